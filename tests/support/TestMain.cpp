@@ -1,0 +1,30 @@
+// Shared main of every test program: a QApplication on the offscreen platform, with the
+// user's settings, data and config folders redirected to a temporary folder.
+#include <QApplication>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include "ScriptedDialogs.h"
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 2;
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
+    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
+    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
+    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
+    QStandardPaths::setTestModeEnabled(true);
+
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("LumidorTests");
+    QApplication::setApplicationName("Tests");
+    ::testing::InitGoogleTest(&argc, argv);
+    // No test may ever block on a modal window: the scripted service answers every dialog.
+    InstallScriptedDialogs();
+    return RUN_ALL_TESTS();
+}
