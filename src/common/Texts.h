@@ -1,0 +1,19 @@
+#pragma once
+// Fixed texts for flags and empty values, and the lookup of translatable texts.
+#include <QString>
+#include <QtGlobal>
+
+// The translated text of a resource string. The Russian text is the resource itself;
+// every translatable text goes through here so that a catalogue can be added in one place.
+QString GetRes(const QString& text);
+
+// "[да]" or "[нет]".
+QString BoolToYesNo(bool value);
+// BoolToYesNo of bit `bit` of value.
+QString GetBitStr(quint32 value, int bit);
+
+// The text, or "не задан" when it is empty.
+QString GetINN(const QString& text);
+QString GetRNM(const QString& text);
+// The text, or "не введен" when it is empty.
+QString GetSerialNumber(const QString& text);
