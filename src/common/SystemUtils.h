@@ -1,0 +1,26 @@
+#pragma once
+// Files, window placement, baud rates and the program's own path.
+#include <QByteArray>
+#include <QRect>
+#include <QString>
+
+class QWidget;
+
+// The whole file as bytes; an empty file gives an empty array. A file that cannot be
+// opened or read raises an error naming the file and the reason.
+QByteArray ReadFileData(const QString& fileName);
+
+// Keeps the window's size and centres it on its screen, fitted to the screen; the window
+// is moved without being activated or raised.
+void CenterWindow(QWidget* window);
+// Shifts r left to end at the screen's right edge when it reaches beyond it, then right to
+// start at the screen's left edge when it starts before it; the same vertically.
+void FitRectToScreen(QRect& r, const QRect& screen);
+// The same against the primary screen.
+void FitRectToScreen(QRect& r);
+
+// Bits per second of the driver's baud-rate index (0..9 -> 2400..921600; 4800 otherwise).
+int IntToBaudRate(int index);
+
+// The full path of the program's executable file.
+QString GetModuleFileName();
