@@ -91,8 +91,7 @@ TEST(WindowPlacement, CenterWindowCentresAndPlacesTooLargeWindowsAtTheOrigin)
     QWidget small;
     small.resize(200, 100);
     CenterWindow(&small);
-    EXPECT_EQ(small.frameGeometry().center().x() / 10, screen.center().x() / 10);
-    EXPECT_EQ(small.frameGeometry().center().y() / 10, screen.center().y() / 10);
+    EXPECT_EQ(small.pos(), screen.topLeft() + QPoint((screen.width() - 200) / 2, (screen.height() - 100) / 2));
     EXPECT_EQ(small.size(), QSize(200, 100));
 
     QWidget large;
