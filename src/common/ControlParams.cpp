@@ -1,0 +1,270 @@
+#include "ControlParams.h"
+#include "RadioGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QtEndian>
+
+#include <cmath>
+#include <cstring>
+#include <typeinfo>
+
+namespace {
+
+constexpr int MaxTextLength = 4096;
+constexpr int SkipTag = 1000;
+
+enum class TValueKind { Text, Int, Bool, ComboIndex, ItemIndex, DateTime };
+
+// The one table from control class to the property that holds its value.
+struct TControlRule {
+    const QMetaObject* type;
+    const char* property;
+    TValueKind kind;
+};
+
+const TControlRule ControlRules[] = {
+    {&QLineEdit::staticMetaObject, "text", TValueKind::Text},
+    {&QPlainTextEdit::staticMetaObject, "plainText", TValueKind::Text},
+    {&QTextEdit::staticMetaObject, "plainText", TValueKind::Text},
+    {&QSpinBox::staticMetaObject, "value", TValueKind::Int},
+    {&QComboBox::staticMetaObject, "currentIndex", TValueKind::ComboIndex},
+    {&QCheckBox::staticMetaObject, "checked", TValueKind::Bool},
+    {&QRadioButton::staticMetaObject, "checked", TValueKind::Bool},
+    {&TRadioGroup::staticMetaObject, "ItemIndex", TValueKind::ItemIndex},
+    {&QDateTimeEdit::staticMetaObject, "dateTime", TValueKind::DateTime},
+};
+
+const TControlRule* RuleFor(const QWidget* w)
+{
+    for (const TControlRule& rule : ControlRules)
+        if (w->metaObject()->inherits(rule.type))
+            return &rule;
+    return nullptr;
+}
+
+bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == SkipTag; }
+
+bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
+
+// Automation date: days since 30.12.1899, the fraction being the time of day.
+const QDateTime OleEpoch(QDate(1899, 12, 30), QTime(0, 0));
+
+QByteArray DateTimeToBytes(const QDateTime& value)
+{
+    const double days = OleEpoch.msecsTo(QDateTime(value.date(), value.time())) / 86400000.0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &days, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(bits, bytes.data());
+    return bytes;
+}
+
+bool BytesToDateTime(const QByteArray& bytes, QDateTime& value)
+{
+    if (bytes.size() != 8)
+        return false;
+    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+    double days = 0;
+    std::memcpy(&days, &bits, sizeof days);
+    if (!std::isfinite(days) || std::fabs(days) > 3e6)
+        return false;
+    value = OleEpoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+    return true;
+}
+
+bool ReadOnlyText(const QWidget* w) { return w->property("readOnly").toBool(); }
+
+void SaveValue(const QString& name, const QWidget* w, const TControlRule& rule, QSettings& store)
+{
+    const QVariant value = w->property(rule.property);
+    switch (rule.kind) {
+    case TValueKind::Text:
+        if (!ReadOnlyText(w))
+            store.setValue(name, value.toString().left(MaxTextLength));
+        break;
+    case TValueKind::Int:
+    case TValueKind::ComboIndex:
+    case TValueKind::ItemIndex:
+        store.setValue(name, value.toInt());
+        break;
+    case TValueKind::Bool:
+        store.setValue(name, value.toBool() ? 1 : 0);
+        break;
+    case TValueKind::DateTime:
+        store.setValue(name, DateTimeToBytes(value.toDateTime()));
+        break;
+    }
+}
+
+// A stored value of the wrong type is ignored, as if it were missing.
+void LoadValue(const QVariant& stored, QWidget* w, const TControlRule& rule)
+{
+    bool ok = false;
+    switch (rule.kind) {
+    case TValueKind::Text:
+        if (!ReadOnlyText(w))
+            w->setProperty(rule.property, stored.toString());
+        break;
+    case TValueKind::Int:
+    case TValueKind::ItemIndex: {
+        const int value = stored.toInt(&ok);
+        if (ok)
+            w->setProperty(rule.property, value);
+        break;
+    }
+    case TValueKind::ComboIndex: {
+        int value = stored.toInt(&ok);
+        if (!ok)
+            break;
+        auto* combo = static_cast<QComboBox*>(w);
+        if (value < 0 || value > combo->count() - 1)
+            value = 0;
+        combo->setCurrentIndex(value);
+        break;
+    }
+    case TValueKind::Bool: {
+        const int value = stored.toInt(&ok);
+        if (ok)
+            w->setProperty(rule.property, value != 0);
+        break;
+    }
+    case TValueKind::DateTime: {
+        QDateTime value;
+        if (BytesToDateTime(stored.toByteArray(), value))
+            w->setProperty(rule.property, value);
+        break;
+    }
+    }
+}
+
+QList<QWidget*> ChildWidgets(const QWidget* control)
+{
+    return control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+template <typename Visit>
+void Walk(const QString& prefix, const QWidget* control, Visit&& visit)
+{
+    for (QWidget* child : ChildWidgets(control)) {
+        if (Skipped(child))
+            continue;
+        if (QtInner(child)) {
+            Walk(prefix, child, visit);
+            continue;
+        }
+        const QString name = prefix + QLatin1Char('.') + child->objectName();
+        const TControlRule* rule = RuleFor(child);
+        if (!rule)
+            Walk(name, child, visit);
+        else
+            visit(name, child, *rule);
+    }
+}
+
+QSettings::Format StoreFormat()
+{
+#ifdef Q_OS_WIN
+    return QSettings::NativeFormat;
+#else
+    return QSettings::IniFormat;
+#endif
+}
+
+} // namespace
+
+void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
+{
+    Walk(prefix, control, [&store](const QString& name, const QWidget* w, const TControlRule& rule) {
+        SaveValue(name, w, rule, store);
+    });
+}
+
+void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store)
+{
+    Walk(prefix, control, [&store](const QString& name, QWidget* w, const TControlRule& rule) {
+        const QVariant stored = store.value(name);
+        if (stored.isValid())
+            LoadValue(stored, w, rule);
+    });
+}
+
+void ResetComboBoxes(QWidget* control)
+{
+    for (QComboBox* combo : control->findChildren<QComboBox*>())
+        if (typeid(*combo) == typeid(QComboBox))
+            combo->setCurrentIndex(0);
+}
+
+QString ParamsStoreLocation()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4\\Param");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Lumidor/Tests/Tavrin/A4/Param.ini");
+#endif
+}
+
+bool ParamsStoreExists()
+{
+#ifdef Q_OS_WIN
+    QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4"),
+        QSettings::NativeFormat);
+    return parent.childGroups().contains(QStringLiteral("Param"), Qt::CaseInsensitive);
+#else
+    return QFileInfo(ParamsStoreLocation()).isFile();
+#endif
+}
+
+std::unique_ptr<QSettings> OpenParamsForRead()
+{
+    if (!ParamsStoreExists())
+        return nullptr;
+    auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+    if (store->status() != QSettings::NoError)
+        return nullptr;
+    return store;
+}
+
+std::unique_ptr<QSettings> OpenParamsForWrite()
+{
+#ifndef Q_OS_WIN
+    if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
+        return nullptr;
+#endif
+    auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+    if (!store->isWritable())
+        return nullptr;
+    return store;
+}
+
+bool FlushParams(QSettings& store)
+{
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+void LoadFormParams(const QString& prefix, QWidget* form)
+{
+    if (auto store = OpenParamsForRead())
+        LoadControlParams(prefix, form, *store);
+}
+
+void SaveFormParams(const QString& prefix, const QWidget* form)
+{
+    if (auto store = OpenParamsForWrite()) {
+        SaveControlParams(prefix, form, *store);
+        FlushParams(*store);
+    }
+}

@@ -1,0 +1,42 @@
+#pragma once
+// Persistence of every value control under a widget, one stored value per control, named by
+// the path of object names from the widget down to the control; and the program's settings store.
+#include <QString>
+#include <memory>
+
+class QSettings;
+class QWidget;
+
+// Value names are "<prefix>.<name>.<name>...": an unnamed widget gives an empty segment; Qt's
+// own inner widgets (object names beginning with "qt_") give none. A widget whose dynamic
+// property "Tag" is 1000 is skipped together with everything inside it. Per control class:
+//   QLineEdit, QPlainTextEdit, QTextEdit  text, cut to 4096 characters; read-only ones skipped
+//   QSpinBox                              value
+//   QComboBox                             current index; on load an index out of range becomes 0
+//   QCheckBox, QRadioButton               checked, stored as 0 or 1
+//   TRadioGroup                           ItemIndex, loaded without a range test
+//   QDateTimeEdit (and date, time edits)  date-time as 8 bytes (an automation date)
+// Controls of these classes are leaves: their inner widgets are not walked.
+void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store);
+// Sets every control whose value is stored; a control without a stored value stays as it is.
+void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store);
+
+// Sets every combo box under the widget whose class is exactly QComboBox to its first item.
+void ResetComboBoxes(QWidget* control);
+
+// The program's settings store: on Windows the key "\SOFTWARE\Lumidor\Tests\Tavrin\A4\Param"
+// under the current user, elsewhere an INI file in the user's config folder.
+QString ParamsStoreLocation();
+// True when the store exists (reading never creates it).
+bool ParamsStoreExists();
+// Opens the store for reading: null when it does not exist.
+std::unique_ptr<QSettings> OpenParamsForRead();
+// Opens the store for writing, creating it when missing: null when it cannot be written.
+std::unique_ptr<QSettings> OpenParamsForWrite();
+// Writes the store to its medium; false when that failed.
+bool FlushParams(QSettings& store);
+
+// Loads / saves the controls of a form under its prefix: nothing when the store is missing
+// (load) or cannot be written (save).
+void LoadFormParams(const QString& prefix, QWidget* form);
+void SaveFormParams(const QString& prefix, const QWidget* form);

@@ -1,0 +1,93 @@
+#pragma once
+// The base of every test page, the owning page list and the page bracket.
+#include "shell/BaseForm.h"
+
+#include <QPointer>
+#include <vector>
+
+class QPushButton;
+class TPages;
+
+class TPage : public TBaseForm {
+    Q_OBJECT
+public:
+    explicit TPage(QWidget* parent = nullptr);
+    ~TPage() override;
+
+    // Reports the start (false) or end (true) of an operation to the page notifier first, then
+    // disables every push button of the page, or enables every one (also those that were
+    // disabled before) and gives the focus back to the one that had it.
+    void EnableButtons(bool value) override;
+    // Called once for every page, in creation order, after all pages exist.
+    virtual void Initialize() {}
+    // Copies driver properties or the page's own state into its controls.
+    virtual void UpdatePage() {}
+    // Copies the page's controls into driver properties.
+    virtual void UpdateObject() {}
+    virtual int LoadDefaults() { return 0; }
+    // Stops every worker thread the page started and waits until each has ended. The main
+    // window calls it for every page before it frees the pages and the driver object.
+    virtual void StopWorkers() {}
+
+    // Ends the running handler silently (EAbort) when the result code is not zero.
+    static void Check(int resultCode);
+
+    // Moves the page from its current list (if any) into the given one (if not null).
+    void SetOwner(TPages* owner);
+    TPages* PagesOwner() const { return FOwner; }
+    // The page's position in its list (-1 without one).
+    int Index() const;
+
+private:
+    friend class TPages;
+    QPointer<QPushButton> FButton;
+    TPages* FOwner = nullptr;
+};
+
+// The owning list of pages: frees every page it holds when it is destroyed.
+class TPages {
+public:
+    TPages() = default;
+    TPages(const TPages&) = delete;
+    TPages& operator=(const TPages&) = delete;
+    ~TPages();
+
+    int Count() const { return static_cast<int>(FList.size()); }
+    // The page at the index; a bad index raises an error.
+    TPage* Items(int index) const;
+    int GetItemIndex(const TPage* page) const;
+    bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
+    // Appends the page and makes this list its owner.
+    TPage* InsertItem(TPage* page);
+    // Removes the page (which then has no owner).
+    void RemoveItem(TPage* page);
+    // The first page in list order of the class or a descendant of it; null when there is none.
+    TPage* PageByClass(const QMetaObject& pageClass) const;
+    template <typename T>
+    T* PageByClass() const
+    {
+        for (TPage* page : FList)
+            if (auto* found = dynamic_cast<T*>(page))
+                return found;
+        return nullptr;
+    }
+    // Stops the workers of every page and waits for them.
+    void StopWorkers();
+
+private:
+    std::vector<TPage*> FList;
+};
+
+// The frame of every page operation: disables the form's buttons (the notifier reports the
+// start) when created and enables them again (the notifier reports the end) when the scope
+// ends, however it ends.
+class TPageBracket {
+public:
+    explicit TPageBracket(TBaseForm& form);
+    ~TPageBracket();
+    TPageBracket(const TPageBracket&) = delete;
+    TPageBracket& operator=(const TPageBracket&) = delete;
+
+private:
+    TBaseForm& FForm;
+};

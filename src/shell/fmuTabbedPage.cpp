@@ -1,0 +1,80 @@
+#include "fmuTabbedPage.h"
+
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+TfmTabbedPage::TfmTabbedPage(QWidget* parent)
+    : TPage(parent), FPageControl(Named(new QTabWidget(this), "PageControl"))
+{
+    FPageControl->setUsesScrollButtons(true);
+    FPageControl->setElideMode(Qt::ElideNone);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(FPageControl);
+    Bind(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
+}
+
+QWidget* TfmTabbedPage::AddSheet(const QString& caption)
+{
+    auto* sheet = new QWidget;
+    auto* layout = new QVBoxLayout(sheet);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const QSignalBlocker blocker(FPageControl);
+    FPageControl->addTab(sheet, caption);
+    FShownTab = FPageControl->currentIndex();
+    return sheet;
+}
+
+TPage* TfmTabbedPage::SheetPage(int index) const
+{
+    QWidget* sheet = FPageControl->widget(index);
+    if (!sheet)
+        return nullptr;
+    const auto children = sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    return children.isEmpty() ? nullptr : qobject_cast<TPage*>(children.first());
+}
+
+int TfmTabbedPage::TabCount() const { return FPageControl->count(); }
+
+int TfmTabbedPage::ActiveTab() const { return FPageControl->currentIndex(); }
+
+void TfmTabbedPage::SetActiveTab(int index)
+{
+    const QSignalBlocker blocker(FPageControl);
+    FPageControl->setCurrentIndex(index);
+    FShownTab = FPageControl->currentIndex();
+}
+
+void TfmTabbedPage::UpdatePage()
+{
+    if (TPage* page = SheetPage(FShownTab))
+        page->UpdatePage();
+}
+
+void TfmTabbedPage::UpdateObject()
+{
+    if (TPage* page = SheetPage(FShownTab))
+        page->UpdateObject();
+}
+
+void TfmTabbedPage::PageControlChanging() { UpdateObject(); }
+
+void TfmTabbedPage::PageControlChange() { UpdatePage(); }
+
+void TfmTabbedPage::TabChanged(int index)
+{
+    if (index == FShownTab)
+        return;
+    try {
+        PageControlChanging();
+    } catch (...) {
+        FShownTab = index; // the tab has changed anyway
+        throw;
+    }
+    FShownTab = index;
+    PageControlChange();
+}

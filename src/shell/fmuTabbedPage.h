@@ -1,0 +1,34 @@
+#pragma once
+// One group of the main window: a tab control whose sheets each hold one page.
+#include "shell/Page.h"
+
+class QTabWidget;
+
+class TfmTabbedPage : public TPage {
+    Q_OBJECT
+public:
+    explicit TfmTabbedPage(QWidget* parent = nullptr);
+
+    QTabWidget* PageControl() const { return FPageControl; }
+    // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
+    QWidget* AddSheet(const QString& caption);
+    // The page on the sheet (its first child widget), or null.
+    TPage* SheetPage(int index) const;
+    int TabCount() const;
+    int ActiveTab() const;
+    // Makes a tab active without notifying the pages.
+    void SetActiveTab(int index);
+
+    // Forward to the page on the active sheet.
+    void UpdatePage() override;
+    void UpdateObject() override;
+
+private:
+    // The page being left stores its fields, then the page shown refreshes its own.
+    void PageControlChanging();
+    void PageControlChange();
+    void TabChanged(int index);
+
+    QTabWidget* FPageControl;
+    int FShownTab = -1; // the sheet whose page is shown (the active one outside a change)
+};

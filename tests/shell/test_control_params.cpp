@@ -1,0 +1,217 @@
+// Persistence of controls by the path of their names, and the language file.
+#include "common/ControlParams.h"
+#include "common/FormBuilder.h"
+#include "common/Language.h"
+#include "common/RadioGroup.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSettings>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A form with one control of every stored class inside named and unnamed containers.
+struct TForm {
+    QWidget root;
+    QWidget* panel = Named(new QWidget(&root), "pnl");
+    QWidget* unnamed = new QWidget(panel);
+    QLineEdit* edt = NewEdit(unnamed, "edt", "text");
+    QLineEdit* edtRO = NewOutputEdit(panel, "edtRO", "shown");
+    QPlainTextEdit* memo = NewMemo(panel, "memo");
+    QSpinBox* spin = NewSpin(panel, "spin", 0, 100, 5);
+    QComboBox* combo = NewCombo(panel, "combo", QStringList{"a", "b", "c"});
+    QCheckBox* chk = NewCheckBox(panel, "chk", "x");
+    QRadioButton* rb = NewRadio(panel, "rb", "r");
+    TRadioGroup* rg = NewRadioGroup(panel, "rg", "g", {"0", "1", "2"});
+    QDateTimeEdit* dt = NewDateTimeEdit(panel, "dt", QDateTime(QDate(2024, 2, 29), QTime(13, 45, 10)));
+    QGroupBox* skipped = Named(new QGroupBox(panel), "grpSkipped");
+    QLineEdit* inSkipped = NewEdit(skipped, "edtInSkipped", "secret");
+    QTabWidget* tabs = Named(new QTabWidget(&root), "tabs");
+    QLineEdit* onTab = NewEdit(nullptr, "edtOnTab", "tab");
+    TForm()
+    {
+        SetTag(skipped, 1000);
+        auto* sheet = new QWidget;
+        onTab->setParent(sheet);
+        tabs->addTab(sheet, "t");
+    }
+};
+
+struct TStoreFile {
+    QTemporaryDir dir;
+    QSettings store{dir.filePath("params.ini"), QSettings::IniFormat};
+};
+
+} // namespace
+
+TEST(ControlParams, ValueNamesFollowThePathOfNamesAndSkipTag1000AndReadOnlyEdits)
+{
+    TStoreFile f;
+    TForm form;
+    form.memo->setPlainText(QString(5000, 'm'));
+    form.spin->setValue(42);
+    form.combo->setCurrentIndex(2);
+    form.chk->setChecked(true);
+    form.rg->setItemIndex(1);
+    SaveControlParams("fm", &form.root, f.store);
+
+    const QStringList expected{"fm.pnl..edt", "fm.pnl.memo", "fm.pnl.spin", "fm.pnl.combo", "fm.pnl.chk",
+        "fm.pnl.rb", "fm.pnl.rg", "fm.pnl.dt", "fm.tabs..edtOnTab"};
+    QStringList keys = f.store.allKeys();
+    keys.sort();
+    QStringList sortedExpected = expected;
+    sortedExpected.sort();
+    EXPECT_EQ(keys, sortedExpected);
+    EXPECT_EQ(f.store.value("fm.pnl.memo").toString().size(), 4096);
+    EXPECT_EQ(f.store.value("fm.pnl.chk").toInt(), 1);
+    EXPECT_EQ(f.store.value("fm.pnl.rb").toInt(), 0);
+    EXPECT_EQ(f.store.value("fm.pnl.rg").toInt(), 1);
+    EXPECT_EQ(f.store.value("fm.pnl.dt").toByteArray().size(), 8);
+}
+
+TEST(ControlParams, LoadRestoresWhatWasSavedAndLeavesTheRestAlone)
+{
+    TStoreFile f;
+    {
+        TForm form;
+        form.edt->setText("сохранено");
+        form.spin->setValue(77);
+        form.combo->setCurrentIndex(1);
+        form.chk->setChecked(true);
+        form.rb->setChecked(true);
+        form.rg->setItemIndex(2);
+        form.dt->setDateTime(QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)));
+        form.onTab->setText("на вкладке");
+        SaveControlParams("fm", &form.root, f.store);
+    }
+    f.store.setValue("fm.pnl.edtRO", "overwritten?");
+    f.store.setValue("fm.pnl.grpSkipped.edtInSkipped", "overwritten?");
+    f.store.setValue("fm.pnl.gone", "kept");
+    f.store.remove("fm.pnl.spin");
+
+    TForm form;
+    form.spin->setValue(9);
+    LoadControlParams("fm", &form.root, f.store);
+    EXPECT_EQ(form.edt->text(), "сохранено");
+    EXPECT_EQ(form.spin->value(), 9) << "a missing value leaves the control unchanged";
+    EXPECT_EQ(form.combo->currentIndex(), 1);
+    EXPECT_TRUE(form.chk->isChecked());
+    EXPECT_TRUE(form.rb->isChecked());
+    EXPECT_EQ(form.rg->ItemIndex(), 2);
+    EXPECT_EQ(form.dt->dateTime(), QDateTime(QDate(2031, 12, 31), QTime(23, 59, 58)));
+    EXPECT_EQ(form.onTab->text(), "на вкладке");
+    EXPECT_EQ(form.edtRO->text(), "shown") << "read-only edits are never overwritten";
+    EXPECT_EQ(form.inSkipped->text(), "secret") << "Tag 1000 skips the container and its contents";
+    EXPECT_EQ(f.store.value("fm.pnl.gone").toString(), "kept");
+}
+
+TEST(ControlParams, ComboIndexOutOfRangeBecomesZeroButRadioGroupIsNotRangeTested)
+{
+    struct TCase { int stored; int combo; int radio; };
+    const TCase cases[] = {{1, 1, 1}, {3, 0, 2}, {-1, 0, -1}, {-5, 0, -1}, {99, 0, 2}};
+    for (const TCase& c : cases) {
+        TStoreFile f;
+        f.store.setValue("fm.pnl.combo", c.stored);
+        f.store.setValue("fm.pnl.rg", c.stored);
+        TForm form;
+        form.combo->setCurrentIndex(2);
+        LoadControlParams("fm", &form.root, f.store);
+        EXPECT_EQ(form.combo->currentIndex(), c.combo) << c.stored;
+        // The radio group takes the value as given; the control itself keeps it within -1..last.
+        EXPECT_EQ(form.rg->ItemIndex(), c.radio) << c.stored;
+    }
+}
+
+TEST(ControlParams, ValuesOfTheWrongTypeAreIgnored)
+{
+    TStoreFile f;
+    f.store.setValue("fm.pnl.spin", "abc");
+    f.store.setValue("fm.pnl.chk", "yes");
+    f.store.setValue("fm.pnl.dt", "not a date");
+    TForm form;
+    const QDateTime before = form.dt->dateTime();
+    LoadControlParams("fm", &form.root, f.store);
+    EXPECT_EQ(form.spin->value(), 5);
+    EXPECT_FALSE(form.chk->isChecked());
+    EXPECT_EQ(form.dt->dateTime(), before);
+}
+
+TEST(ControlParams, ResetComboBoxesTouchesOnlyPlainComboBoxes)
+{
+    class TOwnCombo : public QComboBox {};
+    QWidget root;
+    QComboBox* plain = NewCombo(&root, "plain", QStringList{"a", "b"}, 1);
+    auto* own = new TOwnCombo;
+    own->setParent(&root);
+    own->addItems({"a", "b"});
+    own->setCurrentIndex(1);
+    ResetComboBoxes(&root);
+    EXPECT_EQ(plain->currentIndex(), 0);
+    EXPECT_EQ(own->currentIndex(), 1);
+}
+
+TEST(ControlParams, ProgramStoreIsCreatedOnlyByWriting)
+{
+    QFile::remove(ParamsStoreLocation());
+    EXPECT_FALSE(ParamsStoreExists());
+    EXPECT_EQ(OpenParamsForRead(), nullptr);
+    TForm form;
+    form.edt->setText("persisted");
+    SaveFormParams("fmTest", &form.root);
+    EXPECT_TRUE(ParamsStoreExists());
+    EXPECT_TRUE(ParamsStoreLocation().startsWith(QDir::homePath())) << "tests never touch the user's store";
+    TForm again;
+    LoadFormParams("fmTest", &again.root);
+    EXPECT_EQ(again.edt->text(), "persisted");
+    QFile::remove(ParamsStoreLocation());
+}
+
+TEST(Language, FileRules)
+{
+    QTemporaryDir dir;
+    QString file;
+    int n = 0;
+    // Each case gets its own file: the settings reader caches a file it has read.
+    auto write = [&](const QString& text) {
+        file = dir.filePath(QString("locale%1.ini").arg(++n));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(text.toUtf8());
+    };
+    EXPECT_EQ(TLanguageSetting(dir.filePath("none.ini")).Get(), "RU") << "no file";
+    struct TCase { const char* content; const char* lang; };
+    for (const TCase& c : {TCase{"[Locale]\nLang=EN\n", "EN"}, TCase{"[Locale]\nLang=RU\n", "RU"},
+             TCase{"[Locale]\nLang=en\n", "RU"}, TCase{"[Locale]\nLang=DE\n", "RU"},
+             TCase{"[Other]\nLang=EN\n", "RU"}}) {
+        write(c.content);
+        EXPECT_EQ(TLanguageSetting(file).Get(), c.lang) << c.content;
+    }
+
+    file = dir.filePath("chosen.ini");
+    TLanguageSetting setting(file);
+    EXPECT_EQ(setting.Get(), "RU");
+    setting.Set("EN");
+    EXPECT_EQ(setting.Get(), "RU") << "the choice read first holds for the whole run";
+    EXPECT_EQ(TLanguageSetting(file).Get(), "EN");
+    EXPECT_EQ(QSettings(file, QSettings::IniFormat).value("Locale/Lang").toString(), "EN");
+}
+
+TEST(Language, FolderIsKorventFendrixUnderTheUsersDataFolder)
+{
+    const QString path = QDir::fromNativeSeparators(GetUserKorventPath());
+    EXPECT_TRUE(path.endsWith("/KORVENT/Fendrix"));
+    EXPECT_TRUE(QDir(path).exists());
+    EXPECT_TRUE(path.startsWith(QDir::homePath()));
+    EXPECT_EQ(QDir::fromNativeSeparators(GetLanguageParamsFileName()), path + "/locale.ini");
+}

@@ -1,0 +1,213 @@
+// Page framework: button rules of forms and pages, the page bracket, the page list, group pages.
+#include "shell/PageNotifier.h"
+#include "shell/Page.h"
+#include "shell/fmuTabbedPage.h"
+
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Records what the page notifier reports, with the state of a watched button at that moment.
+struct TNotifierLog {
+    QStringList events;
+    QPushButton* watched = nullptr;
+    TNotifierLog()
+    {
+        PageNotifier().setOnChange([this](TPageNotifier*, TChangeType change) {
+            QString e = change == ctStart ? "start" : "stop";
+            if (watched)
+                e += watched->isEnabled() ? "(enabled)" : "(disabled)";
+            events << e;
+        });
+    }
+    ~TNotifierLog() { PageNotifier().setOnChange(nullptr); }
+};
+
+// A form with three buttons: one enabled, one disabled before the operation, one focused.
+template <typename Form>
+struct TThreeButtons {
+    Form form;
+    QPushButton* enabled = NewButton(&form, "btnEnabled", "A");
+    QPushButton* disabled = NewButton(&form, "btnDisabled", "B");
+    QPushButton* focused = NewButton(&form, "btnFocused", "C");
+    TThreeButtons()
+    {
+        Layouting::Column{Layouting::Row{enabled, disabled}, focused}.attachTo(&form);
+        disabled->setEnabled(false);
+        form.show();
+        QApplication::setActiveWindow(&form);
+        focused->setFocus();
+    }
+};
+
+} // namespace
+
+TEST(BaseForm, ReenablesOnlyTheButtonsItDisabledAndGivesTheFocusBack)
+{
+    TThreeButtons<TBaseForm> f;
+    ASSERT_TRUE(f.focused->hasFocus());
+    f.form.EnableButtons(false);
+    EXPECT_FALSE(f.enabled->isEnabled());
+    EXPECT_FALSE(f.focused->isEnabled());
+    EXPECT_EQ(Tag(f.enabled), 1);
+    EXPECT_EQ(Tag(f.disabled), 0) << "a button disabled before is left unmarked";
+
+    f.form.EnableButtons(true);
+    EXPECT_TRUE(f.enabled->isEnabled());
+    EXPECT_TRUE(f.focused->isEnabled());
+    EXPECT_FALSE(f.disabled->isEnabled()) << "the form does not enable a button it did not disable";
+    EXPECT_EQ(Tag(f.enabled), 0);
+    EXPECT_TRUE(f.focused->hasFocus());
+}
+
+TEST(Page, ReportsToTheNotifierFirstThenSwitchesEveryButton)
+{
+    TThreeButtons<TPage> f;
+    TNotifierLog log;
+    log.watched = f.enabled;
+    f.form.EnableButtons(false);
+    EXPECT_FALSE(f.enabled->isEnabled());
+    f.form.EnableButtons(true);
+    EXPECT_EQ(log.events, QStringList({"start(enabled)", "stop(disabled)"}));
+    EXPECT_TRUE(f.enabled->isEnabled());
+    EXPECT_TRUE(f.disabled->isEnabled()) << "a page enables every button, also one disabled before";
+    EXPECT_TRUE(f.focused->hasFocus());
+}
+
+TEST(PageBracket, NonZeroResultEndsTheHandlerSilentlyAndTheButtonsComeBack)
+{
+    auto& dialogs = InstallScriptedDialogs();
+    TThreeButtons<TPage> f;
+    TNotifierLog log;
+    bool afterCheck = false;
+    EXPECT_FALSE(RunGuarded([&] {
+        const TPageBracket bracket(f.form);
+        EXPECT_FALSE(f.enabled->isEnabled());
+        TPage::Check(0);
+        TPage::Check(-1);
+        afterCheck = true;
+    }));
+    EXPECT_FALSE(afterCheck);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_EQ(log.events, QStringList({"start", "stop"}));
+    EXPECT_TRUE(f.enabled->isEnabled());
+
+    // An error inside the bracket is shown, and the buttons still come back.
+    EXPECT_FALSE(RunGuarded([&] {
+        const TPageBracket bracket(f.form);
+        RaiseError("Некорректное значение в поле");
+    }));
+    EXPECT_EQ(dialogs.messages(), QStringList{"Некорректное значение в поле"});
+    EXPECT_TRUE(f.focused->isEnabled());
+    EXPECT_EQ(log.events.size(), 4);
+}
+
+namespace {
+class TPageA : public TPage {};
+class TPageB : public TPage {};
+class TPageA2 : public TPageA {};
+} // namespace
+
+TEST(Pages, PageByClassFindsTheFirstOfTheClassOrADescendant)
+{
+    TPages pages;
+    auto* b = pages.InsertItem(new TPageB);
+    auto* a2 = pages.InsertItem(new TPageA2);
+    auto* a = pages.InsertItem(new TPageA);
+    EXPECT_EQ(pages.PageByClass<TPageA>(), a2);
+    EXPECT_EQ(pages.PageByClass<TPageA2>(), a2);
+    EXPECT_EQ(pages.PageByClass<TPageB>(), b);
+    EXPECT_EQ(pages.PageByClass(TfmTabbedPage::staticMetaObject), nullptr);
+    EXPECT_EQ(pages.PageByClass(TPage::staticMetaObject), b);
+    EXPECT_EQ(a->Index(), 2);
+    EXPECT_EQ(a->PagesOwner(), &pages);
+}
+
+TEST(Pages, OwnsItsPagesAndKeepsTheListConsistent)
+{
+    QPointer<TPage> first, second;
+    {
+        TPages pages;
+        first = pages.InsertItem(new TPage);
+        EXPECT_EQ(pages.Count(), 1);
+        delete first.data(); // a freed page leaves the list
+        EXPECT_EQ(pages.Count(), 0);
+        EXPECT_FALSE(pages.ValidIndex(0));
+        EXPECT_THROW(pages.Items(0), EError);
+
+        first = pages.InsertItem(new TPage);
+        second = pages.InsertItem(new TPage);
+        TPages other;
+        second->SetOwner(&other);
+        EXPECT_EQ(pages.Count(), 1);
+        EXPECT_EQ(other.Items(0), second.data());
+        second->SetOwner(&pages);
+        EXPECT_EQ(pages.GetItemIndex(second), 1);
+        EXPECT_EQ(other.Count(), 0);
+        first->SetOwner(nullptr);
+        EXPECT_EQ(first->Index(), -1);
+        first->SetOwner(&pages);
+    }
+    EXPECT_TRUE(first.isNull());
+    EXPECT_TRUE(second.isNull());
+}
+
+namespace {
+class TRecordingPage : public TPage {
+public:
+    TRecordingPage(QString name, QStringList& log) : FName(std::move(name)), FLog(log) {}
+    void UpdatePage() override { FLog << "UpdatePage " + FName; }
+    void UpdateObject() override { FLog << "UpdateObject " + FName; }
+    void StopWorkers() override { FLog << "StopWorkers " + FName; }
+
+private:
+    QString FName;
+    QStringList& FLog;
+};
+} // namespace
+
+TEST(TabbedPage, SwitchingTabsStoresTheLeftPageBeforeTheShownOneRefreshes)
+{
+    QStringList log;
+    TfmTabbedPage group;
+    for (const char* name : {"p1", "p2", "p3"}) {
+        QWidget* sheet = group.AddSheet(name);
+        sheet->layout()->addWidget(new TRecordingPage(name, log));
+    }
+    EXPECT_TRUE(log.isEmpty()) << "adding sheets notifies no page";
+    EXPECT_EQ(group.TabCount(), 3);
+
+    group.PageControl()->setCurrentIndex(2);
+    EXPECT_EQ(log, QStringList({"UpdateObject p1", "UpdatePage p3"}));
+
+    log.clear();
+    group.SetActiveTab(1);
+    EXPECT_TRUE(log.isEmpty()) << "a tab chosen by the program notifies no page";
+    group.UpdatePage();
+    group.UpdateObject();
+    EXPECT_EQ(log, QStringList({"UpdatePage p2", "UpdateObject p2"}));
+
+    log.clear();
+    TfmTabbedPage empty;
+    empty.UpdatePage();
+    empty.UpdateObject();
+    EXPECT_EQ(empty.SheetPage(0), nullptr);
+}
+
+TEST(Pages, StopWorkersReachesEveryPage)
+{
+    QStringList log;
+    TPages pages;
+    pages.InsertItem(new TRecordingPage("a", log));
+    pages.InsertItem(new TRecordingPage("b", log));
+    pages.StopWorkers();
+    EXPECT_EQ(log, QStringList({"StopWorkers a", "StopWorkers b"}));
+}
