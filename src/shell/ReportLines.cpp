@@ -1,0 +1,202 @@
+#include "shell/ReportLines.h"
+
+#include "common/CodePage.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+
+#include <QFile>
+#include <QFont>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QTextCursor>
+
+// ---- Value texts ----------------------------------------------------------------------------
+
+QString FormatReportLine(const QString& caption, const QString& value, int width)
+{
+    return caption.leftJustified(width, u' ') + QStringLiteral(": ") + value;
+}
+
+QString ShortDateStr(const QDate& date)
+{
+    return QLocale().toString(date, QLocale::ShortFormat);
+}
+
+namespace {
+// The locale's long time format without its time-zone part (the "t" outside quotes).
+QString LongTimeFormat()
+{
+    const QString format = QLocale().timeFormat(QLocale::LongFormat);
+    QString result;
+    bool quoted = false;
+    for (const QChar c : format) {
+        if (c == u'\'')
+            quoted = !quoted;
+        if (!quoted && c == u't')
+            continue;
+        result += c;
+    }
+    return result.trimmed();
+}
+
+QString WithDecimalPoint(QString number)
+{
+    return number.replace(u'.', QLocale().decimalPoint());
+}
+
+const QDate ZeroDate(1899, 12, 30);
+} // namespace
+
+QString LongTimeStr(const QTime& time)
+{
+    return QLocale().toString(time, LongTimeFormat());
+}
+
+QString DateTimeToStr(const QDateTime& value)
+{
+    if (value.time() == QTime(0, 0))
+        return ShortDateStr(value.date());
+    if (value.date() == ZeroDate)
+        return LongTimeStr(value.time());
+    return ShortDateStr(value.date()) + u' ' + LongTimeStr(value.time());
+}
+
+QString FloatToStr(double value)
+{
+    return WithDecimalPoint(QString::number(value, 'g', 15));
+}
+
+QString FixedToStr(double value, int decimals)
+{
+    return WithDecimalPoint(QString::number(value, 'f', decimals));
+}
+
+// ---- Report lines ---------------------------------------------------------------------------
+
+void TReportLines::AddMemoLine(const QString& text) const
+{
+    FSink(u' ' + text);
+}
+
+void TReportLines::AddLineWidth(const QString& caption, const QString& value, int width) const
+{
+    AddMemoLine(FormatReportLine(caption, value, width));
+}
+
+void TReportLines::AddLineWidth(const QString& caption, qint64 value, int width) const
+{
+    AddLineWidth(caption, QString::number(value), width);
+}
+
+void TReportLines::AddLine(const QString& caption, const QString& value) const
+{
+    AddLineWidth(caption, value, FWidths.line);
+}
+
+void TReportLines::AddLine(const QString& caption, qint64 value) const
+{
+    AddLineWidth(caption, QString::number(value), FWidths.line);
+}
+
+void TReportLines::AddBool(const QString& caption, bool flag) const
+{
+    AddLineWidth(caption, BoolToYesNo(flag), FWidths.flag);
+}
+
+void TReportLines::AddSeparator() const
+{
+    AddMemoLine(QString(FWidths.separator, u'-'));
+}
+
+// ---- The memo -------------------------------------------------------------------------------
+
+QPlainTextEdit* NewReportMemo(QWidget* parent, const char* name)
+{
+    QPlainTextEdit* memo = NewMemo(parent, name, true);
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    font.setPixelSize(13);
+    memo->setFont(font);
+    return memo;
+}
+
+TMemoWriter::TMemoWriter(QPlainTextEdit* memo, int intervalMs)
+    : FMemo(memo), FInterval(intervalMs), FHasLines(memo && !memo->document()->isEmpty())
+{
+    FSinceFlush.start();
+}
+
+TMemoWriter::~TMemoWriter()
+{
+    RunGuarded([this] { Flush(); });
+}
+
+void TMemoWriter::Clear()
+{
+    FPending.clear();
+    FHasLines = false;
+    if (FMemo)
+        FMemo->clear();
+}
+
+void TMemoWriter::Flush()
+{
+    FSinceFlush.restart();
+    if (FPending.isEmpty() || !FMemo)
+        return;
+    // One edit at the end of the document; a new block separates the batch from the lines
+    // already there (also when those are empty lines, which an empty-looking document holds).
+    QTextCursor cursor(FMemo->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    if (FHasLines)
+        cursor.insertBlock();
+    cursor.insertText(FPending.join(u'\n'));
+    cursor.endEditBlock();
+    FHasLines = true;
+    FPending.clear();
+}
+
+void TMemoWriter::FlushIfDue()
+{
+    if (FSinceFlush.elapsed() >= FInterval)
+        Flush();
+}
+
+void TMemoWriter::CaretToStart()
+{
+    Flush();
+    if (!FMemo)
+        return;
+    QTextCursor cursor = FMemo->textCursor();
+    cursor.movePosition(QTextCursor::Start);
+    FMemo->setTextCursor(cursor);
+    FMemo->ensureCursorVisible();
+}
+
+QStringList MemoLines(const QPlainTextEdit* memo)
+{
+    // A document always holds one block; an empty memo has no lines.
+    const QTextDocument* document = memo->document();
+    if (document->blockCount() == 1 && document->isEmpty())
+        return {};
+    return memo->toPlainText().split(u'\n');
+}
+
+void SaveLinesToFile(const QStringList& lines, const QString& fileName)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += StringToWin1251(line);
+        bytes += "\r\n";
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2").arg(fileName, file.errorString()));
+}
