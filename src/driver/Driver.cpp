@@ -1,0 +1,336 @@
+#include "Driver.h"
+
+#include "common/Errors.h"
+
+#include <QLocale>
+#include <QThread>
+#include <mutex>
+
+namespace {
+
+std::mutex GlobalLock;
+std::unique_ptr<TDriver> GlobalDriver;
+
+constexpr int BusyTries = 5;
+constexpr int BusyPauseMs = 50;
+constexpr int DefaultLineWidth = 40;
+
+bool IsBusy(int result) { return result == 80 || result == 75; }
+
+// Lines of a text split at CR LF, LF or CR; a final line break adds no empty line.
+QStringList SplitLines(const QString& text)
+{
+    QStringList lines;
+    int start = 0;
+    const int n = int(text.size());
+    while (start < n) {
+        int end = start;
+        while (end < n && text[end] != u'\r' && text[end] != u'\n')
+            ++end;
+        lines.append(text.mid(start, end - start));
+        if (end < n && text[end] == u'\r')
+            ++end;
+        if (end < n && text[end] == u'\n')
+            ++end;
+        start = end;
+    }
+    return lines;
+}
+
+// Restores a property's value when the scope ends, however it ends.
+class TPasswordRestore {
+public:
+    explicit TPasswordRestore(TDriver& driver) : FDriver(driver), FSaved(driver.Password()) {}
+    ~TPasswordRestore()
+    {
+        try {
+            FDriver.setPassword(FSaved);
+        } catch (...) {
+            // The object is gone or broken: nothing left to restore.
+        }
+    }
+    TPasswordRestore(const TPasswordRestore&) = delete;
+    TPasswordRestore& operator=(const TPasswordRestore&) = delete;
+
+private:
+    TDriver& FDriver;
+    int FSaved;
+};
+
+} // namespace
+
+// ---- Access to the object ----
+
+TDriver& Driver()
+{
+    std::lock_guard guard(GlobalLock);
+    if (!GlobalDriver) {
+        try {
+            GlobalDriver = std::make_unique<TDriver>();
+        } catch (const EAbort&) {
+            throw;
+        } catch (const EBaseError& e) {
+            throw EError(QStringLiteral("Ошибка создания объекта драйвера: ") + e.message());
+        } catch (const std::exception& e) {
+            throw EError(QStringLiteral("Ошибка создания объекта драйвера: ") + QString::fromLocal8Bit(e.what()));
+        }
+    }
+    return *GlobalDriver;
+}
+
+bool DriverExists()
+{
+    std::lock_guard guard(GlobalLock);
+    return GlobalDriver != nullptr;
+}
+
+void FreeDriver()
+{
+    std::unique_ptr<TDriver> driver;
+    {
+        std::lock_guard guard(GlobalLock);
+        driver = std::move(GlobalDriver);
+    }
+}
+
+void Check(int ResultCode)
+{
+    if (ResultCode != 0)
+        Abort();
+}
+
+// ---- Tables ----
+
+int TDriver::CorrectTableNumber(int ANumber)
+{
+    if (ANumber == 18)
+        return ModelParamVariant(72).toInt();
+    if (ANumber == 19)
+        return ModelParamVariant(73).toInt();
+    return ANumber;
+}
+
+int TDriver::ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber)
+{
+    TFendrixLock lock(*this);
+    const int table = CorrectTableNumber(ATableNumber);
+    setRowNumber(ARowNumber);
+    setTableNumber(table);
+    setFieldNumber(AFieldNumber);
+    Check(ReadTable());
+    return ValueOfFieldInteger();
+}
+
+QString TDriver::ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber)
+{
+    TFendrixLock lock(*this);
+    const int table = CorrectTableNumber(ATableNumber);
+    setRowNumber(ARowNumber);
+    setTableNumber(table);
+    setFieldNumber(AFieldNumber);
+    Check(ReadTable());
+    return ValueOfFieldString();
+}
+
+int TDriver::ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue)
+{
+    TFendrixLock lock(*this);
+    setRowNumber(ARowNumber);
+    setTableNumber(ATableNumber);
+    setFieldNumber(AFieldNumber);
+    if (ReadTable() != 0)
+        return ADefValue;
+    return ValueOfFieldInteger();
+}
+
+void TDriver::WriteTableInt(int ATable, int ARow, int AField, int AValue)
+{
+    TFendrixLock lock(*this);
+    setTableNumber(ATable);
+    setRowNumber(ARow);
+    setFieldNumber(AField);
+    setValueOfFieldInteger(AValue);
+    Check(WriteTable());
+}
+
+// ---- Model parameters ----
+
+QVariant TDriver::ModelParamVariant(int ParamID)
+{
+    TFendrixLock lock(*this);
+    setModelParamNumber(ParamID);
+    Check(ReadModelParamValue());
+    return ModelParamValue();
+}
+
+int TDriver::ReadIntParam(int ParamID)
+{
+    const QString text = ModelParamVariant(ParamID).toString();
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    if (!ok)
+        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(text));
+    return value;
+}
+
+bool TDriver::ReadBoolParam(int ParamID)
+{
+    const QVariant value = ModelParamVariant(ParamID);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    // An automation true is -1 whatever the variant's kind.
+    bool ok = false;
+    return value.toLongLong(&ok) == -1 && ok;
+}
+
+#define DRIVER_PARAM_DEFINE_Bool(Name, Id) \
+    bool TDriver::Name() { return ReadBoolParam(Id); }
+#define DRIVER_PARAM_DEFINE_Int(Name, Id) \
+    int TDriver::Name() { return ReadIntParam(Id); }
+#define DRIVER_PARAM_DEFINE(Name, Id, Type) DRIVER_PARAM_DEFINE_##Type(Name, Id)
+DRIVER_MODEL_PARAMS(DRIVER_PARAM_DEFINE)
+#undef DRIVER_PARAM_DEFINE
+#undef DRIVER_PARAM_DEFINE_Bool
+#undef DRIVER_PARAM_DEFINE_Int
+
+bool TDriver::IsModelType2()
+{
+    static constexpr int Models[] = {16, 19, 20, 21, 27, 28, 29, 30, 32, 33, 34, 35, 36, 38, 39,
+        40, 41, 42, 45, 46};
+    const int model = GetModelID();
+    return std::find(std::begin(Models), std::end(Models), model) != std::end(Models);
+}
+
+// ---- Tags ----
+
+template <typename Fn>
+void TDriver::SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue)
+{
+    TFendrixLock lock(*this);
+    setTagNumber(ATag);
+    setTagType(ATagType);
+    setValue();
+    Check(call(AMethod));
+}
+
+void TDriver::AddTagByte(int ATag, int AValue)
+{
+    SendTag(ATag, 0, TFendrixMember::FNAddTag, [&] { setTagValueInt(AValue & 0xFF); });
+}
+
+void TDriver::AddTagVLN(int ATag, const QString& AValue)
+{
+    SendTag(ATag, 3, TFendrixMember::FNAddTag, [&] { setTagValueVLN(AValue); });
+}
+
+void TDriver::AddTagUnixTime(int ATag, const QDateTime& AValue)
+{
+    SendTag(ATag, 6, TFendrixMember::FNAddTag, [&] { setTagValueDateTime(AValue); });
+}
+
+void TDriver::AddTagStr(int ATag, const QString& AValue)
+{
+    SendTag(ATag, 7, TFendrixMember::FNAddTag, [&] { setTagValueStr(AValue); });
+}
+
+void TDriver::SendTagStr(int ATag, const QString& AValue)
+{
+    SendTag(ATag, 7, TFendrixMember::FNSendTag, [&] { setTagValueStr(AValue); });
+}
+
+void TDriver::SendTagStrOperation(int ATag, const QString& AValue)
+{
+    SendTag(ATag, 7, TFendrixMember::FNSendTagOperation, [&] { setTagValueStr(AValue); });
+}
+
+void TDriver::SendTagUnixTime(int ATag, const QDateTime& AValue)
+{
+    SendTag(ATag, 6, TFendrixMember::FNSendTag, [&] { setTagValueDateTime(AValue); });
+}
+
+void TDriver::SendTagUnixTimeOperation(int ATag, const QDateTime& AValue)
+{
+    SendTag(ATag, 6, TFendrixMember::FNSendTagOperation, [&] { setTagValueDateTime(AValue); });
+}
+
+void TDriver::BeginSTLVTag(int ATag)
+{
+    TFendrixLock lock(*this);
+    setTagNumber(ATag);
+    Check(FNBeginSTLVTag());
+}
+
+void TDriver::SendSTLVTag(int ATag)
+{
+    TFendrixLock lock(*this);
+    setTagNumber(ATag);
+    Check(FNSendSTLVTag());
+}
+
+void TDriver::SendSTLVTagOperation(int ATag)
+{
+    TFendrixLock lock(*this);
+    setTagNumber(ATag);
+    Check(FNSendSTLVTagOperation());
+}
+
+// ---- Printing text ----
+
+int TDriver::GetPrintStringWidth(int AFont)
+{
+    TFendrixLock lock(*this);
+    TPasswordRestore restore(*this);
+    setPassword(SysAdminPassword());
+    setFontType(AFont);
+    Check(GetFontMetrics());
+    const int charWidth = CharWidth();
+    if (charWidth == 0)
+        return DefaultLineWidth;
+    const int width = PrintWidth() / charWidth;
+    // A print width smaller than the character width gives no usable line either.
+    return width < 1 ? DefaultLineWidth : width;
+}
+
+void TDriver::PrintText(const QString& AStr, int AFont)
+{
+    TFendrixLock lock(*this);
+    if (AFont == 0) {
+        setStringForPrinting(AStr);
+        Check(PrintStringWithWrap());
+        return;
+    }
+    const int width = GetPrintStringWidth(AFont);
+    for (const QString& line : SplitLines(AStr)) {
+        int pos = 0;
+        do {
+            setStringForPrinting(line.mid(pos, width));
+            pos += width;
+            int result = 0;
+            for (int tries = 1;; ++tries) {
+                setFontType(AFont);
+                result = PrintStringWithFont();
+                if (IsBusy(result))
+                    QThread::msleep(BusyPauseMs);
+                if (!IsBusy(result) || tries >= BusyTries)
+                    break;
+            }
+            Check(result);
+        } while (pos < line.size());
+    }
+}
+
+// ---- Amount text ----
+
+QString TDriver::AmountToStr(Currency Value)
+{
+    const qint64 scaled = Value.raw();
+    if (!PointPosition())
+        return QString::number(scaled / Currency::Scale);
+    // Hundredths, rounded half away from zero.
+    const qint64 cents = (scaled >= 0 ? scaled + 50 : scaled - 50) / 100;
+    const qint64 whole = cents / 100;
+    const qint64 frac = cents < 0 ? -(cents % 100) : cents % 100;
+    const QString sign = (cents < 0 && whole == 0) ? QStringLiteral("-") : QString();
+    return sign + QString::number(whole) + QLocale().decimalPoint()
+        + QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,97 @@
+#pragma once
+// TDriver: the process-wide driver object of the test bench and the helpers that several
+// pages share. Every helper works on the same object and leaves its inputs in the driver's
+// properties, so the result panel shows the result of the last call a helper made.
+#include "driver/Fendrix.h"
+
+// Model parameters with their getters: getter, parameter number, Bool or Int.
+#define DRIVER_MODEL_PARAMS(X)                                                               \
+    X(CapJrnSensor, 1, Bool) X(CapJrnOpticalSensor, 2, Bool) X(CapJrnLeverSensor, 3, Bool)   \
+    X(CapRecSensor, 4, Bool) X(CapRecOpticalSensor, 5, Bool) X(CapRecLeverSensor, 6, Bool)   \
+    X(CapSlpDocumentHiSensor, 7, Bool) X(CapSlpDocumentLoSensor, 8, Bool)                    \
+    X(CapCoverSensor, 9, Bool) X(CapEKLZOverflowSensor, 10, Bool) X(CapTaxCalc, 11, Bool)    \
+    X(TaxCalcField, 12, Int) X(CapCashDrawerAsPresenter, 13, Bool)                           \
+    X(CapCashDrawerSensor, 14, Bool) X(CapPrsPaperInSensor, 15, Bool)                        \
+    X(CapPrsPaperOutSensor, 16, Bool) X(CapPresenter, 17, Bool)                              \
+    X(CapPresenterCommands, 18, Bool) X(CapBillAcceptor, 19, Bool) X(CapSlip, 20, Bool)      \
+    X(CapNonfiscalDocument, 21, Bool) X(CapJournal, 22, Bool) X(CapTaxKeyboard, 23, Bool)    \
+    X(Font1Width, 24, Int) X(Font2Width, 25, Int) X(SwapLineBytes, 26, Bool)                 \
+    X(FirstDrawLine, 27, Int) X(CapTrevalt, 28, Bool) X(InnDigitCount, 29, Int)              \
+    X(RnmDigitCount, 30, Int) X(GetModelID, 32, Int) X(CapEJournal, 34, Bool)                \
+    X(GetCapEJournal, 34, Bool) X(CapCutterPresent, 35, Bool) X(DefaultTaxPassword, 36, Int) \
+    X(DefaultSysPassword, 37, Int) X(LongRnmDigitCount, 38, Int)                             \
+    X(LongSerialDigitCount, 39, Int) X(CapTaxPasswordLock, 40, Bool)                         \
+    X(CapInnLeadingZeros, 41, Bool) X(CapRnmLeadingZeros, 42, Bool) X(CapAltProtocol, 44, Bool) \
+    X(CapWrapNonFiscalString, 45, Bool) X(CapWrapWithFontNonFiscapString, 46, Bool)          \
+    X(CapWrapFiscalString, 47, Bool) X(CapWrapWithFontFiscalString, 48, Bool)                \
+    X(CapChiefCashier, 49, Bool) X(CapLastPrintResult, 50, Bool)                             \
+    X(CapLoadBlockGraphics, 51, Bool) X(CapErrorDescription, 52, Bool)                       \
+    X(MaxCmdLength, 53, Int) X(CapPrintFlagsGraphics, 54, Bool) X(MaxLineWidth, 55, Int)     \
+    X(CapSKNO, 57, Bool) X(CapFN, 71, Bool) X(FSTableNumber, 72, Int)
+
+class TDriver : public TFendrix {
+public:
+    using TFendrix::TFendrix;
+
+    // Tables. The read helpers map logical tables 18 and 19 (CorrectTableNumber); ReadTableDef
+    // and WriteTableInt use the number unchanged. Checked helpers end the handler silently.
+    int ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber);
+    QString ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber);
+    // Never aborts: a non-zero result gives ADefValue.
+    int ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue);
+    void WriteTableInt(int ATable, int ARow, int AField, int AValue);
+    // 18 -> model parameter 72, 19 -> model parameter 73, any other number unchanged.
+    int CorrectTableNumber(int ANumber);
+
+    // Model parameters (checked). ReadIntParam raises EError when the value is not an integer.
+    int ReadIntParam(int ParamID);
+    bool ReadBoolParam(int ParamID);
+#define DRIVER_PARAM_GETTER_Bool(Name) bool Name();
+#define DRIVER_PARAM_GETTER_Int(Name) int Name();
+#define DRIVER_PARAM_GETTER(Name, Id, Type) DRIVER_PARAM_GETTER_##Type(Name)
+    DRIVER_MODEL_PARAMS(DRIVER_PARAM_GETTER)
+#undef DRIVER_PARAM_GETTER
+#undef DRIVER_PARAM_GETTER_Bool
+#undef DRIVER_PARAM_GETTER_Int
+    // True for the models of the second type (by GetModelID).
+    bool IsModelType2();
+
+    // Tags of fiscal documents: TagNumber, then TagType, then the value; the call is checked.
+    void AddTagByte(int ATag, int AValue);
+    void AddTagVLN(int ATag, const QString& AValue);
+    void AddTagUnixTime(int ATag, const QDateTime& AValue);
+    void AddTagStr(int ATag, const QString& AValue);
+    void SendTagStr(int ATag, const QString& AValue);
+    void SendTagStrOperation(int ATag, const QString& AValue);
+    void SendTagUnixTime(int ATag, const QDateTime& AValue);
+    void SendTagUnixTimeOperation(int ATag, const QDateTime& AValue);
+    void BeginSTLVTag(int ATag);
+    void SendSTLVTag(int ATag);
+    void SendSTLVTagOperation(int ATag);
+
+    // Characters per line of a font; Password is the system administrator's during the query
+    // and is restored on every way out. 40 when the font gives no usable width.
+    int GetPrintStringWidth(int AFont);
+    // Font 0: the driver wraps. Other fonts: lines split at line breaks and cut to the font's
+    // width, each piece printed with up to 5 tries while the register is busy (80, 75).
+    void PrintText(const QString& AStr, int AFont);
+
+    // The amount as text: two decimals with the user's separator when PointPosition is true,
+    // otherwise the whole units truncated toward zero.
+    QString AmountToStr(Currency Value);
+
+private:
+    template <typename Fn>
+    void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
+    QVariant ModelParamVariant(int ParamID);
+};
+
+// The process-wide driver object, created on first use. A creation failure raises EError
+// with the prefix "Ошибка создания объекта драйвера: "; nothing is kept, the next call retries.
+TDriver& Driver();
+// True while the process-wide object exists.
+bool DriverExists();
+// Frees the process-wide object; the next Driver() creates a new one.
+void FreeDriver();
+// A non-zero result ends the running handler by a silent abort.
+void Check(int ResultCode);

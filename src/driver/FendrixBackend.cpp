@@ -1,0 +1,43 @@
+#include "FendrixBackend.h"
+
+#include "common/Errors.h"
+
+#include <mutex>
+
+namespace {
+
+std::mutex FactoryLock;
+
+TFendrixBackendFactory& Factory()
+{
+    static TFendrixBackendFactory factory;
+    return factory;
+}
+
+} // namespace
+
+std::unique_ptr<IFendrixBackend> CreateFendrixBackend()
+{
+    TFendrixBackendFactory factory;
+    {
+        std::lock_guard guard(FactoryLock);
+        factory = Factory();
+    }
+    std::unique_ptr<IFendrixBackend> backend;
+    try {
+        backend = factory ? factory() : CreateEmulatorBackend();
+    } catch (const EBaseError&) {
+        throw;
+    } catch (const std::exception& e) {
+        throw EError(QString::fromLocal8Bit(e.what()));
+    }
+    if (!backend)
+        throw EError(QStringLiteral("Объект драйвера не создан"));
+    return backend;
+}
+
+TFendrixBackendFactory SetFendrixBackendFactory(TFendrixBackendFactory factory)
+{
+    std::lock_guard guard(FactoryLock);
+    return std::exchange(Factory(), std::move(factory));
+}

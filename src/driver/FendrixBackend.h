@@ -1,0 +1,32 @@
+#pragma once
+// What stands behind a driver object: property reads and writes and method calls by
+// member, as automation dispatch does it. The emulator is the default backend.
+#include "driver/FendrixMembers.h"
+
+#include <functional>
+#include <memory>
+
+class IFendrixBackend {
+public:
+    virtual ~IFendrixBackend() = default;
+    // A failing access throws EError with the backend's message.
+    virtual QVariant getProperty(TFendrixMember member) = 0;
+    virtual void setProperty(TFendrixMember member, const QVariant& value) = 0;
+    // Calls a method; returns its result code (also left in ResultCode).
+    virtual int invoke(TFendrixMember member) = 0;
+    // The object's recursive lock: held across "set inputs, call, read outputs" so that
+    // two threads sharing one object do not interleave their sequences.
+    virtual void lock() {}
+    virtual void unlock() {}
+};
+
+using TFendrixBackendFactory = std::function<std::unique_ptr<IFendrixBackend>()>;
+
+// Creates the backend of a new driver object through the factory in force (the emulator
+// unless another was installed). A creation failure throws EError with its message.
+std::unique_ptr<IFendrixBackend> CreateFendrixBackend();
+// Installs a factory and returns the previous one; an empty factory restores the emulator.
+TFendrixBackendFactory SetFendrixBackendFactory(TFendrixBackendFactory factory);
+
+// The emulator's backend factory (defined in the emulator library).
+std::unique_ptr<IFendrixBackend> CreateEmulatorBackend();

@@ -1,0 +1,317 @@
+#include "EmuBackend.h"
+
+#include "common/Errors.h"
+#include "common/Hex.h"
+#include "driver/Fendrix.h"
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/EmuWorld.h"
+
+using enum TFendrixMember;
+
+namespace {
+
+QByteArray CommandBytes(quint16 command)
+{
+    QByteArray bytes;
+    if (command > 0xFF)
+        bytes.append(char(command >> 8));
+    bytes.append(char(command & 0xFF));
+    return bytes;
+}
+
+[[noreturn]] void WrongKind(TFendrixMember member, bool wantMethod)
+{
+    throw EError(wantMethod
+            ? QStringLiteral("Член драйвера %1 не является методом").arg(FendrixMemberName(member))
+            : QStringLiteral("Член драйвера %1 не является свойством").arg(FendrixMemberName(member)));
+}
+
+} // namespace
+
+std::unique_ptr<IFendrixBackend> CreateEmulatorBackend()
+{
+    const QString failure = EmuWorld().config().creationFailure;
+    if (!failure.isEmpty())
+        throw EError(failure);
+    return std::make_unique<TEmuBackend>();
+}
+
+TEmuBackend* EmuBackendOf(const TFendrix& driver)
+{
+    return dynamic_cast<TEmuBackend*>(&driver.backend());
+}
+
+int EmuObjectId(const TFendrix& driver)
+{
+    const TEmuBackend* backend = EmuBackendOf(driver);
+    return backend ? backend->id() : -1;
+}
+
+TEmuBackend::TEmuBackend(bool dialog)
+    : FWorld(EmuWorldPtr()), FId(FWorld->newObjectId()), FDialog(dialog),
+      FStore(size_t(FendrixMemberCount)), FWriteMarks(size_t(FendrixMemberCount), 0)
+{
+    for (int i = 0; i < FendrixMemberCount; ++i) {
+        const auto& info = FendrixMemberInfo(TFendrixMember(i));
+        if (!info.isMethod)
+            FStore[size_t(i)] = FendrixDefaultValue(info.type);
+    }
+    const TEmuWorldConfig config = FWorld->config();
+    const TEmuConnectionSettings settings = FWorld->storedSettings();
+    auto init = [this](TFendrixMember member, const QVariant& value) { store(member, value); };
+    init(Password, 30);
+    init(SysAdminPassword, 30);
+    init(ConnectionType, settings.connectionType);
+    init(ComNumber, settings.comNumber);
+    init(BaudRate, settings.baudRate);
+    init(ComputerName, settings.computerName);
+    init(TCPPort, settings.tcpPort);
+    init(Timeout, settings.timeout);
+    init(DriverMajorVersion, config.driverMajorVersion);
+    init(DriverMinorVersion, config.driverMinorVersion);
+    init(DriverRelease, config.driverRelease);
+    init(DriverBuild, config.driverBuild);
+    init(DriverVersion, QStringLiteral("%1.%2.%3.%4").arg(config.driverMajorVersion)
+        .arg(config.driverMinorVersion).arg(config.driverRelease).arg(config.driverBuild));
+    init(ResultCodeDescription, EmuErrorDescription(0));
+}
+
+TEmuBackend::~TEmuBackend()
+{
+    FWorld->releasePorts(FId);
+}
+
+QVariant TEmuBackend::value(TFendrixMember member) const
+{
+    std::lock_guard guard(FLock);
+    return FStore[size_t(member)];
+}
+
+void TEmuBackend::store(TFendrixMember member, const QVariant& value)
+{
+    const auto& info = FendrixMemberInfo(member);
+    if (info.isMethod)
+        WrongKind(member, false);
+    std::lock_guard guard(FLock);
+    FStore[size_t(member)] = FendrixNormalize(info.type, value);
+}
+
+quint64 TEmuBackend::writeMark(TFendrixMember member) const
+{
+    std::lock_guard guard(FLock);
+    return FWriteMarks[size_t(member)];
+}
+
+QVariant TEmuBackend::getProperty(TFendrixMember member)
+{
+    if (IsFendrixMethod(member))
+        WrongKind(member, false);
+    std::lock_guard guard(FLock);
+    const TEmuLiveRead* live = EmuMethods().live(member);
+    QVariant result = live ? FendrixNormalize(FendrixMemberInfo(member).type, (*live)(*this)) : FStore[size_t(member)];
+    if (FWorld->journal().recordsReads())
+        FWorld->journal().recordRead(FId, FDialog, member, result, FWorld->clock()->stamp());
+    return result;
+}
+
+void TEmuBackend::setProperty(TFendrixMember member, const QVariant& value)
+{
+    const auto& info = FendrixMemberInfo(member);
+    if (info.isMethod)
+        WrongKind(member, false);
+    std::lock_guard guard(FLock);
+    QVariant normal = FendrixNormalize(info.type, value);
+    FWriteMarks[size_t(member)] = FWorld->journal().recordWrite(FId, FDialog, member, normal, FWorld->clock()->stamp());
+    FStore[size_t(member)] = normal;
+    if (const TEmuWriteHook* hook = EmuMethods().writeHook(member))
+        (*hook)(*this, normal);
+}
+
+int TEmuBackend::invoke(TFendrixMember member)
+{
+    if (!IsFendrixMethod(member))
+        WrongKind(member, true);
+    TEmuWorld& world = *FWorld;
+    const quint64 seq = world.journal().beginCall(FId, FDialog, member, world.clock()->stamp());
+    TEmuScriptTake script;
+    if (world.scripts().active()) {
+        const auto device = target();
+        script = world.scripts().take(member, FId, device ? device->id() : -1);
+    }
+    if (script.delayMs > 0)
+        world.clock()->sleep(script.delayMs);
+    int result = 0;
+    if (script.answer) {
+        std::lock_guard guard(FLock);
+        result = script.answer->code;
+        const TEmuMethod* entry = EmuMethods().method(member);
+        const QByteArray command = CommandBytes(entry ? entry->command : 0);
+        const int password = FStore[size_t(Password)].toInt();
+        const bool answered = result >= 0 && (!entry || entry->side == TEmuSide::Register);
+        fillFrame(member, result, script.answer->description, password,
+            answered ? command + IntToBin(quint32(password), 4) : QByteArray(),
+            answered ? command : QByteArray(), answered);
+    } else {
+        result = runMethod(member, seq);
+    }
+    world.journal().endCall(seq, result);
+    return result;
+}
+
+int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
+{
+    const TEmuMethod* entry = EmuMethods().method(member);
+    if (!entry) {
+        // Not modelled: the frame says 0 and nothing else changes.
+        std::lock_guard guard(FLock);
+        fillFrame(member, 0, {}, FStore[size_t(Password)].toInt(), {}, {}, true);
+        return 0;
+    }
+    if (entry->side == TEmuSide::Dialog) {
+        // No emulator lock is held while a dialog is open.
+        TEmuCall call(*this, member, nullptr, value(Password).toInt());
+        const int result = entry->handler(call);
+        std::lock_guard guard(FLock);
+        fillFrame(member, result, call.description(), call.password(), {}, {}, false);
+        return result;
+    }
+    std::lock_guard guard(FLock);
+    const int password = FStore[size_t(Password)].toInt();
+    if (entry->side == TEmuSide::Driver) {
+        TEmuCall call(*this, member, nullptr, password);
+        const int result = entry->handler(call);
+        fillFrame(member, result, call.description(), call.password(), {}, {}, false);
+        return result;
+    }
+    int code = 0;
+    const auto device = connect(code);
+    if (!device || device->unavailable()) {
+        code = device ? EmuCode::NoAnswer : code;
+        fillFrame(member, code, {}, password, {}, {}, false);
+        return code;
+    }
+    TEmuDeviceLock deviceLock(device->mutex());
+    TEmuCall call(*this, member, device.get(), password);
+    int result = 0;
+    const bool known = call.password() >= 1 && call.password() <= 30;
+    if (entry->checkPassword && device->config().passwordChecking && !known)
+        result = EmuCode::WrongPassword;
+    else
+        result = entry->handler(call);
+    if (call.hasRawFrame()) {
+        fillFrame(member, result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
+        return result;
+    }
+    const QByteArray command = CommandBytes(entry->command);
+    const bool answered = result >= 0;
+    QByteArray output = command;
+    output.append(char(result & 0xFF));
+    if (result == 0)
+        output += call.answerBytes();
+    fillFrame(member, result, call.description(), call.password(),
+        answered ? command + IntToBin(quint32(call.password()), 4) + call.inputBytes() : QByteArray(),
+        answered ? output : QByteArray(), answered);
+    return result;
+}
+
+void TEmuBackend::fillFrame(TFendrixMember /*member*/, int result, const QString& description, int password,
+    const QByteArray& input, const QByteArray& answer, bool registerAnswer)
+{
+    store(ResultCode, result);
+    store(ResultCodeDescription, description.isEmpty() ? EmuErrorDescription(result) : description);
+    store(ECRInput, BytesToHex(input));
+    store(ECROutput, BytesToHex(answer));
+    store(OperatorNumber, registerAnswer ? TEmuCall::operatorOf(password) : 0);
+}
+
+TEmuBackend::TLinkKey TEmuBackend::linkKey() const
+{
+    std::lock_guard guard(FLock);
+    TLinkKey key;
+    key.connectionType = FStore[size_t(ConnectionType)].toInt();
+    key.comNumber = FStore[size_t(ComNumber)].toInt();
+    key.baudRate = FStore[size_t(BaudRate)].toInt();
+    key.computerName = FStore[size_t(ComputerName)].toString();
+    key.tcpPort = FStore[size_t(TCPPort)].toInt();
+    return key;
+}
+
+std::shared_ptr<TEmuDevice> TEmuBackend::resolve(const TLinkKey& key) const
+{
+    switch (key.connectionType) {
+    case 0:
+        return FWorld->findSerial(key.comNumber, key.baudRate);
+    case 1:
+    case 2:
+        // Through a print server on this computer: the link is then serial.
+        return TEmuWorld::isLocalName(key.computerName) ? FWorld->findSerial(key.comNumber, key.baudRate) : nullptr;
+    case 6:
+        return FWorld->findTcp(key.computerName, key.tcpPort);
+    default:
+        return nullptr;
+    }
+}
+
+std::shared_ptr<TEmuDevice> TEmuBackend::currentLink() const
+{
+    std::lock_guard guard(FLock);
+    if (FLink && FLinkGeneration == FWorld->generation() && FLinkKey == linkKey())
+        return FLink;
+    return nullptr;
+}
+
+std::shared_ptr<TEmuDevice> TEmuBackend::connect(int& code)
+{
+    std::lock_guard guard(FLock);
+    code = 0;
+    if (auto link = currentLink())
+        return link;
+    FLink.reset();
+    const TLinkKey key = linkKey();
+    auto device = resolve(key);
+    if (!device) {
+        code = EmuCode::NoAnswer;
+        return nullptr;
+    }
+    FLink = device;
+    FLinkGeneration = FWorld->generation();
+    FLinkKey = key;
+    onConnected(*device, key);
+    return device;
+}
+
+void TEmuBackend::onConnected(TEmuDevice& device, const TLinkKey& key)
+{
+    TEmuDeviceConfig config;
+    {
+        TEmuDeviceLock lock(device.mutex());
+        config = device.config();
+    }
+    store(UDescription, config.uDescription);
+    store(UModel, config.uModel);
+    store(ModelIndex, config.modelIndex != 0 ? config.modelIndex : 1);
+    if (key.connectionType == 6) {
+        const QString host = key.computerName.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+            ? QStringLiteral("127.0.0.1") : key.computerName.trimmed();
+        store(IPAddress, host);
+    }
+}
+
+void TEmuBackend::disconnect()
+{
+    std::lock_guard guard(FLock);
+    FLink.reset();
+}
+
+bool TEmuBackend::connected() const
+{
+    return currentLink() != nullptr;
+}
+
+std::shared_ptr<TEmuDevice> TEmuBackend::target() const
+{
+    if (auto link = currentLink())
+        return link;
+    return resolve(linkKey());
+}

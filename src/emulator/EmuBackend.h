@@ -1,0 +1,92 @@
+#pragma once
+// The emulated driver object: the IFendrixBackend of one TFendrix. It holds the property
+// store (member defaults overlaid with the stored connection settings), the object's id,
+// its link to a device and the per-object driver-side state.
+#include "driver/FendrixBackend.h"
+#include "emulator/EmuDevice.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+class TEmuWorld;
+
+// Base of the per-object driver-side state of a family (composite tag builder, cursors),
+// constructed from the object on first use.
+struct TEmuObjectState {
+    virtual ~TEmuObjectState() = default;
+};
+
+class TEmuBackend final : public IFendrixBackend {
+public:
+    // `dialog`: the private object of a settings dialog, journaled as such.
+    explicit TEmuBackend(bool dialog = false);
+    ~TEmuBackend() override;
+
+    QVariant getProperty(TFendrixMember member) override;
+    void setProperty(TFendrixMember member, const QVariant& value) override;
+    int invoke(TFendrixMember member) override;
+    void lock() override { FLock.lock(); }
+    void unlock() override { FLock.unlock(); }
+
+    int id() const { return FId; }
+    bool isDialog() const { return FDialog; }
+    TEmuWorld& world() const { return *FWorld; }
+
+    // The store as the emulator sees it: no journal, no live reads or write hooks.
+    QVariant value(TFendrixMember member) const;
+    void store(TFendrixMember member, const QVariant& value);
+    // Journal sequence number of the caller's last write of a member (0: never written).
+    quint64 writeMark(TFendrixMember member) const;
+
+    // The link: the device reached, connecting when needed. Null with the result code when
+    // nothing answers at the object's connection settings.
+    std::shared_ptr<TEmuDevice> connect(int& code);
+    void disconnect();
+    bool connected() const;
+    // The device the object is linked to, or else the one its settings reach (no connecting).
+    std::shared_ptr<TEmuDevice> target() const;
+
+    template <typename S>
+    S& state()
+    {
+        std::lock_guard guard(FLock);
+        auto& slot = FStates[std::type_index(typeid(S))];
+        if (!slot)
+            slot = std::make_unique<S>(*this);
+        return static_cast<S&>(*slot);
+    }
+
+private:
+    struct TLinkKey {
+        int connectionType = 0;
+        int comNumber = 0;
+        int baudRate = 0;
+        QString computerName;
+        int tcpPort = 0;
+        bool operator==(const TLinkKey&) const = default;
+    };
+    TLinkKey linkKey() const;
+    std::shared_ptr<TEmuDevice> resolve(const TLinkKey& key) const;
+    std::shared_ptr<TEmuDevice> currentLink() const;
+    void onConnected(TEmuDevice& device, const TLinkKey& key);
+    int runMethod(TFendrixMember member, quint64 seq);
+    void fillFrame(TFendrixMember member, int result, const QString& description, int password,
+        const QByteArray& input, const QByteArray& answer, bool registerAnswer);
+
+    std::shared_ptr<TEmuWorld> FWorld;
+    const int FId;
+    const bool FDialog;
+    mutable std::recursive_mutex FLock;
+    std::vector<QVariant> FStore;
+    std::vector<quint64> FWriteMarks;
+    std::shared_ptr<TEmuDevice> FLink;
+    quint64 FLinkGeneration = 0;
+    TLinkKey FLinkKey;
+    std::map<std::type_index, std::unique_ptr<TEmuObjectState>> FStates;
+};
+
+// The emulator backend of a driver object, or null when the object has another backend.
+TEmuBackend* EmuBackendOf(const class TFendrix& driver);
+// The id of a driver object in the journal (-1 when it is not emulated).
+int EmuObjectId(const class TFendrix& driver);

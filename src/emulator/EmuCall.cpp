@@ -1,0 +1,48 @@
+#include "EmuCall.h"
+
+#include "emulator/EmuWorld.h"
+#include "common/Hex.h"
+
+TEmuCall::TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password)
+    : FObject(object), FMethod(method), FDevice(device), FPassword(password)
+{
+}
+
+TEmuDevice& TEmuCall::device() const
+{
+    Q_ASSERT(FDevice);
+    return *FDevice;
+}
+
+TEmuWorld& TEmuCall::world() const
+{
+    return FObject.world();
+}
+
+bool TEmuCall::writtenLater(TFendrixMember first, TFendrixMember second) const
+{
+    const quint64 a = FObject.writeMark(first);
+    return a != 0 && a > FObject.writeMark(second);
+}
+
+bool TEmuCall::wasWritten(TFendrixMember member) const
+{
+    return FObject.writeMark(member) != 0;
+}
+
+int TEmuCall::operatorOf(int password)
+{
+    return password >= 1 && password <= 30 ? password : 0;
+}
+
+void TEmuCall::inputInt(quint32 value, int size)
+{
+    FInput += IntToBin(value, size);
+}
+
+void TEmuCall::rawFrame(const QByteArray& sent, const QByteArray& received)
+{
+    FRaw = true;
+    FInput = sent;
+    FAnswer = received;
+}

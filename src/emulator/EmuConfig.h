@@ -1,0 +1,103 @@
+#pragma once
+// Configuration of the emulated world and its devices. Every item has the default of the
+// preset; tests override items before reset() or seed family state afterwards.
+#include "emulator/EmuClock.h"
+
+#include <QDate>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+#include <memory>
+
+// "Base": the family with model parameter 28 false and a fiscal storage; "T": parameter 28
+// true; "Legacy": no fiscal storage, with fiscal memory, EKLZ and the tax officer.
+enum class TEmuPreset { Base, T, Legacy };
+enum class TEmuFNPhase { Fresh, Fiscalised, Closed, TransferDone };
+
+struct TEmuEndpoint {
+    QString host;
+    int port = 0;
+    bool operator==(const TEmuEndpoint&) const = default;
+};
+
+struct TEmuFontMetrics {
+    int printWidth = 576;
+    int charWidth = 12;
+    int charHeight = 24;
+};
+
+// The driver's connection settings (the object properties of the same names).
+struct TEmuConnectionSettings {
+    int connectionType = 0;     // 0 serial, 1 and 2 through a print server, 6 TCP
+    int comNumber = 1;
+    int baudRate = 6;           // code 0..9
+    QString computerName = QStringLiteral("127.0.0.1");
+    int tcpPort = 7779;
+    int timeout = 1000;
+    bool operator==(const TEmuConnectionSettings&) const = default;
+};
+
+struct TEmuDeviceConfig {
+    TEmuPreset preset = TEmuPreset::Base;
+    // Identity.
+    int uModel = 6;
+    int modelId = 6;            // model parameter 32
+    QString uDescription = QStringLiteral("Эмулятор ККТ");
+    int modelIndex = 1;
+    int majorProtocolVersion = 1;
+    int minorProtocolVersion = 0;
+    int majorType = 0;
+    int minorType = 0;
+    // Firmware.
+    QString softVersion = QStringLiteral("C.4");
+    int softBuild = 34567;
+    QDate softDate = QDate(2023, 3, 15);
+    QString fmSoftVersion = QStringLiteral("C.4");
+    int fmBuild = 34567;
+    QDate fmSoftDate = QDate(2023, 3, 15);
+    QString loaderVersion = QStringLiteral("1.5");
+    QString fnSoftVersion = QStringLiteral("fn 1.2 v.2.17");
+    int fnSoftType = 1;
+    // Serials.
+    QString serial = QStringLiteral("0012345678");
+    QString fnSerial = QStringLiteral("9999078902004671");
+    TEmuFNPhase fnPhase = TEmuFNPhase::Fiscalised;
+    // Connection: the virtual serial port with its baud code, and the TCP endpoints.
+    int comNumber = 1;
+    int baudCode = 6;
+    QList<TEmuEndpoint> endpoints = {{QStringLiteral("127.0.0.1"), 7779}};
+    // Passwords.
+    bool passwordChecking = false;
+    int servicePassword = 0;
+    int taxPassword = 0;
+    int scPassword = 0;
+    // Paper and printing.
+    bool paperPresent = true;
+    QList<TEmuFontMetrics> fonts;           // empty: the preset's ten fonts
+    // Model parameters overriding the preset's (number -> bool or int).
+    QMap<int, QVariant> modelParams;
+    // Raw commands: codes answering 55 (one byte, or prefix and code as 0xFExx), and the
+    // first answer byte of the OKP key update.
+    QSet<int> unsupportedRawCodes;
+    int okpAnswer = 0;
+
+    // The configuration of a preset with its identity.
+    static TEmuDeviceConfig make(TEmuPreset preset);
+};
+
+struct TEmuWorldConfig {
+    QList<TEmuDeviceConfig> devices = {TEmuDeviceConfig::make(TEmuPreset::Base)};
+    quint32 seed = 1;
+    std::shared_ptr<TEmuClock> clock;       // null: the system clock
+    // The driver's own version, readable without a call.
+    int driverMajorVersion = 4;
+    int driverMinorVersion = 15;
+    int driverRelease = 2;
+    int driverBuild = 845;
+    // Non-empty: creating a driver object fails with this message.
+    QString creationFailure;
+    bool journalReads = false;
+    int journalLimit = 200000;
+};

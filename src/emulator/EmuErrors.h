@@ -1,0 +1,43 @@
+#pragma once
+// Result codes of the emulated register and their Russian descriptions.
+#include <QString>
+
+namespace EmuCode {
+// Success.
+constexpr int Ok = 0;
+// Driver side: no valid answer from the register.
+constexpr int NoAnswer = -1;
+constexpr int PortBusy = -2;
+constexpr int BadArgument = -3;
+constexpr int EndOfWalk = -41;
+// Fiscal storage vocabulary.
+constexpr int FNWrongState = 2;
+constexpr int FNNoData = 8;
+constexpr int FNBadParameter = 9;
+constexpr int FNSessionOver24h = 22;
+constexpr int FNMarkingForbidden = 160;
+constexpr int FNMarkingSequence = 161;
+// Meanings the programs rely on.
+constexpr int CloseRepeat = 50;
+constexpr int EndOfList = 51;
+constexpr int NotSupported = 55;
+constexpr int Busy75 = 75;
+constexpr int Busy = 80;
+constexpr int NoTableOrField = 93;
+// Register conditions: the block 100-119 reserved by the emulator.
+constexpr int WrongPassword = 100;
+constexpr int PaperOut = 101;
+constexpr int SessionMustBeClosed = 102;
+constexpr int SessionMustBeOpen = 103;
+constexpr int WrongReceiptState = 104;
+constexpr int OutOfRange = 105;
+constexpr int NoSuchItem = 106;
+constexpr int NoCutter = 107;
+constexpr int ReadOnlyField = 108;
+constexpr int BadValue = 109;
+constexpr int WrongDate = 110;
+constexpr int WrongState = 111;
+} // namespace EmuCode
+
+// The description of a result code (every code has one).
+QString EmuErrorDescription(int code);

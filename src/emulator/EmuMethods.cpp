@@ -1,0 +1,113 @@
+// The method table and the list of emulator families.
+//
+// How a family is added: write emuXxx.h/.cpp with
+//   - its per-device state record (a TEmuFamilyState built from the device on first use,
+//     reached through device.state<TEmuXxxState>()), and per-object driver-side state if any
+//     (a TEmuObjectState reached through object.state<...>());
+//   - its handlers, int Handler(TEmuCall&), reading inputs with call.in<T>(member), writing
+//     outputs with call.out(member, value) and returning the result code;
+//   - `void RegisterEmuXxx(TEmuMethodTable& table)`, which adds its methods (addRegister
+//     with the command code, addDriver for driver-side methods), live properties, write
+//     hooks and TCP endpoints;
+//   - small functions for tests to read and seed its state;
+// then add one line X(Xxx) to EMU_FAMILIES below. Registration is explicit on purpose:
+// self-registering static objects would be dropped by the static library link.
+#include "EmuMethods.h"
+
+#include "emulator/EmuDevice.h"
+
+#include <stdexcept>
+
+#define EMU_FAMILIES(X) \
+    X(Connection)
+
+#define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
+EMU_FAMILIES(EMU_DECLARE_FAMILY)
+#undef EMU_DECLARE_FAMILY
+
+TEmuMethodTable::TEmuMethodTable()
+    : FMethods(size_t(FendrixMemberCount)), FLive(size_t(FendrixMemberCount)), FHooks(size_t(FendrixMemberCount))
+{
+}
+
+void TEmuMethodTable::add(TFendrixMember method, TEmuMethod entry)
+{
+    if (!IsFendrixMethod(method))
+        throw std::logic_error("emulator: registering a property as a method");
+    auto& slot = FMethods[size_t(method)];
+    if (slot.handler)
+        throw std::logic_error("emulator: a method registered twice");
+    if (!entry.handler)
+        throw std::logic_error("emulator: a method without a handler");
+    slot = entry;
+}
+
+void TEmuMethodTable::addRegister(const char* family, TFendrixMember method, TEmuHandler handler, quint16 command)
+{
+    add(method, TEmuMethod{family, handler, TEmuSide::Register, command, true});
+}
+
+void TEmuMethodTable::addDriver(const char* family, TFendrixMember method, TEmuHandler handler)
+{
+    add(method, TEmuMethod{family, handler, TEmuSide::Driver, 0, false});
+}
+
+void TEmuMethodTable::addLive(TFendrixMember property, TEmuLiveRead read)
+{
+    if (IsFendrixMethod(property))
+        throw std::logic_error("emulator: a live property that is a method");
+    FLive[size_t(property)] = std::move(read);
+}
+
+void TEmuMethodTable::addWriteHook(TFendrixMember property, TEmuWriteHook hook)
+{
+    if (IsFendrixMethod(property))
+        throw std::logic_error("emulator: a write hook on a method");
+    FHooks[size_t(property)] = std::move(hook);
+}
+
+void TEmuMethodTable::addEndpoints(TEmuEndpointProvider provider)
+{
+    FEndpoints.push_back(std::move(provider));
+}
+
+const TEmuMethod* TEmuMethodTable::method(TFendrixMember member) const
+{
+    const auto& slot = FMethods[size_t(member)];
+    return slot.handler ? &slot : nullptr;
+}
+
+const TEmuLiveRead* TEmuMethodTable::live(TFendrixMember member) const
+{
+    const auto& slot = FLive[size_t(member)];
+    return slot ? &slot : nullptr;
+}
+
+const TEmuWriteHook* TEmuMethodTable::writeHook(TFendrixMember member) const
+{
+    const auto& slot = FHooks[size_t(member)];
+    return slot ? &slot : nullptr;
+}
+
+QList<TEmuEndpoint> TEmuMethodTable::endpointsOf(TEmuDevice& device) const
+{
+    TEmuDeviceLock lock(device.mutex());
+    QList<TEmuEndpoint> endpoints = device.config().endpoints;
+    for (const auto& provider : FEndpoints)
+        for (const auto& endpoint : provider(device))
+            if (!endpoints.contains(endpoint))
+                endpoints.append(endpoint);
+    return endpoints;
+}
+
+const TEmuMethodTable& EmuMethods()
+{
+    static const TEmuMethodTable table = [] {
+        TEmuMethodTable t;
+#define EMU_REGISTER_FAMILY(Name) RegisterEmu##Name(t);
+        EMU_FAMILIES(EMU_REGISTER_FAMILY)
+#undef EMU_REGISTER_FAMILY
+        return t;
+    }();
+    return table;
+}

@@ -1,0 +1,63 @@
+#pragma once
+// The method table of the emulated driver: for each method its family, handler, side
+// (register, driver or dialog) and command code; live properties and write hooks; dynamic
+// TCP endpoints. Families fill it through the registration list in EmuMethods.cpp.
+#include "emulator/EmuConfig.h"
+#include "driver/FendrixMembers.h"
+
+#include <functional>
+#include <vector>
+
+class TEmuCall;
+class TEmuBackend;
+class TEmuDevice;
+
+using TEmuHandler = int (*)(TEmuCall& call);
+
+enum class TEmuSide : quint8 {
+    Register,   // needs the link to a device; the device's lock is held while it runs
+    Driver,     // answered by the driver itself, without a device
+    Dialog,     // opens a settings dialog: no emulator lock is held while it runs
+};
+
+struct TEmuMethod {
+    const char* family = "";
+    TEmuHandler handler = nullptr;
+    TEmuSide side = TEmuSide::Register;
+    quint16 command = 0;        // command code of the synthetic frame: 0x13, or 0xFF41 for FF 41
+    bool checkPassword = true;  // operator password (when the device checks passwords)
+};
+
+// A property whose value is asked for on each read, and a property whose write acts.
+using TEmuLiveRead = std::function<QVariant(TEmuBackend& object)>;
+using TEmuWriteHook = std::function<void(TEmuBackend& object, const QVariant& value)>;
+// TCP endpoints a device answers on besides its configured ones.
+using TEmuEndpointProvider = std::function<QList<TEmuEndpoint>(TEmuDevice& device)>;
+
+class TEmuMethodTable {
+public:
+    TEmuMethodTable();
+    // Registers a method; a member registered twice or a property is a programming error.
+    void add(TFendrixMember method, TEmuMethod entry);
+    void addRegister(const char* family, TFendrixMember method, TEmuHandler handler, quint16 command);
+    void addDriver(const char* family, TFendrixMember method, TEmuHandler handler);
+    void addLive(TFendrixMember property, TEmuLiveRead read);
+    void addWriteHook(TFendrixMember property, TEmuWriteHook hook);
+    void addEndpoints(TEmuEndpointProvider provider);
+
+    // Null for a member no family handles (it answers 0).
+    const TEmuMethod* method(TFendrixMember member) const;
+    const TEmuLiveRead* live(TFendrixMember member) const;
+    const TEmuWriteHook* writeHook(TFendrixMember member) const;
+    // The device's configured endpoints and those the families add.
+    QList<TEmuEndpoint> endpointsOf(TEmuDevice& device) const;
+
+private:
+    std::vector<TEmuMethod> FMethods;
+    std::vector<TEmuLiveRead> FLive;
+    std::vector<TEmuWriteHook> FHooks;
+    std::vector<TEmuEndpointProvider> FEndpoints;
+};
+
+// The table of every family, built once on first use.
+const TEmuMethodTable& EmuMethods();

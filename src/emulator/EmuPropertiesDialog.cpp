@@ -1,0 +1,209 @@
+#include "EmuPropertiesDialog.h"
+
+#include "common/Errors.h"
+#include "emulator/EmuBackend.h"
+#include "emulator/EmuUi.h"
+#include "emulator/EmuWorld.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QThread>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int BaudRates[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+
+QString DeviceText(TEmuDevice& device)
+{
+    QStringList links;
+    TEmuDeviceConfig config;
+    {
+        TEmuDeviceLock lock(device.mutex());
+        config = device.config();
+    }
+    const int baud = config.baudCode >= 0 && config.baudCode < 10 ? BaudRates[config.baudCode] : 0;
+    links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(baud));
+    for (const auto& endpoint : config.endpoints)
+        links.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
+    return QStringLiteral("%1 № %2 (%3)").arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
+}
+
+} // namespace
+
+TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& settings, QWidget* parent)
+    : QDialog(parent), FSettings(settings)
+{
+    setObjectName(QStringLiteral("TEmuPropertiesDialog"));
+    setWindowTitle(QStringLiteral("Свойства драйвера"));
+
+    cbConnectionType = new QComboBox(this);
+    cbConnectionType->setObjectName(QStringLiteral("cbConnectionType"));
+    cbConnectionType->addItems({QStringLiteral("COM-порт"), QStringLiteral("TCP")});
+    cbComNumber = new QComboBox(this);
+    cbComNumber->setObjectName(QStringLiteral("cbComNumber"));
+    for (int i = 1; i <= 256; ++i)
+        cbComNumber->addItem(QStringLiteral("COM%1").arg(i));
+    cbBaudRate = new QComboBox(this);
+    cbBaudRate->setObjectName(QStringLiteral("cbBaudRate"));
+    for (int rate : BaudRates)
+        cbBaudRate->addItem(QString::number(rate));
+    edtComputerName = new QLineEdit(this);
+    edtComputerName->setObjectName(QStringLiteral("edtComputerName"));
+    seTCPPort = new QSpinBox(this);
+    seTCPPort->setObjectName(QStringLiteral("seTCPPort"));
+    seTCPPort->setRange(0, 65535);
+    seTimeout = new QSpinBox(this);
+    seTimeout->setObjectName(QStringLiteral("seTimeout"));
+    seTimeout->setRange(0, 600000);
+    lbDevices = new QListWidget(this);
+    lbDevices->setObjectName(QStringLiteral("lbDevices"));
+    lblCheckResult = new QLabel(this);
+    lblCheckResult->setObjectName(QStringLiteral("lblCheckResult"));
+    lblCheckResult->setWordWrap(true);
+    auto* btnCheck = new QPushButton(QStringLiteral("Проверить связь"), this);
+    btnCheck->setObjectName(QStringLiteral("btnCheck"));
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Тип подключения:"), cbConnectionType);
+    form->addRow(QStringLiteral("Порт:"), cbComNumber);
+    form->addRow(QStringLiteral("Скорость:"), cbBaudRate);
+    form->addRow(QStringLiteral("Адрес:"), edtComputerName);
+    form->addRow(QStringLiteral("TCP-порт:"), seTCPPort);
+    form->addRow(QStringLiteral("Таймаут, мс:"), seTimeout);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(form);
+    layout->addWidget(new QLabel(QStringLiteral("Устройства:"), this));
+    layout->addWidget(lbDevices);
+    layout->addWidget(btnCheck);
+    layout->addWidget(lblCheckResult);
+    layout->addWidget(buttons);
+
+    auto& world = EmuWorld();
+    for (int i = 0; i < world.deviceCount(); ++i)
+        lbDevices->addItem(DeviceText(world.device(i)));
+    setSettings(settings);
+
+    Bind(cbConnectionType, &QComboBox::currentIndexChanged, this, [this] { updateFields(); });
+    Bind(lbDevices, &QListWidget::currentRowChanged, this, [this](int row) { deviceChosen(row); });
+    Bind(btnCheck, &QPushButton::clicked, this, [this] { checkConnection(); });
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+}
+
+void TEmuPropertiesDialog::setSettings(const TEmuConnectionSettings& settings)
+{
+    FSettings = settings;
+    cbConnectionType->setCurrentIndex(settings.connectionType == 6 ? 1 : 0);
+    cbComNumber->setCurrentIndex(qBound(0, settings.comNumber - 1, cbComNumber->count() - 1));
+    cbBaudRate->setCurrentIndex(qBound(0, settings.baudRate, cbBaudRate->count() - 1));
+    edtComputerName->setText(settings.computerName);
+    seTCPPort->setValue(settings.tcpPort);
+    seTimeout->setValue(settings.timeout);
+    updateFields();
+}
+
+TEmuConnectionSettings TEmuPropertiesDialog::settings() const
+{
+    TEmuConnectionSettings settings = FSettings;
+    const bool tcp = cbConnectionType->currentIndex() == 1;
+    // A link through a print server keeps its type while the serial fields are edited.
+    if (tcp)
+        settings.connectionType = 6;
+    else if (settings.connectionType != 1 && settings.connectionType != 2)
+        settings.connectionType = 0;
+    settings.comNumber = cbComNumber->currentIndex() + 1;
+    settings.baudRate = cbBaudRate->currentIndex();
+    settings.computerName = edtComputerName->text().trimmed();
+    settings.tcpPort = seTCPPort->value();
+    settings.timeout = seTimeout->value();
+    return settings;
+}
+
+void TEmuPropertiesDialog::updateFields()
+{
+    const bool tcp = cbConnectionType->currentIndex() == 1;
+    cbComNumber->setEnabled(!tcp);
+    cbBaudRate->setEnabled(!tcp);
+    edtComputerName->setEnabled(tcp);
+    seTCPPort->setEnabled(tcp);
+}
+
+void TEmuPropertiesDialog::deviceChosen(int row)
+{
+    auto device = EmuWorld().devicePtr(row);
+    if (!device)
+        return;
+    TEmuDeviceConfig config;
+    {
+        TEmuDeviceLock lock(device->mutex());
+        config = device->config();
+    }
+    TEmuConnectionSettings settings = EmuConnectionOf(config, cbConnectionType->currentIndex() == 1);
+    settings.timeout = seTimeout->value();
+    setSettings(settings);
+}
+
+void TEmuPropertiesDialog::checkConnection()
+{
+    using enum TFendrixMember;
+    const TEmuConnectionSettings s = settings();
+    TEmuBackend probe(true);
+    probe.setProperty(ConnectionType, s.connectionType);
+    probe.setProperty(ComNumber, s.comNumber);
+    probe.setProperty(BaudRate, s.baudRate);
+    probe.setProperty(ComputerName, s.computerName);
+    probe.setProperty(TCPPort, s.tcpPort);
+    probe.setProperty(Timeout, s.timeout);
+    const int code = probe.invoke(GetECRStatus);
+    QString text = QStringLiteral("(%1) %2").arg(code).arg(probe.getProperty(ResultCodeDescription).toString());
+    if (code == 0)
+        text += QStringLiteral("\n%1, заводской номер %2").arg(probe.getProperty(UDescription).toString(),
+            probe.getProperty(SerialNumber).toString());
+    lblCheckResult->setText(text);
+}
+
+QString TEmuPropertiesDialog::checkResult() const
+{
+    return lblCheckResult->text();
+}
+
+namespace {
+
+class TEmuQtUi final : public IEmuUi {
+public:
+    std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
+        qintptr parentWnd) override
+    {
+        std::optional<TEmuConnectionSettings> result;
+        auto run = [&] {
+            QWidget* parent = parentWnd ? QWidget::find(WId(parentWnd)) : nullptr;
+            if (!parent)
+                parent = QApplication::activeWindow();
+            TEmuPropertiesDialog dialog(current, parent);
+            if (dialog.exec() == QDialog::Accepted)
+                result = dialog.settings();
+        };
+        // Widgets live on the user-interface thread whichever thread asks.
+        if (qApp && QThread::currentThread() != qApp->thread())
+            QMetaObject::invokeMethod(qApp, run, Qt::BlockingQueuedConnection);
+        else
+            run();
+        return result;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<IEmuUi> CreateEmuQtUi()
+{
+    return std::make_unique<TEmuQtUi>();
+}

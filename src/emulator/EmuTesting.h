@@ -1,0 +1,16 @@
+#pragma once
+// The test face of the emulated driver in one include: the world, its journal and scripts,
+// the devices and the scripted dialog hook.
+#include "emulator/EmuBackend.h"
+#include "emulator/EmuUi.h"
+#include "emulator/EmuWorld.h"
+
+struct TEmuTestSetup {
+    TEmuWorld& world;
+    TEmuTestClock& clock;
+    TEmuScriptedUi& ui;
+};
+
+// Resets the world for a test: the configuration with a test clock (unless it brings its
+// own clock, which must then be a TEmuTestClock), and the scripted dialog hook installed.
+TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config = {});

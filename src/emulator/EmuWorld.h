@@ -1,0 +1,82 @@
+#pragma once
+// The process-wide emulated world shared by every driver object: the devices and their
+// connections, the stored driver settings, the port locks, the journal, the scripts, the
+// clock and the seed. Tests replace its contents with reset(config).
+#include "emulator/EmuConfig.h"
+#include "emulator/EmuDevice.h"
+#include "emulator/EmuJournal.h"
+#include "emulator/EmuScripts.h"
+
+#include <QHash>
+#include <atomic>
+#include <memory>
+#include <mutex>
+
+class TEmuWorld {
+public:
+    TEmuWorld();
+    TEmuWorld(const TEmuWorld&) = delete;
+    TEmuWorld& operator=(const TEmuWorld&) = delete;
+
+    // Replaces the devices, clock, seed and knobs; clears the journal, scripts, port locks
+    // and stored settings. Existing driver objects lose their link and reconnect on their
+    // next call.
+    void reset(TEmuWorldConfig config = {});
+    quint64 generation() const { return FGeneration; }
+    TEmuWorldConfig config() const;
+
+    // Devices (test face): by position; device(0) is the default one.
+    int deviceCount() const;
+    std::shared_ptr<TEmuDevice> devicePtr(int index) const;
+    TEmuDevice& device(int index = 0) const;
+    TEmuDevice& addDevice(TEmuDeviceConfig config);
+
+    // Connection resolution: the device on a virtual serial port at its baud code, or at a
+    // TCP endpoint ("localhost" is 127.0.0.1). Null when nothing answers there.
+    std::shared_ptr<TEmuDevice> findSerial(int comNumber, int baudCode) const;
+    std::shared_ptr<TEmuDevice> findTcp(const QString& host, int port) const;
+    // The device on a serial port whatever the baud rate (the port search and FindDevice).
+    std::shared_ptr<TEmuDevice> deviceOnPort(int comNumber) const;
+    // True for names of this computer: "", ".", "localhost", 127.0.0.1 and the host name.
+    static bool isLocalName(const QString& name);
+
+    // The stored driver settings: new objects start with them; ShowProperties and SaveParams
+    // change them. They start as the default device's connection.
+    TEmuConnectionSettings storedSettings() const;
+    void setStoredSettings(const TEmuConnectionSettings& settings);
+
+    // Port locks (port -> owner object).
+    int lockPort(int comNumber, int owner);   // 0, or -2 when another owner holds it
+    void unlockPort(int comNumber, int owner);
+    void adminUnlockPort(int comNumber);
+    void adminUnlockPorts();
+    void releasePorts(int owner);
+    int portOwner(int comNumber) const;       // 0 when free
+    void setPortBusy(int comNumber, bool busy); // held by another process
+
+    TEmuJournal& journal() { return FJournal; }
+    TEmuScripts& scripts() { return FScripts; }
+    std::shared_ptr<TEmuClock> clock() const;
+    quint32 seed() const;
+    int newObjectId() { return ++FObjectIds; }
+
+private:
+    mutable std::mutex FLock;
+    TEmuWorldConfig FConfig;
+    QList<std::shared_ptr<TEmuDevice>> FDevices;
+    std::shared_ptr<TEmuClock> FClock;
+    TEmuConnectionSettings FStored;
+    QHash<int, int> FPortOwners;
+    QSet<int> FBusyPorts;
+    std::atomic<quint64> FGeneration{1};
+    std::atomic<int> FObjectIds{0};
+    TEmuJournal FJournal;
+    TEmuScripts FScripts;
+};
+
+// The world of the process (created on first use; driver objects keep it alive).
+TEmuWorld& EmuWorld();
+std::shared_ptr<TEmuWorld> EmuWorldPtr();
+
+// The settings that reach a device (its serial port and first TCP endpoint).
+TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp = false);

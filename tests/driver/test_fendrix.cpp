@@ -1,0 +1,128 @@
+#include "driver/Fendrix.h"
+#include "common/Errors.h"
+#include "emulator/EmuTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+TEST(FendrixMembers, TableMatchesTheMemberListTotalsAndNamesRoundTrip)
+{
+    std::map<TFendrixType, int> byType;
+    int methods = 0;
+    for (int i = 0; i < FendrixMemberCount; ++i) {
+        const auto member = TFendrixMember(i);
+        const auto& info = FendrixMemberInfo(member);
+        ASSERT_EQ(FindFendrixMember(FendrixMemberName(member)), member) << info.name;
+        if (info.isMethod)
+            ++methods;
+        else
+            ++byType[info.type];
+    }
+    EXPECT_EQ(FendrixMemberCount, 638);
+    EXPECT_EQ(methods, 243);
+    EXPECT_EQ(byType[TFendrixType::Int], 213);
+    EXPECT_EQ(byType[TFendrixType::String], 63);
+    EXPECT_EQ(byType[TFendrixType::Bool], 54);
+    EXPECT_EQ(byType[TFendrixType::Currency], 44);
+    EXPECT_EQ(byType[TFendrixType::DateTime], 9);
+    EXPECT_EQ(byType[TFendrixType::Bytes], 6);
+    EXPECT_EQ(byType[TFendrixType::Double], 5);
+    EXPECT_EQ(byType[TFendrixType::Variant], 1);
+    EXPECT_FALSE(FindFendrixMember(u"password").has_value());
+    EXPECT_FALSE(FindFendrixMember(u"NoSuchMember").has_value());
+}
+
+TEST(FendrixMembers, ValuesAreNormalisedToTheMemberType)
+{
+    // Int keeps the 32-bit pattern of masks written as unsigned numbers.
+    EXPECT_EQ(FendrixNormalize(TFendrixType::Int, QVariant(4294967295u)).toInt(), -1);
+    EXPECT_EQ(FendrixNormalize(TFendrixType::Int, QVariant(qlonglong(4294967295LL))).toInt(), -1);
+    // The automation true (-1) and any non-zero number are true.
+    EXPECT_TRUE(FendrixNormalize(TFendrixType::Bool, QVariant(-1)).toBool());
+    EXPECT_FALSE(FendrixNormalize(TFendrixType::Bool, QVariant(0)).toBool());
+    // A whole number is an amount in units; a double is rounded to ten-thousandths.
+    EXPECT_EQ(FendrixValue<Currency>(FendrixNormalize(TFendrixType::Currency, QVariant(12))).raw(), 120000);
+    EXPECT_EQ(FendrixValue<Currency>(FendrixNormalize(TFendrixType::Currency, QVariant(12.34567))).raw(), 123457);
+    EXPECT_EQ(FendrixDefaultValue(TFendrixType::DateTime).toDateTime(), FendrixZeroDateTime());
+}
+
+TEST(Fendrix, TypedAccessorsReadBackWhatWasWrittenThroughTheEmulator)
+{
+    ResetEmuWorld();
+    TFendrix driver;
+    EXPECT_EQ(driver.Password(), 30);
+    driver.setPassword(7);
+    EXPECT_EQ(driver.Password(), 7);
+    driver.setSumm1(Currency::fromRaw(123456));
+    EXPECT_EQ(driver.Summ1(), Currency::fromRaw(123456));
+    const QByteArray bytes("\x00\xFF\x80\x01", 4);
+    driver.setLineData(bytes);
+    EXPECT_EQ(driver.LineData(), bytes);
+    driver.setUseReceiptRibbon(true);
+    EXPECT_TRUE(driver.UseReceiptRibbon());
+    const QDateTime when(QDate(2024, 1, 2), QTime(3, 4, 5));
+    driver.setDate(when);
+    EXPECT_EQ(driver.Date(), when);
+    driver.setStringForPrinting(QStringLiteral("Привет"));
+    EXPECT_EQ(driver.StringForPrinting(), QStringLiteral("Привет"));
+    driver.set(TFendrixMember::ValueOfFieldInteger, QVariant(4294967295u));
+    EXPECT_EQ(driver.ValueOfFieldInteger(), -1);
+}
+
+namespace {
+
+class TFailingBackend final : public IFendrixBackend {
+public:
+    QVariant getProperty(TFendrixMember) override { throw std::runtime_error("чтение не удалось"); }
+    void setProperty(TFendrixMember, const QVariant&) override { throw EError(QStringLiteral("запись не удалась")); }
+    int invoke(TFendrixMember) override { throw std::runtime_error("вызов не удался"); }
+};
+
+QString ErrorOf(const std::function<void()>& fn)
+{
+    try {
+        fn();
+    } catch (const EError& e) {
+        return e.message();
+    }
+    return QStringLiteral("<no EError>");
+}
+
+} // namespace
+
+TEST(Fendrix, BackendFailuresRaiseEErrorWithTheirMessage)
+{
+    TFendrix driver(std::make_unique<TFailingBackend>());
+    EXPECT_EQ(ErrorOf([&] { (void)driver.Password(); }), QStringLiteral("чтение не удалось"));
+    EXPECT_EQ(ErrorOf([&] { driver.setPassword(1); }), QStringLiteral("запись не удалась"));
+    EXPECT_EQ(ErrorOf([&] { driver.Beep(); }), QStringLiteral("вызов не удался"));
+}
+
+TEST(Fendrix, MembersUsedAsTheWrongKindAreRefusedWithAnError)
+{
+    ResetEmuWorld();
+    TFendrix driver;
+    EXPECT_TRUE(ErrorOf([&] { driver.call(TFendrixMember::Password); }).contains(QStringLiteral("Password")));
+    EXPECT_TRUE(ErrorOf([&] { driver.set(TFendrixMember::Beep, 1); }).contains(QStringLiteral("Beep")));
+}
+
+TEST(Fendrix, FactoryCanBeReplacedAndRestored)
+{
+    int created = 0;
+    auto previous = SetFendrixBackendFactory([&] {
+        ++created;
+        return std::make_unique<TFailingBackend>();
+    });
+    {
+        TFendrix driver;
+        EXPECT_EQ(created, 1);
+        EXPECT_EQ(EmuBackendOf(driver), nullptr);
+        EXPECT_EQ(EmuObjectId(driver), -1);
+    }
+    SetFendrixBackendFactory(previous);
+    ResetEmuWorld();
+    TFendrix driver;
+    EXPECT_NE(EmuBackendOf(driver), nullptr);
+    EXPECT_EQ(created, 1);
+}

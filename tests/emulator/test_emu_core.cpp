@@ -1,0 +1,210 @@
+#include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuPropertiesDialog.h"
+#include "emulator/EmuTesting.h"
+
+#include <gtest/gtest.h>
+
+#include <QListWidget>
+
+using enum TFendrixMember;
+
+TEST(EmuCallFrame, UnmodelledMethodAnswersZeroAndIsJournaled)
+{
+    auto setup = ResetEmuWorld();
+    TFendrix driver;
+    driver.setPassword(3);
+    driver.setStringForPrinting(QStringLiteral("x"));
+    EXPECT_EQ(driver.VornixCancel(), 0);
+    EXPECT_EQ(driver.ResultCode(), 0);
+    EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Ошибок нет"));
+    EXPECT_EQ(driver.OperatorNumber(), 3);
+    EXPECT_TRUE(driver.ECRInput().isEmpty());
+    EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver)}),
+        QStringLiteral("Password=3; StringForPrinting=x; VornixCancel→0"));
+}
+
+TEST(EmuJournal, QueriesByObjectCallAndInput)
+{
+    auto setup = ResetEmuWorld();
+    auto& journal = setup.world.journal();
+    TFendrix a;
+    TFendrix b;
+    const quint64 start = journal.mark();
+    a.setTableNumber(17);
+    b.setTableNumber(5);
+    a.setRowNumber(1);
+    a.VornixCancel();
+    a.setTableNumber(18);
+    a.VornixCancel();
+
+    EXPECT_EQ(journal.text({EmuObjectId(b), start}), QStringLiteral("TableNumber=5"));
+    const auto calls = journal.calls(EmuObjectId(a));
+    ASSERT_EQ(calls.size(), 2);
+    EXPECT_EQ(journal.inputAt(calls[0].seq, TableNumber).toInt(), 17);
+    EXPECT_EQ(journal.inputAt(calls[1].seq, TableNumber).toInt(), 18);
+    EXPECT_EQ(journal.inputAt(calls[1].seq, RowNumber).toInt(), 1);
+    EXPECT_FALSE(journal.inputAt(calls[1].seq, FieldNumber).isValid());
+    const auto between = journal.writesBetween(calls[0].seq, calls[1].seq);
+    ASSERT_EQ(between.size(), 1);
+    EXPECT_EQ(between[0].text(), QStringLiteral("TableNumber=18"));
+    EXPECT_EQ(journal.callsText({EmuObjectId(a)}), QStringLiteral("VornixCancel→0; VornixCancel→0"));
+    // Values are shown by type.
+    a.setSumm1(Currency::fromRaw(-123450));
+    a.setUseJournalRibbon(true);
+    a.setLineData(QByteArray("\x01\xAB", 2));
+    EXPECT_EQ(journal.text({EmuObjectId(a), calls[1].seq}),
+        QStringLiteral("Summ1=-12.345; UseJournalRibbon=True; LineData=01 AB"));
+}
+
+TEST(EmuJournal, OldestEntriesAreDroppedBeyondTheLimit)
+{
+    TEmuWorldConfig config;
+    config.journalLimit = 3;
+    auto setup = ResetEmuWorld(config);
+    TFendrix driver;
+    for (int i = 1; i <= 5; ++i)
+        driver.setTableNumber(i);
+    EXPECT_EQ(setup.world.journal().text(), QStringLiteral("TableNumber=3; TableNumber=4; TableNumber=5"));
+}
+
+TEST(EmuScripts, QueueThenAlwaysThenNormalRunningWithScopesAndDelay)
+{
+    auto setup = ResetEmuWorld();
+    auto& scripts = setup.world.scripts();
+    TFendrix driver;
+    TFendrix other;
+    scripts.next(VornixCancel, {TEmuAnswer::Code(80), TEmuAnswer::Pass(), TEmuAnswer::Code(2, QStringLiteral("Своё"))});
+    scripts.always(VornixCancel, 75, {.object = EmuObjectId(other)});
+    EXPECT_EQ(driver.VornixCancel(), 80);
+    EXPECT_EQ(driver.ResultCode(), 80);
+    EXPECT_EQ(driver.ResultCodeDescription(), EmuErrorDescription(80));
+    EXPECT_EQ(other.VornixCancel(), 75) << "the object's own script is more specific";
+    EXPECT_EQ(driver.VornixCancel(), 0) << "pass";
+    EXPECT_EQ(driver.VornixCancel(), 2);
+    EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Своё"));
+    EXPECT_EQ(driver.VornixCancel(), 0);
+    EXPECT_EQ(other.VornixCancel(), 75);
+
+    scripts.delay(VornixCancel, 250);
+    const QDateTime before = setup.clock.now();
+    driver.VornixCancel();
+    EXPECT_EQ(setup.clock.slept(), 250);
+    EXPECT_EQ(before.msecsTo(setup.clock.now()), 250);
+    scripts.clear();
+    EXPECT_EQ(other.VornixCancel(), 0);
+}
+
+TEST(EmuConnection, SerialAndTcpLinksResolveInProcess)
+{
+    auto setup = ResetEmuWorld();
+    TFendrix driver;
+    // The default object reaches the default device on COM1 at code 6.
+    EXPECT_FALSE(driver.Connected());
+    EXPECT_EQ(driver.Connect(), 0);
+    EXPECT_TRUE(driver.Connected());
+    EXPECT_EQ(driver.UDescription(), setup.world.device().config().uDescription);
+    EXPECT_NE(driver.ModelIndex(), 0);
+    EXPECT_FALSE(driver.ECRInput().isEmpty());
+
+    struct Case { int type; int com; int baud; QString host; int port; int code; };
+    const Case cases[] = {
+        {0, 1, 6, {}, 0, 0},
+        {0, 1, 5, {}, 0, -1},                           // wrong baud rate
+        {0, 2, 6, {}, 0, -1},                           // unknown port
+        {6, 1, 6, QStringLiteral("localhost"), 7779, 0},
+        {6, 1, 6, QStringLiteral("127.0.0.1"), 7779, 0},
+        {6, 1, 6, QStringLiteral("127.0.0.1"), 7780, -1},
+        {1, 1, 6, QStringLiteral("."), 0, 0},           // print server on this computer
+        {2, 1, 6, QStringLiteral("far-away"), 0, -1},
+    };
+    for (const auto& c : cases) {
+        driver.setConnectionType(c.type);
+        driver.setComNumber(c.com);
+        driver.setBaudRate(c.baud);
+        driver.setComputerName(c.host);
+        driver.setTCPPort(c.port);
+        EXPECT_EQ(driver.Connect(), c.code) << c.type << " " << c.com << " " << c.baud << " " << c.port;
+        EXPECT_EQ(driver.Connected(), c.code == 0);
+        if (c.code != 0) {
+            EXPECT_TRUE(driver.ECRInput().isEmpty());
+            EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Нет связи"));
+        }
+    }
+    driver.setConnectionType(6);
+    driver.setComputerName(QStringLiteral("localhost"));
+    driver.setTCPPort(7779);
+    driver.setConnected(true);
+    EXPECT_TRUE(driver.Connected());
+    EXPECT_EQ(driver.IPAddress(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(driver.Disconnect(), 0);
+    EXPECT_FALSE(driver.Connected());
+}
+
+TEST(EmuConnection, ResetDropsLinksAndOfflineDevicesDoNotAnswer)
+{
+    auto setup = ResetEmuWorld();
+    TFendrix driver;
+    ASSERT_EQ(driver.Connect(), 0);
+    ResetEmuWorld();
+    EXPECT_FALSE(driver.Connected());
+    setup.world.device().setOffline(true);
+    EXPECT_EQ(driver.Connect(), -1);
+    setup.world.device().setOffline(false);
+    setup.world.device().startReboot(2);
+    EXPECT_EQ(driver.Connect(), -1);
+    EXPECT_EQ(driver.Connect(), -1);
+    EXPECT_EQ(driver.Connect(), 0);
+}
+
+TEST(EmuShowProperties, OkStoresTheChosenSettingsCancelChangesNothing)
+{
+    auto setup = ResetEmuWorld();
+    TFendrix driver;
+    TEmuConnectionSettings chosen;
+    chosen.connectionType = 6;
+    chosen.computerName = QStringLiteral("localhost");
+    chosen.tcpPort = 7779;
+    chosen.timeout = 5000;
+    setup.ui.propertiesAnswers.enqueue(chosen);
+    EXPECT_EQ(driver.ShowProperties(), 0);
+    ASSERT_EQ(setup.ui.propertiesShown.size(), 1);
+    EXPECT_EQ(setup.ui.propertiesShown[0].comNumber, 1);
+    EXPECT_EQ(driver.ConnectionType(), 6);
+    EXPECT_EQ(driver.Timeout(), 5000);
+    EXPECT_EQ(setup.world.storedSettings(), chosen);
+    TFendrix later;
+    EXPECT_EQ(later.ConnectionType(), 6);
+    EXPECT_EQ(later.ComputerName(), QStringLiteral("localhost"));
+    EXPECT_EQ(later.Connect(), 0);
+
+    // Cancel (the queue is empty).
+    EXPECT_EQ(driver.ShowProperties(), 0);
+    EXPECT_EQ(driver.ConnectionType(), 6);
+    EXPECT_EQ(setup.world.storedSettings(), chosen);
+}
+
+TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)
+{
+    TEmuWorldConfig config;
+    auto second = TEmuDeviceConfig::make(TEmuPreset::T);
+    second.comNumber = 4;
+    second.baudCode = 3;
+    second.serial = QStringLiteral("0000000042");
+    second.endpoints = {{QStringLiteral("127.0.0.1"), 7790}};
+    config.devices.append(second);
+    auto setup = ResetEmuWorld(config);
+    TEmuPropertiesDialog dialog(setup.world.storedSettings());
+    auto* devices = dialog.findChild<QListWidget*>(QStringLiteral("lbDevices"));
+    ASSERT_NE(devices, nullptr);
+    ASSERT_EQ(devices->count(), 2);
+    EXPECT_TRUE(devices->item(1)->text().contains(QStringLiteral("0000000042")));
+    devices->setCurrentRow(1);
+    EXPECT_EQ(dialog.settings().comNumber, 4);
+    EXPECT_EQ(dialog.settings().baudRate, 3);
+    dialog.checkConnection();
+    EXPECT_TRUE(dialog.checkResult().startsWith(QStringLiteral("(0)"))) << dialog.checkResult().toStdString();
+    // The probe is a private object: journaled as a dialog, hidden by default.
+    EXPECT_TRUE(setup.world.journal().text().isEmpty());
+    EXPECT_FALSE(setup.world.journal().text({.dialogs = true}).isEmpty());
+}
