@@ -18,9 +18,16 @@ TReportLines::TReportLines(QStringList& lines, int lineWidth, int boolWidth)
 {
 }
 
+TReportLines::TReportLines(TSink sink, int lineWidth, int boolWidth, int separatorWidth)
+    : FSink(std::move(sink)), FLineWidth(lineWidth), FBoolWidth(boolWidth), FSeparatorWidth(separatorWidth)
+{
+}
+
 void TReportLines::Add(const QString& line)
 {
-    if (FMemo)
+    if (FSink)
+        FSink(line);
+    else if (FMemo)
         FMemo->appendPlainText(line);
     else
         FLines->append(line);
@@ -43,4 +50,4 @@ void TReportLines::AddBool(const QString& caption, bool value)
     AddLineWidth(caption, BoolToYesNo(value), FBoolWidth);
 }
 
-void TReportLines::AddSeparator() { AddMemoLine(QString(40, QLatin1Char('-'))); }
+void TReportLines::AddSeparator() { AddMemoLine(QString(FSeparatorWidth, QLatin1Char('-'))); }

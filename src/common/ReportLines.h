@@ -3,6 +3,7 @@
 // fixed width, ": " and the value; yes/no values; separators.
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -16,6 +17,9 @@ class TReportLines {
 public:
     explicit TReportLines(QPlainTextEdit* memo, int lineWidth = 24, int boolWidth = 40);
     explicit TReportLines(QStringList& lines, int lineWidth = 24, int boolWidth = 40);
+    // Lines handed to a sink (a batched memo writer), with the page's separator length.
+    using TSink = std::function<void(const QString& line)>;
+    TReportLines(TSink sink, int lineWidth, int boolWidth, int separatorWidth);
 
     // The line unchanged.
     void Add(const QString& line);
@@ -26,12 +30,14 @@ public:
     void AddLine(const QString& caption, const QString& value);
     // A line of the page's yes/no width with "[да]" or "[нет]".
     void AddBool(const QString& caption, bool value);
-    // One blank and 40 "-".
+    // One blank and 40 "-" (or the sink's separator length).
     void AddSeparator();
 
 private:
     QPlainTextEdit* FMemo = nullptr;
     QStringList* FLines = nullptr;
+    TSink FSink;
     int FLineWidth;
     int FBoolWidth;
+    int FSeparatorWidth = 40;
 };

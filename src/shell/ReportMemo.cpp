@@ -1,9 +1,8 @@
-#include "shell/ReportLines.h"
+#include "shell/ReportMemo.h"
 
 #include "common/CodePage.h"
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
-#include "common/Texts.h"
 
 #include <QFile>
 #include <QFont>
@@ -13,11 +12,6 @@
 #include <QTextCursor>
 
 // ---- Value texts ----------------------------------------------------------------------------
-
-QString FormatReportLine(const QString& caption, const QString& value, int width)
-{
-    return caption.leftJustified(width, u' ') + QStringLiteral(": ") + value;
-}
 
 QString ShortDateStr(const QDate& date)
 {
@@ -54,7 +48,7 @@ QString LongTimeStr(const QTime& time)
     return QLocale().toString(time, LongTimeFormat());
 }
 
-QString DateTimeToStr(const QDateTime& value)
+QString DateOrTimeStr(const QDateTime& value)
 {
     if (value.time() == QTime(0, 0))
         return ShortDateStr(value.date());
@@ -71,43 +65,6 @@ QString FloatToStr(double value)
 QString FixedToStr(double value, int decimals)
 {
     return WithDecimalPoint(QString::number(value, 'f', decimals));
-}
-
-// ---- Report lines ---------------------------------------------------------------------------
-
-void TReportLines::AddMemoLine(const QString& text) const
-{
-    FSink(u' ' + text);
-}
-
-void TReportLines::AddLineWidth(const QString& caption, const QString& value, int width) const
-{
-    AddMemoLine(FormatReportLine(caption, value, width));
-}
-
-void TReportLines::AddLineWidth(const QString& caption, qint64 value, int width) const
-{
-    AddLineWidth(caption, QString::number(value), width);
-}
-
-void TReportLines::AddLine(const QString& caption, const QString& value) const
-{
-    AddLineWidth(caption, value, FWidths.line);
-}
-
-void TReportLines::AddLine(const QString& caption, qint64 value) const
-{
-    AddLineWidth(caption, QString::number(value), FWidths.line);
-}
-
-void TReportLines::AddBool(const QString& caption, bool flag) const
-{
-    AddLineWidth(caption, BoolToYesNo(flag), FWidths.flag);
-}
-
-void TReportLines::AddSeparator() const
-{
-    AddMemoLine(QString(FWidths.separator, u'-'));
 }
 
 // ---- The memo -------------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 #pragma once
-// Plain-text reports written into a memo: the line operations of the report pages
-// (caption padded to a width, ": " and the value; flags as "[да]"/"[нет]"; separators),
-// the texts of report values, the batched memo writer and saving the memo as a text file.
+// Plain-text reports in a memo: the texts of report values, the report memo, the batched
+// memo writer and saving the memo's lines as a text file. The lines themselves are built
+// with TReportLines (common/ReportLines.h).
+#include "common/ReportLines.h"
+
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -13,54 +15,17 @@ class QPlainTextEdit;
 class QWidget;
 
 // ---- Value texts ----------------------------------------------------------------------------
-// The caption left-aligned and padded with blanks to the width (never cut), ": " and the value.
-QString FormatReportLine(const QString& caption, const QString& value, int width);
 // A date in the user's short date format.
 QString ShortDateStr(const QDate& date);
 // A time in the user's long time format (without a time zone).
 QString LongTimeStr(const QTime& time);
 // The date alone when the time is midnight, the time alone when the date part is the zero
 // date (30.12.1899), otherwise the date, a blank and the time.
-QString DateTimeToStr(const QDateTime& value);
+QString DateOrTimeStr(const QDateTime& value);
 // The general format with up to 15 significant digits and the user's decimal separator.
 QString FloatToStr(double value);
 // Fixed decimals with the user's decimal separator ("%.2f").
 QString FixedToStr(double value, int decimals = 2);
-
-// ---- Report lines ---------------------------------------------------------------------------
-// The widths one page uses: AddLine's caption width, AddBool's caption width and the number
-// of '-' of a separator.
-struct TReportWidths {
-    int line = 24;
-    int flag = 40;
-    int separator = 40;
-};
-
-class TReportLines {
-public:
-    using TSink = std::function<void(const QString& line)>;
-
-    TReportLines(TSink sink, TReportWidths widths) : FSink(std::move(sink)), FWidths(widths) {}
-
-    // The line as it stands.
-    void Add(const QString& line) const { FSink(line); }
-    // A blank followed by the text.
-    void AddMemoLine(const QString& text) const;
-    void AddLineWidth(const QString& caption, const QString& value, int width) const;
-    void AddLineWidth(const QString& caption, qint64 value, int width) const;
-    void AddLine(const QString& caption, const QString& value) const;
-    void AddLine(const QString& caption, qint64 value) const;
-    // The flag as BoolToYesNo.
-    void AddBool(const QString& caption, bool flag) const;
-    // A blank and a row of '-'.
-    void AddSeparator() const;
-
-    const TReportWidths& Widths() const { return FWidths; }
-
-private:
-    TSink FSink;
-    TReportWidths FWidths;
-};
 
 // ---- The memo -------------------------------------------------------------------------------
 // A read-only memo for reports: no word wrap, both scroll bars, "Courier New" at 13 pixels

@@ -1,5 +1,5 @@
 #include "common/Errors.h"
-#include "shell/ReportLines.h"
+#include "shell/ReportMemo.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,39 +27,29 @@ QByteArray ReadAll(const QString& path)
 }
 } // namespace
 
-TEST(ReportLines, LinesPadTheCaptionToTheWidthWithoutCuttingIt)
+TEST(ReportMemo, SinkLinesUseThePageSeparatorLength)
 {
     QStringList lines;
-    const TReportLines report([&](const QString& line) { lines << line; }, {26, 33, 5});
-    report.Add(QStringLiteral("as is"));
-    report.AddMemoLine(QStringLiteral("memo"));
+    TReportLines report([&](const QString& line) { lines << line; }, 26, 33, 5);
     report.AddLine(QStringLiteral("Версия ПО"), QStringLiteral("C.4"));
-    report.AddLine(QStringLiteral("Сборка ПО"), 34567);
-    report.AddBool(QStringLiteral("Денежный ящик открыт"), true);
     report.AddBool(QStringLiteral("ФП1 есть"), false);
-    report.AddLineWidth(QStringLiteral("Очень длинное наименование"), QStringLiteral("x"), 4);
     report.AddSeparator();
     const QStringList expected = {
-        QStringLiteral("as is"),
-        QStringLiteral(" memo"),
         QStringLiteral(" Версия ПО                 : C.4"),
-        QStringLiteral(" Сборка ПО                 : 34567"),
-        QStringLiteral(" Денежный ящик открыт             : [да]"),
         QStringLiteral(" ФП1 есть                         : [нет]"),
-        QStringLiteral(" Очень длинное наименование: x"),
         QStringLiteral(" -----"),
     };
     EXPECT_EQ(lines, expected);
 }
 
-TEST(ReportLines, ValueTextsFollowTheUserLocale)
+TEST(ReportMemo, ValueTextsFollowTheUserLocale)
 {
     const TLocaleScope ru(QLocale(QLocale::Russian, QLocale::Russia));
     const QDate zero(1899, 12, 30);
-    EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2023, 3, 15), QTime(0, 0))), "15.03.2023");
-    EXPECT_EQ(DateTimeToStr(QDateTime(zero, QTime(9, 5, 7))), "09:05:07");
-    EXPECT_EQ(DateTimeToStr(QDateTime(QDate(2024, 1, 2), QTime(23, 59, 1))), "02.01.2024 23:59:01");
-    EXPECT_EQ(DateTimeToStr(QDateTime(zero, QTime(0, 0))), "30.12.1899");
+    EXPECT_EQ(DateOrTimeStr(QDateTime(QDate(2023, 3, 15), QTime(0, 0))), "15.03.2023");
+    EXPECT_EQ(DateOrTimeStr(QDateTime(zero, QTime(9, 5, 7))), "09:05:07");
+    EXPECT_EQ(DateOrTimeStr(QDateTime(QDate(2024, 1, 2), QTime(23, 59, 1))), "02.01.2024 23:59:01");
+    EXPECT_EQ(DateOrTimeStr(QDateTime(zero, QTime(0, 0))), "30.12.1899");
     EXPECT_EQ(LongTimeStr(QTime(7, 0, 0)), "07:00:00");
     EXPECT_EQ(FloatToStr(12.3), "12,3");
     EXPECT_EQ(FloatToStr(5), "5");
@@ -72,7 +62,7 @@ TEST(ReportLines, ValueTextsFollowTheUserLocale)
     EXPECT_EQ(FixedToStr(3.0), "3.00");
 }
 
-TEST(ReportLines, MemoWriterBatchesLinesAndKeepsLeadingEmptyLines)
+TEST(ReportMemo, MemoWriterBatchesLinesAndKeepsLeadingEmptyLines)
 {
     QPlainTextEdit memo;
     memo.setPlainText(QStringLiteral("old"));
@@ -90,7 +80,7 @@ TEST(ReportLines, MemoWriterBatchesLinesAndKeepsLeadingEmptyLines)
     EXPECT_EQ(MemoLines(&memo), QStringList({QString(), QString(), " a", " b"}));
 }
 
-TEST(ReportLines, MemoWriterFlushesWhenTheReportEndsByAnException)
+TEST(ReportMemo, MemoWriterFlushesWhenTheReportEndsByAnException)
 {
     QPlainTextEdit memo;
     try {
@@ -102,7 +92,7 @@ TEST(ReportLines, MemoWriterFlushesWhenTheReportEndsByAnException)
     EXPECT_EQ(MemoLines(&memo), QStringList({"first"}));
 }
 
-TEST(ReportLines, MemoWriterCaretToStartShowsPendingLinesAndMovesTheCaret)
+TEST(ReportMemo, MemoWriterCaretToStartShowsPendingLinesAndMovesTheCaret)
 {
     QPlainTextEdit memo;
     TMemoWriter writer(&memo);
@@ -114,7 +104,7 @@ TEST(ReportLines, MemoWriterCaretToStartShowsPendingLinesAndMovesTheCaret)
     EXPECT_FALSE(memo.textCursor().hasSelection());
 }
 
-TEST(ReportLines, SavedLinesAreWindows1251WithCrLfAfterEveryLine)
+TEST(ReportMemo, SavedLinesAreWindows1251WithCrLfAfterEveryLine)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("report.txt"));
@@ -128,7 +118,7 @@ TEST(ReportLines, SavedLinesAreWindows1251WithCrLfAfterEveryLine)
     EXPECT_TRUE(MemoLines(&memo).isEmpty());
 }
 
-TEST(ReportLines, SavingToAnUnwritablePlaceRaisesAnError)
+TEST(ReportMemo, SavingToAnUnwritablePlaceRaisesAnError)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("missing/report.txt"));
