@@ -182,6 +182,8 @@ QLayout* Grid::build() const
             AddToCell(grid, row[c], r, static_cast<int>(c));
         ++r;
     }
+    for (const auto& [column, factor] : FColumnStretch)
+        grid->setColumnStretch(column, factor);
     return grid;
 }
 

@@ -98,6 +98,7 @@ public:
 
 protected:
     explicit TLayoutBuilder(std::initializer_list<TLayoutItem> items) : FItems(items) {}
+    explicit TLayoutBuilder(std::vector<TLayoutItem> items) : FItems(std::move(items)) {}
     void applySpacing(QLayout* layout) const;
     std::vector<TLayoutItem> FItems;
 
@@ -125,6 +126,7 @@ private:
 class Row : public TLayoutBuilderOf<Row> {
 public:
     Row(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
+    explicit Row(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
     QLayout* build() const override;
 };
 
@@ -132,6 +134,7 @@ public:
 class Column : public TLayoutBuilderOf<Column> {
 public:
     Column(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
+    explicit Column(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
     QLayout* build() const override;
 };
 
@@ -140,6 +143,7 @@ public:
 class Form : public TLayoutBuilderOf<Form> {
 public:
     Form(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
+    explicit Form(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
     QLayout* build() const override;
 };
 
@@ -147,7 +151,17 @@ public:
 class Grid : public TLayoutBuilderOf<Grid> {
 public:
     Grid(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
+    explicit Grid(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
     QLayout* build() const override;
+    // Gives the column a share of the spare width.
+    Grid& stretchColumn(int column, int factor = 1)
+    {
+        FColumnStretch.emplace_back(column, factor);
+        return *this;
+    }
+
+private:
+    std::vector<std::pair<int, int>> FColumnStretch;
 };
 
 // A group box (new with the title, or an existing one) holding a layout.

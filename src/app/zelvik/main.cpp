@@ -1,13 +1,24 @@
+// Zelvik, the driver test bench: the main window, then the dialogs that live for the whole run.
+#include "pages/fiscal/fmuReasonCodes.h"
+#include "pages/receipts/fmuExpayments.h"
+#include "pages/receipts/fmuExpayments2.h"
+#include "shell/fmuMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Lumidor: Driver test"));
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    window.resize(800, 600);
-    window.show();
+    QApplication::setOrganizationName(QStringLiteral("Lumidor"));
+    QApplication::setApplicationName(QStringLiteral("Zelvik"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
+
+    // Destroyed in the reverse order: the dialogs save their fields before the main window.
+    TfmMain mainForm;
+    TfmReasonCodes reasonCodes;
+    TfmExPayments2 exPayments2;
+    TfmExPayments exPayments;
+
+    mainForm.show();
     return app.exec();
 }

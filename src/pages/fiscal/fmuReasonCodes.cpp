@@ -1,0 +1,200 @@
+#include "fmuReasonCodes.h"
+
+#include "common/Bits.h"
+#include "common/ControlParams.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+
+#include <QCheckBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+TfmReasonCodes* fmReasonCodes = nullptr;
+
+namespace {
+
+const QString FormName = QStringLiteral("fmReasonCodes");
+
+// A click on a reason's text toggles its box, as a click on a box caption does.
+class TCaptionClick : public QObject {
+public:
+    TCaptionClick(QCheckBox* box, QObject* parent) : QObject(parent), FBox(box) {}
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FBox->isEnabled()) {
+            FBox->click();
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QCheckBox* FBox;
+};
+
+} // namespace
+
+const std::vector<TReasonCode>& TfmReasonCodes::ReasonCodes()
+{
+    static const std::vector<TReasonCode> codes = {
+        {0, QStringLiteral("Замена фискального накопителя")},
+        {1, QStringLiteral("Замена оператора фискальных данных")},
+        {2, QStringLiteral("Изменение наименования пользователя контрольно-кассовой техники")},
+        {3, QStringLiteral("Изменение адреса и (или) места установки (применения) контрольно-кассовой техники")},
+        {4, QStringLiteral("Перевод ККТ из автономного режима в режим передачи данных")},
+        {5, QStringLiteral("Перевод ККТ из режима передачи данных в автономный режим")},
+        {6, QStringLiteral("Изменение версии модели ККТ")},
+        {7, QStringLiteral("Изменение перечня систем налогообложения, применяемых при осуществлении расчетов")},
+        {8, QStringLiteral("Изменение номера автоматического устройства для расчетов, в составе которого "
+                           "применяется ККТ")},
+        {9, QStringLiteral("Перевод ККТ из автоматического режима в неавтоматический режим (осуществление "
+                           "расчетов кассиром)")},
+        {10, QStringLiteral("Перевод ККТ из неавтоматического режима (осуществление расчетов кассиром) в "
+                            "автоматический режим")},
+        {11, QStringLiteral("Перевод ККТ из режима, не позволяющего формировать БСО, в режим, позволяющий "
+                            "формировать БСО")},
+        {12, QStringLiteral("Перевод ККТ из режима, позволяющего формировать БСО, в режим, не позволяющий "
+                            "формировать БСО")},
+        {13, QStringLiteral("Перевод ККТ из режима расчетов в сети Интернет (позволяющего не печатать кассовый "
+                            "чек и БСО) в режим, позволяющий печатать кассовый чек и БСО")},
+        {14, QStringLiteral("Перевод ККТ из режима, позволяющего печатать кассовый чек и БСО, в режим расчетов "
+                            "в сети Интернет (позволяющего не печатать кассовый чек и БСО)")},
+        {15, QStringLiteral("Перевод ККТ из режима, позволяющего оказывать услуги платежного агента "
+                            "(субагента) или банковского платежного агента, в режим, не позволяющий оказывать "
+                            "услуги платежного агента (субагента) или банковского платежного агента")},
+        {16, QStringLiteral("Перевод ККТ из режима, не позволяющего оказывать услуги платежного агента "
+                            "(субагента) или банковского платежного агента в режим, позволяющий оказывать "
+                            "услуги платежного агента (субагента) или банковского платежного агента")},
+        {17, QStringLiteral("Перевод ККТ из режима, позволяющего применять ККТ при приеме ставок и выплате "
+                            "денежных средств в виде выигрыша при осуществлении деятельности по проведению "
+                            "азартных игр, в режим, не позволяющий применять ККТ при приеме ставок и выплате "
+                            "денежных средств в виде выигрыша при осуществлении деятельности по проведению "
+                            "азартных игр")},
+        {18, QStringLiteral("Перевод ККТ из режима, не позволяющего применять ККТ при приеме ставок и выплате "
+                            "денежных средств в виде выигрыша при осуществлении деятельности по проведению "
+                            "азартных игр, в режим, позволяющий применять ККТ при приеме ставок и выплате "
+                            "денежных средств в виде выигрыша при осуществлении деятельности по проведению "
+                            "азартных игр")},
+        {19, QStringLiteral("Перевод ККТ из режима, позволяющего применять ККТ при приеме денежных средств при "
+                            "реализации лотерейных билетов, электронных лотерейных билетов, приеме лотерейных "
+                            "ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности "
+                            "по проведению лотерей, в режим, не позволяющий применять ККТ при приеме денежных "
+                            "средств при реализации лотерейных билетов, электронных лотерейных билетов, приеме "
+                            "лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении "
+                            "деятельности по проведению лотерей")},
+        {20, QStringLiteral("Перевод ККТ из режима, не позволяющего применять ККТ при приеме денежных средств "
+                            "при реализации лотерейных билетов, электронных лотерейных билетов, приеме "
+                            "лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении "
+                            "деятельности по проведению лотерей, в режим, позволяющий применять ККТ при приеме "
+                            "денежных средств при реализации лотерейных билетов, электронных лотерейных "
+                            "билетов, приеме лотерейных ставок и выплате денежных средств в виде выигрыша при "
+                            "осуществлении деятельности по проведению лотерей")},
+        {21, QStringLiteral("Изменение версии ФФД")},
+        {31, QStringLiteral("Иные причины")},
+    };
+    return codes;
+}
+
+QString TfmReasonCodes::ReasonText(int bit)
+{
+    for (const TReasonCode& code : ReasonCodes())
+        if (code.bit == bit)
+            return code.text;
+    return {};
+}
+
+TfmReasonCodes::TfmReasonCodes(QWidget* parent)
+    : TBaseForm(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      ScrollBox(Named(new QScrollArea(this), "ScrollBox")),
+      FBoxes(new QWidget),
+      btnOk(NewButton(this, "btnOk", QStringLiteral("OK"), [this] { SetModalResult(TModalResult::Ok); }))
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("Коды причин изменения сведений о ККТ"));
+    setMinimumWidth(736);
+    resize(736, 520);
+
+    auto* grid = new QGridLayout(FBoxes);
+    grid->setColumnStretch(1, 1);
+    int row = 0;
+    for (const TReasonCode& code : ReasonCodes()) {
+        const QString caption = QStringLiteral("%1. %2").arg(code.bit + 1).arg(code.text);
+        auto* box = new QCheckBox(FBoxes);
+        box->setObjectName(QStringLiteral("chk%1").arg(row));
+        box->setAccessibleName(caption);
+        SetTag(box, code.bit);
+        auto* label = new QLabel(caption, FBoxes);
+        label->setWordWrap(true);
+        label->setBuddy(box);
+        label->installEventFilter(new TCaptionClick(box, label));
+        grid->addWidget(box, row, 0, Qt::AlignTop);
+        grid->addWidget(label, row, 1);
+        ++row;
+    }
+    grid->setRowStretch(row, 1);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setWidget(FBoxes);
+
+    SetDefaultButton(btnOk);
+    using namespace Layouting;
+    Column{ScrollBox, Row{st, btnOk}}.margins(4).attachTo(this);
+
+    LoadFormParams(FormName, this);
+    fmReasonCodes = this;
+}
+
+TfmReasonCodes::~TfmReasonCodes()
+{
+    SaveFormParams(FormName, this);
+    if (fmReasonCodes == this)
+        fmReasonCodes = nullptr;
+}
+
+QList<QCheckBox*> TfmReasonCodes::CheckBoxes() const
+{
+    return FBoxes->findChildren<QCheckBox*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+quint32 TfmReasonCodes::GetCode() const
+{
+    quint32 mask = 0;
+    for (const QCheckBox* box : CheckBoxes()) {
+        const int bit = Tag(box);
+        if (box->isChecked() && bit >= 0 && bit < 32)
+            mask |= quint32(1) << bit;
+    }
+    return mask;
+}
+
+void TfmReasonCodes::SetCode(quint32 value)
+{
+    for (int bit = 0; bit < 32; ++bit)
+        if (QCheckBox* box = FindCheckBox(bit))
+            box->setChecked(TestBit(value, bit));
+}
+
+QCheckBox* TfmReasonCodes::FindCheckBox(int tag) const
+{
+    for (QCheckBox* box : CheckBoxes())
+        if (Tag(box) == tag)
+            return box;
+    return nullptr;
+}
+
+void TfmReasonCodes::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? ScrollBox->horizontalScrollBar()
+                                                                : ScrollBox->verticalScrollBar();
+    bar->setValue(bar->value() - delta);
+    event->ignore();
+}

@@ -1,0 +1,47 @@
+#include "fmuExpaymentsBase.h"
+
+#include "common/ControlParams.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "common/Money.h"
+
+#include <QLineEdit>
+
+TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TField>& fields, QWidget* parent)
+    : TBaseForm(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
+      btnOk(NewButton(this, "btnOk", QStringLiteral("OK"), [this] {
+          UpdateObject();
+          SetModalResult(TModalResult::Ok);
+      })),
+      FFormName(formName)
+{
+    setObjectName(formName);
+    setWindowTitle(QStringLiteral("Доп. типы оплаты"));
+    using namespace Layouting;
+    std::vector<TLayoutItem> rows;
+    for (const TField& field : fields) {
+        QLineEdit* edit = NewEdit(this, field.name, QStringLiteral("0"), 16);
+        FEdits.emplace_back(field.number, edit);
+        rows.insert(rows.end(), {QStringLiteral("Сумма %1:").arg(field.number), edit, br});
+    }
+    Column{Form(std::move(rows)), st, Row{st, btnOk}}.attachTo(this);
+
+    LoadFormParams(FFormName, this);
+    RunGuarded([this] { UpdateObject(); });
+}
+
+TExPaymentsForm::~TExPaymentsForm() { SaveFormParams(FFormName, this); }
+
+void TExPaymentsForm::UpdateObject()
+{
+    for (const auto& [number, edit] : FEdits)
+        Summ[static_cast<size_t>(number)] = GetSumm(edit->text(), QStringLiteral("Summ%1").arg(number));
+}
+
+QLineEdit* TExPaymentsForm::SummEdit(int number) const
+{
+    for (const auto& [n, edit] : FEdits)
+        if (n == number)
+            return edit;
+    return nullptr;
+}

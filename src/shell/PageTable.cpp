@@ -1,0 +1,43 @@
+// The one table of groups and pages. A new page is added as one CreatePage<T> entry in its
+// group, at its place in the tab order given in the group's comment, plus its include.
+#include "PageTable.h"
+
+#include "shell/Page.h"
+
+#include "common/Texts.h"
+
+const std::vector<TPageGroup>& PageGroups()
+{
+    static const std::vector<TPageGroup> groups = {
+        // TfmDeviceStatus, TfmFullStatus
+        {GetRes(QStringLiteral("Состояние")), {}},
+        // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
+        {GetRes(QStringLiteral("ФН сервис")), {}},
+        // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
+        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {}},
+        // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
+        {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
+        // TfmReports
+        {GetRes(QStringLiteral("Отчеты")), {}},
+        // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
+        // TfmTestEncoding
+        {GetRes(QStringLiteral("Печать текста")), {}},
+        // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
+        // TfmPDF417
+        {GetRes(QStringLiteral("Печать графики")), {}},
+        // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
+        // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
+        {GetRes(QStringLiteral("Параметры устройства")), {}},
+        // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
+        // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
+        {GetRes(QStringLiteral("Сервис")), {}},
+        // TfmDB, TfmDBSession
+        {GetRes(QStringLiteral("БД чеков")), {}},
+        // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
+        // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
+        {GetRes(QStringLiteral("Прочее")), {}},
+        // TfmVornix
+        {QStringLiteral("Vornix"), {}},
+    };
+    return groups;
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The groups of the main window's list and the pages of each, in creation and list order.
+#include <QString>
+#include <vector>
+
+class QWidget;
+class TPage;
+
+using TPageFactory = TPage* (*)(QWidget* parent);
+
+template <typename T>
+TPage* CreatePage(QWidget* parent)
+{
+    return new T(parent); // owned by its Qt parent (the tab sheet) and freed early by TPages
+}
+
+struct TPageGroup {
+    QString caption;                 // the group's caption in the list (translated)
+    std::vector<TPageFactory> pages; // its pages, in tab order
+};
+
+// All 12 groups; each holds the pages that exist.
+const std::vector<TPageGroup>& PageGroups();

@@ -1,0 +1,501 @@
+#include "fmuMain.h"
+
+#include "Logo.h"
+#include "Page.h"
+#include "PageTable.h"
+#include "fmuAbout.h"
+#include "fmuTabbedPage.h"
+
+#include "common/ControlParams.h"
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Language.h"
+#include "common/PasteCheckEdit.h"
+#include "common/SystemUtils.h"
+#include "common/Texts.h"
+#include "common/Version.h"
+#include "driver/Driver.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString FormName = QStringLiteral("fmMain");
+constexpr int DesignWidth = 745;
+constexpr int DesignHeight = 510;
+constexpr int ListDesignWidth = 165;
+constexpr int ListMinWidth = 14;
+constexpr int SplitterMinSize = 60;
+constexpr int SplitterMaxSize = 200;
+constexpr int ListItemHeight = 22;
+constexpr int BandHeight = 41;
+constexpr int InfoHeight = 86;
+constexpr int PasswordMaxLength = 100;
+constexpr int MaxPasteLength = 1024;
+const QColor BandColor(0, 124, 176);
+
+quint32 SystemTickCount()
+{
+    static QElapsedTimer timer = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return static_cast<quint32>(timer.elapsed());
+}
+
+TfmMain::TTickCount& TickCountSource()
+{
+    static TfmMain::TTickCount source = SystemTickCount;
+    return source;
+}
+
+// The page object name of a page class: "TfmFNOperation" -> "fmFNOperation".
+QString PageObjectName(const TPage* page)
+{
+    QString name = QString::fromLatin1(page->metaObject()->className());
+    if (name.startsWith(QLatin1Char('T')))
+        name.remove(0, 1);
+    return name;
+}
+
+// Text of the password field: at most 1024 characters and an integer.
+void CheckPasswordText(const QString& text)
+{
+    if (text.size() > MaxPasteLength)
+        RaiseError(GetRes(QStringLiteral("Некорректное значение в поле \"Password\"")));
+    StrToInt(text);
+}
+
+// Reports an operation that is not a page's (the driver's settings dialog) to the result panel.
+class TNotifiedOperation {
+public:
+    TNotifiedOperation() { PageNotifier().DoChange(ctStart); }
+    ~TNotifiedOperation() { PageNotifier().DoChange(ctStop); }
+    TNotifiedOperation(const TNotifiedOperation&) = delete;
+    TNotifiedOperation& operator=(const TNotifiedOperation&) = delete;
+};
+
+} // namespace
+
+void TfmMain::SetTickCount(TTickCount tickCount)
+{
+    TickCountSource() = tickCount ? std::move(tickCount) : TTickCount(SystemTickCount);
+}
+
+TfmMain::TfmMain(QWidget* parent) : TfmMain(PageGroups(), parent) {}
+
+TfmMain::TfmMain(const std::vector<TPageGroup>& groups, QWidget* parent)
+    : TBaseForm(parent), FPages(std::make_unique<TPages>())
+{
+    setObjectName(FormName);
+    setWindowTitle(QStringLiteral("Тест драйвера"));
+    CreateControls();
+    resize(DesignWidth, DesignHeight);
+    RunGuarded([&] { FormCreate(groups); });
+}
+
+TfmMain::~TfmMain()
+{
+    edtPassword->removeEventFilter(this);
+    RunGuarded([this] { SaveParams(); });
+    FPage = nullptr;
+    // Workers call the driver object: every one has ended before the pages and the driver go.
+    RunGuarded([this] { FPages->StopWorkers(); });
+    FPages.reset();
+    FreeDriver();
+    PageNotifier().setOnChange(nullptr);
+}
+
+void TfmMain::CreateControls()
+{
+    using namespace Layouting;
+
+    MainMenu = Named(new QMenuBar(this), "MainMenu");
+    QMenu* miFile = Named(MainMenu->addMenu(QStringLiteral("Файл")), "miFile");
+    miShowProperties = Named(miFile->addAction(QStringLiteral("Свойства драйвера...")), "miShowProperties");
+    miFile->addSeparator();
+    miExit = Named(miFile->addAction(QStringLiteral("В&ыход")), "miExit");
+    QMenu* miLanguage = Named(MainMenu->addMenu(QStringLiteral("Язык")), "miLanguage");
+    miRussian = Named(miLanguage->addAction(QStringLiteral("Русский")), "miRussian");
+    miEnglish = Named(miLanguage->addAction(QStringLiteral("English")), "miEnglish");
+    auto* languages = new QActionGroup(this);
+    for (QAction* item : {miRussian, miEnglish}) {
+        item->setCheckable(true);
+        languages->addAction(item);
+    }
+    miRussian->setChecked(true);
+    QMenu* miHelp = Named(MainMenu->addMenu(QStringLiteral("Справка")), "miHelp");
+    miAbout = Named(miHelp->addAction(QStringLiteral("О программе...")), "miAbout");
+
+    Panel1 = Named(new QWidget(this), "Panel1");
+    Panel1->setFixedHeight(BandHeight);
+    Panel1->setAutoFillBackground(true);
+    QPalette band = Panel1->palette();
+    band.setColor(QPalette::Window, BandColor);
+    Panel1->setPalette(band);
+    Image1 = NewLabel(Panel1, "Image1");
+    Image1->setPixmap(LumidorLogo(BandHeight - 12));
+    Row{st, Image1}.margins(6).attachTo(Panel1);
+
+    pnlMain = Named(new QWidget(this), "pnlMain");
+    Splitter = Named(new QSplitter(Qt::Horizontal, pnlMain), "Splitter");
+    ListBox = NewListBox(Splitter, "ListBox");
+    ListBox->setMinimumWidth(ListMinWidth);
+    pnlSite = Named(new QWidget(Splitter), "pnlSite");
+    auto* site = new QVBoxLayout(pnlSite);
+    site->setContentsMargins(0, 0, 0, 0);
+    Splitter->addWidget(ListBox);
+    Splitter->addWidget(pnlSite);
+    Splitter->setChildrenCollapsible(false);
+    Splitter->setStretchFactor(0, 0);
+    Splitter->setStretchFactor(1, 1);
+    Splitter->setSizes({ListDesignWidth, DesignWidth - ListDesignWidth});
+
+    pnlInfo = Named(new QWidget(pnlMain), "pnlInfo");
+    pnlInfo->setFixedHeight(InfoHeight);
+    edtResult = NewOutputEdit(pnlInfo, "edtResult");
+    edtInput = NewOutputEdit(pnlInfo, "edtInput");
+    edtOutput = NewOutputEdit(pnlInfo, "edtOutput");
+    edtTime = NewOutputEdit(pnlInfo, "edtTime");
+    edtOperator = NewOutputEdit(pnlInfo, "edtOperator");
+    edtPassword = Named(new TPasteCheckEdit(pnlInfo), "edtPassword");
+    edtPassword->setMaxLength(PasswordMaxLength);
+    btnProperties = NewButton(pnlInfo, "btnProperties", QStringLiteral("Настройка свойств"),
+        [this] { ShowProperties(true); });
+    btnClose = NewButton(pnlInfo, "btnClose", QStringLiteral("Закрыть"), [this] { close(); });
+    for (QPushButton* button : {btnProperties, btnClose})
+        button->setMinimumWidth(button->sizeHint().width() + 12);
+    for (QLineEdit* narrow : {edtTime, edtOperator, static_cast<QLineEdit*>(edtPassword)})
+        narrow->setFixedWidth(90);
+    Grid{
+        QStringLiteral("Результат:"), edtResult, QStringLiteral("Время:"), edtTime, btnProperties, br,
+        QStringLiteral("Передано:"), edtInput, QStringLiteral("Оператор:"), edtOperator, btnClose, br,
+        QStringLiteral("Принято:"), edtOutput, QStringLiteral("Пароль:"), edtPassword, br,
+    }.stretchColumn(1).margins(4).spacing(3).attachTo(pnlInfo);
+
+    Column{Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu);
+    layout->addWidget(Panel1);
+    layout->addWidget(pnlMain);
+
+    Bind(ListBox, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (row >= 0 && row < GroupCount())
+            ShowPage(FGroups[static_cast<size_t>(row)]);
+    });
+    Bind(Splitter, &QSplitter::splitterMoved, this, [this] {
+        const int width = ListBox->width();
+        const int allowed = SplitterCanResize(width) ? qMax(width, SplitterMinSize) : SplitterMaxSize;
+        if (allowed != width)
+            Splitter->setSizes({allowed, Splitter->width() - allowed - Splitter->handleWidth()});
+    });
+    Bind(edtPassword, &QLineEdit::textChanged, this, [this] { PasswordChanged(); });
+    SetNumberKeyFilter(edtPassword);
+    edtPassword->installEventFilter(this);
+    Bind(miShowProperties, &QAction::triggered, this, [this] { ShowProperties(false); });
+    Bind(miExit, &QAction::triggered, this, [this] { close(); });
+    Bind(miRussian, &QAction::triggered, this, [this] { ChooseLanguage(QStringLiteral("RU")); });
+    Bind(miEnglish, &QAction::triggered, this, [this] { ChooseLanguage(QStringLiteral("EN")); });
+    Bind(miAbout, &QAction::triggered, this, [this] { ShowAboutBox(this); });
+}
+
+void TfmMain::FormCreate(const std::vector<TPageGroup>& groups)
+{
+    PageNotifier().setOnChange([this](TPageNotifier* sender, TChangeType change) { PagesChanged(sender, change); });
+    CreatePages(groups);
+    InitializePages();
+    LoadParams();
+    edtPassword->setPasteCheck(CheckPasswordText);
+    QApplication::setApplicationDisplayName(windowTitle() + QStringLiteral(" кассовой техники"));
+    UpdateCaption();
+    UpdateLanguage();
+    ShowDriverPassword();
+}
+
+void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
+{
+    for (const TPageGroup& group : groups) {
+        TfmTabbedPage* page = AddTabbedPage(group.caption);
+        for (TPageFactory create : group.pages)
+            AddTabItem(page, create);
+    }
+}
+
+TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
+{
+    auto* group = new TfmTabbedPage(pnlSite);
+    const int number = ListBox->count() + 1;
+    group->setObjectName(number == 1 ? QStringLiteral("fmTabbedPage")
+                                     : QStringLiteral("fmTabbedPage_%1").arg(number - 1));
+    group->setWindowTitle(caption);
+    FPages->InsertItem(group);
+    group->hide();
+    pnlSite->layout()->addWidget(group);
+    auto* item = new QListWidgetItem(QStringLiteral("  %1. %2").arg(number, 2, 10, QLatin1Char('0')).arg(caption));
+    item->setSizeHint(QSize(0, ListItemHeight));
+    ListBox->addItem(item);
+    FGroups.push_back(group);
+    return group;
+}
+
+void TfmMain::AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*))
+{
+    QWidget* sheet = group->AddSheet(QString());
+    TPage* page = create(sheet);
+    if (page->objectName().isEmpty())
+        page->setObjectName(PageObjectName(page));
+    group->PageControl()->setTabText(group->TabCount() - 1, page->windowTitle());
+    FPages->InsertItem(page);
+    sheet->layout()->addWidget(page);
+    page->show();
+}
+
+void TfmMain::InitializePages()
+{
+    for (int i = 0; i < FPages->Count(); ++i)
+        FPages->Items(i)->Initialize();
+}
+
+TfmTabbedPage* TfmMain::Group(int index) const
+{
+    return index >= 0 && index < GroupCount() ? FGroups[static_cast<size_t>(index)] : nullptr;
+}
+
+void TfmMain::LoadParams()
+{
+    ResetComboBoxes(this);
+    int pageIndex = 0;
+    int tabIndex = 0;
+    if (auto store = OpenParamsForRead()) {
+        FLoading = true;
+        const auto loaded = qScopeGuard([this] { FLoading = false; });
+        LoadControlParams(FormName, this, *store);
+        auto read = [&store](const char* name, int& value) {
+            bool ok = false;
+            const int stored = store->value(QLatin1String(name)).toInt(&ok);
+            if (ok)
+                value = stored;
+            return ok;
+        };
+        if (read("PageIndex", pageIndex) && (pageIndex < 0 || pageIndex >= ListBox->count()))
+            pageIndex = 0;
+        read("TabIndex", tabIndex);
+        int width = this->width(), height = this->height(), top = y(), left = x();
+        read("MPWidth", width);
+        read("MPHeigth", height);
+        read("MPTop", top);
+        read("MPLeft", left);
+        resize(width, height);
+        move(left, top);
+    }
+    SelectGroup(pageIndex);
+    SetTab(tabIndex);
+}
+
+void TfmMain::SaveParams()
+{
+    auto store = OpenParamsForWrite();
+    if (!store)
+        return;
+    SaveControlParams(FormName, this, *store);
+    store->setValue(QStringLiteral("PageIndex"), ListBox->currentRow());
+    store->setValue(QStringLiteral("TabIndex"), GetTabIndex());
+    store->setValue(QStringLiteral("MPWidth"), width());
+    store->setValue(QStringLiteral("MPHeigth"), height());
+    store->setValue(QStringLiteral("MPTop"), y());
+    store->setValue(QStringLiteral("MPLeft"), x());
+    FlushParams(*store);
+}
+
+void TfmMain::SelectGroup(int index)
+{
+    if (index < 0 || index >= GroupCount())
+        return;
+    {
+        const QSignalBlocker blocker(ListBox);
+        ListBox->setCurrentRow(index);
+    }
+    ShowPage(FGroups[static_cast<size_t>(index)]);
+}
+
+void TfmMain::ShowPage(TPage* page)
+{
+    if (page == FPage)
+        return;
+    if (FPage)
+        FPage->UpdateObject();
+    page->show();
+    page->UpdatePage();
+    if (FPage)
+        FPage->hide();
+    FPage = page;
+    UpdateListBox();
+}
+
+int TfmMain::GetTabIndex() const
+{
+    const TfmTabbedPage* group = Group(ListBox->currentRow());
+    return group ? group->ActiveTab() : 0;
+}
+
+void TfmMain::SetTab(int index)
+{
+    TfmTabbedPage* group = Group(ListBox->currentRow());
+    if (group && index >= 0 && index < group->TabCount())
+        group->SetActiveTab(index);
+}
+
+bool TfmMain::SplitterCanResize(int newWidth) { return newWidth <= SplitterMaxSize; }
+
+void TfmMain::UpdateListBox()
+{
+    if (FPage)
+        ListBox->setMaximumWidth(qMax(ListMinWidth, width() - FPage->minimumWidth() - 20));
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event)
+{
+    TBaseForm::resizeEvent(event);
+    UpdateListBox();
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    // Whatever position was stored, the window opens centred on the screen.
+    if (!FPlaced) {
+        FPlaced = true;
+        CenterWindow(this);
+    }
+    TBaseForm::showEvent(event);
+}
+
+void TfmMain::PagesChanged(TPageNotifier*, TChangeType changeType)
+{
+    try {
+        if (changeType == ctStart) {
+            FTickCount = TickCountSource()();
+            for (QLineEdit* edit : {edtInput, edtOutput, edtResult, edtTime, edtOperator})
+                edit->clear();
+            QCoreApplication::processEvents();
+        } else {
+            TDriver& driver = Driver();
+            const int code = driver.ResultCode();
+            const QString description = driver.ResultCodeDescription();
+            edtInput->setText(driver.ECRInput());
+            edtOutput->setText(driver.ECROutput());
+            edtResult->setText(QStringLiteral("(%1) %2").arg(code).arg(description));
+            edtTime->setText(QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
+            edtOperator->setText(QString::number(driver.OperatorNumber()));
+            UpdateCaption();
+        }
+    } catch (...) {
+        // The panel keeps what was written before the error.
+    }
+}
+
+void TfmMain::UpdateCaption()
+{
+    const QString base = QStringLiteral("Тест драйвера кассовой техники ") + GetFileVersionInfoStr()
+        + QStringLiteral(" (64-bit)");
+    TDriver& driver = Driver();
+    QString caption = base;
+    switch (driver.ConnectionType()) {
+    case 0:
+        caption += QStringLiteral(" [Serial: COM%1 Baudrate %2]")
+                       .arg(driver.ComNumber())
+                       .arg(IntToBaudRate(driver.BaudRate()));
+        break;
+    case 1:
+    case 2:
+        caption += QStringLiteral(" [DCOM:%1 COM%2 Baudrate %3]")
+                       .arg(driver.ComputerName())
+                       .arg(driver.ComNumber())
+                       .arg(IntToBaudRate(driver.BaudRate()));
+        break;
+    case 6:
+        caption += QStringLiteral(" [TCP: %1: %2]").arg(driver.IPAddress()).arg(driver.TCPPort());
+        break;
+    default:
+        break;
+    }
+    setWindowTitle(caption);
+}
+
+void TfmMain::UpdateLanguage()
+{
+    const bool english = GetLanguage() == QLatin1String("EN");
+    miEnglish->setChecked(english);
+    miRussian->setChecked(!english);
+}
+
+void TfmMain::ChooseLanguage(const QString& lang)
+{
+    SetLanguage(lang);
+    (lang == QLatin1String("EN") ? miEnglish : miRussian)->setChecked(true);
+    Dialogs().message(TMsgIcon::Information, GetRes(QStringLiteral("Внимание")),
+        GetRes(QStringLiteral("Для измения языка необходимо перезапустить приложение")), TMsgButtons::Ok,
+        TMsgResult::Ok);
+}
+
+void TfmMain::ShowDriverPassword() { edtPassword->setText(QString::number(Driver().Password())); }
+
+void TfmMain::PasswordChanged()
+{
+    // A stored text that is not a number (the key filter lets "." through) is ignored when
+    // restoring: the field then shows the driver's password and the start goes on.
+    int password = 0;
+    try {
+        password = StrToInt(edtPassword->text());
+    } catch (const EError&) {
+        if (FLoading)
+            return;
+        throw;
+    }
+    Driver().setPassword(password);
+}
+
+void TfmMain::ShowProperties(bool fromButton)
+{
+    const TNotifiedOperation operation;
+    Driver().ShowProperties();
+    if (fromButton) {
+        ShowDriverPassword();
+        if (FPage)
+            FPage->UpdatePage();
+    }
+}
+
+bool TfmMain::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == edtPassword) {
+        // The paste shortcut goes to the field's checked paste before the digits filter sees it.
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+            edtPassword->checkedPaste();
+            return true;
+        }
+        if (event->type() == QEvent::FocusOut) {
+            const auto reason = static_cast<QFocusEvent*>(event)->reason();
+            if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+                RunGuarded([this] { ShowDriverPassword(); });
+        }
+    }
+    return TBaseForm::eventFilter(watched, event);
+}

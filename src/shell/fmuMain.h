@@ -1,0 +1,105 @@
+#pragma once
+// Zelvik's main window: the numbered group list, the group pages, the result panel with the
+// operator password, the language menu; it owns the pages and frees the driver object.
+#include "shell/BaseForm.h"
+#include "shell/PageNotifier.h"
+#include "shell/PageTable.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenuBar;
+class QPushButton;
+class QSplitter;
+class TPage;
+class TPages;
+class TPasteCheckEdit;
+class TfmTabbedPage;
+
+class TfmMain : public TBaseForm {
+    Q_OBJECT
+public:
+    // The window with the program's groups and pages.
+    explicit TfmMain(QWidget* parent = nullptr);
+    // The window with other groups (tests).
+    explicit TfmMain(const std::vector<TPageGroup>& groups, QWidget* parent = nullptr);
+    ~TfmMain() override;
+
+    // A monotonic millisecond count, the source of the operation time (replaceable in tests).
+    using TTickCount = std::function<quint32()>;
+    static void SetTickCount(TTickCount tickCount);
+
+    TPages& Pages() const { return *FPages; }
+    // The group page shown (null before the first is shown).
+    TPage* ShownPage() const { return FPage; }
+    TfmTabbedPage* Group(int index) const;
+    int GroupCount() const { return static_cast<int>(FGroups.size()); }
+
+    // Shows a group page in the site: the page shown so far stores its fields in the driver
+    // (UpdateObject), the new one refreshes its own (UpdatePage).
+    void ShowPage(TPage* page);
+    // The active tab of the selected group (0 without one); SetTab selects a tab quietly.
+    int GetTabIndex() const;
+    void SetTab(int index);
+    // A new list width is accepted only up to 200 pixels.
+    static bool SplitterCanResize(int newWidth);
+    void UpdateCaption();
+    void UpdateLanguage();
+
+    // Controls (object names as they are persisted).
+    QMenuBar* MainMenu;
+    QAction* miShowProperties;
+    QAction* miExit;
+    QAction* miRussian;
+    QAction* miEnglish;
+    QAction* miAbout;
+    QWidget* Panel1;
+    QLabel* Image1;
+    QWidget* pnlMain;
+    QSplitter* Splitter;
+    QListWidget* ListBox;
+    QWidget* pnlSite;
+    QWidget* pnlInfo;
+    QLineEdit* edtResult;
+    QLineEdit* edtInput;
+    QLineEdit* edtOutput;
+    QLineEdit* edtTime;
+    QLineEdit* edtOperator;
+    TPasteCheckEdit* edtPassword;
+    QPushButton* btnProperties;
+    QPushButton* btnClose;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateControls();
+    void FormCreate(const std::vector<TPageGroup>& groups);
+    void CreatePages(const std::vector<TPageGroup>& groups);
+    TfmTabbedPage* AddTabbedPage(const QString& caption);
+    void AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*));
+    void InitializePages();
+    void LoadParams();
+    void SaveParams();
+    void SelectGroup(int index);
+    void UpdateListBox();
+    void PagesChanged(TPageNotifier* sender, TChangeType changeType);
+    void ShowDriverPassword();
+    void PasswordChanged();
+    void ShowProperties(bool fromButton);
+    void ChooseLanguage(const QString& lang);
+
+    TPage* FPage = nullptr;
+    std::unique_ptr<TPages> FPages;
+    std::vector<TfmTabbedPage*> FGroups;
+    quint32 FTickCount = 0;
+    bool FLoading = false;
+    bool FPlaced = false;
+};

@@ -1,0 +1,438 @@
+// The main window against the emulated driver: start, restore, group switching, the result
+// panel, the caption, the password field, persistence, the language menu and the close order.
+#include "shell/Page.h"
+#include "shell/fmuMain.h"
+#include "shell/fmuTabbedPage.h"
+
+#include "common/ControlParams.h"
+#include "common/FormBuilder.h"
+#include "common/Language.h"
+#include "common/NotifyThread.h"
+#include "common/PasteCheckEdit.h"
+#include "common/SystemUtils.h"
+#include "common/Version.h"
+#include "driver/Driver.h"
+#include "emulator/EmuTesting.h"
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace {
+
+QStringList* gLog = nullptr;
+void Log(const QString& line)
+{
+    if (gLog)
+        *gLog << line;
+}
+
+// A page that records the framework's calls and runs one driver call in the page bracket.
+class TLogPage : public TPage {
+public:
+    explicit TLogPage(QWidget* parent) : TPage(parent)
+    {
+        Layouting::Column{Layouting::Row{btnRun, btnOther}, edtField, Layouting::Panel(pnlSkipped, Layouting::Column{edtSkipped})}
+            .attachTo(this);
+        SetTag(pnlSkipped, 1000);
+    }
+    void Initialize() override { Log("Initialize " + windowTitle()); }
+    void UpdatePage() override { Log("UpdatePage " + windowTitle()); }
+    void UpdateObject() override { Log("UpdateObject " + windowTitle()); }
+
+    static inline quint32 tick = 0;
+    QPushButton* btnRun = NewButton(this, "btnRun", "Гудок", [this] {
+        const TPageBracket bracket(*this);
+        tick += 1234;
+        Check(Driver().Beep());
+        Log("after Check");
+    });
+    QPushButton* btnOther = NewButton(this, "btnOther", "Другая");
+    QLineEdit* edtField = NewEdit(this, "edtField", "default");
+    QWidget* pnlSkipped = Named(new QWidget(this), "pnlSkipped");
+    QLineEdit* edtSkipped = NewEdit(pnlSkipped, "edtSkipped", "default");
+};
+
+template <int N>
+TPage* MakeLogPage(QWidget* parent)
+{
+    auto* page = new TLogPage(parent);
+    page->setWindowTitle(QStringLiteral("P%1").arg(N));
+    page->setObjectName(QStringLiteral("fmLog%1").arg(N));
+    return page;
+}
+
+// A page whose worker calls the driver until the page stops it.
+class TWorkerPage : public TPage {
+public:
+    explicit TWorkerPage(QWidget* parent) : TPage(parent)
+    {
+        setWindowTitle("W");
+        FWorker = std::make_unique<TNotifyThread>([this] {
+            while (!FStop) {
+                Driver().Beep();
+                ++calls;
+            }
+        });
+    }
+    void Start() { FWorker->start(); }
+    ~TWorkerPage() override { Log(QStringLiteral("free page, worker running %1").arg(FWorker->isRunning())); }
+    void StopWorkers() override
+    {
+        Log(QStringLiteral("StopWorkers, driver exists %1").arg(DriverExists()));
+        FStop = true;
+        FWorker->WaitFor();
+    }
+    static inline std::atomic<int> calls{0};
+
+private:
+    std::atomic<bool> FStop{false};
+    std::unique_ptr<TNotifyThread> FWorker;
+};
+
+TPage* MakeWorkerPage(QWidget* parent) { return new TWorkerPage(parent); }
+
+const std::vector<TPageGroup>& TestGroups()
+{
+    static const std::vector<TPageGroup> groups = {
+        {"Первая", {MakeLogPage<1>, MakeLogPage<2>, MakeLogPage<3>}},
+        {"Вторая", {MakeLogPage<4>}},
+        {"Пустая", {}},
+    };
+    return groups;
+}
+
+class MainWindow : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FreeDriver();
+        emu.emplace(ResetEmuWorld());
+        dialogs = &InstallScriptedDialogs();
+        QFile::remove(ParamsStoreLocation());
+        gLog = &log;
+        TfmMain::SetTickCount([] { return TLogPage::tick; });
+    }
+    void TearDown() override
+    {
+        gLog = nullptr;
+        TfmMain::SetTickCount(nullptr);
+        FreeDriver();
+        QFile::remove(ParamsStoreLocation());
+    }
+    static void Store(const QMap<QString, QVariant>& values)
+    {
+        auto store = OpenParamsForWrite();
+        for (auto it = values.begin(); it != values.end(); ++it)
+            store->setValue(it.key(), it.value());
+        FlushParams(*store);
+    }
+    static QVariant Stored(const QString& name)
+    {
+        auto store = OpenParamsForRead();
+        return store ? store->value(name) : QVariant();
+    }
+    static TLogPage* LogPage(TfmMain& w, int group, int tab)
+    {
+        return static_cast<TLogPage*>(w.Group(group)->SheetPage(tab));
+    }
+    static QString Base()
+    {
+        return "Тест драйвера кассовой техники " + GetFileVersionInfoStr() + " (64-bit)";
+    }
+
+    std::optional<TEmuTestSetup> emu;
+    TScriptedDialogs* dialogs = nullptr;
+    QStringList log;
+};
+
+} // namespace
+
+TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
+{
+    TfmMain w;
+    ASSERT_EQ(w.ListBox->count(), 12);
+    const QStringList expected{"  01. Состояние", "  02. ФН сервис", "  03. ФН чеки (ФФД 1.05-1.2)",
+        "  04. Чеки (ФФД 1.0)", "  05. Отчеты", "  06. Печать текста", "  07. Печать графики",
+        "  08. Параметры устройства", "  09. Сервис", "  10. БД чеков", "  11. Прочее", "  12. Vornix"};
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(w.ListBox->item(i)->text(), expected[i]);
+    EXPECT_EQ(w.ListBox->currentRow(), 0);
+    EXPECT_EQ(w.ShownPage(), w.Group(0));
+    EXPECT_EQ(w.size(), QSize(745, 510));
+    EXPECT_TRUE(DriverExists());
+    EXPECT_EQ(w.edtPassword->text(), "30");
+    EXPECT_EQ(QApplication::applicationDisplayName(), "Тест драйвера кассовой техники");
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+
+    w.show();
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE(qAbs(w.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
+}
+
+TEST_F(MainWindow, PagesAreInitialisedInCreationOrderAndTheFirstTabIsShown)
+{
+    TfmMain w(TestGroups());
+    EXPECT_EQ(log, QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4",
+                       "UpdatePage P1"}));
+    EXPECT_EQ(w.Pages().Count(), 3 + 4);
+    EXPECT_EQ(w.Group(0)->PageControl()->tabText(1), "P2");
+    EXPECT_EQ(w.Group(0)->objectName(), "fmTabbedPage");
+    EXPECT_EQ(w.Group(1)->objectName(), "fmTabbedPage_1");
+    EXPECT_EQ(w.GetTabIndex(), 0);
+}
+
+TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
+{
+    {
+        TfmMain w(TestGroups());
+        w.resize(760, 540);
+        w.ListBox->setCurrentRow(0);
+        w.Group(0)->PageControl()->setCurrentIndex(2);
+        w.move(3, 4);
+    }
+    EXPECT_EQ(Stored("PageIndex").toInt(), 0);
+    EXPECT_EQ(Stored("TabIndex").toInt(), 2);
+    EXPECT_EQ(Stored("MPWidth").toInt(), 760);
+    EXPECT_EQ(Stored("MPHeigth").toInt(), 540);
+    EXPECT_TRUE(Stored("MPTop").isValid());
+    EXPECT_TRUE(Stored("MPLeft").isValid());
+
+    log.clear();
+    TfmMain w(TestGroups());
+    EXPECT_EQ(w.ShownPage(), w.Group(0));
+    EXPECT_EQ(w.GetTabIndex(), 2);
+    EXPECT_EQ(w.size(), QSize(760, 540));
+    // ShowPage runs before SetTab: the tab chosen at start gets no UpdatePage.
+    EXPECT_EQ(log.filter("Update"), QStringList{"UpdatePage P1"});
+    w.show();
+    const QRect screen = w.screen()->availableGeometry();
+    EXPECT_LE(qAbs(w.frameGeometry().center().x() - screen.center().x()), 1);
+    EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
+}
+
+TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTheCurrent)
+{
+    struct TCase { int page; int tab; int shownGroup; int shownTab; };
+    for (const TCase& c : {TCase{3, 0, 0, 0}, TCase{-1, 1, 0, 1}, TCase{12, 0, 0, 0}, TCase{1, 5, 1, 0},
+             TCase{0, 3, 0, 0}, TCase{2, 0, 2, -1}}) {
+        Store({{"PageIndex", c.page}, {"TabIndex", c.tab}});
+        TfmMain w(TestGroups());
+        EXPECT_EQ(w.ShownPage(), w.Group(c.shownGroup)) << c.page;
+        EXPECT_EQ(w.Group(c.shownGroup)->ActiveTab(), c.shownTab) << c.page << " " << c.tab;
+    }
+}
+
+TEST_F(MainWindow, SwitchingGroupsStoresTheLeftPageBeforeTheShownOneRefreshes)
+{
+    TfmMain w(TestGroups());
+    w.Group(0)->SetActiveTab(1);
+    log.clear();
+    w.ListBox->setCurrentRow(1);
+    EXPECT_EQ(log, QStringList({"UpdateObject P2", "UpdatePage P4"}));
+    EXPECT_TRUE(w.Group(1)->isVisibleTo(&w));
+    EXPECT_FALSE(w.Group(0)->isVisibleTo(&w));
+
+    log.clear();
+    w.ListBox->setCurrentRow(2); // a group without pages
+    w.ListBox->setCurrentRow(0);
+    EXPECT_EQ(log, QStringList({"UpdateObject P4", "UpdatePage P2"}));
+}
+
+TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
+{
+    TfmMain w(TestGroups());
+    w.show();
+    TLogPage* page = LogPage(w, 0, 0);
+    emu->world.scripts().next(TFendrixMember::Beep, 80);
+    w.edtResult->setText("old");
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    EXPECT_FALSE(log.contains("after Check"));
+    EXPECT_TRUE(dialogs->shown.isEmpty()) << "a failed Check shows no message box";
+    EXPECT_TRUE(page->btnRun->isEnabled());
+    EXPECT_TRUE(page->btnOther->isEnabled());
+    EXPECT_EQ(w.edtResult->text(), QString("(80) %1").arg(Driver().ResultCodeDescription()));
+    EXPECT_FALSE(Driver().ResultCodeDescription().isEmpty());
+    EXPECT_EQ(w.edtTime->text(), "1234 мс");
+    EXPECT_EQ(w.edtOperator->text(), QString::number(Driver().OperatorNumber()));
+
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    EXPECT_TRUE(log.contains("after Check"));
+    EXPECT_TRUE(w.edtResult->text().startsWith("(0) "));
+    EXPECT_EQ(w.edtInput->text(), Driver().ECRInput());
+    EXPECT_EQ(w.edtOutput->text(), Driver().ECROutput());
+}
+
+TEST_F(MainWindow, CaptionNamesTheConnection)
+{
+    TfmMain w;
+    struct TCase { int type; QString suffix; };
+    const TCase cases[] = {
+        {0, " [Serial: COM3 Baudrate 9600]"},
+        {1, " [DCOM:kassa COM3 Baudrate 9600]"},
+        {2, " [DCOM:kassa COM3 Baudrate 9600]"},
+        {6, " [TCP: 10.0.0.5: 7778]"},
+        {5, ""},
+    };
+    for (const TCase& c : cases) {
+        TDriver& d = Driver();
+        d.setConnectionType(c.type);
+        d.setComNumber(3);
+        d.setBaudRate(2);
+        d.setComputerName("kassa");
+        d.setIPAddress("10.0.0.5");
+        d.setTCPPort(7778);
+        w.UpdateCaption();
+        EXPECT_EQ(w.windowTitle(), Base() + c.suffix) << c.type;
+    }
+}
+
+TEST_F(MainWindow, DriverSettingsDialogChangesCaptionAndPanel)
+{
+    TfmMain w;
+    EXPECT_EQ(w.windowTitle(), Base() + " [Serial: COM1 Baudrate 115200]");
+    TEmuConnectionSettings tcp;
+    tcp.connectionType = 6;
+    tcp.computerName = "127.0.0.1";
+    tcp.tcpPort = 7779;
+    emu->ui.propertiesAnswers.enqueue(tcp);
+    Driver().setPassword(12);
+    QTest::mouseClick(w.btnProperties, Qt::LeftButton);
+    EXPECT_EQ(emu->ui.propertiesShown.size(), 1);
+    EXPECT_TRUE(w.windowTitle().startsWith(Base() + " [TCP: ")) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.windowTitle().endsWith(": 7779]"));
+    EXPECT_TRUE(w.edtResult->text().startsWith("(0) "));
+    EXPECT_EQ(w.edtPassword->text(), "12");
+}
+
+TEST_F(MainWindow, PasswordFieldRules)
+{
+    TfmMain w;
+    w.show();
+    QApplication::setActiveWindow(&w);
+    w.edtPassword->setFocus();
+
+    QTest::keyClicks(w.edtPassword, "a");
+    EXPECT_EQ(w.edtPassword->text(), "30") << "letters are dropped";
+    QTest::keyClicks(w.edtPassword, "5");
+    EXPECT_EQ(Driver().Password(), 305);
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+
+    QTest::keyClicks(w.edtPassword, ".");
+    EXPECT_EQ(w.edtPassword->text(), "305.");
+    EXPECT_EQ(dialogs->messages(), QStringList{"\"305.\" не является целым числом"});
+    EXPECT_EQ(Driver().Password(), 305);
+
+    dialogs->clear();
+    w.edtPassword->selectAll();
+    QTest::keyClick(w.edtPassword, Qt::Key_Backspace);
+    EXPECT_EQ(dialogs->messages(), QStringList{"\"\" не является целым числом"});
+
+    // Leaving the field shows the driver's password again.
+    w.btnClose->setFocus(Qt::TabFocusReason);
+    EXPECT_EQ(w.edtPassword->text(), "305");
+
+    struct TCase { QString clip; QString message; QString text; };
+    const TCase pastes[] = {
+        {"12a", "\"12a\" не является целым числом", "305"},
+        {QString(1025, '1'), "Некорректное значение в поле \"Password\"", "305"},
+        {"7", "", "3057"},
+    };
+    for (const TCase& c : pastes) {
+        dialogs->clear();
+        w.edtPassword->setFocus();
+        w.edtPassword->end(false);
+        QGuiApplication::clipboard()->setText(c.clip);
+        QTest::keySequence(w.edtPassword, QKeySequence::Paste);
+        EXPECT_EQ(dialogs->messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(w.edtPassword->text(), c.text);
+    }
+    EXPECT_EQ(Driver().Password(), 3057);
+}
+
+TEST_F(MainWindow, StoredPasswordIsRestoredAndANonIntegerTextIsIgnored)
+{
+    {
+        TfmMain w;
+        w.edtPassword->setText("17");
+    }
+    EXPECT_EQ(Stored("fmMain.pnlMain.pnlInfo.edtPassword").toString(), "17");
+    {
+        TfmMain w;
+        EXPECT_EQ(Driver().Password(), 17);
+        EXPECT_EQ(w.edtPassword->text(), "17");
+    }
+    Store({{"fmMain.pnlMain.pnlInfo.edtPassword", "12.5"}, {"PageIndex", 1}});
+    TfmMain w(TestGroups());
+    EXPECT_TRUE(dialogs->shown.isEmpty());
+    EXPECT_EQ(w.edtPassword->text(), "30") << "the driver's password is shown";
+    EXPECT_EQ(w.ShownPage(), w.Group(1)) << "the rest of the start ran";
+    EXPECT_EQ(w.windowTitle(), Base() + " [Serial: COM1 Baudrate 115200]");
+}
+
+TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
+{
+    {
+        TfmMain w(TestGroups());
+        LogPage(w, 1, 0)->edtField->setText("сохранено");
+        LogPage(w, 1, 0)->edtSkipped->setText("не сохранено");
+        w.edtResult->setText("результат");
+    }
+    const QString page = "fmMain.pnlMain.Splitter.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    EXPECT_EQ(Stored(page + "edtField").toString(), "сохранено");
+    EXPECT_FALSE(Stored(page + "pnlSkipped.edtSkipped").isValid());
+    EXPECT_FALSE(Stored("fmMain.pnlMain.pnlInfo.edtResult").isValid());
+
+    Store({{page + "pnlSkipped.edtSkipped", "из хранилища"}});
+    TfmMain w(TestGroups());
+    EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "сохранено");
+    EXPECT_EQ(LogPage(w, 1, 0)->edtSkipped->text(), "default");
+}
+
+TEST_F(MainWindow, LanguageMenuStoresTheChoiceAndAsksForARestart)
+{
+    TfmMain w;
+    const bool english = GetLanguage() == "EN";
+    EXPECT_EQ(w.miEnglish->isChecked(), english);
+    EXPECT_EQ(w.miRussian->isChecked(), !english);
+
+    w.miEnglish->trigger();
+    EXPECT_TRUE(w.miEnglish->isChecked());
+    EXPECT_FALSE(w.miRussian->isChecked());
+    EXPECT_EQ(QSettings(GetLanguageParamsFileName(), QSettings::IniFormat).value("Locale/Lang").toString(), "EN");
+    ASSERT_EQ(dialogs->shown.size(), 1);
+    EXPECT_EQ(dialogs->shown[0].title, "Внимание");
+    EXPECT_EQ(dialogs->shown[0].text, "Для измения языка необходимо перезапустить приложение");
+    EXPECT_EQ(dialogs->shown[0].icon, TMsgIcon::Information);
+
+    w.miRussian->trigger();
+    EXPECT_TRUE(w.miRussian->isChecked());
+    EXPECT_EQ(QSettings(GetLanguageParamsFileName(), QSettings::IniFormat).value("Locale/Lang").toString(), "RU");
+    EXPECT_EQ(GetLanguage(), english ? "EN" : "RU") << "the running program keeps the choice read at start";
+}
+
+TEST_F(MainWindow, ClosingStopsEveryWorkerBeforeFreeingPagesAndTheDriver)
+{
+    static const std::vector<TPageGroup> groups = {{"Рабочая", {MakeWorkerPage}}};
+    TWorkerPage::calls = 0;
+    {
+        TfmMain w(groups);
+        static_cast<TWorkerPage*>(w.Group(0)->SheetPage(0))->Start();
+        while (TWorkerPage::calls < 3)
+            QTest::qWait(1);
+    }
+    EXPECT_EQ(log, QStringList({"StopWorkers, driver exists 1", "free page, worker running 0"}));
+    EXPECT_FALSE(DriverExists());
+}
