@@ -19,7 +19,8 @@
 #include <stdexcept>
 
 #define EMU_FAMILIES(X) \
-    X(Connection)
+    X(Connection) \
+    X(Registers)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -1,0 +1,248 @@
+// The registers family: GetCashReg and GetOperationReg over the device's 256 cash and 256
+// operation registers, with names by a fixed layout and values seeded from the world's seed.
+#include "emulator/emuRegisters.h"
+
+#include "common/Hex.h"
+
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/EmuWorld.h"
+
+#include <QStringList>
+
+using enum TFendrixMember;
+
+namespace {
+
+// The four kinds of receipt operation, as the register names use them.
+const char* const Operations[] = {"прихода", "расхода", "возврата прихода", "возврата расхода"};
+const char* const Payments[] = {"наличными", "картой", "предоплатой", "постоплатой"};
+const char* const Taxes[] = {"НДС 20%", "НДС 10%", "НДС 0%", "НДС 20/120", "НДС 10/110", "Без НДС"};
+
+QString Op(int index) { return QString::fromUtf8(Operations[index % 4]); }
+
+QStringList MakeCashNames()
+{
+    QStringList names;
+    for (const char* period : {"в чеке", "за смену"})
+        for (int department = 1; department <= 16; ++department)
+            for (int op = 0; op < 4; ++op)
+                names << QStringLiteral("Сумма %1 в отдел %2 %3").arg(Op(op)).arg(department).arg(QString::fromUtf8(period));
+    for (const char* kind : {"скидок", "надбавок"})
+        for (const char* period : {"в чеке", "за смену"})
+            for (int op = 0; op < 4; ++op)
+                names << QStringLiteral("Сумма %1 %2 %3").arg(QString::fromUtf8(kind), Op(op), QString::fromUtf8(period));
+    for (const char* payment : Payments)
+        for (int op = 0; op < 4; ++op)
+            names << QStringLiteral("Оплата %1 %2 за смену").arg(QString::fromUtf8(payment), Op(op));
+    for (const char* tax : Taxes)
+        for (int op = 0; op < 4; ++op)
+            names << QStringLiteral("%1: оборот %2 за смену").arg(QString::fromUtf8(tax), Op(op));
+    for (int op = 0; op < 4; ++op)
+        names << QStringLiteral("Сумма коррекций %1 за смену").arg(Op(op));
+    for (int op = 0; op < 4; ++op)
+        names << QStringLiteral("Накопление %1 за смену").arg(Op(op));
+    for (int op = 0; op < 4; ++op)
+        names << QStringLiteral("Необнуляемая сумма %1").arg(Op(op));
+    while (names.size() < 241)
+        names << QStringLiteral("Резервный регистр %1").arg(names.size());
+    names << QStringLiteral("Наличность в кассе") << QStringLiteral("Внесения за смену")
+          << QStringLiteral("Выплаты за смену") << QStringLiteral("Необнуляемая сумма до фискализации");
+    while (names.size() < EmuRegisters::Count)
+        names << QStringLiteral("Резервный регистр %1").arg(names.size());
+    return names;
+}
+
+QStringList MakeOperationNames()
+{
+    QStringList names;
+    for (int department = 1; department <= 16; ++department)
+        for (int op = 0; op < 4; ++op)
+            names << QStringLiteral("Кол-во %1 в отдел %2 за смену").arg(Op(op)).arg(department);
+    for (const char* kind : {"Кол-во чеков %1 за смену", "Номер чека %1", "Кол-во скидок %1 за смену",
+             "Кол-во надбавок %1 за смену", "Кол-во отмененных чеков %1"})
+        for (int op = 0; op < 4; ++op)
+            names << QString::fromUtf8(kind).arg(Op(op));
+    while (names.size() < 148)
+        names << QStringLiteral("Резервный регистр %1").arg(names.size());
+    names << QStringLiteral("Сквозной номер документа") << QStringLiteral("Кол-во внесений за смену")
+          << QStringLiteral("Кол-во выплат за смену") << QStringLiteral("Номер внесения")
+          << QStringLiteral("Номер выплаты") << QStringLiteral("Кол-во отмененных документов")
+          << QStringLiteral("Номер отчета без гашения") << QStringLiteral("Кол-во отчетов без гашения")
+          << QStringLiteral("Номер общего гашения") << QStringLiteral("Кол-во тестовых прогонов");
+    while (names.size() < EmuRegisters::Count)
+        names << QStringLiteral("Резервный регистр %1").arg(names.size());
+    return names;
+}
+
+const QStringList& CashNames()
+{
+    static const QStringList names = MakeCashNames();
+    return names;
+}
+
+const QStringList& OperationNames()
+{
+    static const QStringList names = MakeOperationNames();
+    return names;
+}
+
+// A small deterministic generator (xorshift) for the seeded values.
+class TSeq {
+public:
+    explicit TSeq(quint32 seed) : FState(seed ? seed : 0x9E3779B9u) {}
+    int next(int bound)
+    {
+        FState ^= FState << 13;
+        FState ^= FState >> 17;
+        FState ^= FState << 5;
+        return int(FState % quint32(bound));
+    }
+
+private:
+    quint32 FState;
+};
+
+Currency Roubles(qint64 kopecks) { return Currency::fromRaw(kopecks * 100); }
+
+bool ValidNumber(int number) { return number >= 0 && number < EmuRegisters::Count; }
+
+int DoGetCashReg(TEmuCall& call)
+{
+    const int number = call.inInt(RegisterNumber);
+    call.inputInt(quint32(number), 1);
+    if (!ValidNumber(number))
+        return EmuCode::OutOfRange;
+    const Currency value = EmuRegisters::Cash(call.device(), number);
+    call.out(NameCashReg, EmuRegisters::CashName(number));
+    call.out(ContentsOfCashRegister, QVariant::fromValue(value));
+    call.answer(IntToBin(value.raw() / 100, 6));
+    return EmuCode::Ok;
+}
+
+int DoGetOperationReg(TEmuCall& call)
+{
+    const int number = call.inInt(RegisterNumber);
+    call.inputInt(quint32(number), 1);
+    if (!ValidNumber(number))
+        return EmuCode::OutOfRange;
+    auto& state = call.device().state<TEmuRegistersState>();
+    if (number >= state.operationCount)
+        return EmuCode::EndOfList;
+    call.out(NameOperationReg, EmuRegisters::OperationName(number));
+    call.out(ContentsOfOperationRegister, state.operation[size_t(number)]);
+    call.answer(IntToBin(state.operation[size_t(number)], 2));
+    return EmuCode::Ok;
+}
+
+} // namespace
+
+// A session in progress: a few receipts of income and one return in department 1, paid in
+// cash and electronically, with the cash movements of the day.
+TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
+{
+    TSeq seq(EmuWorld().seed() * 2654435761u + quint32(device.id()));
+    const int receipts = 3 + seq.next(5);
+    qint64 income = 0;
+    for (int i = 0; i < receipts; ++i)
+        income += 5000 + seq.next(200000); // kopecks
+    const qint64 refund = 1000 + seq.next(income / 4);
+    const qint64 electronic = income / 3;
+    const qint64 deposit = 500000;
+    const qint64 withdrawal = 100000 + seq.next(100000);
+    cash[64] = Roubles(income);                       // income in department 1 this session
+    cash[66] = Roubles(refund);                       // income returns in department 1
+    cash[144] = Roubles(income - electronic);         // income paid in cash
+    cash[148] = Roubles(electronic);                  // income paid by card
+    cash[144 + 2] = Roubles(refund);                  // returns paid in cash
+    cash[160] = Roubles(income / 6);                  // VAT 20 % turnover of income
+    cash[188] = Roubles(income);
+    cash[190] = Roubles(refund);
+    cash[192] = Roubles(income * 7);                  // non-clearable sums
+    cash[194] = Roubles(refund * 3);
+    cash[241] = Roubles(deposit - withdrawal + income - electronic - refund);
+    cash[242] = Roubles(deposit);
+    cash[243] = Roubles(withdrawal);
+    operation[0] = receipts;
+    operation[2] = 1;
+    operation[64] = receipts;
+    operation[66] = 1;
+    operation[68] = receipts + 1;
+    operation[148] = 40 + seq.next(400);
+    operation[149] = 1;
+    operation[150] = 1;
+    operation[151] = 1;
+    operation[152] = 1;
+    operation[154] = seq.next(5);
+    operation[155] = operation[154];
+    operation[156] = 10 + seq.next(50);
+}
+
+namespace EmuRegisters {
+
+QString CashName(int number)
+{
+    return ValidNumber(number) ? CashNames().at(number) : QString();
+}
+
+QString OperationName(int number)
+{
+    return ValidNumber(number) ? OperationNames().at(number) : QString();
+}
+
+Currency Cash(TEmuDevice& device, int number)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return ValidNumber(number) ? device.state<TEmuRegistersState>().cash[size_t(number)] : Currency();
+}
+
+void SetCash(TEmuDevice& device, int number, Currency value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidNumber(number))
+        device.state<TEmuRegistersState>().cash[size_t(number)] = value;
+}
+
+void AddCash(TEmuDevice& device, int number, Currency value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidNumber(number)) {
+        Currency& slot = device.state<TEmuRegistersState>().cash[size_t(number)];
+        slot = Currency::fromRaw(slot.raw() + value.raw());
+    }
+}
+
+int Operation(TEmuDevice& device, int number)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return ValidNumber(number) ? device.state<TEmuRegistersState>().operation[size_t(number)] : 0;
+}
+
+void SetOperation(TEmuDevice& device, int number, int value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidNumber(number))
+        device.state<TEmuRegistersState>().operation[size_t(number)] = value;
+}
+
+void AddOperation(TEmuDevice& device, int number, int value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidNumber(number))
+        device.state<TEmuRegistersState>().operation[size_t(number)] += value;
+}
+
+void SetOperationCount(TEmuDevice& device, int count)
+{
+    TEmuDeviceLock lock(device.mutex());
+    device.state<TEmuRegistersState>().operationCount = qBound(0, count, Count);
+}
+
+} // namespace EmuRegisters
+
+void RegisterEmuRegisters(TEmuMethodTable& table)
+{
+    constexpr const char* family = "registers";
+    table.addRegister(family, GetCashReg, DoGetCashReg, 0x1A);
+    table.addRegister(family, GetOperationReg, DoGetOperationReg, 0x1B);
+}
