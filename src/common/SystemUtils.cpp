@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QWidget>
 #include <array>
+#include <chrono>
 
 QByteArray ReadFileData(const QString& fileName)
 {
@@ -62,3 +63,9 @@ int IntToBaudRate(int index)
 }
 
 QString GetModuleFileName() { return QCoreApplication::applicationFilePath(); }
+
+quint32 GetTickCount()
+{
+    using namespace std::chrono;
+    return static_cast<quint32>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}

@@ -24,3 +24,7 @@ int IntToBaudRate(int index);
 
 // The full path of the program's executable file.
 QString GetModuleFileName();
+
+// Milliseconds of a monotonic clock, wrapping at 32 bits like the system tick count;
+// differences of two readings are exact within about 49 days.
+quint32 GetTickCount();

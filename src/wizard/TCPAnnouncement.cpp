@@ -1,0 +1,77 @@
+#include "TCPAnnouncement.h"
+
+#include <limits>
+
+namespace {
+// 1-based position of the first occurrence, 0 when absent.
+qsizetype Pos(QStringView what, QStringView text) { return text.indexOf(what) + 1; }
+
+// The text from the 1-based position `from` to its end, cut before its first ";".
+QString FieldFrom(QStringView text, qsizetype from)
+{
+    const QStringView rest = from - 1 < text.size() ? text.mid(from - 1) : QStringView();
+    const qsizetype end = rest.indexOf(u';');
+    return (end < 0 ? rest : rest.left(end)).toString();
+}
+
+// Removes the first n characters (all when the text is shorter).
+void DeleteHead(QString& text, qsizetype n) { text.remove(0, std::min(n, text.size())); }
+
+// Blanks and control characters off both ends.
+QStringView TrimBlanks(QStringView text)
+{
+    while (!text.isEmpty() && text.front().unicode() <= u' ')
+        text = text.mid(1);
+    while (!text.isEmpty() && text.back().unicode() <= u' ')
+        text.chop(1);
+    return text;
+}
+
+// A decimal integer with an optional sign that fits 32 bits.
+std::optional<int> ToInt(QStringView text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    bool negative = false;
+    if (text.front() == u'+' || text.front() == u'-') {
+        negative = text.front() == u'-';
+        text = text.mid(1);
+    }
+    if (text.isEmpty())
+        return std::nullopt;
+    qint64 value = 0;
+    for (const QChar c : text) {
+        if (c < u'0' || c > u'9')
+            return std::nullopt;
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > qint64(std::numeric_limits<int>::max()) + 1)
+            return std::nullopt;
+    }
+    value = negative ? -value : value;
+    if (value > std::numeric_limits<int>::max())
+        return std::nullopt;
+    return static_cast<int>(value);
+}
+} // namespace
+
+std::optional<TTCPAnnouncement> ParseTCPAnnouncement(const QByteArray& datagram)
+{
+    static constexpr QStringView SN = u"SN", IP = u"IP", PORT = u"port";
+    QString text = QString::fromLatin1(datagram);
+    if (!text.contains(SN) || !text.contains(IP) || !text.contains(PORT))
+        return std::nullopt;
+
+    TTCPAnnouncement result;
+    result.Serial = FieldFrom(text, Pos(SN, text) + 3);
+    DeleteHead(text, Pos(u";", text));
+    result.IP = FieldFrom(text, Pos(IP, text) + 3);
+    DeleteHead(text, Pos(u";", text) + 1);
+
+    const qsizetype portFrom = Pos(PORT, text) + 5;
+    const QStringView portText = portFrom - 1 < text.size() ? QStringView(text).mid(portFrom - 1) : QStringView();
+    const auto port = ToInt(TrimBlanks(portText));
+    if (!port)
+        return std::nullopt;
+    result.Port = *port;
+    return result;
+}
