@@ -41,7 +41,7 @@ void TTaskState::StepProgress(int count) { FItemNumber += count; }
 
 void TTaskState::CheckStopFlag() const
 {
-    if (FStopFlag)
+    if (StopFlag())
         throw EAbort(CancelledText());
 }
 
@@ -75,7 +75,7 @@ void TWorkThread::Shutdown() noexcept
 {
     if (!FThread)
         return;
-    FState->RequestStop();
+    FState->Release();
     FThread.reset(); // terminates, drops the hand-back and waits for the worker
     FStarted = false;
 }

@@ -36,8 +36,8 @@ public:
     void Stop(const QString& text, bool succeeded);
     void Success();
     void UserCancel();
-    // Only the stop request, for a task that is being released.
-    void RequestStop() noexcept { FStopFlag = true; }
+    // A stop request that no later Start clears, for a task that is being released.
+    void Release() noexcept { FReleased = true; }
 
     QString Text() const { return FText.Value(); }
     void setText(const QString& text) { FText.setValue(text); }
@@ -47,7 +47,7 @@ public:
     void setSuccessText(const QString& text) { FSuccessText.setValue(text); }
 
     int DataSize() const { return FDataSize; }
-    bool StopFlag() const { return FStopFlag; }
+    bool StopFlag() const { return FStopFlag || FReleased; }
     bool Completed() const { return FCompleted; }
     int ItemNumber() const { return FItemNumber; }
     int ItemCount() const { return FItemCount; }
@@ -63,6 +63,7 @@ private:
     TThreadString FText;
     std::atomic<int> FDataSize{0};
     std::atomic<bool> FStopFlag{false};
+    std::atomic<bool> FReleased{false};
     std::atomic<bool> FCompleted{false};
     std::atomic<int> FItemNumber{0};
     std::atomic<int> FItemCount{0};

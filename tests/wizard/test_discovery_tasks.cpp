@@ -182,9 +182,19 @@ TEST(DiscoveryTasks, StateReadsStayWholeWhileTheWorkerWritesThem)
         }
     } task;
     task.Execute();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return task.State().ItemNumber() > 0; }, 5000));
     for (int i = 0; i < 20000; ++i) {
         const QString text = task.State().Text();
-        ASSERT_TRUE(text.isEmpty() || text == "Поиск: 115200" || text == QString(300, u'Ж'));
+        ASSERT_TRUE(text == "Поиск: 115200" || text == QString(300, u'Ж'));
     }
-    EXPECT_GT(task.State().ItemNumber(), 0);
+}
+
+TEST(DiscoveryTasks, ReleasingATaskBeforeItsWorkBeganStillEndsTheWork)
+{
+    // The release must hold even when the work's Start comes after it.
+    for (int i = 0; i < 50; ++i) {
+        TStepTask task;
+        task.waitForStop = true;
+        task.Execute();
+    }
 }
