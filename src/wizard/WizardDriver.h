@@ -1,0 +1,64 @@
+#pragma once
+// The wizard's global driver object and the helpers through which the steps use it:
+// the result check, register table fields (with the logical table numbers), the format
+// version, tags and the busy rule.
+#include <QString>
+
+class TFendrix;
+
+namespace wizard {
+
+// The global driver object; created on first use when the connection step has not yet
+// created it (a failure to create it raises an error).
+TFendrix& Driver();
+bool DriverExists();
+// Creates the global object (once per run) with the driver's own sending to the fiscal
+// data operator suspended.
+void CreateDriver();
+void FreeDriver();
+
+// Raises "Ошибка <code>, <description>" for a non-zero result.
+void CheckResult(int resultCode);
+
+// The busy rule: a call answered with 80 or 75 is repeated at once, at most
+// BusyMaxTries calls or BusyMaxMs milliseconds in all; then the last result is checked.
+constexpr int BusyMaxTries = 100;
+constexpr int BusyMaxMs = 10000;
+int CallWhileBusy(int (TFendrix::*method)());
+
+// The physical number of a table: logical 18, 19 and 24 are looked up in model
+// parameters 72, 73 and 75; any other number is used unchanged.
+int GetTableNumber(int table);
+void WriteTableStr(int table, int row, int field, const QString& value);
+// Writes a number as text into a text field and as a number into a number field.
+void WriteTableInt(int table, int row, int field, int value);
+// Writes a number into row 1 without asking for the field's structure.
+void WriteTableRow1Int(int table, int field, int value);
+QString ReadTableStr(int table, int row, int field);
+int ReadTableInt(int table, int row, int field);
+// Like the reads above, but a missing table or field (result 93) gives "" or 0.
+QString ReadTableStrSafe(int table, int row, int field);
+int ReadTableIntSafe(int table, int row, int field);
+
+// Model parameter 28 of the register (read without checking the result).
+bool ReadTrevaltParam();
+// Queries the device metrics, then model parameter 28.
+bool IsTrevalt();
+// Queries the device metrics: true for model 19.
+bool IsUModel19();
+
+// The fiscal document format version code of the register.
+int ReadFFDVersion();
+void WriteFFDVersion(int code);
+
+// Tags of the open document, sent with the busy rule.
+void SendTagStr(int tag, const QString& value);
+void SendTagByte(int tag, int value);
+
+// The registration report calls and the tag call, with the busy rule.
+void FNBeginRegistrationReport();
+void FNBuildRegistrationReport();
+void FNBuildReregistrationReport();
+void FNSendTag();
+
+} // namespace wizard

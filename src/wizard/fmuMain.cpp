@@ -1,0 +1,314 @@
+#include "fmuMain.h"
+
+#include "Controller.h"
+#include "WizardDriver.h"
+#include "common/Errors.h"
+#include "common/Version.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedLayout>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The step that the home button and the window's first showing lead to after the start.
+const TPageClass JobChoiceClass("TfmSelectWorkType");
+
+constexpr int DesignWidth = 730;
+constexpr int DesignHeight = 458;
+constexpr int BottomHeight = 66;
+
+QFrame* MakeBevel(QWidget* parent, const char* name)
+{
+    auto* bevel = new QFrame(parent);
+    bevel->setObjectName(name);
+    bevel->setFrameShape(QFrame::HLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+    return bevel;
+}
+
+QToolButton* MakeImageButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(name);
+    button->setIcon(icon);
+    button->setIconSize(QSize(32, 32));
+    button->setAutoRaise(true);
+    button->setToolTip(hint);
+    return button;
+}
+
+} // namespace
+
+QString MainCaption(bool x5Mode)
+{
+    QString caption = QStringLiteral("Морантис ") + GetModuleVersion() + QStringLiteral(" (64-bit)");
+    if (x5Mode)
+        caption += QStringLiteral(" [X5]");
+    return caption;
+}
+
+TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder)
+    : FPages(std::make_unique<TParamPages>())
+{
+    setObjectName(QStringLiteral("fmMain"));
+    Controller().SetMainWindow(this);
+    // Only the presence of the marker file counts; its contents are never read.
+    const QString folder = programFolder.isEmpty() ? GetModulePath() : programFolder;
+    Controller().X5Mode = QFile::exists(QDir(folder).filePath(QStringLiteral("X5.ini")));
+    setWindowTitle(MainCaption(Controller().X5Mode));
+    CreateControls();
+
+    FIndex = -1;
+    for (const TStepInfo& step : steps)
+        AddPage(step);
+    Controller().CurrentPage = FPages->GetItem(0);
+}
+
+TfmMain::~TfmMain()
+{
+    TController& controller = Controller();
+    controller.CurrentPage = nullptr;
+    // The steps go first: each stops and waits for its background work, which may use
+    // the global driver object, before that object is freed.
+    FPages.reset();
+    wizard::FreeDriver();
+    if (controller.MainWindow() == this)
+        controller.SetMainWindow(nullptr);
+}
+
+void TfmMain::CreateControls()
+{
+    pnlTop = new QLabel(this);
+    pnlTop->setObjectName(QStringLiteral("pnlTop"));
+    QFont titleFont(QStringLiteral("Arial"));
+    titleFont.setPixelSize(15);
+    titleFont.setBold(true);
+    pnlTop->setFont(titleFont);
+    pnlTop->setAutoFillBackground(true);
+    pnlTop->setBackgroundRole(QPalette::Base);
+    pnlTop->setContentsMargins(16, 10, 16, 10);
+
+    pnlSite = new QWidget(this);
+    pnlSite->setObjectName(QStringLiteral("pnlSite"));
+    FSiteLayout = new QStackedLayout(pnlSite);
+    FSiteLayout->setContentsMargins(0, 0, 0, 0);
+
+    bvl1 = MakeBevel(this, "bvl1");
+    bvl2 = MakeBevel(this, "bvl2");
+
+    pnlBottom = new QWidget(this);
+    pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
+    pnlBottom->setFixedHeight(BottomHeight);
+
+    btnHome = MakeImageButton(pnlBottom, "btnHome", style()->standardIcon(QStyle::SP_DirHomeIcon),
+        QStringLiteral("Вернуться в начало"));
+    btnMenu = MakeImageButton(pnlBottom, "btnMenu",
+        QIcon::fromTheme(QStringLiteral("preferences-system"), style()->standardIcon(QStyle::SP_ComputerIcon)),
+        QStringLiteral("Настройки драйвера"));
+    auto* tools = new QHBoxLayout(pnlBottom);
+    tools->setContentsMargins(12, 0, 12, 0);
+    tools->addWidget(btnHome);
+    tools->addWidget(btnMenu);
+    tools->addStretch();
+
+    // The navigation buttons sit in a panel of their own, centred on every resize.
+    pnlButtons = new QWidget(pnlBottom);
+    pnlButtons->setObjectName(QStringLiteral("pnlButtons"));
+    btnPrev = new QPushButton(QStringLiteral("< Назад"), pnlButtons);
+    btnPrev->setObjectName(QStringLiteral("btnPrev"));
+    btnNext = new QPushButton(QStringLiteral("Далее >"), pnlButtons);
+    btnNext->setObjectName(QStringLiteral("btnNext"));
+    btnNext->setDefault(true);
+    for (QPushButton* button : {btnPrev, btnNext})
+        button->setMinimumSize(110, 32);
+    auto* buttons = new QHBoxLayout(pnlButtons);
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addWidget(btnPrev);
+    buttons->addWidget(btnNext);
+    pnlButtons->adjustSize();
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(pnlTop);
+    layout->addWidget(bvl1);
+    layout->addWidget(pnlSite, 1);
+    layout->addWidget(bvl2);
+    layout->addWidget(pnlBottom);
+
+    Bind(btnNext, &QPushButton::clicked, this, [this] { btnNextClick(); });
+    Bind(btnPrev, &QPushButton::clicked, this, [this] { btnPrevClick(); });
+    Bind(btnHome, &QToolButton::clicked, this, [this] { btnHomeClick(); });
+    Bind(btnMenu, &QToolButton::clicked, this, [this] { btnMenuClick(); });
+
+    resize(DesignWidth, DesignHeight);
+    layout->activate();
+    CentreButtons();
+}
+
+void TfmMain::AddPage(const TStepInfo& step)
+{
+    TParamPage* page = FPages->Add(step.Create());
+    page->setWindowTitle(step.Caption);
+    page->setWindowFlags(Qt::Widget);
+    FSiteLayout->addWidget(page);
+    page->hide();
+    // The window grows to fit the largest step.
+    const QSize need = page->sizeHint().expandedTo(page->minimumSize());
+    const QSize site = pnlSite->size();
+    const QSize grow(std::max(0, need.width() - site.width()), std::max(0, need.height() - site.height()));
+    if (!grow.isNull()) {
+        resize(size() + grow);
+        layout()->activate();
+    }
+}
+
+void TfmMain::ShowPage(int index)
+{
+    EnableNext(true);
+    EnablePrev(true);
+    EnableHome(true);
+    EnableSettings(true);
+    TParamPage* page = FPages->GetItem(index);
+    if (!page)
+        return;
+    if (index != FIndex) {
+        TParamPage* old = FPages->GetItem(FIndex);
+        FSiteLayout->setCurrentWidget(page);
+        page->show();
+        pnlTop->setText(page->windowTitle());
+        // The step's show handler: an error is shown and the rest of the handler skipped.
+        RunGuarded([page] { page->FormShow(); });
+        if (old && old != page)
+            old->hide();
+        FIndex = index;
+    }
+    EnablePrev(index != 0);
+}
+
+void TfmMain::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    Controller().NextPageClass = JobChoiceClass;
+    ShowPage(0);
+}
+
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    FPages->CloseEvent();
+    QWidget::closeEvent(event);
+}
+
+void TfmMain::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    CentreButtons();
+}
+
+void TfmMain::keyPressEvent(QKeyEvent* event)
+{
+    // "Далее >" is the default button: Enter that no control took acts as its click.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        Next();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TfmMain::CentreButtons()
+{
+    if (!pnlButtons)
+        return;
+    pnlButtons->move((width() - pnlButtons->width()) / 2, (BottomHeight - pnlButtons->height()) / 2);
+}
+
+void TfmMain::EnableNext(bool value)
+{
+    if (btnNext->isEnabled() != value)
+        btnNext->setEnabled(value);
+}
+
+void TfmMain::EnablePrev(bool value)
+{
+    if (btnPrev->isEnabled() != value)
+        btnPrev->setEnabled(value);
+}
+
+void TfmMain::EnableHome(bool value) { btnHome->setEnabled(value); }
+
+void TfmMain::EnableSettings(bool value) { btnMenu->setEnabled(value); }
+
+void TfmMain::Next()
+{
+    if (btnNext->isEnabled())
+        btnNext->click();
+}
+
+void TfmMain::Home()
+{
+    Controller().NextPageClass = JobChoiceClass;
+    ShowPage(0);
+}
+
+TParamPage* TfmMain::FindPageByClass(const TPageClass& pageClass) const
+{
+    return FPages->PageByClass(pageClass);
+}
+
+void TfmMain::btnNextClick()
+{
+    TController& controller = Controller();
+    TParamPage* old = controller.CurrentPage;
+    if (old)
+        old->Next(); // an error ends the click here: the window stays on the step
+    int index = FPages->IndexOfClass(controller.NextPageClass);
+    if (index < 0)
+        index = 0;
+    TParamPage* page = FPages->GetItem(index);
+    if (!page)
+        return;
+    controller.CurrentPage = page;
+    page->PrevPage = old;
+    ShowPage(index);
+}
+
+void TfmMain::btnPrevClick()
+{
+    TController& controller = Controller();
+    TParamPage* current = controller.CurrentPage;
+    if (current)
+        current->Prev();
+    int index = current ? FPages->IndexOf(current->PrevPage) : -1;
+    if (index < 0)
+        index = 0;
+    controller.CurrentPage = FPages->GetItem(index);
+    ShowPage(index);
+}
+
+void TfmMain::btnHomeClick()
+{
+    if (TParamPage* current = Controller().CurrentPage)
+        current->Home();
+    Controller().Home();
+    Controller().CurrentPage = FPages->GetItem(0);
+}
+
+void TfmMain::btnMenuClick()
+{
+    TFendrix& driver = wizard::Driver();
+    driver.Disconnect();
+    driver.ShowProperties();
+}

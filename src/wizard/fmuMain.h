@@ -1,0 +1,73 @@
+#pragma once
+// The wizard's window: a title panel, the area of the shown step and the navigation
+// buttons. It creates every step of the step table into a list that owns them.
+#include "ParamPage.h"
+#include "StepTable.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+class QStackedLayout;
+class QToolButton;
+
+class TfmMain : public QWidget {
+    Q_OBJECT
+public:
+    // The steps of the table and the program's folder (where "X5.ini" switches the
+    // X5 profile on) are given for tests; the program uses the defaults.
+    explicit TfmMain(const QList<TStepInfo>& steps = StepTable(), const QString& programFolder = {});
+    ~TfmMain() override;
+
+    void EnableNext(bool value);
+    void EnablePrev(bool value);
+    void EnableHome(bool value);
+    void EnableSettings(bool value);
+    // Acts as a click on "Далее >" when that button is enabled.
+    void Next();
+    // Returns to the start: the job choice comes next, the first step is shown.
+    void Home();
+    TParamPage* FindPageByClass(const TPageClass& pageClass) const;
+
+    TParamPages& Pages() const { return *FPages; }
+    // List position of the shown step; -1 before the first is shown.
+    int PageIndex() const { return FIndex; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateControls();
+    void AddPage(const TStepInfo& step);
+    void ShowPage(int index);
+    void CentreButtons();
+    void btnNextClick();
+    void btnPrevClick();
+    void btnHomeClick();
+    void btnMenuClick();
+
+    QWidget* pnlSite = nullptr;
+    QStackedLayout* FSiteLayout = nullptr;
+    QPushButton* btnNext = nullptr;
+    QToolButton* btnMenu = nullptr;
+    QLabel* pnlTop = nullptr;
+    QWidget* pnlBottom = nullptr;
+    QFrame* bvl1 = nullptr;
+    QFrame* bvl2 = nullptr;
+    QPushButton* btnPrev = nullptr;
+    QWidget* pnlButtons = nullptr;
+    QToolButton* btnHome = nullptr;
+
+    int FIndex = -1;
+    std::unique_ptr<TParamPages> FPages;
+};
+
+// The caption of the window: product name, program version, " (64-bit)" and, with the
+// X5 profile on, " [X5]".
+QString MainCaption(bool x5Mode);
