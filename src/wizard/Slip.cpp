@@ -3,7 +3,7 @@
 #include "Controller.h"
 #include "RegParams.h"
 #include "common/Bits.h"
-#include "shell/ReportLines.h"
+#include "shell/ReportMemo.h"
 
 #include <algorithm>
 
@@ -178,7 +178,7 @@ void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& p)
 {
     if (header) {
         slip.AddStr(QStringLiteral("ОТЧЕТ О РЕГИСТРАЦИИ"), true);
-        slip.AddPair(QStringLiteral("Дата, Время:"), DateTimeToStr(p.DateTime));
+        slip.AddPair(QStringLiteral("Дата, Время:"), DateOrTimeStr(p.DateTime));
         slip.AddPair(QStringLiteral("Номер ФД:"), QString::number(p.DocNumber));
         slip.AddPair(QStringLiteral("ФПД:"), p.FiscalSign);
     }

@@ -4,6 +4,7 @@
 #include "WizardDriver.h"
 #include "common/Errors.h"
 #include "common/Version.h"
+#include "driver/Fendrix.h"
 
 #include <QCloseEvent>
 #include <QDir>

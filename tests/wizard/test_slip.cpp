@@ -1,6 +1,6 @@
 #include "wizard/RegParams.h"
 #include "wizard/Slip.h"
-#include "shell/ReportLines.h"
+#include "shell/ReportMemo.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>
@@ -184,7 +184,7 @@ TEST(RegistrationSummary, ReRegistrationResultWithHeaderRightAligned)
         return wrapped;
     };
     QStringList expected = {"      ОТЧЕТ О РЕГИСТРАЦИИ"};
-    expected << pair("Дата, Время:", DateTimeToStr(p.DateTime)) << pair("Номер ФД:", "12")
+    expected << pair("Дата, Время:", DateOrTimeStr(p.DateTime)) << pair("Номер ФД:", "12")
              << pair("ФПД:", "1234567890") << pair("РНМ ККТ:", "0000000001010091")
              << pair("ЗН ККТ:", "0012345678") << pair("ЗН ФН:", "9999078900001234")
              << pair("Пользователь:", "ООО Ромашка") << pair("ИНН пользователя:", "7707083893")

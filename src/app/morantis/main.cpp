@@ -1,13 +1,14 @@
+#include "wizard/fmuMain.h"
+
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Morantis"));
-    QMainWindow window;
-    window.setWindowTitle(QApplication::applicationName());
-    window.resize(640, 480);
+    // Message boxes carry the product name; the window's caption already contains it.
+    QApplication::setApplicationDisplayName(QStringLiteral("Морантис"));
+    TfmMain window;
     window.show();
     return app.exec();
 }
