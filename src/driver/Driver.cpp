@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include "common/Errors.h"
+#include "common/Hex.h"
 
 #include <QLocale>
 #include <QThread>
@@ -317,6 +318,24 @@ void TDriver::PrintText(const QString& AStr, int AFont)
             Check(result);
         } while (pos < line.size());
     }
+}
+
+// ---- Raw commands ----
+
+int TDriver::SendCommand(const QByteArray& ABytes)
+{
+    TFendrixLock lock(*this);
+    setBinaryConversion(1);
+    setTransferBytes(BytesToHex(ABytes));
+    return ExchangeBytes();
+}
+
+int TDriver::SendCommand(const QByteArray& ABytes, QByteArray& AResponse)
+{
+    TFendrixLock lock(*this);
+    const int result = SendCommand(ABytes);
+    AResponse = HexToBytes(TransferBytes());
+    return result;
 }
 
 // ---- Amount text ----

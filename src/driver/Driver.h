@@ -76,6 +76,11 @@ public:
     // width, each piece printed with up to 5 tries while the register is busy (80, 75).
     void PrintText(const QString& AStr, int AFont);
 
+    // Raw command bytes through ExchangeBytes (BinaryConversion 1, TransferBytes as hex text);
+    // the result is returned unchecked. The second form also gives the answer bytes.
+    int SendCommand(const QByteArray& ABytes);
+    int SendCommand(const QByteArray& ABytes, QByteArray& AResponse);
+
     // The amount as text: two decimals with the user's separator when PointPosition is true,
     // otherwise the whole units truncated toward zero.
     QString AmountToStr(Currency Value);

@@ -199,6 +199,11 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
         result = EmuCode::WrongPassword;
     else
         result = entry->handler(call);
+    for (TEmuHandler contributor : EmuMethods().contributors(member)) {
+        if (result != 0)
+            break;
+        result = contributor(call);
+    }
     if (call.hasRawFrame()) {
         fillFrame(member, result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;

@@ -62,3 +62,12 @@ private:
     bool FRaw = false;
     QString FDescription;
 };
+
+// Bytes from small numbers: EmuBytes({0x13, 0, 30}).
+inline QByteArray EmuBytes(std::initializer_list<int> bytes)
+{
+    QByteArray result;
+    for (int b : bytes)
+        result.append(char(b & 0xFF));
+    return result;
+}

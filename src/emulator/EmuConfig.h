@@ -73,6 +73,14 @@ struct TEmuDeviceConfig {
     int servicePassword = 0;
     int taxPassword = 0;
     int scPassword = 0;
+    // Network table side effects: reads of the DHCP state before a lease, and whether
+    // network changes apply only at RebootKKT.
+    int dhcpReadsBeforeLease = 2;
+    bool networkAtReboot = false;
+    // Register-side interface GetECRStatus reports for a serial link (0, or 1 / 3).
+    int registerInterface = 0;
+    // Calls that give -1 after a reboot (RebootKKT, DFU mode).
+    int rebootCalls = 2;
     // Paper and printing.
     bool paperPresent = true;
     QList<TEmuFontMetrics> fonts;           // empty: the preset's ten fonts

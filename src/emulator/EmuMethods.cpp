@@ -5,10 +5,12 @@
 //     reached through device.state<TEmuXxxState>()), and per-object driver-side state if any
 //     (a TEmuObjectState reached through object.state<...>());
 //   - its handlers, int Handler(TEmuCall&), reading inputs with call.in<T>(member), writing
-//     outputs with call.out(member, value) and returning the result code;
+//     outputs with call.out(member, value), declaring frame bytes with call.input() and
+//     call.answer(), and returning the result code (EmuErrors.h);
 //   - `void RegisterEmuXxx(TEmuMethodTable& table)`, which adds its methods (addRegister
 //     with the command code, addDriver for driver-side methods), live properties, write
-//     hooks and TCP endpoints;
+//     hooks, TCP endpoints, and contributors to other families' answers (addContributor:
+//     its part of GetECRStatus, of ResetECR ...);
 //   - small functions for tests to read and seed its state;
 // then add one line X(Xxx) to EMU_FAMILIES below. Registration is explicit on purpose:
 // self-registering static objects would be dropped by the static library link.
@@ -19,7 +21,13 @@
 #include <stdexcept>
 
 #define EMU_FAMILIES(X) \
-    X(Connection) \
+    X(Connection)       \
+    X(ModelParams)      \
+    X(Tables)           \
+    X(DateTime)         \
+    X(Paper)            \
+    X(Status)           \
+    X(Raw)              \
     X(Registers)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
@@ -27,7 +35,8 @@ EMU_FAMILIES(EMU_DECLARE_FAMILY)
 #undef EMU_DECLARE_FAMILY
 
 TEmuMethodTable::TEmuMethodTable()
-    : FMethods(size_t(FendrixMemberCount)), FLive(size_t(FendrixMemberCount)), FHooks(size_t(FendrixMemberCount))
+    : FMethods(size_t(FendrixMemberCount)), FLive(size_t(FendrixMemberCount)), FHooks(size_t(FendrixMemberCount)),
+      FContributors(size_t(FendrixMemberCount))
 {
 }
 
@@ -70,6 +79,30 @@ void TEmuMethodTable::addWriteHook(TFendrixMember property, TEmuWriteHook hook)
 void TEmuMethodTable::addEndpoints(TEmuEndpointProvider provider)
 {
     FEndpoints.push_back(std::move(provider));
+}
+
+void TEmuMethodTable::addContributor(TFendrixMember method, TEmuHandler handler)
+{
+    if (!IsFendrixMethod(method) || !handler)
+        throw std::logic_error("emulator: a contributor must be a handler of a method");
+    FContributors[size_t(method)].push_back(handler);
+}
+
+const std::vector<TEmuHandler>& TEmuMethodTable::contributors(TFendrixMember method) const
+{
+    return FContributors[size_t(method)];
+}
+
+void TEmuMethodTable::addRawCommand(int code, TEmuRawHandler handler)
+{
+    if (!handler || !FRawCommands.emplace(code, handler).second)
+        throw std::logic_error("emulator: a raw command registered twice or without a handler");
+}
+
+TEmuRawHandler TEmuMethodTable::rawCommand(int code) const
+{
+    const auto it = FRawCommands.find(code);
+    return it == FRawCommands.end() ? nullptr : it->second;
 }
 
 const TEmuMethod* TEmuMethodTable::method(TFendrixMember member) const

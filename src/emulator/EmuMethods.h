@@ -6,6 +6,7 @@
 #include "driver/FendrixMembers.h"
 
 #include <functional>
+#include <map>
 #include <vector>
 
 class TEmuCall;
@@ -13,6 +14,9 @@ class TEmuBackend;
 class TEmuDevice;
 
 using TEmuHandler = int (*)(TEmuCall& call);
+// A raw command of ExchangeBytes: gets the command bytes, fills the answer bytes, returns the
+// result code.
+using TEmuRawHandler = int (*)(TEmuCall& call, const QByteArray& command, QByteArray& answer);
 
 enum class TEmuSide : quint8 {
     Register,   // needs the link to a device; the device's lock is held while it runs
@@ -44,6 +48,13 @@ public:
     void addLive(TFendrixMember property, TEmuLiveRead read);
     void addWriteHook(TFendrixMember property, TEmuWriteHook hook);
     void addEndpoints(TEmuEndpointProvider provider);
+    // A handler that runs after a method's own handler succeeded, so that another family adds
+    // its part of the answer (its state in GetECRStatus, its cursors in ResetECR). A non-zero
+    // result of a contributor becomes the call's result.
+    void addContributor(TFendrixMember method, TEmuHandler handler);
+    // A raw command: `code` is the command byte, or 0xFE00 | second byte for the FE-prefixed
+    // (and 0xFF00 | second byte for the FF-prefixed) commands.
+    void addRawCommand(int code, TEmuRawHandler handler);
 
     // Null for a member no family handles (it answers 0).
     const TEmuMethod* method(TFendrixMember member) const;
@@ -51,12 +62,16 @@ public:
     const TEmuWriteHook* writeHook(TFendrixMember member) const;
     // The device's configured endpoints and those the families add.
     QList<TEmuEndpoint> endpointsOf(TEmuDevice& device) const;
+    const std::vector<TEmuHandler>& contributors(TFendrixMember method) const;
+    TEmuRawHandler rawCommand(int code) const;
 
 private:
     std::vector<TEmuMethod> FMethods;
     std::vector<TEmuLiveRead> FLive;
     std::vector<TEmuWriteHook> FHooks;
     std::vector<TEmuEndpointProvider> FEndpoints;
+    std::vector<std::vector<TEmuHandler>> FContributors;
+    std::map<int, TEmuRawHandler> FRawCommands;
 };
 
 // The table of every family, built once on first use.

@@ -1,7 +1,9 @@
 #include "EmuPropertiesDialog.h"
 
 #include "common/Errors.h"
+#include "common/SystemUtils.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuTablesDialog.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int BaudRates[] = {2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+constexpr int BaudCodes = 10;
 
 QString DeviceText(TEmuDevice& device)
 {
@@ -29,8 +31,7 @@ QString DeviceText(TEmuDevice& device)
         TEmuDeviceLock lock(device.mutex());
         config = device.config();
     }
-    const int baud = config.baudCode >= 0 && config.baudCode < 10 ? BaudRates[config.baudCode] : 0;
-    links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(baud));
+    links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode)));
     for (const auto& endpoint : config.endpoints)
         links.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
     return QStringLiteral("%1 № %2 (%3)").arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
@@ -53,8 +54,8 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
         cbComNumber->addItem(QStringLiteral("COM%1").arg(i));
     cbBaudRate = new QComboBox(this);
     cbBaudRate->setObjectName(QStringLiteral("cbBaudRate"));
-    for (int rate : BaudRates)
-        cbBaudRate->addItem(QString::number(rate));
+    for (int code = 0; code < BaudCodes; ++code)
+        cbBaudRate->addItem(QString::number(IntToBaudRate(code)));
     edtComputerName = new QLineEdit(this);
     edtComputerName->setObjectName(QStringLiteral("edtComputerName"));
     seTCPPort = new QSpinBox(this);
@@ -185,19 +186,37 @@ public:
     {
         std::optional<TEmuConnectionSettings> result;
         auto run = [&] {
-            QWidget* parent = parentWnd ? QWidget::find(WId(parentWnd)) : nullptr;
-            if (!parent)
-                parent = QApplication::activeWindow();
-            TEmuPropertiesDialog dialog(current, parent);
+            TEmuPropertiesDialog dialog(current, ParentOf(parentWnd));
             if (dialog.exec() == QDialog::Accepted)
                 result = dialog.settings();
         };
-        // Widgets live on the user-interface thread whichever thread asks.
-        if (qApp && QThread::currentThread() != qApp->thread())
-            QMetaObject::invokeMethod(qApp, run, Qt::BlockingQueuedConnection);
-        else
-            run();
+        RunOnUiThread(run);
         return result;
+    }
+
+    void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) override
+    {
+        RunOnUiThread([&] {
+            TEmuTablesDialog dialog(link, password, ParentOf(parentWnd));
+            dialog.exec();
+        });
+    }
+
+private:
+    static QWidget* ParentOf(qintptr parentWnd)
+    {
+        QWidget* parent = parentWnd ? QWidget::find(WId(parentWnd)) : nullptr;
+        return parent ? parent : QApplication::activeWindow();
+    }
+
+    // Widgets live on the user-interface thread whichever thread asks.
+    template <typename Fn>
+    static void RunOnUiThread(Fn&& fn)
+    {
+        if (qApp && QThread::currentThread() != qApp->thread())
+            QMetaObject::invokeMethod(qApp, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
+        else
+            fn();
     }
 };
 

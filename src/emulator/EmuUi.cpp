@@ -37,6 +37,11 @@ std::optional<TEmuConnectionSettings> TEmuScriptedUi::showProperties(const TEmuC
     return propertiesAnswers.dequeue();
 }
 
+void TEmuScriptedUi::showTables(const TEmuConnectionSettings& link, int password, qintptr)
+{
+    tablesShown.append({link, password});
+}
+
 TEmuScriptedUi& InstallScriptedEmuUi()
 {
     auto ui = std::make_unique<TEmuScriptedUi>();

@@ -15,6 +15,8 @@ public:
     // parentWnd is the caller's ParentWnd (0: the active window).
     virtual std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
         qintptr parentWnd) = 0;
+    // The tables browser over the device at `link`; edits are written under `password`.
+    virtual void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) = 0;
 };
 
 // The hook in force (the Qt dialogs unless another was installed).
@@ -30,9 +32,12 @@ class TEmuScriptedUi final : public IEmuUi {
 public:
     QList<TEmuConnectionSettings> propertiesShown;
     QQueue<std::optional<TEmuConnectionSettings>> propertiesAnswers;
+    // Each tables browser opened: the link and the password.
+    QList<QPair<TEmuConnectionSettings, int>> tablesShown;
 
     std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
         qintptr parentWnd) override;
+    void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) override;
 };
 
 // Installs a fresh scripted hook and returns it (owned by the hook holder).

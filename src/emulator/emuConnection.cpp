@@ -1,9 +1,13 @@
-// The connection family: the link's life (Connect, Disconnect, Connected), the driver's
-// settings dialog and stored settings, and the reset of the last result.
+// The connection family: the link's life (Connect, Disconnect, Connected, WaitConnection),
+// the driver's settings dialog and stored settings, port locks, exchange parameters, Ping,
+// RebootKKT and the reset of the last result.
+#include "emulator/emuConnection.h"
+
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/emuTables.h"
 
 using enum TFendrixMember;
 
@@ -60,7 +64,112 @@ int DoClearResult(TEmuCall&)
     return EmuCode::Ok;
 }
 
+int DoLockPort(TEmuCall& call)
+{
+    return call.world().lockPort(call.inInt(ComNumber), call.object().id());
+}
+
+int DoUnlockPort(TEmuCall& call)
+{
+    call.world().unlockPort(call.inInt(ComNumber), call.object().id());
+    return EmuCode::Ok;
+}
+
+int DoAdminUnlockPort(TEmuCall& call)
+{
+    call.world().adminUnlockPort(call.inInt(ComNumber));
+    return EmuCode::Ok;
+}
+
+int DoAdminUnlockPorts(TEmuCall& call)
+{
+    call.world().adminUnlockPorts();
+    return EmuCode::Ok;
+}
+
+// 0 once the device answers, else -1 after ConnectionTimeout (counted on the clock).
+int DoWaitConnection(TEmuCall& call)
+{
+    constexpr int PollMs = 100;
+    const int timeout = qMax(0, call.inInt(ConnectionTimeout));
+    auto clock = call.world().clock();
+    for (int waited = 0;; waited += PollMs) {
+        int code = 0;
+        auto device = call.object().connect(code);
+        if (device && !device->unavailable())
+            return EmuCode::Ok;
+        if (waited >= timeout)
+            return EmuCode::NoAnswer;
+        clock->sleep(qMin(PollMs, timeout - waited));
+    }
+}
+
+int ExchangeInterface(TEmuCall& call, TEmuConnectionState*& state)
+{
+    const int code = call.inInt(PortNumber);
+    call.inputInt(quint32(code), 1);
+    state = &call.device().state<TEmuConnectionState>();
+    return state->exchange.contains(code) ? EmuCode::Ok : EmuCode::OutOfRange;
+}
+
+int DoGetExchangeParam(TEmuCall& call)
+{
+    TEmuConnectionState* state = nullptr;
+    if (const int code = ExchangeInterface(call, state))
+        return code;
+    const TEmuExchangeParams params = state->exchange.value(call.inInt(PortNumber));
+    call.out(BaudRate, params.baudRate);
+    call.out(Timeout, params.timeout);
+    call.out(TCPPort, params.tcpPort);
+    return EmuCode::Ok;
+}
+
+int DoSetExchangeParam(TEmuCall& call)
+{
+    TEmuConnectionState* state = nullptr;
+    if (const int code = ExchangeInterface(call, state))
+        return code;
+    const int baud = call.inInt(BaudRate);
+    if (baud < 0 || baud > 9)
+        return EmuCode::OutOfRange;
+    state->exchange[call.inInt(PortNumber)] = {baud, call.inInt(Timeout), call.inInt(TCPPort)};
+    return EmuCode::Ok;
+}
+
+int DoPing(TEmuCall& call)
+{
+    const QString host = call.inString(URL).trimmed();
+    const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
+        || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    call.out(PingResult, loopback ? 0 : EmuConnection::PingUnreachable);
+    call.out(PingTime, loopback ? 1 : 0);
+    return EmuCode::Ok;
+}
+
+int DoRebootKKT(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    EmuTables::ApplyNetwork(device);
+    device.startReboot(device.config().rebootCalls);
+    call.object().disconnect();
+    return EmuCode::Ok;
+}
+
 } // namespace
+
+TEmuConnectionState::TEmuConnectionState(TEmuDevice& device)
+{
+    const TEmuDeviceConfig& config = device.config();
+    const int tcpPort = config.endpoints.isEmpty() ? 7779 : config.endpoints.first().port;
+    for (int code : {0, 1, 2, 3, 128})
+        exchange.insert(code, TEmuExchangeParams{config.baudCode, 100, tcpPort});
+}
+
+TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfaceCode)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuConnectionState>().exchange.value(interfaceCode);
+}
 
 void RegisterEmuConnection(TEmuMethodTable& table)
 {
@@ -69,6 +178,15 @@ void RegisterEmuConnection(TEmuMethodTable& table)
     table.addDriver(family, Disconnect, DoDisconnect);
     table.addDriver(family, SaveParams, DoSaveParams);
     table.addDriver(family, ClearResult, DoClearResult);
+    table.addDriver(family, LockPort, DoLockPort);
+    table.addDriver(family, UnlockPort, DoUnlockPort);
+    table.addDriver(family, AdminUnlockPort, DoAdminUnlockPort);
+    table.addDriver(family, AdminUnlockPorts, DoAdminUnlockPorts);
+    table.addDriver(family, WaitConnection, DoWaitConnection);
+    table.addDriver(family, Ping, DoPing);
+    table.addRegister(family, GetExchangeParam, DoGetExchangeParam, 0x15);
+    table.addRegister(family, SetExchangeParam, DoSetExchangeParam, 0x14);
+    table.addRegister(family, RebootKKT, DoRebootKKT, 0xFEF3);
     table.add(ShowProperties, TEmuMethod{family, DoShowProperties, TEmuSide::Dialog, 0, false});
     table.addLive(Connected, [](TEmuBackend& object) { return QVariant(object.connected()); });
     table.addWriteHook(Connected, [](TEmuBackend& object, const QVariant& value) {

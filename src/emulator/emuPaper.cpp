@@ -1,0 +1,635 @@
+// The paper family: fonts and their metrics, text printing, feeds and cuts, documents,
+// the print buffer, the print test and the paper switch.
+#include "emulator/emuPaper.h"
+
+#include "common/CodePage.h"
+#include "common/Hex.h"
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/emuModelParams.h"
+
+#include <QFile>
+#include <QPainter>
+#include <zlib.h>
+
+using enum TFendrixMember;
+
+namespace {
+
+using TKind = TEmuPaperItem::TKind;
+
+constexpr int CutterParam = 35;
+
+TEmuPaperState& State(TEmuDevice& device)
+{
+    return device.state<TEmuPaperState>();
+}
+
+// Text as the register holds it: code page 1251, "?" for what it lacks.
+QString RegisterText(const QString& text)
+{
+    return Win1251ToString(StringToWin1251(text));
+}
+
+int AddItem(TEmuPaperState& state, TEmuPaperItem item)
+{
+    if (state.paperOut)
+        return EmuCode::PaperOut;
+    if (item.kind == TKind::Text) {
+        state.buffer.append({item.text, item.font});
+        ++state.printedLines;
+    }
+    state.items.append(std::move(item));
+    return EmuCode::Ok;
+}
+
+int PrintOn(TEmuCall& call, const QString& text, int font, bool wide)
+{
+    TEmuDevice& device = call.device();
+    call.inputInt(quint32(font), 1);
+    call.input(StringToWin1251(text));
+    const int code = EmuPaper::PrintLine(device, EmuPaper::Stations(call), text, font, wide);
+    if (code == EmuCode::PaperOut) {
+        TEmuPaperItem item;
+        item.text = RegisterText(text);
+        item.font = font;
+        item.wide = wide;
+        State(device).interrupted = item;
+    }
+    return code;
+}
+
+// The text cut to a line of the font (the whole text when the font gives no usable width).
+QString CutToLine(TEmuDevice& device, const QString& text, int font, bool wide)
+{
+    int width = EmuPaper::LineWidth(device, font);
+    if (wide)
+        width /= 2;
+    return width > 0 ? text.left(width) : text;
+}
+
+int DoPrintString(TEmuCall& call)
+{
+    const QString text = call.inString(StringForPrinting);
+    return PrintOn(call, CutToLine(call.device(), text, 1, false), 1, false);
+}
+
+int DoPrintWideString(TEmuCall& call)
+{
+    const QString text = call.inString(StringForPrinting);
+    return PrintOn(call, CutToLine(call.device(), text, 1, true), 1, true);
+}
+
+int DoPrintStringWithWrap(TEmuCall& call)
+{
+    const QString text = call.inString(StringForPrinting);
+    const int width = EmuPaper::LineWidth(call.device(), 1);
+    if (width <= 0 || text.size() <= width)
+        return PrintOn(call, text, 1, false);
+    for (int pos = 0; pos < text.size(); pos += width)
+        if (const int code = PrintOn(call, text.mid(pos, width), 1, false))
+            return code;
+    return EmuCode::Ok;
+}
+
+int DoPrintStringWithFont(TEmuCall& call)
+{
+    const int font = call.inInt(FontType);
+    if (!EmuPaper::FontExists(call.device(), font))
+        return EmuCode::OutOfRange;
+    const QString text = call.inString(StringForPrinting);
+    return PrintOn(call, CutToLine(call.device(), text, font, false), font, false);
+}
+
+int DoFeedDocument(TEmuCall& call)
+{
+    const int lines = call.inInt(StringQuantity);
+    call.inputInt(quint32(lines), 1);
+    if (lines < 0 || lines > 255)
+        return EmuCode::OutOfRange;
+    for (TEmuStation station : EmuPaper::Stations(call)) {
+        TEmuPaperItem item;
+        item.kind = TKind::Feed;
+        item.station = station;
+        item.count = lines;
+        if (const int code = EmuPaper::Add(call.device(), item))
+            return code;
+    }
+    return EmuCode::Ok;
+}
+
+int DoCutCheck(TEmuCall& call)
+{
+    const bool partial = call.inBool(CutType);
+    call.inputInt(partial ? 1 : 0, 1);
+    if (!EmuModelParams::BoolValue(call.device(), CutterParam))
+        return EmuCode::NoCutter;
+    TEmuPaperItem item;
+    item.kind = TKind::Cut;
+    item.partial = partial;
+    return EmuPaper::Add(call.device(), item);
+}
+
+int PrintLines(TEmuCall& call, const QStringList& lines)
+{
+    for (const QString& line : lines)
+        if (const int code = EmuPaper::PrintLine(call.device(), {TEmuStation::Receipt}, line))
+            return code;
+    return EmuCode::Ok;
+}
+
+int DoPrintCliche(TEmuCall& call)
+{
+    return PrintLines(call, State(call.device()).cliche);
+}
+
+int DoPrintTrailer(TEmuCall& call)
+{
+    return PrintLines(call, State(call.device()).trailer);
+}
+
+int DoPrintDocumentTitle(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    if (const int code = EmuPaper::CheckPaper(device))
+        return code;
+    const QString name = call.inString(DocumentName);
+    const int number = call.inInt(DocumentNumber);
+    call.input(StringToWin1251(name));
+    call.inputInt(quint32(number), 2);
+    auto& state = State(device);
+    ++state.documentNumber;
+    call.out(OpenDocumentNumber, state.documentNumber);
+    return EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("%1 № %2").arg(name).arg(number));
+}
+
+int DoPrintAttribute(TEmuCall& call)
+{
+    const int number = call.inInt(AttributeNumber);
+    const QString value = call.inString(AttributeValue);
+    call.inputInt(quint32(number), 1);
+    call.input(StringToWin1251(value));
+    return EmuPaper::PrintLine(call.device(), EmuPaper::Stations(call), value);
+}
+
+int DoOpenNonfiscalDocument(TEmuCall& call)
+{
+    auto& state = State(call.device());
+    if (state.nonfiscalOpen)
+        return EmuCode::WrongReceiptState;
+    if (const int code = EmuPaper::CheckPaper(call.device()))
+        return code;
+    state.nonfiscalOpen = true;
+    EmuPaper::BeginDocument(call.device(), QStringLiteral("Нефискальный документ"));
+    return EmuCode::Ok;
+}
+
+int DoCloseNonFiscalDocument(TEmuCall& call)
+{
+    auto& state = State(call.device());
+    if (!state.nonfiscalOpen)
+        return EmuCode::WrongReceiptState;
+    state.nonfiscalOpen = false;
+    EmuPaper::EndDocument(call.device());
+    return EmuCode::Ok;
+}
+
+int DoFinishDocument(TEmuCall& call)
+{
+    const int mode = call.inInt(FinishDocumentMode);
+    call.inputInt(quint32(mode), 1);
+    auto& state = State(call.device());
+    if (mode == 1)
+        if (const int code = PrintLines(call, state.trailer))
+            return code;
+    if (state.nonfiscalOpen) {
+        state.nonfiscalOpen = false;
+        EmuPaper::EndDocument(call.device());
+    }
+    return EmuCode::Ok;
+}
+
+int DoTest(TEmuCall& call)
+{
+    const int period = call.inInt(RunningPeriod);
+    call.inputInt(quint32(period), 1);
+    if (const int code = EmuPaper::CheckPaper(call.device()))
+        return code;
+    State(call.device()).testRunning = true;
+    const int width = qMax(1, EmuPaper::LineWidth(call.device(), 1));
+    QString pattern;
+    for (int i = 0; i < width; ++i)
+        pattern += QChar(u'!' + (i % 90));
+    return PrintLines(call, {QStringLiteral("ТЕСТОВЫЙ ПРОГОН"), pattern});
+}
+
+int DoInterruptTest(TEmuCall& call)
+{
+    State(call.device()).testRunning = false;
+    return EmuCode::Ok;
+}
+
+int DoJournalOperation(TEmuCall& call)
+{
+    const int operation = call.inInt(OperationType);
+    call.inputInt(quint32(operation), 1);
+    TEmuDevice& device = call.device();
+    auto& state = State(device);
+    if (operation == 1) {
+        state.items.erase(std::remove_if(state.items.begin(), state.items.end(),
+                              [](const TEmuPaperItem& item) { return item.station == TEmuStation::Journal; }),
+            state.items.end());
+        return EmuCode::Ok;
+    }
+    if (operation != 0)
+        return EmuCode::OutOfRange;
+    QStringList lines = {QStringLiteral("КОНТРОЛЬНАЯ ЛЕНТА")};
+    lines += EmuPaper::Lines(device, TEmuStation::Journal);
+    return PrintLines(call, lines);
+}
+
+int DoBeep(TEmuCall& call)
+{
+    ++State(call.device()).beeps;
+    return EmuCode::Ok;
+}
+
+int DoContinuePrint(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    auto& state = State(device);
+    if (const int code = EmuPaper::CheckPaper(device))
+        return code;
+    if (state.interrupted) {
+        const TEmuPaperItem item = *state.interrupted;
+        state.interrupted.reset();
+        return EmuPaper::PrintLine(device, {item.station}, item.text, item.font, item.wide);
+    }
+    return EmuCode::Ok;
+}
+
+int DoRepeatDocument(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    auto& state = State(device);
+    if (state.lastDocument.isEmpty())
+        return EmuCode::WrongState;
+    if (const int code = EmuPaper::CheckPaper(device))
+        return code;
+    const QList<TEmuPaperItem> document = state.lastDocument;
+    EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("КОПИЯ"));
+    for (const auto& item : document)
+        AddItem(state, item);
+    return EmuCode::Ok;
+}
+
+int DoWaitForPrinting(TEmuCall& call)
+{
+    return EmuPaper::CheckPaper(call.device());
+}
+
+int DoClearPrintBuffer(TEmuCall& call)
+{
+    State(call.device()).buffer.clear();
+    return EmuCode::Ok;
+}
+
+int DoReadPrintBufferLineNumber(TEmuCall& call)
+{
+    const auto& state = State(call.device());
+    call.out(PrintBufferLineNumber, int(state.buffer.size()));
+    call.out(LineNumber, state.printedLines);
+    return EmuCode::Ok;
+}
+
+int DoReadPrintBufferLine(TEmuCall& call)
+{
+    const int number = call.inInt(LineNumber);
+    const int format = call.inInt(PrintBufferFormat);
+    call.inputInt(quint32(number), 2);
+    call.inputInt(quint32(format), 1);
+    const auto& state = State(call.device());
+    if (number < 1 || number > state.buffer.size() || format < 0 || format > 2)
+        return EmuCode::OutOfRange;
+    const auto& [text, font] = state.buffer[number - 1];
+    switch (format) {
+    case 0: call.out(StringForPrinting, text); break;
+    case 1: call.out(StringForPrinting, QStringLiteral("%1;%2").arg(font).arg(text)); break;
+    default: call.out(StringForPrinting, BytesToHex(StringToWin1251(text))); break;
+    }
+    return EmuCode::Ok;
+}
+
+int DoGetFontMetrics(TEmuCall& call)
+{
+    const int font = call.inInt(FontType);
+    call.inputInt(quint32(font), 1);
+    TEmuDevice& device = call.device();
+    if (!EmuPaper::FontExists(device, font))
+        return EmuCode::OutOfRange;
+    const auto& state = State(device);
+    const TEmuFontMetrics& metrics = state.fonts[font - 1];
+    call.out(PrintWidth, metrics.printWidth);
+    call.out(CharWidth, metrics.charWidth);
+    call.out(CharHeight, metrics.charHeight);
+    call.out(FontCount, int(state.fonts.size()));
+    call.answer(IntToBin(metrics.printWidth, 2) + IntToBin(metrics.charWidth, 1) + IntToBin(metrics.charHeight, 1)
+        + IntToBin(state.fonts.size(), 1));
+    return EmuCode::Ok;
+}
+
+int DoLoadFont(TEmuCall& call)
+{
+    const QString name = call.inString(FileName);
+    QFile file(name);
+    if (name.trimmed().isEmpty() || !file.open(QIODevice::ReadOnly))
+        return EmuCode::BadArgument;
+    State(call.device()).loadedFont = file.readAll();
+    return EmuCode::Ok;
+}
+
+int DoReadFontHash(TEmuCall& call)
+{
+    const QByteArray& bytes = State(call.device()).loadedFont;
+    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    call.out(FontHashHex, QStringLiteral("%1").arg(quint32(crc), 8, 16, QLatin1Char('0')).toUpper());
+    return EmuCode::Ok;
+}
+
+int DoResetFont(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    auto& state = State(device);
+    state.loadedFont.clear();
+    state.fonts = device.config().fonts.isEmpty() ? EmuPaper::PresetFonts() : device.config().fonts;
+    return EmuCode::Ok;
+}
+
+void DrawBits(QImage& image, int top, const TEmuPaperItem& item)
+{
+    const int scale = qMax(1, item.scale);
+    for (int row = 0; row < item.rows; ++row)
+        for (int byte = 0; byte < item.bytesPerRow; ++byte) {
+            const int index = row * item.bytesPerRow + byte;
+            if (index >= item.data.size())
+                return;
+            const quint8 bits = quint8(item.data[index]);
+            for (int bit = 0; bit < 8; ++bit)
+                if (bits & (1 << bit))
+                    for (int dy = 0; dy < scale; ++dy)
+                        for (int dx = 0; dx < scale; ++dx) {
+                            const int x = (byte * 8 + bit) * scale + dx;
+                            const int y = top + row * scale + dy;
+                            if (x < image.width() && y < image.height())
+                                image.setPixel(x, y, 0);
+                        }
+        }
+}
+
+} // namespace
+
+TEmuPaperState::TEmuPaperState(TEmuDevice& device)
+{
+    fonts = device.config().fonts.isEmpty() ? EmuPaper::PresetFonts() : device.config().fonts;
+    paperOut = !device.config().paperPresent;
+    cliche = {QStringLiteral("КЛИШЕ СТРОКА 1"), QStringLiteral("КЛИШЕ СТРОКА 2")};
+    trailer = {QStringLiteral("РЕКЛАМНЫЙ ТЕКСТ")};
+}
+
+namespace EmuPaper {
+
+QList<TEmuFontMetrics> PresetFonts()
+{
+    return {{576, 12, 24}, {576, 24, 45}, {576, 12, 24}, {576, 18, 32}, {576, 9, 16},
+        {576, 12, 24}, {576, 8, 16}, {576, 10, 20}, {576, 16, 30}, {576, 12, 36}};
+}
+
+bool FontExists(TEmuDevice& device, int font)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return font >= 1 && font <= State(device).fonts.size();
+}
+
+int LineWidth(TEmuDevice& device, int font)
+{
+    TEmuDeviceLock lock(device.mutex());
+    const auto& fonts = State(device).fonts;
+    if (font < 1 || font > fonts.size() || fonts[font - 1].charWidth <= 0)
+        return 0;
+    return fonts[font - 1].printWidth / fonts[font - 1].charWidth;
+}
+
+QList<TEmuStation> Stations(const TEmuCall& call)
+{
+    QList<TEmuStation> stations;
+    if (call.inBool(UseReceiptRibbon))
+        stations.append(TEmuStation::Receipt);
+    if (call.inBool(UseJournalRibbon))
+        stations.append(TEmuStation::Journal);
+    if (call.inBool(UseSlipDocument))
+        stations.append(TEmuStation::Slip);
+    if (stations.isEmpty())
+        stations.append(TEmuStation::Receipt);
+    return stations;
+}
+
+int PrintLine(TEmuDevice& device, const QList<TEmuStation>& stations, const QString& text, int font, bool wide)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& state = State(device);
+    if (state.paperOut)
+        return EmuCode::PaperOut;
+    for (TEmuStation station : stations) {
+        TEmuPaperItem item;
+        item.station = station;
+        item.text = RegisterText(text);
+        item.font = font;
+        item.wide = wide;
+        AddItem(state, std::move(item));
+    }
+    return EmuCode::Ok;
+}
+
+int Add(TEmuDevice& device, const TEmuPaperItem& item)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return AddItem(State(device), item);
+}
+
+int CheckPaper(TEmuDevice& device)
+{
+    return PaperOut(device) ? EmuCode::PaperOut : EmuCode::Ok;
+}
+
+void BeginDocument(TEmuDevice& device, const QString& name)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& state = State(device);
+    TEmuPaperItem item;
+    item.kind = TKind::DocumentBegin;
+    item.text = name;
+    state.documentStart = int(state.items.size());
+    state.items.append(item);
+}
+
+void EndDocument(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& state = State(device);
+    TEmuPaperItem item;
+    item.kind = TKind::DocumentEnd;
+    if (state.documentStart >= 0 && state.documentStart < state.items.size())
+        state.lastDocument = state.items.mid(state.documentStart + 1);
+    state.documentStart = -1;
+    state.items.append(item);
+}
+
+bool PaperOut(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return State(device).paperOut;
+}
+
+void SetPaperOut(TEmuDevice& device, bool out)
+{
+    TEmuDeviceLock lock(device.mutex());
+    State(device).paperOut = out;
+}
+
+void SetFont(TEmuDevice& device, int font, const TEmuFontMetrics& metrics)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& fonts = State(device).fonts;
+    if (font >= 1 && font <= fonts.size())
+        fonts[font - 1] = metrics;
+}
+
+QList<TEmuPaperItem> Items(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return State(device).items;
+}
+
+QStringList Lines(TEmuDevice& device, TEmuStation station)
+{
+    QStringList lines;
+    for (const auto& item : Items(device))
+        if (item.kind == TKind::Text && item.station == station)
+            lines.append(item.text);
+    return lines;
+}
+
+QString Text(TEmuDevice& device, TEmuStation station)
+{
+    return Lines(device, station).join(QLatin1Char('\n'));
+}
+
+int Beeps(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return State(device).beeps;
+}
+
+void Clear(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& state = State(device);
+    state.items.clear();
+    state.documentStart = -1;
+}
+
+QImage Render(TEmuDevice& device, TEmuStation station)
+{
+    constexpr int Width = 576;
+    constexpr int LineHeight = 24;
+    QList<TEmuPaperItem> items;
+    for (const auto& item : Items(device))
+        if (item.station == station)
+            items.append(item);
+    int height = 8;
+    for (const auto& item : items) {
+        switch (item.kind) {
+        case TKind::Text: height += LineHeight; break;
+        case TKind::Feed: height += LineHeight * item.count; break;
+        case TKind::Cut: height += 12; break;
+        case TKind::Raster: case TKind::Barcode: height += item.rows * qMax(1, item.scale) + 4; break;
+        default: break;
+        }
+    }
+    QImage image(Width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(LineHeight - 6);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    int y = 4;
+    for (const auto& item : items) {
+        switch (item.kind) {
+        case TKind::Text:
+            painter.drawText(QRect(0, y, Width, LineHeight), Qt::AlignLeft | Qt::AlignVCenter, item.text);
+            y += LineHeight;
+            break;
+        case TKind::Feed:
+            y += LineHeight * item.count;
+            break;
+        case TKind::Cut:
+            painter.setPen(item.partial ? Qt::DashLine : Qt::SolidLine);
+            painter.drawLine(0, y + 6, Width, y + 6);
+            painter.setPen(Qt::SolidLine);
+            y += 12;
+            break;
+        case TKind::Raster:
+        case TKind::Barcode:
+            painter.end();
+            DrawBits(image, y, item);
+            painter.begin(&image);
+            painter.setFont(font);
+            y += item.rows * qMax(1, item.scale) + 4;
+            break;
+        default:
+            break;
+        }
+    }
+    return image;
+}
+
+bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
+{
+    return Render(device, station).save(path, "PNG");
+}
+
+} // namespace EmuPaper
+
+void RegisterEmuPaper(TEmuMethodTable& table)
+{
+    constexpr const char* family = "paper";
+    table.addRegister(family, PrintString, DoPrintString, 0x17);
+    table.addRegister(family, PrintWideString, DoPrintWideString, 0x12);
+    table.addRegister(family, PrintStringWithWrap, DoPrintStringWithWrap, 0x17);
+    table.addRegister(family, PrintStringWithFont, DoPrintStringWithFont, 0x2F);
+    table.addRegister(family, FeedDocument, DoFeedDocument, 0x29);
+    table.addRegister(family, CutCheck, DoCutCheck, 0x25);
+    table.addRegister(family, PrintCliche, DoPrintCliche, 0x52);
+    table.addRegister(family, PrintTrailer, DoPrintTrailer, 0x53);
+    table.addRegister(family, PrintDocumentTitle, DoPrintDocumentTitle, 0x18);
+    table.addRegister(family, PrintAttribute, DoPrintAttribute, 0xFF0F);
+    table.addRegister(family, OpenNonfiscalDocument, DoOpenNonfiscalDocument, 0xE2);
+    table.addRegister(family, CloseNonFiscalDocument, DoCloseNonFiscalDocument, 0xE3);
+    table.addRegister(family, FinishDocument, DoFinishDocument, 0x53);
+    table.addRegister(family, Test, DoTest, 0x19);
+    table.addRegister(family, InterruptTest, DoInterruptTest, 0x2B);
+    table.addRegister(family, JournalOperation, DoJournalOperation, 0x1A);
+    table.addRegister(family, Beep, DoBeep, 0x13);
+    table.addRegister(family, ContinuePrint, DoContinuePrint, 0xB0);
+    table.addRegister(family, RepeatDocument, DoRepeatDocument, 0x8C);
+    table.addRegister(family, WaitForPrinting, DoWaitForPrinting, 0x10);
+    table.addRegister(family, ClearPrintBuffer, DoClearPrintBuffer, 0xC5);
+    table.addRegister(family, ReadPrintBufferLineNumber, DoReadPrintBufferLineNumber, 0xC3);
+    table.addRegister(family, ReadPrintBufferLine, DoReadPrintBufferLine, 0xC4);
+    table.addRegister(family, GetFontMetrics, DoGetFontMetrics, 0x26);
+    table.addRegister(family, LoadFont, DoLoadFont, 0);
+    table.addRegister(family, ReadFontHash, DoReadFontHash, 0xFF95);
+    table.addRegister(family, ResetFont, DoResetFont, 0xFF96);
+}

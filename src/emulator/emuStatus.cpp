@@ -1,0 +1,239 @@
+// The status family: GetECRStatus, GetShortECRStatus, GetDeviceMetrics, ReadSerialNumber,
+// ReadErrorDescription, ReadLoaderVersion and ResetECR.
+#include "emulator/emuStatus.h"
+
+#include "common/CodePage.h"
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/emuDateTime.h"
+#include "emulator/emuModelParams.h"
+#include "emulator/emuPaper.h"
+#include "emulator/emuTables.h"
+
+using enum TFendrixMember;
+
+namespace {
+
+constexpr int ModeSessionClosed = 4;
+constexpr int ModeOpenDocument = 8;
+constexpr int ModeTestRun = 10;
+constexpr int FSTableParam = 72;
+
+int Mode(TEmuDevice& device)
+{
+    const auto& paper = device.state<TEmuPaperState>();
+    if (paper.testRunning)
+        return ModeTestRun;
+    if (paper.nonfiscalOpen)
+        return ModeOpenDocument;
+    return ModeSessionClosed;
+}
+
+int AdvancedMode(TEmuDevice& device)
+{
+    return device.state<TEmuPaperState>().paperOut ? 2 : 0;
+}
+
+void FillModes(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    const int mode = Mode(device);
+    const int advanced = AdvancedMode(device);
+    call.out(ECRMode, mode);
+    call.out(ECRModeDescription, EmuStatus::ModeDescription(mode));
+    call.out(ECRAdvancedMode, advanced);
+    call.out(ECRAdvancedModeDescription, EmuStatus::AdvancedModeDescription(advanced));
+    call.out(ECRModeStatus, 0);
+    call.answer(EmuBytes({mode, advanced}));
+}
+
+// The flag properties and the flag word made of them (bit 0 first).
+void FillFlags(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    const auto& status = device.state<TEmuStatusState>();
+    const bool paper = !device.state<TEmuPaperState>().paperOut;
+    const bool legacy = device.config().preset == TEmuPreset::Legacy;
+    const bool journal = EmuModelParams::BoolValue(device, 22);
+    const std::pair<TFendrixMember, bool> flags[] = {
+        {JournalRibbonIsPresent, journal && paper},
+        {ReceiptRibbonIsPresent, paper},
+        {SlipDocumentIsPresent, false},
+        {SlipDocumentIsMoving, false},
+        {PointPosition, status.pointPosition},
+        {EKLZIsPresent, legacy},
+        {JournalRibbonOpticalSensor, journal && paper},
+        {ReceiptRibbonOpticalSensor, paper},
+        {JournalRibbonLever, journal},
+        {ReceiptRibbonLever, true},
+        {LidPositionSensor, status.lidOpen},
+        {IsDrawerOpen, status.drawerOpen},
+        {IsEKLZOverflow, false},
+        {QuantityPointPosition, false},
+    };
+    // Bits 12 and 13 (the slip's right and left sensors) stay clear.
+    const int bits[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 14, 15};
+    quint32 word = 0;
+    for (size_t i = 0; i < std::size(flags); ++i) {
+        call.out(flags[i].first, flags[i].second);
+        if (flags[i].second)
+            word |= 1u << bits[i];
+    }
+    call.out(ECRFlags, int(word));
+}
+
+int DoGetECRStatus(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    const TEmuDeviceConfig& config = device.config();
+    FillModes(call);
+    call.out(ECRSoftVersion, config.softVersion);
+    call.out(ECRBuild, config.softBuild);
+    call.out(ECRSoftDate, QDateTime(config.softDate, QTime(0, 0)));
+    call.out(FMSoftVersion, config.fmSoftVersion);
+    call.out(FMBuild, config.fmBuild);
+    call.out(FMSoftDate, QDateTime(config.fmSoftDate, QTime(0, 0)));
+    const QDateTime now = EmuDateTime::Now(device);
+    call.out(Date, now);
+    call.out(Time, now);
+    call.out(SerialNumber, config.serial);
+    const int fsTable = EmuModelParams::IntValue(device, FSTableParam);
+    call.out(INN, fsTable > 0 ? EmuTables::FieldText(device, fsTable, 1, 2) : QString());
+    call.out(LogicalNumber, 1);
+    call.out(OpenDocumentNumber, device.state<TEmuPaperState>().documentNumber);
+    call.out(PortNumber, call.inInt(ConnectionType) == 6 ? 2 : config.registerInterface);
+    call.out(SessionNumber, 0);
+    call.out(RegistrationNumber, 0);
+    call.out(FreeRegistration, 0);
+    call.out(FreeRecordInFM, 0);
+    call.out(LastFMRecordType, 0);
+    call.out(SKNOStatus, 0);
+    FillFlags(call);
+    call.answer(StringToWin1251(config.serial));
+    return EmuCode::Ok;
+}
+
+int DoGetShortECRStatus(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    auto& status = device.state<TEmuStatusState>();
+    FillModes(call);
+    call.out(QuantityOfOperations, 0);
+    call.out(BatteryVoltage, 3.1);
+    call.out(PowerSourceVoltage, 24.2);
+    call.out(PreviousECRMode, status.previousMode);
+    status.previousMode = Mode(device);
+    call.out(PrinterHeadTemperature, 28);
+    call.out(UpdateKeysResultCode, 254);
+    call.out(UpdateKeysStatus, 0);
+    call.out(LastPrintResult, 0);
+    call.out(FMResultCode, 0);
+    call.out(EKLZResultCode, 0);
+    FillFlags(call);
+    return EmuCode::Ok;
+}
+
+int DoGetDeviceMetrics(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    const TEmuDeviceConfig& config = device.config();
+    call.out(UCodePage, 1251);
+    call.out(UCodePageText, QStringLiteral("Русский (Windows-1251)"));
+    call.out(UDescription, config.uDescription);
+    call.out(UMajorProtocolVersion, config.majorProtocolVersion);
+    call.out(UMinorProtocolVersion, config.minorProtocolVersion);
+    call.out(UMajorType, config.majorType);
+    call.out(UMinorType, config.minorType);
+    call.out(UModel, config.uModel);
+    call.out(ModelParamCount, EmuModelParams::Count(device));
+    call.answer(EmuBytes({config.majorType, config.minorType, config.majorProtocolVersion,
+                    config.minorProtocolVersion, config.uModel, 1})
+        + StringToWin1251(config.uDescription));
+    return EmuCode::Ok;
+}
+
+int DoReadSerialNumber(TEmuCall& call)
+{
+    const QString serial = call.device().config().serial;
+    call.out(SerialNumber, serial);
+    call.answer(StringToWin1251(serial));
+    return EmuCode::Ok;
+}
+
+int DoReadErrorDescription(TEmuCall& call)
+{
+    const int code = call.inInt(ErrorCode);
+    call.inputInt(quint32(code), 1);
+    if (code < 0 || code > 255)
+        return EmuCode::OutOfRange;
+    call.out(ErrorDescription, EmuErrorDescription(code));
+    return EmuCode::Ok;
+}
+
+int DoReadLoaderVersion(TEmuCall& call)
+{
+    call.out(LoaderVersion, call.device().config().loaderVersion);
+    return EmuCode::Ok;
+}
+
+int DoResetECR(TEmuCall& call)
+{
+    auto& paper = call.device().state<TEmuPaperState>();
+    paper.interrupted.reset();
+    paper.testRunning = false;
+    return EmuCode::Ok;
+}
+
+} // namespace
+
+namespace EmuStatus {
+
+QString ModeDescription(int mode)
+{
+    static const QStringList texts = {
+        QStringLiteral("Принтер в рабочем режиме"),
+        QStringLiteral("Выдача данных"),
+        QStringLiteral("Открытая смена, 24 часа не кончились"),
+        QStringLiteral("Открытая смена, 24 часа кончились"),
+        QStringLiteral("Закрытая смена"),
+        QStringLiteral("Блокировка по неправильному паролю налогового инспектора"),
+        QStringLiteral("Ожидание подтверждения ввода даты"),
+        QStringLiteral("Разрешение изменения положения десятичной точки"),
+        QStringLiteral("Открытый документ"),
+        QStringLiteral("Режим разрешения технологического обнуления"),
+        QStringLiteral("Тестовый прогон"),
+        QStringLiteral("Печать полного фискального отчета"),
+        QStringLiteral("Печать длинного отчета ЭКЛЗ"),
+        QStringLiteral("Работа с фискальным подкладным документом"),
+        QStringLiteral("Печать подкладного документа"),
+        QStringLiteral("Фискальный подкладной документ сформирован"),
+    };
+    return mode >= 0 && mode < texts.size() ? texts[mode] : QStringLiteral("Неизвестный режим");
+}
+
+QString AdvancedModeDescription(int mode)
+{
+    static const QStringList texts = {
+        QStringLiteral("Бумага есть"),
+        QStringLiteral("Пассивное отсутствие бумаги"),
+        QStringLiteral("Активное отсутствие бумаги"),
+        QStringLiteral("После активного отсутствия бумаги"),
+        QStringLiteral("Фаза печати операции полных фискальных отчетов"),
+        QStringLiteral("Фаза печати операции"),
+    };
+    return mode >= 0 && mode < texts.size() ? texts[mode] : QStringLiteral("Неизвестный подрежим");
+}
+
+} // namespace EmuStatus
+
+void RegisterEmuStatus(TEmuMethodTable& table)
+{
+    constexpr const char* family = "status";
+    table.addRegister(family, GetECRStatus, DoGetECRStatus, 0x11);
+    table.addRegister(family, GetShortECRStatus, DoGetShortECRStatus, 0x10);
+    table.addRegister(family, GetDeviceMetrics, DoGetDeviceMetrics, 0xFC);
+    table.addRegister(family, ReadSerialNumber, DoReadSerialNumber, 0x0F);
+    table.addRegister(family, ReadErrorDescription, DoReadErrorDescription, 0xFF9F);
+    table.addRegister(family, ReadLoaderVersion, DoReadLoaderVersion, 0xFF90);
+    table.addRegister(family, ResetECR, DoResetECR, 0x16);
+}
