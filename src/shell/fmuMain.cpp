@@ -3,6 +3,7 @@
 #include "Logo.h"
 #include "Page.h"
 #include "PageTable.h"
+#include "TabControl.h"
 #include "fmuAbout.h"
 #include "fmuTabbedPage.h"
 

@@ -1,21 +1,19 @@
 #include "fmuTabbedPage.h"
+#include "TabControl.h"
 
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
 
 #include <QSignalBlocker>
-#include <QTabWidget>
 #include <QVBoxLayout>
 
 TfmTabbedPage::TfmTabbedPage(QWidget* parent)
-    : TPage(parent), FPageControl(Named(new QTabWidget(this), "PageControl"))
+    : TPage(parent), FPageControl(Named(new TTabControl(this), "PageControl"))
 {
-    FPageControl->setUsesScrollButtons(true);
-    FPageControl->setElideMode(Qt::ElideNone);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(FPageControl);
-    Bind(FPageControl, &QTabWidget::currentChanged, this, [this](int index) { TabChanged(index); });
+    Bind(FPageControl, &TTabControl::currentChanged, this, [this](int index) { TabChanged(index); });
 }
 
 QWidget* TfmTabbedPage::AddSheet(const QString& caption)

@@ -1,15 +1,16 @@
 #pragma once
-// One group of the main window: a tab control whose sheets each hold one page.
+// One group of the main window: a tab control (tabs on as many rows as needed) whose sheets
+// each hold one page.
 #include "shell/Page.h"
 
-class QTabWidget;
+class TTabControl;
 
 class TfmTabbedPage : public TPage {
     Q_OBJECT
 public:
     explicit TfmTabbedPage(QWidget* parent = nullptr);
 
-    QTabWidget* PageControl() const { return FPageControl; }
+    TTabControl* PageControl() const { return FPageControl; }
     // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
     QWidget* AddSheet(const QString& caption);
     // The page on the sheet (its first child widget), or null.
@@ -29,6 +30,6 @@ private:
     void PageControlChange();
     void TabChanged(int index);
 
-    QTabWidget* FPageControl;
+    TTabControl* FPageControl;
     int FShownTab = -1; // the sheet whose page is shown (the active one outside a change)
 };

@@ -17,13 +17,14 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
-#include <QTabWidget>
+#include "shell/TabControl.h"
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ class TLogPage : public TPage {
 public:
     explicit TLogPage(QWidget* parent) : TPage(parent)
     {
-        Layouting::Column{Layouting::Row{btnRun, btnOther}, edtField, Layouting::Panel(pnlSkipped, Layouting::Column{edtSkipped})}
+        Layouting::Column{Layouting::Row{btnRun, btnOther}, edtField, cbChoice, Layouting::Panel(pnlSkipped, Layouting::Column{edtSkipped})}
             .attachTo(this);
         SetTag(pnlSkipped, 1000);
     }
@@ -60,6 +61,7 @@ public:
     });
     QPushButton* btnOther = NewButton(this, "btnOther", "Другая");
     QLineEdit* edtField = NewEdit(this, "edtField", "default");
+    QComboBox* cbChoice = NewCombo(this, "cbChoice", QStringList{"a", "b", "c"}, 2);
     QWidget* pnlSkipped = Named(new QWidget(this), "pnlSkipped");
     QLineEdit* edtSkipped = NewEdit(pnlSkipped, "edtSkipped", "default");
 };
@@ -192,6 +194,7 @@ TEST_F(MainWindow, PagesAreInitialisedInCreationOrderAndTheFirstTabIsShown)
     EXPECT_EQ(w.Group(0)->objectName(), "fmTabbedPage");
     EXPECT_EQ(w.Group(1)->objectName(), "fmTabbedPage_1");
     EXPECT_EQ(w.GetTabIndex(), 0);
+    EXPECT_EQ(LogPage(w, 0, 1)->cbChoice->currentIndex(), 0) << "every combo box starts at its first item";
 }
 
 TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
@@ -388,6 +391,7 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
         TfmMain w(TestGroups());
         LogPage(w, 1, 0)->edtField->setText("сохранено");
         LogPage(w, 1, 0)->edtSkipped->setText("не сохранено");
+        LogPage(w, 1, 0)->cbChoice->setCurrentIndex(1);
         w.edtResult->setText("результат");
     }
     const QString page = "fmMain.pnlMain.Splitter.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
@@ -399,6 +403,8 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
     TfmMain w(TestGroups());
     EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "сохранено");
     EXPECT_EQ(LogPage(w, 1, 0)->edtSkipped->text(), "default");
+    EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1);
+    EXPECT_EQ(LogPage(w, 0, 0)->cbChoice->currentIndex(), 0);
 }
 
 TEST_F(MainWindow, LanguageMenuStoresTheChoiceAndAsksForARestart)

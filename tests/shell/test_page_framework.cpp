@@ -7,9 +7,10 @@
 #include "common/FormBuilder.h"
 #include "ScriptedDialogs.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QPushButton>
-#include <QTabWidget>
+#include "shell/TabControl.h"
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -210,4 +211,29 @@ TEST(Pages, StopWorkersReachesEveryPage)
     pages.InsertItem(new TRecordingPage("b", log));
     pages.StopWorkers();
     EXPECT_EQ(log, QStringList({"StopWorkers a", "StopWorkers b"}));
+}
+
+TEST(TabControl, TabsWrapOntoRowsAndStayInsideTheWidth)
+{
+    TTabControl tabs;
+    QList<int> changes;
+    QObject::connect(&tabs, &TTabControl::currentChanged, [&](int i) { changes << i; });
+    for (int i = 0; i < 12; ++i)
+        tabs.addTab(new QWidget, QStringLiteral("Вкладка %1").arg(i + 1));
+    tabs.resize(300, 400);
+    tabs.show();
+    EXPECT_GT(tabs.rowCount(), 1);
+    for (QAbstractButton* tab : tabs.findChildren<QAbstractButton*>())
+        EXPECT_LE(tab->geometry().right(), 300) << tab->text().toStdString();
+    tabs.resize(5000, 400);
+    EXPECT_EQ(tabs.rowCount(), 1);
+
+    EXPECT_EQ(tabs.currentIndex(), 0);
+    tabs.setCurrentIndex(7);
+    tabs.setCurrentIndex(40);
+    EXPECT_EQ(tabs.currentIndex(), 7);
+    EXPECT_EQ(changes, QList<int>({0, 7}));
+    EXPECT_EQ(tabs.tabText(7), "Вкладка 8");
+    EXPECT_TRUE(tabs.widget(7)->isVisible());
+    EXPECT_FALSE(tabs.widget(0)->isVisible());
 }
