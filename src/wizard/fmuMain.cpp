@@ -3,6 +3,7 @@
 #include "Controller.h"
 #include "WizardDriver.h"
 #include "common/Errors.h"
+#include "common/SystemUtils.h"
 #include "common/Version.h"
 #include "driver/Fendrix.h"
 
@@ -16,9 +17,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedLayout>
-#include <QStyle>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPixmap>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -36,6 +41,46 @@ QFrame* MakeBevel(QWidget* parent, const char* name)
     bevel->setFrameShape(QFrame::HLine);
     bevel->setFrameShadow(QFrame::Sunken);
     return bevel;
+}
+
+// The images of the home and settings buttons, drawn in the palette's text colour.
+QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QPixmap pixmap(64, 64);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0x3C, 0x5A, 0x8C));
+    draw(painter);
+    return QIcon(pixmap);
+}
+
+QIcon HomeIcon()
+{
+    return DrawnIcon([](QPainter& p) {
+        p.drawPolygon(QPolygonF({{32, 6}, {60, 32}, {52, 32}, {52, 58}, {38, 58}, {38, 42}, {26, 42},
+            {26, 58}, {12, 58}, {12, 32}, {4, 32}}));
+    });
+}
+
+QIcon SettingsIcon()
+{
+    return DrawnIcon([](QPainter& p) {
+        QPainterPath gear;
+        gear.addEllipse(QPointF(32, 32), 20, 20);
+        for (int i = 0; i < 8; ++i) {
+            QTransform turn;
+            turn.translate(32, 32);
+            turn.rotate(i * 45);
+            QPainterPath tooth;
+            tooth.addRect(-6, -29, 12, 12);
+            gear = gear.united(turn.map(tooth));
+        }
+        QPainterPath hole;
+        hole.addEllipse(QPointF(32, 32), 8, 8);
+        p.drawPath(gear.subtracted(hole));
+    });
 }
 
 QToolButton* MakeImageButton(QWidget* parent, const char* name, const QIcon& icon, const QString& hint)
@@ -74,6 +119,7 @@ TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder)
     for (const TStepInfo& step : steps)
         AddPage(step);
     Controller().CurrentPage = FPages->GetItem(0);
+    CenterWindow(this);
 }
 
 TfmMain::~TfmMain()
@@ -112,11 +158,8 @@ void TfmMain::CreateControls()
     pnlBottom->setObjectName(QStringLiteral("pnlBottom"));
     pnlBottom->setFixedHeight(BottomHeight);
 
-    btnHome = MakeImageButton(pnlBottom, "btnHome", style()->standardIcon(QStyle::SP_DirHomeIcon),
-        QStringLiteral("Вернуться в начало"));
-    btnMenu = MakeImageButton(pnlBottom, "btnMenu",
-        QIcon::fromTheme(QStringLiteral("preferences-system"), style()->standardIcon(QStyle::SP_ComputerIcon)),
-        QStringLiteral("Настройки драйвера"));
+    btnHome = MakeImageButton(pnlBottom, "btnHome", HomeIcon(), QStringLiteral("Вернуться в начало"));
+    btnMenu = MakeImageButton(pnlBottom, "btnMenu", SettingsIcon(), QStringLiteral("Настройки драйвера"));
     auto* tools = new QHBoxLayout(pnlBottom);
     tools->setContentsMargins(12, 0, 12, 0);
     tools->addWidget(btnHome);

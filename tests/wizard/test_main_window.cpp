@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -302,6 +303,9 @@ TEST(WizardWindowSize, GrowsToTheLargestStepAndCentresTheButtons)
     QTemporaryDir other;
     TfmMain small(TestSteps(), other.path());
     EXPECT_EQ(small.size(), QSize(730, 458));
+    // Centred on the screen.
+    const QRect screen = small.screen()->availableGeometry();
+    EXPECT_LE((small.frameGeometry().center() - screen.center()).manhattanLength(), 2);
 }
 
 namespace {

@@ -5,9 +5,8 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Morantis"));
-    // Message boxes carry the product name; the window's caption already contains it.
-    QApplication::setApplicationDisplayName(QStringLiteral("Морантис"));
+    // The product name is also the caption of the program's message boxes.
+    QApplication::setApplicationName(QStringLiteral("Морантис"));
     TfmMain window;
     window.show();
     return app.exec();
