@@ -28,7 +28,8 @@
     X(Paper)            \
     X(Status)           \
     X(Raw)              \
-    X(Registers)
+    X(Registers)        \
+    X(FN)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

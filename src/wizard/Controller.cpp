@@ -8,9 +8,9 @@ TController& Controller()
     return controller;
 }
 
-void TController::SetMainWindow(TfmMain* window) { FMainWindow = window; }
+void TController::SetMainWindow(wizard::TfmMain* window) { FMainWindow = window; }
 
-TfmMain* TController::MainWindow() const { return FMainWindow; }
+wizard::TfmMain* TController::MainWindow() const { return FMainWindow; }
 
 void TController::Next()
 {

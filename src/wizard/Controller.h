@@ -7,7 +7,9 @@
 #include <QPointer>
 #include <QString>
 
+namespace wizard {
 class TfmMain;
+}
 
 class TController {
 public:
@@ -40,11 +42,11 @@ public:
     void ClearRegParams() { RegParams.ClearRegParams(); }
 
     // The window that the controller forwards to (set by the window while it exists).
-    void SetMainWindow(TfmMain* window);
-    TfmMain* MainWindow() const;
+    void SetMainWindow(wizard::TfmMain* window);
+    wizard::TfmMain* MainWindow() const;
 
 private:
-    QPointer<TfmMain> FMainWindow;
+    QPointer<wizard::TfmMain> FMainWindow;
 };
 
 // The process-wide controller, created on first use and never freed.

@@ -96,6 +96,8 @@ QToolButton* MakeImageButton(QWidget* parent, const char* name, const QIcon& ico
 
 } // namespace
 
+namespace wizard {
+
 QString MainCaption(bool x5Mode)
 {
     QString caption = QStringLiteral("Морантис ") + GetModuleVersion() + QStringLiteral(" (64-bit)");
@@ -356,3 +358,5 @@ void TfmMain::btnMenuClick()
     driver.Disconnect();
     driver.ShowProperties();
 }
+
+} // namespace wizard

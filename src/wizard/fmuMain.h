@@ -14,6 +14,9 @@ class QPushButton;
 class QStackedLayout;
 class QToolButton;
 
+namespace wizard {
+
+// Zelvik's main window has the same class name: the wizard's lives in this namespace.
 class TfmMain : public QWidget {
     Q_OBJECT
 public:
@@ -71,3 +74,5 @@ private:
 // The caption of the window: product name, program version, " (64-bit)" and, with the
 // X5 profile on, " [X5]".
 QString MainCaption(bool x5Mode);
+
+} // namespace wizard

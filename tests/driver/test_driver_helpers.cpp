@@ -132,6 +132,9 @@ TEST_F(DriverHelpers, TagHelpersWriteNumberTypeValueThenCall)
         {[](TDriver& d) { d.SendSTLVTag(1260); }, "TagNumber=1260; FNSendSTLVTag→0"},
         {[](TDriver& d) { d.SendSTLVTagOperation(1260); }, "TagNumber=1260; FNSendSTLVTagOperation→0"},
     };
+    // The register refuses tags without an open document; the order of the inputs is what
+    // counts here, so the document calls answer 0.
+    EmuWorld().scripts().always(FNSendTag, 0);
     for (const auto& c : cases) {
         c.call(*driver);
         EXPECT_EQ(journal(), c.journal);

@@ -19,6 +19,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+
+using wizard::TfmMain;
+using wizard::MainCaption;
 #include <thread>
 
 namespace {

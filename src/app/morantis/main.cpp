@@ -7,7 +7,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
-    TfmMain window;
+    wizard::TfmMain window;
     window.show();
     return app.exec();
 }

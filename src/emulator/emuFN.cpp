@@ -1,0 +1,387 @@
+#include "emuFN.h"
+
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/EmuWorld.h"
+#include "emulator/emuModelParams.h"
+#include "emulator/emuTables.h"
+#include "common/Hex.h"
+
+#include <QStringEncoder>
+#include <zlib.h>
+
+using enum TFendrixMember;
+
+namespace {
+
+// The fiscal storage table: field 2 INN, 3 registration number, 12 OFD INN, 21 extended
+// work modes, 22 extended reasons.
+int FSTable(TEmuDevice& device) { return EmuModelParams::IntValue(device, 72); }
+
+qint64 FSField(TEmuDevice& device, int field)
+{
+    const int table = FSTable(device);
+    return table > 0 ? EmuTables::FieldInt(device, table, 1, field) : 0;
+}
+
+QString FSText(TEmuDevice& device, int field)
+{
+    const int table = FSTable(device);
+    return table > 0 ? EmuTables::FieldText(device, table, 1, field) : QString();
+}
+
+QDateTime RegisterTime() { return EmuWorld().clock()->now(); }
+
+// TLV: a 2-byte tag and a 2-byte length, least significant byte first.
+void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
+{
+    tlv += IntToBin(qint64(tag), 2);
+    tlv += IntToBin(qint64(value.size()), 2);
+    tlv += value;
+}
+
+QByteArray Cp866(const QString& text)
+{
+    QStringEncoder encoder("IBM866");
+    return encoder.encode(text);
+}
+
+QByteArray TagBytes(const TEmuFNTag& tag)
+{
+    switch (tag.type) {
+    case 0: return IntToBin(qint64(tag.value.toUInt() & 0xFF), 1);
+    case 1: return IntToBin(qint64(tag.value.toUInt() & 0xFFFF), 2);
+    case 2: return IntToBin(qint64(tag.value.toUInt()), 4);
+    case 6: return IntToBin(qint64(tag.value.toDateTime().toSecsSinceEpoch()), 4);
+    case 7: return Cp866(tag.value.toString());
+    default: return tag.value.toByteArray();
+    }
+}
+
+QByteArray BuildTlv(const TEmuFNDocument& doc)
+{
+    QByteArray tlv;
+    AppendTlv(tlv, 1040, IntToBin(qint64(doc.number), 4));
+    AppendTlv(tlv, 1012, IntToBin(qint64(doc.dateTime.toSecsSinceEpoch()), 4));
+    if (doc.isRegistration) {
+        const TEmuFNRegistration& r = doc.registration;
+        AppendTlv(tlv, 1018, Cp866(r.inn));
+        AppendTlv(tlv, 1037, Cp866(r.rnm));
+        AppendTlv(tlv, 1062, IntToBin(qint64(r.taxType & 0xFF), 1));
+        if (!r.innOFD.isEmpty())
+            AppendTlv(tlv, 1017, Cp866(r.innOFD));
+        if (doc.type == EmuFN::FindReregistration) {
+            AppendTlv(tlv, 1101, IntToBin(qint64(r.reasonCode & 0xFF), 1));
+            AppendTlv(tlv, 1205, IntToBin(qint64(r.reasonCodeEx), 4));
+        }
+    }
+    for (const TEmuFNTag& tag : doc.tags)
+        AppendTlv(tlv, tag.number, TagBytes(tag));
+    return tlv;
+}
+
+// The fiscal sign: the CRC-32 of the document's TLV bytes mixed with the world's seed.
+quint32 FiscalSignOf(const QByteArray& tlv)
+{
+    const quint32 crc = quint32(crc32(0L, reinterpret_cast<const Bytef*>(tlv.constData()), uInt(tlv.size())));
+    return crc ^ (EmuWorld().seed() * 2654435761u);
+}
+
+bool InFiscalMode(const TEmuFNState& s) { return s.phase == TEmuFNPhase::Fiscalised; }
+
+// ---- Handlers ---------------------------------------------------------------------------------
+
+int DoBeginRegistrationReport(TEmuCall& call)
+{
+    TEmuFNState& s = call.device().state<TEmuFNState>();
+    const int type = call.inInt(ReportTypeInt);
+    call.inputInt(quint32(type), 1);
+    if (type < 0 || type > 2)
+        return EmuCode::FNBadParameter;
+    if (s.sessionOpen)
+        return EmuCode::SessionMustBeClosed;
+    if (s.openDocument != 0)
+        return EmuCode::FNWrongState;
+    const bool fresh = s.phase == TEmuFNPhase::Fresh;
+    const bool allowed = type == 0 ? fresh && !s.replaced
+        : type == 1               ? InFiscalMode(s) || (fresh && s.replaced)
+                                  : InFiscalMode(s);
+    if (!allowed || s.registrationsLeft <= 0)
+        return EmuCode::FNWrongState;
+    s.openDocument = type == 0 ? EmuFN::DocRegistration
+        : type == 1            ? EmuFN::DocReregistrationNewFN
+                               : EmuFN::DocReregistration;
+    s.openReportType = type;
+    s.openTags.clear();
+    return EmuCode::Ok;
+}
+
+// Builds the open registration report: registration (FD type 1) or re-registration (11).
+int BuildReport(TEmuCall& call, bool reregistration)
+{
+    TEmuDevice& device = call.device();
+    TEmuFNState& s = device.state<TEmuFNState>();
+    const bool fits = reregistration ? s.openReportType >= 1 : s.openReportType <= 1;
+    if (s.openDocument == 0 || !fits)
+        return EmuCode::FNWrongState;
+
+    TEmuFNDocument doc;
+    doc.type = reregistration ? EmuFN::FindReregistration : EmuFN::FindRegistration;
+    doc.isRegistration = true;
+    doc.tags = s.openTags;
+    TEmuFNRegistration& r = doc.registration;
+    r.reportType = s.openReportType;
+    r.inn = call.inString(INN).trimmed();
+    r.rnm = call.inString(KKTRegistrationNumber).trimmed();
+    r.taxType = call.inInt(TaxType);
+    r.workMode = call.inInt(WorkMode);
+    r.workModeEx = int(FSField(device, 21));
+    r.innOFD = FSText(device, 12).trimmed();
+    if (reregistration) {
+        r.reasonCode = call.inInt(RegistrationReasonCode);
+        r.reasonCodeEx = quint32(FSField(device, 22));
+    }
+    call.input(r.inn.toLatin1().leftJustified(12, ' ') + r.rnm.toLatin1().leftJustified(20, ' '));
+    call.inputInt(quint32(r.taxType), 1);
+    call.inputInt(quint32(r.workMode), 1);
+
+    const int number = EmuFN::AddDocument(device, doc);
+    s.registrations << int(s.archive.size() - 1);
+    s.openDocument = 0;
+    s.openTags.clear();
+    s.phase = TEmuFNPhase::Fiscalised;
+    s.replaced = false;
+    --s.registrationsLeft;
+    const int table = FSTable(device);
+    if (table > 0) {
+        EmuTables::SetField(device, table, 1, 2, r.inn);
+        EmuTables::SetField(device, table, 1, 3, r.rnm);
+    }
+    // The family with model parameter 28 takes the format version to apply (10.29) at a
+    // registration (into 10.4).
+    const qint64 ffdToApply = EmuTables::FieldInt(device, 10, 1, 29);
+    if (EmuModelParams::BoolValue(device, 28) && ffdToApply > 0)
+        EmuTables::SetField(device, 10, 1, 4, ffdToApply);
+    const TEmuFNDocument& made = s.archive.last();
+    call.out(DocumentNumber, number);
+    call.out(FiscalSign, int(made.fiscalSign));
+    call.out(FiscalSignAsString, QString::number(made.fiscalSign));
+    call.answer(IntToBin(qint64(number), 4) + IntToBin(made.fiscalSign, 4));
+    return EmuCode::Ok;
+}
+
+int DoBuildRegistrationReport(TEmuCall& call) { return BuildReport(call, false); }
+int DoBuildReregistrationReport(TEmuCall& call) { return BuildReport(call, true); }
+
+int DoCancelDocument(TEmuCall& call)
+{
+    TEmuFNState& s = call.device().state<TEmuFNState>();
+    s.openDocument = 0;
+    s.openTags.clear();
+    return EmuCode::Ok;
+}
+
+int DoSendTag(TEmuCall& call)
+{
+    TEmuFNState& s = call.device().state<TEmuFNState>();
+    if (s.openDocument == 0)
+        return EmuCode::FNWrongState;
+    TEmuFNTag tag;
+    tag.number = call.inInt(TagNumber);
+    tag.type = call.inInt(TagType);
+    switch (tag.type) {
+    case 0: case 1: case 2: case 5: tag.value = call.inInt(TagValueInt); break;
+    case 3: case 11: tag.value = call.inString(TagValueVLN); break;
+    case 6: tag.value = call.in<QDateTime>(TagValueDateTime); break;
+    case 7: tag.value = call.inString(TagValueStr); break;
+    case 9: tag.value = call.in<QByteArray>(TagValueBin); break;
+    default: return EmuCode::FNBadParameter;
+    }
+    call.inputInt(quint32(tag.number), 2);
+    call.input(TagBytes(tag));
+    s.openTags << tag;
+    return EmuCode::Ok;
+}
+
+// Fills the results of one registration document.
+int FillFiscalizationResult(TEmuCall& call, const TEmuFNDocument& doc)
+{
+    const TEmuFNRegistration& r = doc.registration;
+    call.out(Date, QDateTime(doc.dateTime.date(), QTime(0, 0)));
+    call.out(Time, QDateTime(FendrixZeroDateTime().date(), doc.dateTime.time()));
+    call.out(INN, r.inn);
+    call.out(KKTRegistrationNumber, r.rnm);
+    call.out(TaxType, r.taxType);
+    call.out(WorkMode, r.workMode);
+    call.out(WorkModeEx, r.workModeEx);
+    call.out(RegistrationReasonCode, r.reasonCode);
+    call.out(RegistrationReasonCodeEx, int(r.reasonCodeEx));
+    call.out(INNOFD, r.innOFD);
+    call.out(DocumentNumber, doc.number);
+    call.out(FiscalSign, int(doc.fiscalSign));
+    call.out(FiscalSignAsString, QString::number(doc.fiscalSign));
+    call.answer(IntToBin(qint64(doc.number), 4) + IntToBin(doc.fiscalSign, 4));
+    return EmuCode::Ok;
+}
+
+int DoGetFiscalizationResult(TEmuCall& call)
+{
+    TEmuFNState& s = call.device().state<TEmuFNState>();
+    if (s.registrations.isEmpty())
+        return EmuCode::FNNoData;
+    return FillFiscalizationResult(call, s.archive[s.registrations.last()]);
+}
+
+int DoGetFiscalizationResultByNumber(TEmuCall& call)
+{
+    TEmuFNState& s = call.device().state<TEmuFNState>();
+    const int number = call.inInt(RegistrationNumber);
+    call.inputInt(quint32(number), 1);
+    if (number < 1 || number > s.registrations.size())
+        return EmuCode::FNNoData;
+    return FillFiscalizationResult(call, s.archive[s.registrations[number - 1]]);
+}
+
+} // namespace
+
+TEmuFNState::TEmuFNState(TEmuDevice& device)
+    : phase(device.config().fnPhase), serial(device.config().fnSerial)
+{
+    // A fiscalised storage starts with the registration that put it in fiscal mode, made
+    // a month before now from the register's tables.
+    if (phase != TEmuFNPhase::Fresh && device.config().preset != TEmuPreset::Legacy) {
+        TEmuFNDocument doc;
+        doc.type = EmuFN::FindRegistration;
+        doc.isRegistration = true;
+        doc.dateTime = RegisterTime().addDays(-30);
+        doc.registration.inn = FSText(device, 2).trimmed();
+        doc.registration.rnm = FSText(device, 3).trimmed();
+        doc.registration.innOFD = FSText(device, 12).trimmed();
+        doc.registration.taxType = 1;
+        doc.registration.workModeEx = int(FSField(device, 21));
+        doc.number = 1;
+        doc.tlv = BuildTlv(doc);
+        doc.fiscalSign = FiscalSignOf(doc.tlv);
+        archive << doc;
+        registrations << 0;
+        --registrationsLeft;
+    }
+}
+
+namespace EmuFN {
+
+int LifeState(TEmuFNPhase phase)
+{
+    switch (phase) {
+    case TEmuFNPhase::Fresh: return 0x01;
+    case TEmuFNPhase::Fiscalised: return 0x03;
+    case TEmuFNPhase::Closed: return 0x07;
+    case TEmuFNPhase::TransferDone: return 0x0F;
+    }
+    return 0;
+}
+
+TEmuFNPhase Phase(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuFNState>().phase;
+}
+
+void SetPhase(TEmuDevice& device, TEmuFNPhase phase)
+{
+    TEmuDeviceLock lock(device.mutex());
+    device.state<TEmuFNState>().phase = phase;
+}
+
+QString Serial(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuFNState>().serial;
+}
+
+void SetSessionOpen(TEmuDevice& device, bool open)
+{
+    TEmuDeviceLock lock(device.mutex());
+    device.state<TEmuFNState>().sessionOpen = open;
+}
+
+int OpenDocument(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuFNState>().openDocument;
+}
+
+QList<TEmuFNTag> OpenTags(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuFNState>().openTags;
+}
+
+QList<TEmuFNDocument> Archive(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return device.state<TEmuFNState>().archive;
+}
+
+QList<TEmuFNDocument> Registrations(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    const TEmuFNState& s = device.state<TEmuFNState>();
+    QList<TEmuFNDocument> docs;
+    for (const int index : s.registrations)
+        docs << s.archive[index];
+    return docs;
+}
+
+int RegistrationCount(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return int(device.state<TEmuFNState>().registrations.size());
+}
+
+void ReplaceFN(TEmuDevice& device, const QString& serial)
+{
+    TEmuDeviceLock lock(device.mutex());
+    TEmuFNState& s = device.state<TEmuFNState>();
+    if (serial.isEmpty()) {
+        // The next serial: the old one's number plus one, at the same width.
+        const qulonglong next = s.serial.toULongLong() + 1;
+        s.serial = QString::number(next).rightJustified(s.serial.size(), u'0');
+    } else {
+        s.serial = serial;
+    }
+    s.phase = TEmuFNPhase::Fresh;
+    s.replaced = !s.registrations.isEmpty();
+    s.registrationsLeft = 30;
+    s.openDocument = 0;
+    s.openTags.clear();
+    s.archive.clear();
+    s.registrations.clear();
+}
+
+int AddDocument(TEmuDevice& device, TEmuFNDocument document)
+{
+    TEmuDeviceLock lock(device.mutex());
+    TEmuFNState& s = device.state<TEmuFNState>();
+    document.number = s.archive.isEmpty() ? 1 : s.archive.last().number + 1;
+    if (!document.dateTime.isValid())
+        document.dateTime = RegisterTime();
+    document.tlv = BuildTlv(document);
+    document.fiscalSign = FiscalSignOf(document.tlv);
+    s.archive << document;
+    return document.number;
+}
+
+} // namespace EmuFN
+
+void RegisterEmuFN(TEmuMethodTable& table)
+{
+    constexpr const char* family = "fn";
+    table.addRegister(family, FNBeginRegistrationReport, DoBeginRegistrationReport, 0xFF41);
+    table.addRegister(family, FNBuildRegistrationReport, DoBuildRegistrationReport, 0xFF42);
+    table.addRegister(family, FNBuildReregistrationReport, DoBuildReregistrationReport, 0xFF43);
+    table.addRegister(family, FNCancelDocument, DoCancelDocument, 0xFF08);
+    table.addRegister(family, FNSendTag, DoSendTag, 0xFF0C);
+    table.addRegister(family, FNGetFiscalizationResult, DoGetFiscalizationResult, 0xFF09);
+    table.addRegister(family, FNGetFiscalizationResultByNumber, DoGetFiscalizationResultByNumber, 0xFF0A);
+}
