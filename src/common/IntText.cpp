@@ -48,7 +48,11 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::KeyPress) {
-            const QString text = static_cast<QKeyEvent*>(event)->text();
+            const auto* key = static_cast<QKeyEvent*>(event);
+            // Shortcuts (copy, paste, select all) are not typed characters.
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return QObject::eventFilter(watched, event);
+            const QString text = key->text();
             if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && text[0] != QLatin1Char('.'))
                 return true;
             if (text.size() == 1 && text[0].isDigit() && (text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')))

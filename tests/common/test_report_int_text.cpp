@@ -70,4 +70,8 @@ TEST(IntText, NumberKeyFilterDropsTypedLettersButKeepsDigitsAndPoint)
     EXPECT_EQ(edit.text(), "12.3");
     QTest::keyClick(&edit, Qt::Key_Backspace);
     EXPECT_EQ(edit.text(), "12.");
+    // Shortcuts still work: select all, then a typed digit replaces the text.
+    QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(&edit, "7");
+    EXPECT_EQ(edit.text(), "7");
 }
