@@ -281,62 +281,37 @@ int LifeState(TEmuFNPhase phase)
     return 0;
 }
 
-TEmuFNPhase Phase(TEmuDevice& device)
+namespace {
+// Runs fn on the device's fiscal storage under the device's lock.
+template <typename Fn>
+auto WithState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
-    return device.state<TEmuFNState>().phase;
+    return fn(device.state<TEmuFNState>());
 }
+} // namespace
 
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase)
-{
-    TEmuDeviceLock lock(device.mutex());
-    device.state<TEmuFNState>().phase = phase;
-}
-
-QString Serial(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return device.state<TEmuFNState>().serial;
-}
-
-void SetSessionOpen(TEmuDevice& device, bool open)
-{
-    TEmuDeviceLock lock(device.mutex());
-    device.state<TEmuFNState>().sessionOpen = open;
-}
-
-int OpenDocument(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return device.state<TEmuFNState>().openDocument;
-}
-
-QList<TEmuFNTag> OpenTags(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return device.state<TEmuFNState>().openTags;
-}
-
-QList<TEmuFNDocument> Archive(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return device.state<TEmuFNState>().archive;
-}
+TEmuFNPhase Phase(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.phase; }); }
+void SetPhase(TEmuDevice& device, TEmuFNPhase phase) { WithState(device, [&](TEmuFNState& s) { s.phase = phase; }); }
+QString Serial(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.serial; }); }
+void SetSessionOpen(TEmuDevice& device, bool open) { WithState(device, [&](TEmuFNState& s) { s.sessionOpen = open; }); }
+int OpenDocument(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openDocument; }); }
+QList<TEmuFNTag> OpenTags(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openTags; }); }
+QList<TEmuFNDocument> Archive(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.archive; }); }
 
 QList<TEmuFNDocument> Registrations(TEmuDevice& device)
 {
-    TEmuDeviceLock lock(device.mutex());
-    const TEmuFNState& s = device.state<TEmuFNState>();
-    QList<TEmuFNDocument> docs;
-    for (const int index : s.registrations)
-        docs << s.archive[index];
-    return docs;
+    return WithState(device, [](TEmuFNState& s) {
+        QList<TEmuFNDocument> docs;
+        for (const int index : s.registrations)
+            docs << s.archive[index];
+        return docs;
+    });
 }
 
 int RegistrationCount(TEmuDevice& device)
 {
-    TEmuDeviceLock lock(device.mutex());
-    return int(device.state<TEmuFNState>().registrations.size());
+    return WithState(device, [](TEmuFNState& s) { return int(s.registrations.size()); });
 }
 
 void ReplaceFN(TEmuDevice& device, const QString& serial)

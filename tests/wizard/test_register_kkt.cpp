@@ -2,6 +2,7 @@
 #include "wizard/WizardDriver.h"
 
 #include "QtPrinters.h"
+#include "SampleRegParams.h"
 #include "common/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -71,26 +72,12 @@ struct TCase {
 
 TRegParams Params(TJob job, int ffd)
 {
-    TRegParams p;
-    p.ClearRegParams();
+    TRegParams p = SampleRegParams();
     p.FirstTime = job == TJob::First;
     p.NewFN = job == TJob::NewFN;
     p.OFDEnabled = job != TJob::Reregistration;
     p.FFD = ffd;
-    p.INN = "7707083893";
-    p.RNM = "0000000001010091";
-    p.User = "ООО Ромашка";
-    p.Cashier = "Иванов";
-    p.Address = "г. Москва";
-    p.OFDName = "ОФД";
     p.OFDUrl = "www.ofd.ru";
-    p.OFDINN = "7736207543";
-    p.TaxOfficeURL = "www.nalog.gov.ru";
-    p.PayPlace = "Магазин";
-    p.SenderEmail = "kkt@example.ru";
-    p.OFDServer = "ofd.example.ru";
-    p.OFDPort = 7790;
-    p.TaxSystem = 0x03;
     p.Agent = job == TJob::Reregistration ? 0 : 0x04;
     p.WorkMode = job == TJob::First ? 0x24 : 0x20; // automatic mode only on the first registration
     p.AutomatNumber = "A-17";
@@ -133,11 +120,11 @@ QList<TCase> Cases()
     return {
         {"base, first registration, format 1.05", TEmuPreset::Base, TJob::First, 2,
             start + QStringList{"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
-                + QStringList{"W 18.16=4", "W 18.21=17", "W 24.1=A-17", "W 19.1=ofd.example.ru", "W 19.2=7790"}
+                + QStringList{"W 18.16=4", "W 18.21=17", "W 24.1=A-17", "W 19.1=ofd.example.ru", "W 19.2=7777"}
                 + begin0 + Report(0, 2, "FNBuildRegistrationReport")},
         {"base, new fiscal storage, format 1.05", TEmuPreset::Base, TJob::NewFN, 2,
             start + QStringList{"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
-                + QStringList{"W 18.16=4", "W 18.21=17", "W 19.1=ofd.example.ru", "W 19.2=7790"}
+                + QStringList{"W 18.16=4", "W 18.21=17", "W 19.1=ofd.example.ru", "W 19.2=7777"}
                 + begin1 + Tag1203 + Report(1, 1, "FNBuildRegistrationReport")},
         {"base, re-registration, format 1.2", TEmuPreset::Base, TJob::Reregistration, 4,
             start + QStringList{"GetDeviceMetrics→0", "W 17.17=4", "W 17.3=2"} + UserData(18)
@@ -145,11 +132,11 @@ QList<TCase> Cases()
                 + begin2 + Tag1203 + QStringList{"W 18.22=-2147483644"} + Report(2, 3, "FNBuildReregistrationReport")},
         {"T, first registration, format 1.05", TEmuPreset::T, TJob::First, 2,
             start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=2"} + UserData(13)
-                + QStringList{"W 13.21=17", "W 16.1=A-17", "W 15.1=ofd.example.ru", "W 15.2=7790"}
+                + QStringList{"W 13.21=17", "W 16.1=A-17", "W 15.1=ofd.example.ru", "W 15.2=7777"}
                 + begin0 + QStringList{"Tag 1057=4→0"} + Report(0, 2, "FNBuildRegistrationReport")},
         {"T, new fiscal storage, format 1.2", TEmuPreset::T, TJob::NewFN, 4,
             start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)
-                + QStringList{"W 13.21=17", "W 15.1=ofd.example.ru", "W 15.2=7790", "W 15.5=km.example.ru", "W 15.6=7791"}
+                + QStringList{"W 13.21=17", "W 15.1=ofd.example.ru", "W 15.2=7777", "W 15.5=km.example.ru", "W 15.6=7791"}
                 + begin1 + Tag1203 + QStringList{"W 13.22=-2147483644"} + Report(1, 1, "FNBuildReregistrationReport")},
         {"T, re-registration, format 1.2", TEmuPreset::T, TJob::Reregistration, 4,
             start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)

@@ -2,6 +2,7 @@
 #include "wizard/Slip.h"
 #include "shell/ReportMemo.h"
 #include "QtPrinters.h"
+#include "SampleRegParams.h"
 
 #include <gtest/gtest.h>
 
@@ -82,34 +83,6 @@ TEST(Slip, ExtendedReasonLinesAreNumberedByBitAndWrap)
 
 namespace {
 
-TRegParams SampleParams()
-{
-    TRegParams p;
-    p.ClearRegParams();
-    p.FirstTime = true;
-    p.RNM = "0000000001010091";
-    p.KKTSerial = "0012345678";
-    p.FNSerial = "9999078900001234";
-    p.User = "ООО Ромашка";
-    p.INN = "7707083893";
-    p.Cashier = "Иванов";
-    p.Address = "г. Москва";
-    p.PayPlace = "Магазин";
-    p.SenderEmail = "kkt@example.ru";
-    p.TaxOfficeURL = "www.nalog.gov.ru";
-    p.FFD = 2;
-    p.OFDName = "ОФД";
-    p.OFDINN = "7736207543";
-    p.OFDServer = "ofd.example.ru";
-    p.OFDPort = 7777;
-    p.TaxSystem = 0x03;
-    p.WorkMode = 0x04;
-    p.AutomatNumber = "A1";
-    p.WorkModeEx = 0x01;
-    p.Agent = 0;
-    return p;
-}
-
 QStringList Build(const TRegParams& p, int width, int width2, bool right, bool header)
 {
     TSlip slip(width);
@@ -125,7 +98,7 @@ QString Pair(const QString& name, const QString& value) { return name.leftJustif
 
 TEST(RegistrationSummary, FirstRegistrationBeforeRegistering)
 {
-    const QStringList lines = Build(SampleParams(), 80, 24, false, false);
+    const QStringList lines = Build(SampleRegParams(), 80, 24, false, false);
     const QStringList expected = {
         Pair("РНМ ККТ:", "0000000001010091"),
         Pair("ЗН ККТ:", "0012345678"),
@@ -157,7 +130,7 @@ TEST(RegistrationSummary, FirstRegistrationBeforeRegistering)
 
 TEST(RegistrationSummary, ReRegistrationResultWithHeaderRightAligned)
 {
-    TRegParams p = SampleParams();
+    TRegParams p = SampleRegParams();
     p.FirstTime = false;
     p.NewFN = false;
     p.ReasonCode = 255;     // not set: the reason pair is empty
@@ -205,7 +178,7 @@ TEST(RegistrationSummary, ReRegistrationResultWithHeaderRightAligned)
 
 TEST(RegistrationSummary, NewFiscalStorageShowsNoReasonAndFormatBelow3NoExtendedReasons)
 {
-    TRegParams p = SampleParams();
+    TRegParams p = SampleRegParams();
     p.FirstTime = false;
     p.NewFN = true;
     p.FFD = 2;

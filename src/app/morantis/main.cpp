@@ -1,5 +1,7 @@
 #include "wizard/fmuMain.h"
 
+#include "emulator/EmuWorld.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -7,6 +9,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
+    // The built-in register comes with a fiscal storage that is not registered yet.
+    TEmuWorldConfig world = EmuWorld().config();
+    for (TEmuDeviceConfig& device : world.devices)
+        device.fnPhase = TEmuFNPhase::Fresh;
+    EmuWorld().reset(world);
+
     wizard::TfmMain window;
     window.show();
     return app.exec();
