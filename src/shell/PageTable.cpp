@@ -4,6 +4,9 @@
 
 #include "shell/Page.h"
 
+#include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNFiscalization.h"
+
 #include "common/Texts.h"
 
 const std::vector<TPageGroup>& PageGroups()
@@ -12,7 +15,7 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmDeviceStatus, TfmFullStatus
         {GetRes(QStringLiteral("Состояние")), {}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
-        {GetRes(QStringLiteral("ФН сервис")), {}},
+        {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
         {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt

@@ -1,0 +1,161 @@
+#include "FNTexts.h"
+
+#include "common/Bits.h"
+#include "common/ReportLines.h"
+#include "common/Texts.h"
+#include "driver/FendrixMembers.h"
+#include "pages/fiscal/fmuReasonCodes.h"
+#include "shell/FNVocabulary.h"
+
+namespace {
+
+QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
+
+QString ZeroOneText(int value, const char* zero, const char* one)
+{
+    switch (value) {
+    case 0: return R(zero);
+    case 1: return R(one);
+    default: return R("Неизвестное значение");
+    }
+}
+
+QStringList Texts(std::initializer_list<const char*> texts)
+{
+    QStringList list;
+    for (const char* text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+
+} // namespace
+
+QString FNDocumentDataToStr(int value)
+{
+    return ZeroOneText(value, "Нет данных документа", "Получены данные документа");
+}
+
+QString FNSessionStateToStr(int value)
+{
+    return ZeroOneText(value, "Смена закрыта", "Смена открыта");
+}
+
+QString FNVersionTypeToStr(int value)
+{
+    return ZeroOneText(value, "Отладочная версия", "Серийная версия");
+}
+
+QString OSUSupportStatusToStr(int value)
+{
+    QString text;
+    switch (value) {
+    case 0: text = R("ФН поддерживает ОСУ, функция не активна"); break;
+    case 1: text = R("ФН поддерживает ОСУ, функция активна"); break;
+    case 255: text = R("ФН не поддерживает ОСУ"); break;
+    default: text = R("Неизвестный код ответа"); break;
+    }
+    return QString::number(value) + QStringLiteral(", ") + text;
+}
+
+QString GetUpdateKeysResult(int resultCode, int status)
+{
+    QString text;
+    switch (resultCode) {
+    case 0: text = R("ОБНОВЛЕНО КЛЮЧЕЙ: %1, ОШИБОК НЕТ").arg(GetKeysCount(status)); break;
+    case 254: text = R("Обновление не требуется"); break;
+    case 255: text = R("НЕТ СВЯЗИ"); break;
+    default: text = GetFNErrorDescription(resultCode); break;
+    }
+    if (TestBit(status, 1))
+        text += QStringLiteral("\r\n")
+            + R("Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки");
+    else if (TestBit(status, 0))
+        text += QStringLiteral("\r\n") + R("Обновление ключей проверки не выполнено.");
+    return text;
+}
+
+QString OKPUpdateResultText(quint8 answer)
+{
+    switch (answer) {
+    case 0: return R("Успешно. 0 ключей обновлено");
+    case 1: return R("Успешно. 1 ключ обновлен");
+    case 2: return R("Успешно. 2 ключа обновлено");
+    case 254:
+        return R("Ошибка. См. напечатанное.\r\n Либо не поддерживается данной прошивкой,\r\n либо ключи уже обновлены");
+    case 255: return R("Нет связи с сервером ОКП");
+    default: return R("Неизвестный ответ");
+    }
+}
+
+QString ReasonCodeToStr(int code)
+{
+    switch (code) {
+    case 0: return {};
+    case 1: return R("Замена ФН");
+    case 2: return R("Замена ОФД");
+    case 3: return R("Изменение реквизитов");
+    case 4: return R("Изменение настроек ККТ");
+    default: return R("Неизвестный код");
+    }
+}
+
+QString UnsignedText(int value) { return QString::number(static_cast<quint32>(value)); }
+
+QString HexAndText(int value, const QString& text)
+{
+    return QString::number(static_cast<quint32>(value), 16).toUpper().rightJustified(2, QLatin1Char('0'))
+        + QStringLiteral("h, ") + text;
+}
+
+QString HexAndDecimal(int value) { return HexAndText(value, QString::number(value)); }
+
+QDateTime SumDateTime(const QDateTime& date, const QDateTime& time)
+{
+    // Automation dates count days from the zero date; the sum is taken on the wall clock.
+    constexpr qint64 DayMs = 24 * 60 * 60 * 1000;
+    const QDate zero = FendrixZeroDateTime().date();
+    auto sinceZero = [&](const QDateTime& value) {
+        return zero.daysTo(value.date()) * DayMs + value.time().msecsSinceStartOfDay();
+    };
+    const qint64 total = sinceZero(date) + sinceZero(time);
+    const qint64 days = total >= 0 ? total / DayMs : (total - DayMs + 1) / DayMs;
+    return QDateTime(zero.addDays(days), QTime::fromMSecsSinceStartOfDay(int(total - days * DayMs)));
+}
+
+const QStringList& TaxSystemBitTexts()
+{
+    static const QStringList texts = Texts({"ОСН", "УСН доход", "УСН доход минус расход", "ЕНВД", "ЕСХН", "Патент"});
+    return texts;
+}
+
+const QStringList& WorkModeBitTexts()
+{
+    static const QStringList texts = Texts({"Шифрование", "Автономный режим", "Автоматический режим",
+        "Применение в сфере услуг", "Режим БСО", "Применение в Интернет", "ККТ в общественном питании",
+        "Оптовая торговля с организациями и ИП"});
+    return texts;
+}
+
+const QStringList& WorkModeExBitTexts()
+{
+    static const QStringList texts = Texts({"Продажа подакцизного товара", "Признак проведения азартных игр",
+        "Признак проведения лотереи", "Признак установки принтера в автомате",
+        "Признак торговли маркиров. товарами (1.2)", "Признак ломбардной деятельности (1.2)",
+        "Признак страховой деятельности (1.2)", "ККТ с торговым автоматом (1.2)"});
+    return texts;
+}
+
+void AddBitLines(TReportLines& report, const QString& head, quint32 value, const QStringList& texts, int count)
+{
+    report.AddLine(head, QString::number(value));
+    for (int bit = 0; bit < count; ++bit)
+        report.AddBool(QStringLiteral("  ") + GetRes(texts[bit]), TestBit(value, bit));
+}
+
+void AddRegistrationReasonLines(TReportLines& report, quint32 mask)
+{
+    report.AddLine(GetRes(QStringLiteral("Код причины изменения сведений о ККТ")), QString::number(mask));
+    for (int bit = 0; bit < 32; ++bit)
+        if (TestBit(mask, bit) && !TfmReasonCodes::ReasonText(bit).isEmpty())
+            report.AddBool(QStringLiteral("  ") + TfmReasonCodes::ReasonText(bit), true);
+}

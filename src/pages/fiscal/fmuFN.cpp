@@ -1,0 +1,348 @@
+#include "fmuFN.h"
+#include "FNDocument.h"
+#include "FNTexts.h"
+
+#include "common/Bits.h"
+#include "common/ControlParams.h"
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "shell/FNVocabulary.h"
+#include "shell/ReportMemo.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSettings>
+
+using namespace Layouting;
+
+namespace {
+
+QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
+
+// The password field of the key-update command: a value of the program's settings store
+// ("OKPKeysPassword"), by default the administrator's password.
+quint32 OKPCommandPassword()
+{
+    constexpr quint32 DefaultPassword = 30;
+    const auto store = OpenParamsForRead();
+    if (!store)
+        return DefaultPassword;
+    bool ok = false;
+    const quint32 value = store->value(QStringLiteral("OKPKeysPassword"), DefaultPassword).toUInt(&ok);
+    return ok ? value : DefaultPassword;
+}
+
+// A text with line breaks as memo lines.
+void AddTextLines(TReportLines& report, const QString& text)
+{
+    for (const QString& line : text.split(QStringLiteral("\r\n")))
+        report.Add(line);
+}
+
+} // namespace
+
+TfmFN::TfmFN(QWidget* parent) : TPage(parent)
+{
+    setWindowTitle(R("Состояние ФН"));
+
+    // A button whose hint is the driver method it stands for (its name without "btn").
+    auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
+        QPushButton* b = NewButton(this, name, R(caption), handler);
+        b->setToolTip(hint ? QString::fromUtf8(hint) : QString::fromLatin1(name + 3));
+        return b;
+    };
+    auto checked = [this](int (TFendrix::*method)()) { return [this, method] { CallChecked(method); }; };
+
+    Memo = NewReportMemo(this, "Memo");
+    edtRequestType = NewEdit(this, "edtRequestType", QStringLiteral("0"));
+    edtRequestType->setToolTip(QStringLiteral("RequestType"));
+    edtDocumentNumber = NewEdit(this, "edtDocumentNumber", QStringLiteral("0"));
+    edtDocumentNumber->setToolTip(QStringLiteral("DocumentNumber"));
+    SetNumberKeyFilter(edtRequestType);
+    SetNumberKeyFilter(edtDocumentNumber);
+
+    Grid buttons{
+        button("btnFNGetStatus", "Запрос статуса ФН", [this] { FNGetStatus(); }),
+        button("btnFNGetSerial", "Запрос номера ФН", [this] { FNGetSerial(); }), br,
+        button("btnFNGetExpirationTime", "Запрос срока действ. ФН", [this] { FNGetExpirationTime(); }),
+        button("btnFNGetVersion", "Запрос версии ФН", [this] { FNGetVersion(); }), br,
+        button("btnFNGetImplementation", "Запрос исполнения ФН", [this] { FNGetImplementation(); }),
+        button("btnFNGetDocumentSize", "Запрос размера док-та в ФН", [this] { FNGetDocumentSize(); }), br,
+        button("btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", [this] { FNGetOSUSupportStatus(); }),
+        button("btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН",
+            [this] { FNGetFreeMemoryResource(); }), br,
+        button("btnFNCountersSync", "Синхр регистры со счетч. ФН", [this] { FNCountersSync(); }),
+        button("btnFNGetCurrentSessionParams", "Параметры текущей смены",
+            [this] { FNGetCurrentSessionParams(); }), br,
+        button("btnFNBeginOpenSessioin", "Начать откр. смены в ФН", checked(&TFendrix::FNBeginOpenSession),
+            "FNBeginOpenSession"),
+        button("btnFNOpenSession", "Открыть смену в ФН", [this] { OpenSession(); }), br,
+        button("btnFNBeginCloseSession", "Начать закр. смены в ФН", checked(&TFendrix::FNBeginCloseSession)),
+        button("btnFNCloseSession", "Закрыть смену в ФН", checked(&TFendrix::PrintReportWithCleaning),
+            "FNCloseSession"), br,
+        button("btnBeginCalculationStateReport", "Начать отчет о сост. расчетов",
+            checked(&TFendrix::FNBeginCalculationStateReport), "FNBeginCalculationStateReport"),
+        button("btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
+            [this] { BuildCalculationStateReport(); }, "FNBuildCalculationStateReport"), br,
+        button("btnFNCancelDocument", "Отменить документ в ФН", checked(&TFendrix::FNCancelDocument)),
+        button("btnFNUpdateOKPKeys", "Обновление ключей ОКП", [this] { UpdateOKPKeys(); },
+            "Требуется прошивка 13.02.23 и новее"), br,
+        button("btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима",
+            checked(&TFendrix::FNBeginCloseFiscalMode)),
+        button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); }), br,
+    };
+    Column{
+        Row{
+            Column{Memo, Row{button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"), st}},
+            Column{
+                buttons,
+                Form{R("Код запроса:"), edtRequestType,
+                    button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); }), br,
+                    R("№ документа:"), edtDocumentNumber,
+                    button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); }), br,
+                    button("btnFNReadFiscalBarcode", "Прочитать QR чека", [this] { FNReadFiscalBarcode(); })},
+                st,
+            },
+        },
+    }.attachTo(this);
+}
+
+TReportLines TfmFN::NewReport()
+{
+    Memo->clear();
+    return TReportLines(Memo, 24, 40);
+}
+
+void TfmFN::CallChecked(int (TFendrix::*method)())
+{
+    TPageBracket bracket(*this);
+    Memo->clear();
+    Check((Driver().*method)());
+}
+
+void TfmFN::FNGetStatus()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    Check(Driver().FNGetStatus());
+    AddStatusReport(report);
+}
+
+void TfmFN::AddStatusReport(TReportLines& report)
+{
+    TDriver& driver = Driver();
+    const int lifeState = driver.FNLifeState();
+    report.AddSeparator();
+    report.AddLine(R("Состояние фазы жизни"), HexAndDecimal(lifeState));
+    report.AddSeparator();
+    const char* phases[] = {"Проведена настройка ФН", "Открыт фискальный режим", "Закрыт фискальный режим",
+        "Закончена передача фискальных данных в ОФД"};
+    for (int bit = 0; bit < 4; ++bit)
+        report.AddLine(QStringLiteral("  ") + R(phases[bit]), GetBitStr(lifeState, bit));
+    report.AddSeparator();
+    const int document = driver.FNCurrentDocument();
+    report.AddLine(R("Текущий документ"), HexAndText(document, FNStatusDocumentTypeToStr(document)));
+    const int data = driver.FNDocumentData();
+    report.AddLine(R("Данные документа"), HexAndText(data, FNDocumentDataToStr(data)));
+    const int session = driver.FNSessionState();
+    report.AddLine(R("Состояние смены"), HexAndText(session, FNSessionStateToStr(session)));
+    report.AddLine(R("Флаги предупреждения"), HexAndDecimal(driver.FNWarningFlags()));
+    report.AddLine(R("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+    report.AddLine(R("Номер ФН"), driver.SerialNumber());
+    report.AddLine(R("Номер последнего ФД"), UnsignedText(driver.DocumentNumber()));
+}
+
+void TfmFN::FNGetSerial()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    Check(Driver().FNGetSerial());
+    report.AddLine(R("Номер ФН"), Driver().SerialNumber());
+}
+
+void TfmFN::FNGetExpirationTime()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.FNGetExpirationTime());
+    report.AddLine(R("Срок действия ФН"), DateOrTimeStr(driver.Date()));
+    report.AddLine(R("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver.FreeRegistration()));
+    report.AddLine(R("Выполнено отчетов о перерегистрации"), QString::number(driver.RegistrationNumber()));
+}
+
+void TfmFN::FNGetVersion()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.FNGetVersion());
+    report.AddLine(R("Версия ПО ФН"), driver.FNSoftVersion());
+    const int type = driver.FNSoftType();
+    report.AddLine(R("Тип ПО ФН"), HexAndText(type, FNVersionTypeToStr(type)));
+}
+
+void TfmFN::FNGetImplementation()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    driver.FNGetImplementation();
+    if (driver.ResultCode() == 0)
+        report.AddLine(R("Исполнение ФН:"), driver.FNImplementation());
+}
+
+void TfmFN::FNGetDocumentSize()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    driver.FNGetDocumentSize();
+    if (driver.ResultCode() != 0)
+        return;
+    report.AddLine(R("Размер текущего документа для ОФД, байт"), QString::number(driver.DocumentSize()));
+    report.AddLine(R("Размер текущего уведомления о реализации маркированных товаров для ОИСМ, байт"),
+        QString::number(driver.NotificationSize()));
+}
+
+void TfmFN::FNGetOSUSupportStatus()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    driver.FNGetOSUSupportStatus();
+    if (driver.ResultCode() == 0)
+        report.AddLine(R("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver.FNOSUSupportStatus()));
+}
+
+void TfmFN::FNGetFreeMemoryResource()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    driver.FNGetFreeMemoryResource();
+    if (driver.ResultCode() != 0)
+        return;
+    report.AddLine(R("Ресурс данных 5 летнего хранения"),
+        UnsignedText(driver.FN5YearResource()) + QLatin1Char(' ') + R("документов"));
+    report.AddLine(R("Ресурс данных 30 дневного хранения"),
+        UnsignedText(driver.FN30DayResource()) + QLatin1Char(' ') + R("Кб"));
+    const int percentage = driver.FNMarkingFillPercentage();
+    if (percentage >= 0)
+        report.AddLine(R("Процент заполнения оласти хранения увед. о реализации маркир. товара"),
+            QString::number(percentage) + QStringLiteral(" %"));
+}
+
+void TfmFN::FNCountersSync()
+{
+    // Only the result panel tells the outcome.
+    TPageBracket bracket(*this);
+    Driver().FNCountersSync();
+}
+
+void TfmFN::OpenSession()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.OpenSession());
+    Check(driver.GetShortECRStatus());
+    report.Add(R("Состояние обновления ключей:"));
+    AddTextLines(report, GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
+}
+
+void TfmFN::BuildCalculationStateReport()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.FNBuildCalculationStateReport());
+    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(R("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
+    report.AddLine(R("Дата первого неподтвержденного документа"),
+        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+}
+
+void TfmFN::FNGetCurrentSessionParams()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.FNGetCurrentSessionParams());
+    report.AddLine(R("Номер смены"), QString::number(driver.SessionNumber()));
+    report.AddLine(R("Состояние смены"), QString::number(driver.FNSessionState()));
+    report.AddLine(R("Номер чека"), QString::number(driver.ReceiptNumber()));
+}
+
+void TfmFN::FNResetState()
+{
+    TPageBracket bracket(*this);
+    Memo->clear();
+    TDriver& driver = Driver();
+    driver.setRequestType(StrToInt(edtRequestType->text()));
+    Check(driver.FNResetState());
+}
+
+void TfmFN::FNReadFiscalBarcode()
+{
+    TPageBracket bracket(*this);
+    Memo->clear();
+    TDriver& driver = Driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNReadFiscalBarcode());
+    Memo->setPlainText(driver.BarCode());
+}
+
+void TfmFN::FNCloseFiscalMode()
+{
+    const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, R("Закрытие фискального режима?"),
+        R("Вы уверены, что хотите произвести закрытие фискального режима?\r\nДанное действие необратимо."),
+        TMsgButtons::OkCancel, TMsgResult::Ok);
+    if (answer != TMsgResult::Ok)
+        return;
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    Check(driver.FNCloseFiscalMode());
+    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+}
+
+void TfmFN::FNFindDocument()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    TDriver& driver = Driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNFindDocument());
+    AddFoundDocument(report, ReadFoundDocument(driver));
+}
+
+void TfmFN::UpdateOKPKeys()
+{
+    TPageBracket bracket(*this);
+    TReportLines report = NewReport();
+    QByteArray command = QByteArray::fromHex("FEE1");
+    const quint32 password = OKPCommandPassword();
+    for (int i = 0; i < 4; ++i)
+        command.append(static_cast<char>((password >> (8 * i)) & 0xFF));
+    QByteArray answer;
+    Check(Driver().SendCommand(command, answer));
+    if (answer.isEmpty())
+        return;
+    report.Add(R("Результат обновления ключей ОКП: "));
+    AddTextLines(report, OKPUpdateResultText(static_cast<quint8>(answer[0])));
+}
+
+void TfmFN::SaveAs()
+{
+    const QString fileName = Dialogs().saveFile(R("Сохранить"), QString(),
+        R("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
+    if (!fileName.isEmpty())
+        SaveLinesToFile(MemoLines(Memo), fileName);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The fiscal storage pages on the emulated register: the world reset with a chosen fiscal
+// storage phase and a fixed clock, scripted dialogs, and helpers to click, fill fields, read
+// the memos and the journal.
+#include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNFiscalization.h"
+
+#include "common/ReportLines.h"
+#include "driver/Driver.h"
+#include "emulator/EmuTesting.h"
+#include "shell/PageNotifier.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+class TFiscalPagesTest : public ::testing::Test {
+protected:
+    explicit TFiscalPagesTest(TEmuFNPhase phase = TEmuFNPhase::Fiscalised)
+    {
+        TEmuWorldConfig config;
+        config.devices[0].fnPhase = phase;
+        ResetEmuWorld(std::move(config));
+        dialogs = &InstallScriptedDialogs();
+        Driver().setTimeout(1000);
+        fn.show();
+        fisc.show();
+        clearJournal();
+    }
+    ~TFiscalPagesTest() override { PageNotifier().setOnChange(nullptr); }
+
+    static TEmuDevice& device() { return EmuWorld().device(0); }
+
+    template <typename W = QWidget>
+    static W* control(QWidget& page, const char* name)
+    {
+        W* w = page.findChild<W*>(QString::fromLatin1(name));
+        EXPECT_NE(w, nullptr) << name;
+        return w;
+    }
+    static void click(QWidget& page, const char* button) { control<QPushButton>(page, button)->click(); }
+    static void setText(QWidget& page, const char* edit, const QString& text)
+    {
+        control<QLineEdit>(page, edit)->setText(text);
+    }
+    static QString text(QWidget& page, const char* edit) { return control<QLineEdit>(page, edit)->text(); }
+    static void tick(QWidget& page, const char* box, bool on = true) { control<QCheckBox>(page, box)->setChecked(on); }
+    static bool ticked(QWidget& page, const char* box) { return control<QCheckBox>(page, box)->isChecked(); }
+    // Chooses an item as the user does (the combo's activation follows the change).
+    static void choose(QWidget& page, const char* combo, int index)
+    {
+        QComboBox* box = control<QComboBox>(page, combo);
+        box->setCurrentIndex(index);
+        emit box->activated(index);
+    }
+    static QStringList memo(QWidget& page)
+    {
+        const QString text = control<QPlainTextEdit>(page, "Memo")->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+
+    // The journal since the last clear, as "Name=value; Method→result".
+    static QString journal() { return EmuWorld().journal().text(); }
+    static QString calls() { return EmuWorld().journal().callsText(); }
+    static void clearJournal() { EmuWorld().journal().clear(); }
+
+    // A report line as the pages write it (one blank, the caption padded to the width).
+    static QString Line(const QString& caption, const QString& value, int width = 24)
+    {
+        return QLatin1Char(' ') + ReportLine(caption, value, width);
+    }
+    static QString Flag(const QString& text, bool value) { return Line("  " + text, value ? "[да]" : "[нет]", 40); }
+    static QString Separator() { return QLatin1Char(' ') + QString(40, QLatin1Char('-')); }
+
+    TScriptedDialogs* dialogs = nullptr;
+    TfmFN fn;
+    TfmFNFiscalization fisc;
+};
+
+class TFreshFNTest : public TFiscalPagesTest {
+protected:
+    TFreshFNTest() : TFiscalPagesTest(TEmuFNPhase::Fresh) {}
+};
