@@ -60,6 +60,7 @@ struct TEmuDeviceConfig {
     QString loaderVersion = QStringLiteral("1.5");
     QString fnSoftVersion = QStringLiteral("fn 1.2 v.2.17");
     int fnSoftType = 1;
+    QString fnImplementation = QStringLiteral("ФН-1.2 исп. 15-2");
     // Serials.
     QString serial = QStringLiteral("0012345678");
     QString fnSerial = QStringLiteral("9999078902004671");
@@ -90,6 +91,10 @@ struct TEmuDeviceConfig {
     // first answer byte of the OKP key update.
     QSet<int> unsupportedRawCodes;
     int okpAnswer = 0;
+    // The OSU support query: the result code (0, or 55 or 51 for firmware without the query)
+    // and the status it reports (0, 1, or 255 for a fiscal storage without OSU).
+    int osuQueryResult = 0;
+    int osuStatus = 0;
 
     // The configuration of a preset with its identity.
     static TEmuDeviceConfig make(TEmuPreset preset);

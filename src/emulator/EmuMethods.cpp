@@ -29,7 +29,9 @@
     X(Status)           \
     X(Raw)              \
     X(Registers)        \
-    X(FN)
+    X(FN)               \
+    X(FNStatus)         \
+    X(FNArchive)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

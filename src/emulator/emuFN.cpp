@@ -3,6 +3,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/emuDateTime.h"
 #include "emulator/emuModelParams.h"
 #include "emulator/emuTables.h"
 #include "common/Hex.h"
@@ -29,8 +30,6 @@ QString FSText(TEmuDevice& device, int field)
     const int table = FSTable(device);
     return table > 0 ? EmuTables::FieldText(device, table, 1, field) : QString();
 }
-
-QDateTime RegisterTime() { return EmuWorld().clock()->now(); }
 
 // TLV: a 2-byte tag and a 2-byte length, least significant byte first.
 void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
@@ -61,24 +60,35 @@ QByteArray TagBytes(const TEmuFNTag& tag)
 QByteArray BuildTlv(const TEmuFNDocument& doc)
 {
     QByteArray tlv;
-    AppendTlv(tlv, 1040, IntToBin(qint64(doc.number), 4));
-    AppendTlv(tlv, 1012, IntToBin(qint64(doc.dateTime.toSecsSinceEpoch()), 4));
-    if (doc.isRegistration) {
-        const TEmuFNRegistration& r = doc.registration;
-        AppendTlv(tlv, 1018, Cp866(r.inn));
-        AppendTlv(tlv, 1037, Cp866(r.rnm));
-        AppendTlv(tlv, 1062, IntToBin(qint64(r.taxType & 0xFF), 1));
-        if (!r.innOFD.isEmpty())
-            AppendTlv(tlv, 1017, Cp866(r.innOFD));
-        if (doc.type == EmuFN::FindReregistration) {
-            AppendTlv(tlv, 1101, IntToBin(qint64(r.reasonCode & 0xFF), 1));
-            AppendTlv(tlv, 1205, IntToBin(qint64(r.reasonCodeEx), 4));
-        }
-    }
+    for (const TEmuFNField& field : EmuFN::DocumentFields(doc))
+        AppendTlv(tlv, field.tag, field.value);
     for (const TEmuFNTag& tag : doc.tags)
         AppendTlv(tlv, tag.number, TagBytes(tag));
     return tlv;
 }
+
+// An amount as a VLN: its kopecks, least significant byte first, in as few bytes as it needs.
+QByteArray Vln(Currency amount)
+{
+    quint64 kopecks = quint64(std::abs(amount.raw() / 100));
+    QByteArray bytes;
+    do {
+        bytes += char(kopecks & 0xFF);
+        kopecks >>= 8;
+    } while (kopecks != 0);
+    return bytes;
+}
+
+QString AmountText(Currency amount)
+{
+    const qint64 kopecks = amount.raw() / 100;
+    return QStringLiteral("%1%2.%3")
+        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
+        .arg(std::abs(kopecks) / 100)
+        .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString DateTimeText(const QDateTime& value) { return value.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
 
 // The fiscal sign: the CRC-32 of the document's TLV bytes mixed with the world's seed.
 quint32 FiscalSignOf(const QByteArray& tlv)
@@ -249,11 +259,14 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
 {
     // A fiscalised storage starts with the registration that put it in fiscal mode, made
     // a month before now from the register's tables.
+    const QDateTime now = EmuFN::Now(device);
+    expiry = now.date().addMonths(13);
     if (phase != TEmuFNPhase::Fresh && device.config().preset != TEmuPreset::Legacy) {
         TEmuFNDocument doc;
         doc.type = EmuFN::FindRegistration;
         doc.isRegistration = true;
-        doc.dateTime = RegisterTime().addDays(-30);
+        doc.ticket = true;
+        doc.dateTime = now.addDays(-30);
         doc.registration.inn = FSText(device, 2).trimmed();
         doc.registration.rnm = FSText(device, 3).trimmed();
         doc.registration.innOFD = FSText(device, 12).trimmed();
@@ -265,10 +278,116 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
         archive << doc;
         registrations << 0;
         --registrationsLeft;
+        SeedSessions(device);
     }
 }
 
+void TEmuFNState::SeedSessions(TEmuDevice& device)
+{
+    // Two sessions of the last two days, each with a few receipts derived from the seed; the
+    // operator has confirmed all but the last three documents.
+    const quint32 seed = EmuWorld().seed();
+    const QDate today = EmuFN::Now(device).date();
+    auto add = [this](TEmuFNDocument doc) {
+        doc.number = archive.last().number + 1;
+        doc.ticket = true;
+        doc.tlv = BuildTlv(doc);
+        doc.fiscalSign = FiscalSignOf(doc.tlv);
+        archive << doc;
+    };
+    for (int session = 1; session <= 2; ++session) {
+        const QDateTime opened(today.addDays(session - 3), QTime(9, 0));
+        TEmuFNDocument open;
+        open.type = EmuFN::FindOpenSession;
+        open.sessionNumber = session;
+        open.dateTime = opened;
+        add(open);
+        const int receipts = 2 + int((seed + quint32(session)) % 3);
+        for (int i = 1; i <= receipts; ++i) {
+            TEmuFNDocument receipt;
+            receipt.type = EmuFN::FindReceipt;
+            receipt.sessionNumber = session;
+            receipt.receiptNumber = i;
+            receipt.operationType = i % 3 == 0 ? 2 : 1;
+            const quint32 roubles = 100 + (seed * 37 + quint32(session) * 11 + quint32(i) * 7) % 900;
+            receipt.sum = Currency::fromRaw(qint64(roubles) * Currency::Scale + qint64((seed + quint32(i)) % 100) * 100);
+            receipt.dateTime = opened.addSecs(i * 15 * 60);
+            add(receipt);
+        }
+        TEmuFNDocument close;
+        close.type = EmuFN::FindCloseSession;
+        close.sessionNumber = session;
+        close.dateTime = QDateTime(opened.date(), QTime(18, 0));
+        add(close);
+    }
+    sessionNumber = 2;
+    for (qsizetype i = std::max<qsizetype>(0, archive.size() - 3); i < archive.size(); ++i)
+        archive[i].ticket = false;
+}
+
 namespace EmuFN {
+
+bool IsReceipt(int findCode)
+{
+    return findCode == FindReceipt || findCode == FindStrictForm || findCode == FindCorrectionReceipt
+        || findCode == FindCorrectionStrictForm;
+}
+
+QDateTime Now(TEmuDevice& device) { return EmuDateTime::Now(device); }
+
+QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
+{
+    QList<TEmuFNField> fields;
+    auto add = [&](int tag, const char* name, const QByteArray& value, const QString& text) {
+        fields.append({tag, QString::fromUtf8(name), value, text});
+    };
+    auto number = [&](int tag, const char* name, quint32 value, int size = 4) {
+        add(tag, name, IntToBin(qint64(value), size), QString::number(value));
+    };
+    auto text = [&](int tag, const char* name, const QString& value) { add(tag, name, Cp866(value), value); };
+    auto time = [&](int tag, const char* name, const QDateTime& value) {
+        add(tag, name, IntToBin(value.toSecsSinceEpoch(), 4), DateTimeText(value));
+    };
+
+    number(1040, "ФД", quint32(doc.number));
+    time(1012, "ДАТА, ВРЕМЯ", doc.dateTime);
+    const TEmuFNRegistration& r = doc.registration;
+    if (doc.isRegistration) {
+        text(1018, "ИНН ПОЛЬЗ.", r.inn);
+        text(1037, "РН ККТ", r.rnm);
+        number(1062, "СНО", quint32(r.taxType) & 0xFF, 1);
+        if (!r.innOFD.isEmpty())
+            text(1017, "ИНН ОФД", r.innOFD);
+        if (doc.type == FindReregistration) {
+            number(1101, "КОД ПРИЧИНЫ ПЕРЕРЕГ.", quint32(r.reasonCode) & 0xFF, 1);
+            number(1205, "КОДЫ ПРИЧИН ИЗМЕН. СВЕДЕНИЙ", r.reasonCodeEx);
+        }
+    }
+    switch (doc.type) {
+    case FindOpenSession:
+    case FindCloseSession:
+        number(1038, "СМЕНА", quint32(doc.sessionNumber));
+        break;
+    case FindCloseFiscalMode:
+        text(1018, "ИНН ПОЛЬЗ.", r.inn);
+        text(1037, "РН ККТ", r.rnm);
+        break;
+    case FindCalculationReport:
+        number(1097, "НЕПЕРЕДАННЫХ ФД", quint32(doc.unconfirmedCount));
+        if (doc.firstUnconfirmed.isValid())
+            time(1098, "ФД НЕ ПЕРЕДАНЫ С", doc.firstUnconfirmed);
+        break;
+    default:
+        if (IsReceipt(doc.type)) {
+            number(1038, "СМЕНА", quint32(doc.sessionNumber));
+            number(1042, "ЧЕК", quint32(doc.receiptNumber));
+            number(1054, "ПРИЗН. РАСЧ.", quint32(doc.operationType) & 0xFF, 1);
+            add(1020, "ИТОГ", Vln(doc.sum), AmountText(doc.sum));
+        }
+        break;
+    }
+    return fields;
+}
 
 int LifeState(TEmuFNPhase phase)
 {
@@ -340,12 +459,85 @@ int AddDocument(TEmuDevice& device, TEmuFNDocument document)
     TEmuFNState& s = device.state<TEmuFNState>();
     document.number = s.archive.isEmpty() ? 1 : s.archive.last().number + 1;
     if (!document.dateTime.isValid())
-        document.dateTime = RegisterTime();
+        document.dateTime = Now(device);
     document.tlv = BuildTlv(document);
     document.fiscalSign = FiscalSignOf(document.tlv);
     s.archive << document;
     return document.number;
 }
+
+const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number)
+{
+    // Numbers run from the first document without gaps.
+    if (state.archive.isEmpty())
+        return nullptr;
+    const qsizetype index = qsizetype(number) - state.archive.first().number;
+    return index >= 0 && index < state.archive.size() ? &state.archive[index] : nullptr;
+}
+
+int UnconfirmedCount(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) {
+        return int(std::count_if(s.archive.cbegin(), s.archive.cend(), [](const TEmuFNDocument& d) { return !d.ticket; }));
+    });
+}
+
+void ConfirmUpTo(TEmuDevice& device, int number)
+{
+    WithState(device, [&](TEmuFNState& s) {
+        for (TEmuFNDocument& doc : s.archive)
+            if (doc.number <= number)
+                doc.ticket = true;
+    });
+}
+
+bool SessionOpen(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.sessionOpen; }); }
+int SessionNumber(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.sessionNumber; }); }
+
+bool SessionOver24h(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    const TEmuFNState& s = device.state<TEmuFNState>();
+    return s.sessionOpen && s.sessionOpened.isValid() && s.sessionOpened.secsTo(Now(device)) > 24 * 60 * 60;
+}
+
+int OpenSession(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    TEmuFNState& s = device.state<TEmuFNState>();
+    if (s.sessionOpen)
+        return EmuCode::SessionMustBeClosed;
+    const bool hasFN = device.config().preset != TEmuPreset::Legacy;
+    if (hasFN && s.phase != TEmuFNPhase::Fiscalised)
+        return EmuCode::FNWrongState;
+    if (hasFN && s.openDocument != 0 && s.openDocument != DocOpenSession)
+        return EmuCode::FNWrongState;
+    s.sessionOpen = true;
+    ++s.sessionNumber;
+    s.receiptNumber = 0;
+    s.sessionOpened = Now(device);
+    s.openDocument = 0;
+    if (hasFN) {
+        TEmuFNDocument doc;
+        doc.type = FindOpenSession;
+        doc.sessionNumber = s.sessionNumber;
+        AddDocument(device, doc);
+    }
+    return EmuCode::Ok;
+}
+
+void SetExpiry(TEmuDevice& device, const QDate& date) { WithState(device, [&](TEmuFNState& s) { s.expiry = date; }); }
+
+void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill)
+{
+    WithState(device, [&](TEmuFNState& s) {
+        s.resource5Year = fiveYear;
+        s.resource30Day = thirtyDay;
+        s.markingFill = markingFill;
+    });
+}
+
+void SetWarningFlags(TEmuDevice& device, int flags) { WithState(device, [&](TEmuFNState& s) { s.warningFlags = flags; }); }
 
 } // namespace EmuFN
 

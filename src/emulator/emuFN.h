@@ -1,8 +1,11 @@
 #pragma once
-// The fiscal storage (FN) of an emulated device: its phase, the open document, the archive of
-// fiscal documents and the registrations. This unit holds the registration family: opening
-// and building registration and re-registration reports, tags attached to the open document,
-// cancelling it and the fiscalisation results.
+// The fiscal storage (FN) of an emulated device: its phase, the open document, the session, the
+// archive of fiscal documents and the registrations. This unit holds the state, the documents'
+// TLV and the registration family: opening and building registration and re-registration
+// reports, tags attached to the open document, cancelling it and the fiscalisation results.
+// emuFNStatus holds the status queries, sessions, closing and the settlement-state report;
+// emuFNArchive finding, reading and printing the documents of the archive.
+#include "common/Currency.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
 
@@ -35,13 +38,30 @@ struct TEmuFNRegistration {
 // One fiscal document of the archive.
 struct TEmuFNDocument {
     int number = 0;                 // from 1
-    int type = 0;                   // find code: 1 registration, 11 re-registration report
+    int type = 0;                   // find code (EmuFN::Find...)
     QDateTime dateTime;
     quint32 fiscalSign = 0;
     QList<TEmuFNTag> tags;          // the tags sent while it was open
     QByteArray tlv;                 // its TLV bytes (the fiscal sign is derived from them)
     bool isRegistration = false;
+    // Registration data: of a registration report, and the INN and registration number of the
+    // fiscal-mode closing report.
     TEmuFNRegistration registration;
+    int sessionNumber = 0;          // session reports and receipts
+    int receiptNumber = 0;          // receipts: the number within the session
+    int operationType = 0;          // receipts: 1 sale, 2 sale return, 3 buy, 4 buy return
+    Currency sum;                   // receipts: the total
+    int unconfirmedCount = 0;       // settlement-state report: documents without a ticket
+    QDateTime firstUnconfirmed;     // settlement-state report: the first of them (invalid: none)
+    bool ticket = false;            // the operator's ticket was received
+};
+
+// One field of a document as its TLV and its text show it.
+struct TEmuFNField {
+    int tag = 0;
+    QString name;
+    QByteArray value;               // TLV value bytes
+    QString text;                   // the value as the document's text shows it
 };
 
 struct TEmuFNState : TEmuFamilyState {
@@ -51,7 +71,17 @@ struct TEmuFNState : TEmuFamilyState {
     QString serial;
     bool replaced = false;          // a new FN, put in after the register was registered
     int registrationsLeft = 30;
+    QDate expiry;
     bool sessionOpen = false;
+    int sessionNumber = 0;          // the session open, or the last one
+    int receiptNumber = 0;          // receipts in that session
+    QDateTime sessionOpened;
+    // Free resources: documents of 5-year storage, KB of 30-day storage, fill of the marking
+    // notification area in per cent (-1: not reported).
+    quint32 resource5Year = 250000;
+    quint32 resource30Day = 512;
+    int markingFill = 2;
+    int warningFlags = 0;
     // The open document: its status code (0 none) and what was attached to it.
     int openDocument = 0;
     int openReportType = 0;
@@ -59,16 +89,41 @@ struct TEmuFNState : TEmuFamilyState {
     QList<TEmuFNDocument> archive;
     // Positions in the archive of the registration documents, in order.
     QList<int> registrations;
+
+private:
+    // The sessions and receipts of a storage that starts in fiscal mode.
+    void SeedSessions(TEmuDevice& device);
 };
 
 namespace EmuFN {
 // Status codes of the open document.
 constexpr int DocRegistration = 1;
+constexpr int DocOpenSession = 2;
+constexpr int DocReceipt = 4;
+constexpr int DocCloseSession = 8;
+constexpr int DocCloseFiscalMode = 16;
 constexpr int DocReregistrationNewFN = 18;
 constexpr int DocReregistration = 19;
+constexpr int DocCalculationReport = 23;
 // Find codes of archive documents.
 constexpr int FindRegistration = 1;
+constexpr int FindOpenSession = 2;
+constexpr int FindReceipt = 3;
+constexpr int FindStrictForm = 4;
+constexpr int FindCloseSession = 5;
+constexpr int FindCloseFiscalMode = 6;
+constexpr int FindOperatorConfirmation = 7;
 constexpr int FindReregistration = 11;
+constexpr int FindCalculationReport = 21;
+constexpr int FindCorrectionReceipt = 31;
+constexpr int FindCorrectionStrictForm = 41;
+
+// True for the find codes of receipts and strict-reporting forms (with or without correction).
+bool IsReceipt(int findCode);
+// The fields of a document in TLV order (the tags sent to it follow them).
+QList<TEmuFNField> DocumentFields(const TEmuFNDocument& document);
+// The register's time (documents, sessions and the FN take it).
+QDateTime Now(TEmuDevice& device);
 
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);
@@ -91,4 +146,20 @@ void ReplaceFN(TEmuDevice& device, const QString& serial = {});
 // For other families: appends a document to the archive, giving it the next number, the
 // register's time when it has none, its TLV and its fiscal sign. Returns the number.
 int AddDocument(TEmuDevice& device, TEmuFNDocument document);
+// The document of that number, or null (call under the device's lock).
+const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number);
+// Documents without the operator's ticket.
+int UnconfirmedCount(TEmuDevice& device);
+// Marks the documents up to that number as confirmed by the operator.
+void ConfirmUpTo(TEmuDevice& device, int number);
+// The session: whether it is open and its number; a session open for more than 24 hours.
+bool SessionOpen(TEmuDevice& device);
+int SessionNumber(TEmuDevice& device);
+bool SessionOver24h(TEmuDevice& device);
+// Opens a session (a receipt in a closed session does so first): the next number, FD type 2.
+// Refused (with its code) outside the fiscal mode or while a session is open.
+int OpenSession(TEmuDevice& device);
+void SetExpiry(TEmuDevice& device, const QDate& date);
+void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill);
+void SetWarningFlags(TEmuDevice& device, int flags);
 } // namespace EmuFN

@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/emuDateTime.h"
+#include "emulator/emuFN.h"
 #include "emulator/emuModelParams.h"
 #include "emulator/emuPaper.h"
 #include "emulator/emuTables.h"
@@ -14,6 +15,8 @@ using enum TFendrixMember;
 
 namespace {
 
+constexpr int ModeSessionOpen = 2;
+constexpr int ModeSessionOver24h = 3;
 constexpr int ModeSessionClosed = 4;
 constexpr int ModeOpenDocument = 8;
 constexpr int ModeTestRun = 10;
@@ -26,6 +29,8 @@ int Mode(TEmuDevice& device)
         return ModeTestRun;
     if (paper.nonfiscalOpen)
         return ModeOpenDocument;
+    if (EmuFN::SessionOpen(device))
+        return EmuFN::SessionOver24h(device) ? ModeSessionOver24h : ModeSessionOpen;
     return ModeSessionClosed;
 }
 
@@ -102,7 +107,8 @@ int DoGetECRStatus(TEmuCall& call)
     call.out(LogicalNumber, 1);
     call.out(OpenDocumentNumber, device.state<TEmuPaperState>().documentNumber);
     call.out(PortNumber, call.inInt(ConnectionType) == 6 ? 2 : config.registerInterface);
-    call.out(SessionNumber, 0);
+    // The last closed session.
+    call.out(SessionNumber, EmuFN::SessionNumber(device) - (EmuFN::SessionOpen(device) ? 1 : 0));
     call.out(RegistrationNumber, 0);
     call.out(FreeRegistration, 0);
     call.out(FreeRecordInFM, 0);

@@ -111,9 +111,10 @@ TEST(EmuFN, ReregistrationRecordsReasonsAndCancelDropsTheOpenReport)
     EXPECT_EQ(driver.FNBuildRegistrationReport(), EmuCode::FNWrongState);
     SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000002048575"));
     ASSERT_EQ(driver.FNBuildReregistrationReport(), 0);
-    EXPECT_EQ(driver.DocumentNumber(), 2);
     const auto docs = EmuFN::Registrations(device);
     ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(driver.DocumentNumber(), docs[1].number);
+    EXPECT_EQ(docs[1].number, EmuFN::Archive(device).last().number);
     EXPECT_EQ(docs[1].type, EmuFN::FindReregistration);
     EXPECT_EQ(docs[1].registration.reasonCode, 3);
     EXPECT_EQ(docs[1].registration.reasonCodeEx, 0x80000001u);
