@@ -1,6 +1,7 @@
 #include "EmuClock.h"
 
 #include <QThread>
+#include <chrono>
 
 QDateTime TEmuSystemClock::now()
 {
@@ -9,7 +10,9 @@ QDateTime TEmuSystemClock::now()
 
 qint64 TEmuSystemClock::stamp()
 {
-    return QDateTime::currentMSecsSinceEpoch();
+    // std::chrono: no time-zone work on each journal entry.
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 void TEmuSystemClock::sleep(int ms)
@@ -18,13 +21,22 @@ void TEmuSystemClock::sleep(int ms)
         QThread::msleep(ulong(ms));
 }
 
-TEmuTestClock::TEmuTestClock(QDateTime start, int stepMs) : FTime(std::move(start)), FStep(stepMs) {}
+TEmuTestClock::TEmuTestClock(QDateTime start, int stepMs)
+    : FTime(std::move(start)), FStamp(FTime.toMSecsSinceEpoch()), FStep(stepMs)
+{
+}
+
+void TEmuTestClock::moveBy(qint64 ms)
+{
+    FTime = FTime.addMSecs(ms);
+    FStamp += ms;
+}
 
 QDateTime TEmuTestClock::now()
 {
     std::lock_guard guard(FLock);
     if (FStarted)
-        FTime = FTime.addMSecs(FStep);
+        moveBy(FStep);
     FStarted = true;
     return FTime;
 }
@@ -32,7 +44,7 @@ QDateTime TEmuTestClock::now()
 qint64 TEmuTestClock::stamp()
 {
     std::lock_guard guard(FLock);
-    return FTime.toMSecsSinceEpoch();
+    return FStamp;
 }
 
 void TEmuTestClock::sleep(int ms)
@@ -40,20 +52,21 @@ void TEmuTestClock::sleep(int ms)
     if (ms <= 0)
         return;
     std::lock_guard guard(FLock);
-    FTime = FTime.addMSecs(ms);
+    moveBy(ms);
     FSlept += ms;
 }
 
 void TEmuTestClock::advance(qint64 ms)
 {
     std::lock_guard guard(FLock);
-    FTime = FTime.addMSecs(ms);
+    moveBy(ms);
 }
 
 void TEmuTestClock::set(const QDateTime& time)
 {
     std::lock_guard guard(FLock);
     FTime = time;
+    FStamp = time.toMSecsSinceEpoch();
 }
 
 qint64 TEmuTestClock::slept() const

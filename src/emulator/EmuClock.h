@@ -33,8 +33,11 @@ public:
     qint64 slept() const;
 
 private:
+    void moveBy(qint64 ms);
+
     mutable std::mutex FLock;
     QDateTime FTime;
+    qint64 FStamp;                  // FTime in ms since the epoch, kept without time-zone work
     int FStep;
     bool FStarted = false;
     qint64 FSlept = 0;

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QListWidget>
 
 using enum TFendrixMember;
@@ -204,6 +205,10 @@ TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)
     EXPECT_EQ(dialog.settings().baudRate, 3);
     dialog.checkConnection();
     EXPECT_TRUE(dialog.checkResult().startsWith(QStringLiteral("(0)"))) << dialog.checkResult().toStdString();
+    EXPECT_TRUE(dialog.checkResult().contains(QStringLiteral("0000000042")));
+    dialog.findChild<QComboBox*>(QStringLiteral("cbBaudRate"))->setCurrentIndex(0);
+    dialog.checkConnection();
+    EXPECT_TRUE(dialog.checkResult().startsWith(QStringLiteral("(-1) Нет связи")));
     // The probe is a private object: journaled as a dialog, hidden by default.
     EXPECT_TRUE(setup.world.journal().text().isEmpty());
     EXPECT_FALSE(setup.world.journal().text({.dialogs = true}).isEmpty());

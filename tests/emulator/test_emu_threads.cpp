@@ -1,0 +1,100 @@
+// Several threads call the emulator at once: private objects on the same device, two threads
+// sharing one object under its lock, the journal and scripts used meanwhile. Meant for the
+// sanitizer build as much as for the results it checks.
+#include "driver/Driver.h"
+#include "emulator/EmuTesting.h"
+#include "emulator/emuPaper.h"
+#include "emulator/emuTables.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+using enum TFendrixMember;
+
+TEST(EmuThreads, ConcurrentCallsKeepEveryObjectsSequenceIntact)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    setup.world.scripts().delay(Beep, 1);
+    constexpr int Rounds = 200;
+    constexpr int Writers = 4;
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+
+    // Each writer owns a cashier row of table 2 and prints its own lines.
+    for (int w = 0; w < Writers; ++w) {
+        threads.emplace_back([&, w] {
+            TFendrix driver;
+            for (int i = 0; i < Rounds; ++i) {
+                driver.setTableNumber(2);
+                driver.setRowNumber(w + 1);
+                driver.setFieldNumber(1);
+                driver.setValueOfFieldInteger(w * 1000 + i);
+                if (driver.WriteTable() != 0 || driver.ValueOfFieldInteger() != w * 1000 + i)
+                    ++failures;
+                driver.setStringForPrinting(QStringLiteral("w%1 %2").arg(w).arg(i));
+                if (driver.PrintString() != 0 || driver.GetECRStatus() != 0 || driver.ECRMode() != 4)
+                    ++failures;
+                if (i % 50 == 0)
+                    driver.Beep();
+            }
+        });
+    }
+    // Two threads share one object and bracket their sequences with its lock.
+    TDriver shared;
+    for (int t = 0; t < 2; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < Rounds; ++i) {
+                TFendrixLock lock(shared);
+                shared.setTableNumber(17);
+                shared.setRowNumber(1);
+                shared.setFieldNumber(66);
+                shared.setValueOfFieldInteger((t * 5 + i) % 12);
+                if (shared.WriteTable() != 0 || shared.ValueOfFieldInteger() != (t * 5 + i) % 12)
+                    ++failures;
+                if (shared.ReadTableInt(17, 1, 17) != 4)
+                    ++failures;
+            }
+        });
+    }
+    // A link that comes and goes, and a reader of the journal and the paper meanwhile.
+    threads.emplace_back([&] {
+        TFendrix driver;
+        for (int i = 0; i < Rounds; ++i) {
+            driver.setConnected(i % 2 == 0);
+            driver.Disconnect();
+            if (driver.GetShortECRStatus() != 0)
+                ++failures;
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < Rounds / 4; ++i) {
+            (void)setup.world.journal().text({.since = setup.world.journal().mark() - 10});
+            (void)EmuPaper::Lines(device);
+            setup.world.scripts().next(ReadSerialNumber, 0);
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    const QStringList lines = EmuPaper::Lines(device);
+    EXPECT_EQ(lines.size(), Writers * Rounds);
+    for (int w = 0; w < Writers; ++w) {
+        EXPECT_EQ(EmuTables::FieldInt(device, 2, w + 1, 1), w * 1000 + Rounds - 1);
+        EXPECT_EQ(lines.count(QStringLiteral("w%1 %2").arg(w).arg(Rounds - 1)), 1);
+    }
+    EXPECT_EQ(EmuPaper::Beeps(device), Writers * (Rounds / 50));
+    // Every call of the shared object follows its own writes.
+    const auto calls = setup.world.journal().calls(EmuObjectId(shared));
+    int writes = 0;
+    for (const auto& call : calls) {
+        if (call.member == WriteTable) {
+            ++writes;
+            EXPECT_EQ(setup.world.journal().inputAt(call.seq, TableNumber).toInt(), 17);
+        }
+    }
+    EXPECT_EQ(writes, 2 * Rounds);
+}
