@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Hex.h"
+#include "common/Texts.h"
 
 #include <QLocale>
 #include <QThread>
@@ -71,9 +72,9 @@ TDriver& Driver()
         } catch (const EAbort&) {
             throw;
         } catch (const EBaseError& e) {
-            throw EError(QStringLiteral("Ошибка создания объекта драйвера: ") + e.message());
+            throw EError(GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + e.message());
         } catch (const std::exception& e) {
-            throw EError(QStringLiteral("Ошибка создания объекта драйвера: ") + QString::fromLocal8Bit(e.what()));
+            throw EError(GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + QString::fromLocal8Bit(e.what()));
         }
     }
     return *GlobalDriver;

@@ -100,6 +100,14 @@ struct TEmuDeviceConfig {
     static TEmuDeviceConfig make(TEmuPreset preset);
 };
 
+// One entry of the emulated serial-port lister, as the system's device list shows it.
+struct TEmuPortRecord {
+    QString port;           // "COMn" (or "LPTn")
+    QString friendlyName;   // ends in "(COMn)"
+    QString hardwareId;     // holds "VID_xxxx&PID_xxxx"
+    bool operator==(const TEmuPortRecord&) const = default;
+};
+
 struct TEmuWorldConfig {
     QList<TEmuDeviceConfig> devices = {TEmuDeviceConfig::make(TEmuPreset::Base)};
     quint32 seed = 1;
@@ -113,4 +121,17 @@ struct TEmuWorldConfig {
     QString creationFailure;
     bool journalReads = false;
     int journalLimit = 200000;
+    // Entries the serial-port lister shows besides the devices' ports: a parallel port, a
+    // port of vendor 0x0E8D, one of product 0x2012 and a port held by another process.
+    QList<TEmuPortRecord> portDecoys = {
+        {QStringLiteral("LPT1"), QStringLiteral("Порт принтера ECP (LPT1)"), QStringLiteral("ACPI\\PNP0401\\4&25EE97C0&0")},
+        {QStringLiteral("COM7"), QStringLiteral("MediaTek USB Port (COM7)"), QStringLiteral("USB\\VID_0E8D&PID_0003\\5&1A2B3C")},
+        {QStringLiteral("COM8"), QStringLiteral("USB Serial Device (COM8)"), QStringLiteral("USB\\VID_1A86&PID_2012\\6&2B3C4D")},
+        {QStringLiteral("COM9"), QStringLiteral("Стандартный последовательный порт (COM9)"), QStringLiteral("ACPI\\PNP0501\\1")},
+    };
+    // The port the lister shows as held by another process (it answers -2 to LockPort).
+    int busyPort = 9;
+    // Port locks are also kept as lock files in the runtime folder, so that two program
+    // instances on one computer take turns on a port.
+    bool portLockFiles = false;
 };

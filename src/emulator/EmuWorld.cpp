@@ -2,7 +2,9 @@
 
 #include "emulator/EmuMethods.h"
 
+#include <QDir>
 #include <QHostInfo>
+#include <QStandardPaths>
 
 namespace {
 
@@ -45,6 +47,9 @@ void TEmuWorld::reset(TEmuWorldConfig config)
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
         FPortOwners.clear();
         FBusyPorts.clear();
+        if (FConfig.busyPort > 0)
+            FBusyPorts.insert(FConfig.busyPort);
+        FLockFiles.clear();
         ++FGeneration;
     }
     FJournal.clear();
@@ -138,6 +143,27 @@ void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
     FStored = settings;
 }
 
+QList<TEmuPortRecord> TEmuWorld::serialPorts() const
+{
+    std::lock_guard guard(FLock);
+    QList<TEmuPortRecord> ports;
+    for (const auto& device : FDevices) {
+        const int com = device->config().comNumber;
+        ports.append({QStringLiteral("COM%1").arg(com),
+            QStringLiteral("%1 (COM%2)").arg(device->config().uDescription).arg(com),
+            QStringLiteral("USB\\VID_1FC9&PID_0083\\%1").arg(device->config().serial)});
+    }
+    return ports + FConfig.portDecoys;
+}
+
+QString TEmuWorld::lockFilePath(int comNumber)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    return QDir(folder).filePath(QStringLiteral("lumidor-emulator-COM%1.lock").arg(comNumber));
+}
+
 int TEmuWorld::lockPort(int comNumber, int owner)
 {
     std::lock_guard guard(FLock);
@@ -146,34 +172,48 @@ int TEmuWorld::lockPort(int comNumber, int owner)
     const int holder = FPortOwners.value(comNumber, 0);
     if (holder != 0 && holder != owner)
         return -2;
+    if (holder == 0 && FConfig.portLockFiles) {
+        auto file = std::make_unique<QLockFile>(lockFilePath(comNumber));
+        file->setStaleLockTime(0);
+        if (!file->tryLock(0))
+            return -2;
+        FLockFiles[comNumber] = std::move(file);
+    }
     FPortOwners.insert(comNumber, owner);
     return 0;
+}
+
+void TEmuWorld::releasePort(int comNumber)
+{
+    FPortOwners.remove(comNumber);
+    FLockFiles.erase(comNumber);
 }
 
 void TEmuWorld::unlockPort(int comNumber, int owner)
 {
     std::lock_guard guard(FLock);
     if (FPortOwners.value(comNumber, 0) == owner)
-        FPortOwners.remove(comNumber);
+        releasePort(comNumber);
 }
 
 void TEmuWorld::adminUnlockPort(int comNumber)
 {
     std::lock_guard guard(FLock);
-    FPortOwners.remove(comNumber);
+    releasePort(comNumber);
 }
 
 void TEmuWorld::adminUnlockPorts()
 {
     std::lock_guard guard(FLock);
     FPortOwners.clear();
+    FLockFiles.clear();
 }
 
 void TEmuWorld::releasePorts(int owner)
 {
     std::lock_guard guard(FLock);
-    for (auto it = FPortOwners.begin(); it != FPortOwners.end();)
-        it = it.value() == owner ? FPortOwners.erase(it) : std::next(it);
+    for (int port : FPortOwners.keys(owner))
+        releasePort(port);
 }
 
 int TEmuWorld::portOwner(int comNumber) const

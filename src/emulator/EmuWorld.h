@@ -8,6 +8,8 @@
 #include "emulator/EmuScripts.h"
 
 #include <QHash>
+#include <QLockFile>
+#include <map>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -45,6 +47,9 @@ public:
     TEmuConnectionSettings storedSettings() const;
     void setStoredSettings(const TEmuConnectionSettings& settings);
 
+    // The emulated serial-port lister: each device's port, then the configured decoys.
+    QList<TEmuPortRecord> serialPorts() const;
+
     // Port locks (port -> owner object).
     int lockPort(int comNumber, int owner);   // 0, or -2 when another owner holds it
     void unlockPort(int comNumber, int owner);
@@ -53,6 +58,8 @@ public:
     void releasePorts(int owner);
     int portOwner(int comNumber) const;       // 0 when free
     void setPortBusy(int comNumber, bool busy); // held by another process
+    // The lock file of a port when port locks are kept as files.
+    static QString lockFilePath(int comNumber);
 
     TEmuJournal& journal() { return FJournal; }
     TEmuScripts& scripts() { return FScripts; }
@@ -61,6 +68,8 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
+    void releasePort(int comNumber);
+
     mutable std::mutex FLock;
     TEmuWorldConfig FConfig;
     QList<std::shared_ptr<TEmuDevice>> FDevices;
@@ -68,6 +77,7 @@ private:
     TEmuConnectionSettings FStored;
     QHash<int, int> FPortOwners;
     QSet<int> FBusyPorts;
+    std::map<int, std::unique_ptr<QLockFile>> FLockFiles;
     std::atomic<quint64> FGeneration{1};
     std::atomic<int> FObjectIds{0};
     TEmuJournal FJournal;

@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QLockFile>
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -405,6 +406,44 @@ TEST(EmuPorts, LocksExchangeParametersPingAndWaits)
     setup.world.device().setOffline(true);
     EXPECT_EQ(driver.WaitConnection(), -1);
     EXPECT_EQ(setup.clock.slept(), 1300);
+}
+
+TEST(EmuPorts, ListerShowsTheDevicesPortsAndDecoys)
+{
+    auto setup = Reset();
+    const auto ports = setup.world.serialPorts();
+    ASSERT_GE(ports.size(), 5);
+    EXPECT_EQ(ports[0].port, QStringLiteral("COM1"));
+    EXPECT_TRUE(ports[0].friendlyName.endsWith(QStringLiteral("(COM1)")));
+    EXPECT_TRUE(ports[0].hardwareId.contains(QStringLiteral("VID_")));
+    int lpt = 0, vendor = 0, product = 0;
+    for (const auto& p : ports) {
+        lpt += p.friendlyName.contains(QStringLiteral("(LPT"));
+        vendor += p.hardwareId.contains(QStringLiteral("VID_0E8D"));
+        product += p.hardwareId.contains(QStringLiteral("PID_2012"));
+    }
+    EXPECT_EQ(lpt + vendor + product, 3);
+    TFendrix driver;
+    driver.setComNumber(setup.world.config().busyPort);
+    EXPECT_EQ(driver.LockPort(), -2) << "held by another process";
+}
+
+TEST(EmuPorts, LockFilesMakeTwoInstancesTakeTurns)
+{
+    TEmuWorldConfig config;
+    config.portLockFiles = true;
+    ResetEmuWorld(config);
+    QLockFile other(TEmuWorld::lockFilePath(6));
+    other.setStaleLockTime(0);
+    ASSERT_TRUE(other.tryLock(0));
+    TFendrix driver;
+    driver.setComNumber(6);
+    EXPECT_EQ(driver.LockPort(), -2) << "the other instance holds the port";
+    other.unlock();
+    EXPECT_EQ(driver.LockPort(), 0);
+    EXPECT_TRUE(QFile::exists(TEmuWorld::lockFilePath(6)));
+    EXPECT_EQ(driver.UnlockPort(), 0);
+    EXPECT_FALSE(QFile::exists(TEmuWorld::lockFilePath(6)));
 }
 
 TEST(EmuTablesDialog, BrowsesTablesAndWritesAnEditedCellAtOnce)
