@@ -1,8 +1,9 @@
 #pragma once
-// Plain-text reports in a memo: the texts of report values, the report memo, the batched
+// Plain-text reports in a memo (values are shown with common/ValueTexts.h): the report memo, the batched
 // memo writer and saving the memo's lines as a text file. The lines themselves are built
 // with TReportLines (common/ReportLines.h).
 #include "common/ReportLines.h"
+#include "common/ValueTexts.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -13,19 +14,6 @@
 
 class QPlainTextEdit;
 class QWidget;
-
-// ---- Value texts ----------------------------------------------------------------------------
-// A date in the user's short date format.
-QString ShortDateStr(const QDate& date);
-// A time in the user's long time format (without a time zone).
-QString LongTimeStr(const QTime& time);
-// The date alone when the time is midnight, the time alone when the date part is the zero
-// date (30.12.1899), otherwise the date, a blank and the time.
-QString DateOrTimeStr(const QDateTime& value);
-// The general format with up to 15 significant digits and the user's decimal separator.
-QString FloatToStr(double value);
-// Fixed decimals with the user's decimal separator ("%.2f").
-QString FixedToStr(double value, int decimals = 2);
 
 // ---- The memo -------------------------------------------------------------------------------
 // A read-only memo for reports: no word wrap, both scroll bars, "Courier New" at 13 pixels

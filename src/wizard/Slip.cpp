@@ -3,7 +3,7 @@
 #include "Controller.h"
 #include "RegParams.h"
 #include "common/Bits.h"
-#include "shell/ReportMemo.h"
+#include "common/ValueTexts.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #include "wizard/RegParams.h"
 #include "wizard/Slip.h"
-#include "shell/ReportMemo.h"
+#include "common/ValueTexts.h"
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
 
