@@ -8,6 +8,7 @@
 #include "emulator/emuTables.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
+#include "common/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include "common/CodePage.h"
