@@ -1,6 +1,7 @@
 #include "TCPAnnouncement.h"
 
-#include <limits>
+#include "common/Errors.h"
+#include "common/IntText.h"
 
 namespace {
 // 1-based position of the first occurrence, 0 when absent.
@@ -27,30 +28,14 @@ QStringView TrimBlanks(QStringView text)
     return text;
 }
 
-// A decimal integer with an optional sign that fits 32 bits.
+// The port text as an integer; none when it is not one.
 std::optional<int> ToInt(QStringView text)
 {
-    if (text.isEmpty())
+    try {
+        return StrToInt(text.toString());
+    } catch (const EError&) {
         return std::nullopt;
-    bool negative = false;
-    if (text.front() == u'+' || text.front() == u'-') {
-        negative = text.front() == u'-';
-        text = text.mid(1);
     }
-    if (text.isEmpty())
-        return std::nullopt;
-    qint64 value = 0;
-    for (const QChar c : text) {
-        if (c < u'0' || c > u'9')
-            return std::nullopt;
-        value = value * 10 + (c.unicode() - u'0');
-        if (value > qint64(std::numeric_limits<int>::max()) + 1)
-            return std::nullopt;
-    }
-    value = negative ? -value : value;
-    if (value > std::numeric_limits<int>::max())
-        return std::nullopt;
-    return static_cast<int>(value);
 }
 } // namespace
 

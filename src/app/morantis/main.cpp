@@ -1,5 +1,6 @@
 #include "wizard/fmuMain.h"
 
+#include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuWorld.h"
 
 #include <QApplication>
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     for (TEmuDeviceConfig& device : world.devices)
         device.fnPhase = TEmuFNPhase::Fresh;
     EmuWorld().reset(world);
+    // The emulated registers announce themselves to the TCP step's listener on loopback.
+    EmuAnnouncer().start();
 
     wizard::TfmMain window;
     window.show();

@@ -1,0 +1,83 @@
+#include "TCPDeviceSearch.h"
+
+#include "common/Errors.h"
+#include "wizard/TCPAnnouncement.h"
+
+#include <QNetworkDatagram>
+#include <QUdpSocket>
+#include <atomic>
+
+namespace {
+std::atomic<quint16> NewPort{TTCPDeviceSearch::DefaultPort};
+} // namespace
+
+TTCPSearchItem& TTCPSearchItems::Add()
+{
+    FList.push_back(std::make_unique<TTCPSearchItem>());
+    return *FList.back();
+}
+
+TTCPSearchItem* TTCPSearchItems::FindBySerial(const QString& serial) const
+{
+    for (const auto& item : FList)
+        if (item->Serial == serial)
+            return item.get();
+    return nullptr;
+}
+
+TTCPDeviceSearch::TTCPDeviceSearch() : FServer(std::make_unique<QUdpSocket>()), FPort(NewPort)
+{
+    Bind(FServer.get(), &QUdpSocket::readyRead, FServer.get(), [this] { ReadPending(); });
+}
+
+TTCPDeviceSearch::~TTCPDeviceSearch()
+{
+    FItems.Clear();
+    FServer->close();
+}
+
+quint16 TTCPDeviceSearch::NewListenerPort() { return NewPort; }
+void TTCPDeviceSearch::setNewListenerPort(quint16 port) { NewPort = port; }
+
+bool TTCPDeviceSearch::Start()
+{
+    if (Active())
+        return true;
+    FError.clear();
+    // Exclusive, as another listener on the port would take the datagrams away.
+    if (FServer->bind(QHostAddress::AnyIPv4, FPort, QAbstractSocket::DontShareAddress))
+        return true;
+    FError = FServer->errorString();
+    FServer->close();
+    return false;
+}
+
+void TTCPDeviceSearch::Stop()
+{
+    FServer->close();
+    FItems.Clear();
+}
+
+bool TTCPDeviceSearch::Active() const { return FServer->state() == QAbstractSocket::BoundState; }
+
+quint16 TTCPDeviceSearch::Port() const { return Active() ? FServer->localPort() : FPort; }
+
+void TTCPDeviceSearch::ReadPending()
+{
+    // Only what has arrived by now: a flood of datagrams cannot keep the handler here.
+    for (int n = 0; n < 256 && FServer->hasPendingDatagrams(); ++n)
+        DatagramReceived(FServer->receiveDatagram().data());
+}
+
+void TTCPDeviceSearch::DatagramReceived(const QByteArray& datagram)
+{
+    const auto announcement = ParseTCPAnnouncement(datagram);
+    if (!announcement || FItems.FindBySerial(announcement->Serial))
+        return;
+    auto& item = FItems.Add();
+    item.Serial = announcement->Serial;
+    item.IP = announcement->IP;
+    item.Port = announcement->Port;
+    if (FOnFound)
+        FOnFound(item);
+}

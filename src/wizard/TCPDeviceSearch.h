@@ -1,0 +1,71 @@
+#pragma once
+// The listener behind the TCP step's list: it receives the registers' announcements on
+// UDP port 16327 of every local address (it never sends) and reports each new serial once.
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QUdpSocket;
+class TTCPSearchItems;
+
+class TTCPSearchItem {
+public:
+    QString Serial;
+    QString IP;
+    int Port = 0;
+};
+
+// The registers heard so far; the collection owns its items.
+class TTCPSearchItems {
+public:
+    TTCPSearchItem& Add();
+    // The first item with exactly this serial (case-sensitive), or none.
+    TTCPSearchItem* FindBySerial(const QString& serial) const;
+    void Clear() { FList.clear(); }
+    int Count() const { return static_cast<int>(FList.size()); }
+    TTCPSearchItem& Items(int index) const { return *FList.at(size_t(index)); }
+
+private:
+    std::vector<std::unique_ptr<TTCPSearchItem>> FList;
+};
+
+class TTCPDeviceSearch {
+public:
+    static constexpr quint16 DefaultPort = 16327;
+    using TFoundEvent = std::function<void(const TTCPSearchItem& item)>;
+
+    TTCPDeviceSearch();
+    ~TTCPDeviceSearch();
+    TTCPDeviceSearch(const TTCPDeviceSearch&) = delete;
+    TTCPDeviceSearch& operator=(const TTCPDeviceSearch&) = delete;
+
+    // Starts listening; false when the port cannot be opened (ErrorString tells why).
+    // Datagrams are read on the user-interface thread.
+    bool Start();
+    // Stops listening and forgets the registers heard.
+    void Stop();
+    bool Active() const;
+    QString ErrorString() const { return FError; }
+
+    // The port to listen on (0: any free port, for tests); after Start, the port in use.
+    quint16 Port() const;
+    void setPort(quint16 port) { FPort = port; }
+    // The port new listeners take (DefaultPort unless a test changed it).
+    static quint16 NewListenerPort();
+    static void setNewListenerPort(quint16 port);
+
+    const TTCPSearchItems& Items() const { return FItems; }
+    void setOnFound(TFoundEvent handler) { FOnFound = std::move(handler); }
+
+private:
+    void ReadPending();
+    void DatagramReceived(const QByteArray& datagram);
+
+    std::unique_ptr<QUdpSocket> FServer;
+    TTCPSearchItems FItems;
+    TFoundEvent FOnFound;
+    quint16 FPort;
+    QString FError;
+};
