@@ -3,6 +3,8 @@
 
 QString GetRes(const QString& text) { return text; }
 
+QString GetRes(const char* text) { return GetRes(QString::fromUtf8(text)); }
+
 QString BoolToYesNo(bool value)
 {
     return value ? GetRes(QStringLiteral("[да]")) : GetRes(QStringLiteral("[нет]"));

@@ -6,6 +6,8 @@
 // The translated text of a resource string. The Russian text is the resource itself;
 // every translatable text goes through here so that a catalogue can be added in one place.
 QString GetRes(const QString& text);
+// The same for a UTF-8 literal.
+QString GetRes(const char* text);
 
 // "[да]" or "[нет]".
 QString BoolToYesNo(bool value);

@@ -1,5 +1,6 @@
 #include "shell/FNVocabulary.h"
 
+#include "common/Bits.h"
 #include "common/Texts.h"
 
 namespace {
@@ -93,4 +94,21 @@ QString GetFNErrorDescription(int code)
 int GetKeysCount(int status)
 {
     return static_cast<int>(static_cast<quint32>(status) >> 2);
+}
+
+QString GetUpdateKeysResult(int resultCode, int status)
+{
+    QString text;
+    switch (resultCode) {
+    case 0: text = GetRes(QStringLiteral("ОБНОВЛЕНО КЛЮЧЕЙ: %1, ОШИБОК НЕТ")).arg(GetKeysCount(status)); break;
+    case 254: text = GetRes(QStringLiteral("Обновление не требуется")); break;
+    case 255: text = GetRes(QStringLiteral("НЕТ СВЯЗИ")); break;
+    default: text = GetFNErrorDescription(resultCode); break;
+    }
+    if (TestBit(status, 1))
+        text += QStringLiteral("\r\n")
+            + GetRes(QStringLiteral("Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки"));
+    else if (TestBit(status, 0))
+        text += QStringLiteral("\r\n") + GetRes(QStringLiteral("Обновление ключей проверки не выполнено."));
+    return text;
 }

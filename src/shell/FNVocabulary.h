@@ -1,6 +1,6 @@
 #pragma once
 // Texts for the numbers the fiscal storage reports: document types and error codes,
-// and the count of updated keys in a key-update status.
+// and the key-update state.
 #include <QString>
 
 // Type of a document found in the fiscal storage.
@@ -12,3 +12,6 @@ QString GetFNErrorDescription(int code);
 
 // The number of updated keys held in bits 2 and up of a key-update status.
 int GetKeysCount(int status);
+// The key-update state after a short status request: the result text, and on a second line
+// (after CR LF) the failure text when bit 0 or 1 of the status is set.
+QString GetUpdateKeysResult(int resultCode, int status);

@@ -67,3 +67,14 @@ TEST(FNVocabulary, KeysCountIsTheStatusWithoutItsTwoFlagBits)
     EXPECT_EQ(GetKeysCount(20), 5);
     EXPECT_EQ(GetKeysCount(-1), 0x3FFFFFFF); // shifted as an unsigned 32-bit value
 }
+
+TEST(FNVocabulary, KeyUpdateResultNamesTheCountAndTheFailureBits)
+{
+    const QString supportAdvice =
+        "Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки";
+    EXPECT_EQ(GetUpdateKeysResult(0, 11), "ОБНОВЛЕНО КЛЮЧЕЙ: 2, ОШИБОК НЕТ\r\n" + supportAdvice);
+    EXPECT_EQ(GetUpdateKeysResult(0, 20), "ОБНОВЛЕНО КЛЮЧЕЙ: 5, ОШИБОК НЕТ");
+    EXPECT_EQ(GetUpdateKeysResult(254, 0), "Обновление не требуется");
+    EXPECT_EQ(GetUpdateKeysResult(255, 1), "НЕТ СВЯЗИ\r\nОбновление ключей проверки не выполнено.");
+    EXPECT_EQ(GetUpdateKeysResult(3, 0), GetFNErrorDescription(3));
+}

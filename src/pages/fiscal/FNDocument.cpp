@@ -3,29 +3,27 @@
 
 #include "common/ReportLines.h"
 #include "common/Texts.h"
+#include "common/ValueTexts.h"
 #include "driver/Fendrix.h"
 #include "shell/FNVocabulary.h"
-#include "shell/ReportMemo.h"
 
 namespace {
 
-QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
-
 void AddHead(TReportLines& report, const TFNFoundDocument& doc)
 {
-    report.AddLine(R("Дата"), DateOrTimeStr(doc.DateTime));
-    report.AddLine(R("Номер ФД"), UnsignedText(doc.DocumentNumber));
-    report.AddLine(R("Фискальный признак"), UnsignedText(doc.FiscalSign));
+    report.AddLine(GetRes("Дата"), DateOrTimeStr(doc.DateTime));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(doc.DocumentNumber));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(doc.FiscalSign));
 }
 
 void AddRegistrationFields(TReportLines& report, const TFNFoundDocument& doc)
 {
-    report.AddLine(R("ИНН"), doc.INN);
-    report.AddLine(R("ИНН ОФД"), doc.INNOFD);
-    report.AddLine(R("Рег. номер ККТ"), doc.KKTRegistrationNumber);
-    AddBitLines(report, R("Код сист. налогообложения"), doc.TaxType, TaxSystemBitTexts(), 6);
-    AddBitLines(report, R("Режим работы"), doc.WorkMode, WorkModeBitTexts(), 6);
-    AddBitLines(report, R("Расширенные признаки работы ККТ"), doc.WorkModeEx, WorkModeExBitTexts(), 4);
+    report.AddLine(GetRes("ИНН"), doc.INN);
+    report.AddLine(GetRes("ИНН ОФД"), doc.INNOFD);
+    report.AddLine(GetRes("Рег. номер ККТ"), doc.KKTRegistrationNumber);
+    AddBitLines(report, GetRes("Код сист. налогообложения"), doc.TaxType, TaxSystemBitTexts(), 6);
+    AddBitLines(report, GetRes("Режим работы"), doc.WorkMode, WorkModeBitTexts(), 6);
+    AddBitLines(report, GetRes("Расширенные признаки работы ККТ"), doc.WorkModeEx, WorkModeExBitTexts(), 4);
 }
 
 // Registration report.
@@ -39,23 +37,23 @@ void AddDoc1(TReportLines& report, const TFNFoundDocument& doc)
 void AddDoc2(TReportLines& report, const TFNFoundDocument& doc)
 {
     AddHead(report, doc);
-    report.AddLine(R("Номер смены"), QString::number(doc.SessionNumber));
+    report.AddLine(GetRes("Номер смены"), QString::number(doc.SessionNumber));
 }
 
 // Receipts, strict-reporting forms and correction receipts.
 void AddDoc3(TReportLines& report, const TFNFoundDocument& doc)
 {
     AddHead(report, doc);
-    report.AddLine(R("Тип операции"), QString::number(doc.OperationType));
-    report.AddLine(R("Сумма операции"), FixedToStr(doc.Summ1.toDouble()));
+    report.AddLine(GetRes("Тип операции"), QString::number(doc.OperationType));
+    report.AddLine(GetRes("Сумма операции"), FixedToStr(doc.Summ1.toDouble()));
 }
 
 // Fiscal-mode closing report.
 void AddDoc6(TReportLines& report, const TFNFoundDocument& doc)
 {
     AddHead(report, doc);
-    report.AddLine(R("ИНН"), doc.INN);
-    report.AddLine(R("Рег. номер ККТ"), doc.KKTRegistrationNumber);
+    report.AddLine(GetRes("ИНН"), doc.INN);
+    report.AddLine(GetRes("Рег. номер ККТ"), doc.KKTRegistrationNumber);
 }
 
 // Re-registration report.
@@ -63,7 +61,7 @@ void AddDoc11(TReportLines& report, const TFNFoundDocument& doc)
 {
     AddHead(report, doc);
     AddRegistrationFields(report, doc);
-    report.AddLine(R("Код причины перерегистрации"), QString::number(doc.RegistrationReasonCode));
+    report.AddLine(GetRes("Код причины перерегистрации"), QString::number(doc.RegistrationReasonCode));
     AddRegistrationReasonLines(report, static_cast<quint32>(doc.RegistrationReasonCodeEx));
 }
 
@@ -71,8 +69,8 @@ void AddDoc11(TReportLines& report, const TFNFoundDocument& doc)
 void AddDoc21(TReportLines& report, const TFNFoundDocument& doc)
 {
     AddHead(report, doc);
-    report.AddLine(R("Кол-во неподтвержд. документов"), QString::number(doc.DocumentCount));
-    report.AddLine(R("Дата 1-го неподтвержд. документа"), DateOrTimeStr(doc.DateTime2));
+    report.AddLine(GetRes("Кол-во неподтвержд. документов"), QString::number(doc.DocumentCount));
+    report.AddLine(GetRes("Дата 1-го неподтвержд. документа"), DateOrTimeStr(doc.DateTime2));
 }
 
 } // namespace
@@ -103,9 +101,9 @@ TFNFoundDocument ReadFoundDocument(const TFendrix& driver)
 
 void AddFoundDocument(TReportLines& report, const TFNFoundDocument& doc)
 {
-    report.AddLine(R("Тип фиск. документа"),
+    report.AddLine(GetRes("Тип фиск. документа"),
         QString::number(doc.DocumentType) + QStringLiteral(", ") + FNFindDocumentTypeToStr(doc.DocumentType));
-    report.AddLine(R("Получена ли квитанция из ОФД"), BoolToYesNo(doc.OFDTicketReceived));
+    report.AddLine(GetRes("Получена ли квитанция из ОФД"), BoolToYesNo(doc.OFDTicketReceived));
     AddDocumentData(report, doc);
 }
 

@@ -9,14 +9,12 @@
 
 namespace {
 
-QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
-
 QString ZeroOneText(int value, const char* zero, const char* one)
 {
     switch (value) {
-    case 0: return R(zero);
-    case 1: return R(one);
-    default: return R("Неизвестное значение");
+    case 0: return GetRes(zero);
+    case 1: return GetRes(one);
+    default: return GetRes("Неизвестное значение");
     }
 }
 
@@ -49,41 +47,24 @@ QString OSUSupportStatusToStr(int value)
 {
     QString text;
     switch (value) {
-    case 0: text = R("ФН поддерживает ОСУ, функция не активна"); break;
-    case 1: text = R("ФН поддерживает ОСУ, функция активна"); break;
-    case 255: text = R("ФН не поддерживает ОСУ"); break;
-    default: text = R("Неизвестный код ответа"); break;
+    case 0: text = GetRes("ФН поддерживает ОСУ, функция не активна"); break;
+    case 1: text = GetRes("ФН поддерживает ОСУ, функция активна"); break;
+    case 255: text = GetRes("ФН не поддерживает ОСУ"); break;
+    default: text = GetRes("Неизвестный код ответа"); break;
     }
     return QString::number(value) + QStringLiteral(", ") + text;
-}
-
-QString GetUpdateKeysResult(int resultCode, int status)
-{
-    QString text;
-    switch (resultCode) {
-    case 0: text = R("ОБНОВЛЕНО КЛЮЧЕЙ: %1, ОШИБОК НЕТ").arg(GetKeysCount(status)); break;
-    case 254: text = R("Обновление не требуется"); break;
-    case 255: text = R("НЕТ СВЯЗИ"); break;
-    default: text = GetFNErrorDescription(resultCode); break;
-    }
-    if (TestBit(status, 1))
-        text += QStringLiteral("\r\n")
-            + R("Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки");
-    else if (TestBit(status, 0))
-        text += QStringLiteral("\r\n") + R("Обновление ключей проверки не выполнено.");
-    return text;
 }
 
 QString OKPUpdateResultText(quint8 answer)
 {
     switch (answer) {
-    case 0: return R("Успешно. 0 ключей обновлено");
-    case 1: return R("Успешно. 1 ключ обновлен");
-    case 2: return R("Успешно. 2 ключа обновлено");
+    case 0: return GetRes("Успешно. 0 ключей обновлено");
+    case 1: return GetRes("Успешно. 1 ключ обновлен");
+    case 2: return GetRes("Успешно. 2 ключа обновлено");
     case 254:
-        return R("Ошибка. См. напечатанное.\r\n Либо не поддерживается данной прошивкой,\r\n либо ключи уже обновлены");
-    case 255: return R("Нет связи с сервером ОКП");
-    default: return R("Неизвестный ответ");
+        return GetRes("Ошибка. См. напечатанное.\r\n Либо не поддерживается данной прошивкой,\r\n либо ключи уже обновлены");
+    case 255: return GetRes("Нет связи с сервером ОКП");
+    default: return GetRes("Неизвестный ответ");
     }
 }
 
@@ -91,11 +72,11 @@ QString ReasonCodeToStr(int code)
 {
     switch (code) {
     case 0: return {};
-    case 1: return R("Замена ФН");
-    case 2: return R("Замена ОФД");
-    case 3: return R("Изменение реквизитов");
-    case 4: return R("Изменение настроек ККТ");
-    default: return R("Неизвестный код");
+    case 1: return GetRes("Замена ФН");
+    case 2: return GetRes("Замена ОФД");
+    case 3: return GetRes("Изменение реквизитов");
+    case 4: return GetRes("Изменение настроек ККТ");
+    default: return GetRes("Неизвестный код");
     }
 }
 

@@ -13,9 +13,6 @@ QString FNSessionStateToStr(int value);
 QString FNVersionTypeToStr(int value);
 // The value in decimal, ", " and the OSU support text.
 QString OSUSupportStatusToStr(int value);
-// The key-update state after a short status request: the result text, and on a second line
-// (after CR LF) the failure text when bit 0 or 1 of the status is set.
-QString GetUpdateKeysResult(int resultCode, int status);
 // The text of the answer byte of the OKP key update.
 QString OKPUpdateResultText(quint8 answer);
 // The re-registration reason 1 to 4; empty for 0.

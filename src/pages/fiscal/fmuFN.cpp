@@ -10,6 +10,7 @@
 #include "common/Texts.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
+#include "common/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QLineEdit>
@@ -20,8 +21,6 @@
 using namespace Layouting;
 
 namespace {
-
-QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
 
 // The password field of the key-update command: a value of the program's settings store
 // ("OKPKeysPassword"), by default the administrator's password.
@@ -47,11 +46,11 @@ void AddTextLines(TReportLines& report, const QString& text)
 
 TfmFN::TfmFN(QWidget* parent) : TPage(parent)
 {
-    setWindowTitle(R("Состояние ФН"));
+    setWindowTitle(GetRes("Состояние ФН"));
 
     // A button whose hint is the driver method it stands for (its name without "btn").
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, R(caption), handler);
+        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
         b->setToolTip(hint ? QString::fromUtf8(hint) : QString::fromLatin1(name + 3));
         return b;
     };
@@ -100,9 +99,9 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
             Column{Memo, Row{button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"), st}},
             Column{
                 buttons,
-                Form{R("Код запроса:"), edtRequestType,
+                Form{GetRes("Код запроса:"), edtRequestType,
                     button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); }), br,
-                    R("№ документа:"), edtDocumentNumber,
+                    GetRes("№ документа:"), edtDocumentNumber,
                     button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); }), br,
                     button("btnFNReadFiscalBarcode", "Прочитать QR чека", [this] { FNReadFiscalBarcode(); })},
                 st,
@@ -137,23 +136,23 @@ void TfmFN::AddStatusReport(TReportLines& report)
     TDriver& driver = Driver();
     const int lifeState = driver.FNLifeState();
     report.AddSeparator();
-    report.AddLine(R("Состояние фазы жизни"), HexAndDecimal(lifeState));
+    report.AddLine(GetRes("Состояние фазы жизни"), HexAndDecimal(lifeState));
     report.AddSeparator();
     const char* phases[] = {"Проведена настройка ФН", "Открыт фискальный режим", "Закрыт фискальный режим",
         "Закончена передача фискальных данных в ОФД"};
     for (int bit = 0; bit < 4; ++bit)
-        report.AddLine(QStringLiteral("  ") + R(phases[bit]), GetBitStr(lifeState, bit));
+        report.AddLine(QStringLiteral("  ") + GetRes(phases[bit]), GetBitStr(lifeState, bit));
     report.AddSeparator();
     const int document = driver.FNCurrentDocument();
-    report.AddLine(R("Текущий документ"), HexAndText(document, FNStatusDocumentTypeToStr(document)));
+    report.AddLine(GetRes("Текущий документ"), HexAndText(document, FNStatusDocumentTypeToStr(document)));
     const int data = driver.FNDocumentData();
-    report.AddLine(R("Данные документа"), HexAndText(data, FNDocumentDataToStr(data)));
+    report.AddLine(GetRes("Данные документа"), HexAndText(data, FNDocumentDataToStr(data)));
     const int session = driver.FNSessionState();
-    report.AddLine(R("Состояние смены"), HexAndText(session, FNSessionStateToStr(session)));
-    report.AddLine(R("Флаги предупреждения"), HexAndDecimal(driver.FNWarningFlags()));
-    report.AddLine(R("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
-    report.AddLine(R("Номер ФН"), driver.SerialNumber());
-    report.AddLine(R("Номер последнего ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Состояние смены"), HexAndText(session, FNSessionStateToStr(session)));
+    report.AddLine(GetRes("Флаги предупреждения"), HexAndDecimal(driver.FNWarningFlags()));
+    report.AddLine(GetRes("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+    report.AddLine(GetRes("Номер ФН"), driver.SerialNumber());
+    report.AddLine(GetRes("Номер последнего ФД"), UnsignedText(driver.DocumentNumber()));
 }
 
 void TfmFN::FNGetSerial()
@@ -161,7 +160,7 @@ void TfmFN::FNGetSerial()
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
     Check(Driver().FNGetSerial());
-    report.AddLine(R("Номер ФН"), Driver().SerialNumber());
+    report.AddLine(GetRes("Номер ФН"), Driver().SerialNumber());
 }
 
 void TfmFN::FNGetExpirationTime()
@@ -170,9 +169,9 @@ void TfmFN::FNGetExpirationTime()
     TReportLines report = NewReport();
     TDriver& driver = Driver();
     Check(driver.FNGetExpirationTime());
-    report.AddLine(R("Срок действия ФН"), DateOrTimeStr(driver.Date()));
-    report.AddLine(R("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver.FreeRegistration()));
-    report.AddLine(R("Выполнено отчетов о перерегистрации"), QString::number(driver.RegistrationNumber()));
+    report.AddLine(GetRes("Срок действия ФН"), DateOrTimeStr(driver.Date()));
+    report.AddLine(GetRes("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver.FreeRegistration()));
+    report.AddLine(GetRes("Выполнено отчетов о перерегистрации"), QString::number(driver.RegistrationNumber()));
 }
 
 void TfmFN::FNGetVersion()
@@ -181,9 +180,9 @@ void TfmFN::FNGetVersion()
     TReportLines report = NewReport();
     TDriver& driver = Driver();
     Check(driver.FNGetVersion());
-    report.AddLine(R("Версия ПО ФН"), driver.FNSoftVersion());
+    report.AddLine(GetRes("Версия ПО ФН"), driver.FNSoftVersion());
     const int type = driver.FNSoftType();
-    report.AddLine(R("Тип ПО ФН"), HexAndText(type, FNVersionTypeToStr(type)));
+    report.AddLine(GetRes("Тип ПО ФН"), HexAndText(type, FNVersionTypeToStr(type)));
 }
 
 void TfmFN::FNGetImplementation()
@@ -193,7 +192,7 @@ void TfmFN::FNGetImplementation()
     TDriver& driver = Driver();
     driver.FNGetImplementation();
     if (driver.ResultCode() == 0)
-        report.AddLine(R("Исполнение ФН:"), driver.FNImplementation());
+        report.AddLine(GetRes("Исполнение ФН:"), driver.FNImplementation());
 }
 
 void TfmFN::FNGetDocumentSize()
@@ -204,8 +203,8 @@ void TfmFN::FNGetDocumentSize()
     driver.FNGetDocumentSize();
     if (driver.ResultCode() != 0)
         return;
-    report.AddLine(R("Размер текущего документа для ОФД, байт"), QString::number(driver.DocumentSize()));
-    report.AddLine(R("Размер текущего уведомления о реализации маркированных товаров для ОИСМ, байт"),
+    report.AddLine(GetRes("Размер текущего документа для ОФД, байт"), QString::number(driver.DocumentSize()));
+    report.AddLine(GetRes("Размер текущего уведомления о реализации маркированных товаров для ОИСМ, байт"),
         QString::number(driver.NotificationSize()));
 }
 
@@ -216,7 +215,7 @@ void TfmFN::FNGetOSUSupportStatus()
     TDriver& driver = Driver();
     driver.FNGetOSUSupportStatus();
     if (driver.ResultCode() == 0)
-        report.AddLine(R("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver.FNOSUSupportStatus()));
+        report.AddLine(GetRes("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver.FNOSUSupportStatus()));
 }
 
 void TfmFN::FNGetFreeMemoryResource()
@@ -227,13 +226,13 @@ void TfmFN::FNGetFreeMemoryResource()
     driver.FNGetFreeMemoryResource();
     if (driver.ResultCode() != 0)
         return;
-    report.AddLine(R("Ресурс данных 5 летнего хранения"),
-        UnsignedText(driver.FN5YearResource()) + QLatin1Char(' ') + R("документов"));
-    report.AddLine(R("Ресурс данных 30 дневного хранения"),
-        UnsignedText(driver.FN30DayResource()) + QLatin1Char(' ') + R("Кб"));
+    report.AddLine(GetRes("Ресурс данных 5 летнего хранения"),
+        UnsignedText(driver.FN5YearResource()) + QLatin1Char(' ') + GetRes("документов"));
+    report.AddLine(GetRes("Ресурс данных 30 дневного хранения"),
+        UnsignedText(driver.FN30DayResource()) + QLatin1Char(' ') + GetRes("Кб"));
     const int percentage = driver.FNMarkingFillPercentage();
     if (percentage >= 0)
-        report.AddLine(R("Процент заполнения оласти хранения увед. о реализации маркир. товара"),
+        report.AddLine(GetRes("Процент заполнения оласти хранения увед. о реализации маркир. товара"),
             QString::number(percentage) + QStringLiteral(" %"));
 }
 
@@ -251,7 +250,7 @@ void TfmFN::OpenSession()
     TDriver& driver = Driver();
     Check(driver.OpenSession());
     Check(driver.GetShortECRStatus());
-    report.Add(R("Состояние обновления ключей:"));
+    report.Add(GetRes("Состояние обновления ключей:"));
     AddTextLines(report, GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
 }
 
@@ -261,10 +260,10 @@ void TfmFN::BuildCalculationStateReport()
     TReportLines report = NewReport();
     TDriver& driver = Driver();
     Check(driver.FNBuildCalculationStateReport());
-    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
-    report.AddLine(R("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
-    report.AddLine(R("Дата первого неподтвержденного документа"),
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
+    report.AddLine(GetRes("Дата первого неподтвержденного документа"),
         DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }
 
@@ -274,9 +273,9 @@ void TfmFN::FNGetCurrentSessionParams()
     TReportLines report = NewReport();
     TDriver& driver = Driver();
     Check(driver.FNGetCurrentSessionParams());
-    report.AddLine(R("Номер смены"), QString::number(driver.SessionNumber()));
-    report.AddLine(R("Состояние смены"), QString::number(driver.FNSessionState()));
-    report.AddLine(R("Номер чека"), QString::number(driver.ReceiptNumber()));
+    report.AddLine(GetRes("Номер смены"), QString::number(driver.SessionNumber()));
+    report.AddLine(GetRes("Состояние смены"), QString::number(driver.FNSessionState()));
+    report.AddLine(GetRes("Номер чека"), QString::number(driver.ReceiptNumber()));
 }
 
 void TfmFN::FNResetState()
@@ -300,8 +299,8 @@ void TfmFN::FNReadFiscalBarcode()
 
 void TfmFN::FNCloseFiscalMode()
 {
-    const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, R("Закрытие фискального режима?"),
-        R("Вы уверены, что хотите произвести закрытие фискального режима?\r\nДанное действие необратимо."),
+    const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, GetRes("Закрытие фискального режима?"),
+        GetRes("Вы уверены, что хотите произвести закрытие фискального режима?\r\nДанное действие необратимо."),
         TMsgButtons::OkCancel, TMsgResult::Ok);
     if (answer != TMsgResult::Ok)
         return;
@@ -309,8 +308,8 @@ void TfmFN::FNCloseFiscalMode()
     TReportLines report = NewReport();
     TDriver& driver = Driver();
     Check(driver.FNCloseFiscalMode());
-    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
 void TfmFN::FNFindDocument()
@@ -335,14 +334,14 @@ void TfmFN::UpdateOKPKeys()
     Check(Driver().SendCommand(command, answer));
     if (answer.isEmpty())
         return;
-    report.Add(R("Результат обновления ключей ОКП: "));
+    report.Add(GetRes("Результат обновления ключей ОКП: "));
     AddTextLines(report, OKPUpdateResultText(static_cast<quint8>(answer[0])));
 }
 
 void TfmFN::SaveAs()
 {
-    const QString fileName = Dialogs().saveFile(R("Сохранить"), QString(),
-        R("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
+    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(),
+        GetRes("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
     if (!fileName.isEmpty())
         SaveLinesToFile(MemoLines(Memo), fileName);
 }

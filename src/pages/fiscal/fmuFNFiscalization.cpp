@@ -10,6 +10,7 @@
 #include "common/ReportLines.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
+#include "common/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QAbstractItemView>
@@ -52,8 +53,6 @@ private:
 };
 
 namespace {
-
-QString R(const char* text) { return GetRes(QString::fromUtf8(text)); }
 
 const char* const OSUHint = "Требуется ФФД 1.2 и ФН с поддержкой ОСУ";
 
@@ -185,16 +184,16 @@ const std::array<TfmFNFiscalization::TTimeZone, 11>& TfmFNFiscalization::TimeZon
 
 TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
 {
-    setWindowTitle(R("Фискализация ФН"));
+    setWindowTitle(GetRes("Фискализация ФН"));
 
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, R(caption), handler);
+        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
         if (hint)
             b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
     auto box = [this](const char* name, const char* caption, auto handler) {
-        QCheckBox* b = NewCheckBox(this, name, R(caption));
+        QCheckBox* b = NewCheckBox(this, name, GetRes(caption));
         Bind(b, &QCheckBox::toggled, this, handler);
         return b;
     };
@@ -207,22 +206,22 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         return edit;
     };
 
-    cbReportTypeInt = NewCombo(this, "cbReportTypeInt", QStringList{R("Отчет о регистрации ККТ"),
-        R("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
-        R("Отчет об изменении параметров регистрации ККТ без замены ФН")});
+    cbReportTypeInt = NewCombo(this, "cbReportTypeInt", QStringList{GetRes("Отчет о регистрации ККТ"),
+        GetRes("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
+        GetRes("Отчет об изменении параметров регистрации ККТ без замены ФН")});
     edtINN = NewEdit(this, "edtINN", QStringLiteral("123456789012"));
     FINNLimit = new TTypedLengthLimit(edtINN, 12);
     edtINN->setToolTip(QStringLiteral("INN"));
     SetNumberKeyFilter(edtINN);
-    cbINNType = NewCombo(this, "cbINNType", QStringList{R("ИП (12 цифр)"), R("ЮР. лицо (10 цифр)")});
+    cbINNType = NewCombo(this, "cbINNType", QStringList{GetRes("ИП (12 цифр)"), GetRes("ЮР. лицо (10 цифр)")});
     Bind(cbINNType, &QComboBox::currentIndexChanged, this, [this] { UpdateForm(); });
     edtKKTRegistrationNumber = NewEdit(this, "edtKKTRegistrationNumber");
     edtKKTRegistrationNumber->setToolTip(QStringLiteral("KKTRegistrationNumber"));
     QStringList zones;
     for (const TTimeZone& zone : TimeZones())
-        zones << R(zone.text);
+        zones << GetRes(zone.text);
     cbTimeZone = NewCombo(this, "cbTimeZone", zones, -1);
-    cbTimeZone->setToolTip(R("Часовая зона места (адреса) расчетов"));
+    cbTimeZone->setToolTip(GetRes("Часовая зона места (адреса) расчетов"));
     Bind(cbTimeZone, &QComboBox::activated, this, [this] { TimeZoneChange(); });
 
     edtTaxType = readOnlyNumber("edtTaxType");
@@ -240,8 +239,8 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         "Опт. торговля с организациями и ИП*"};
     for (int bit = 0; bit < 8; ++bit)
         chbWorkMode[bit] = modeBox(modeNames[bit], modeCaptions[bit]);
-    chbWorkMode[6]->setToolTip(R(OSUHint));
-    chbWorkMode[7]->setToolTip(R(OSUHint));
+    chbWorkMode[6]->setToolTip(GetRes(OSUHint));
+    chbWorkMode[7]->setToolTip(GetRes(OSUHint));
 
     edtWorkModeEx = readOnlyNumber("edtWorkModeEx");
     const char* const exNames[] = {"chkWorkModeEx0", "chkWorkModeEx1", "chkWorkModeEx2", "chkWorkModeEx3",
@@ -251,11 +250,11 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         "Страховая деятельность (1.2)", "ККТ с торговым автоматом (1.2) *"};
     for (int bit = 0; bit < 8; ++bit)
         chkWorkModeEx[bit] = modeBox(exNames[bit], exCaptions[bit]);
-    chkWorkModeEx[7]->setToolTip(R(OSUHint));
+    chkWorkModeEx[7]->setToolTip(GetRes(OSUHint));
 
     edtAutomatNumber = NewEdit(this, "edtAutomatNumber");
-    cbReasonCode = NewCombo(this, "cbReasonCode", QStringList{R("1. Замена ФН"), R("2. Замена ОФД"),
-        R("3. Изменение реквизитов"), R("4. Изменение настроек ККТ")}, 1);
+    cbReasonCode = NewCombo(this, "cbReasonCode", QStringList{GetRes("1. Замена ФН"), GetRes("2. Замена ОФД"),
+        GetRes("3. Изменение реквизитов"), GetRes("4. Изменение настроек ККТ")}, 1);
     edtReasonCodeEx = NewEdit(this, "edtReasonCodeEx", QStringLiteral("0"));
     edtRegistrationNumber = NewEdit(this, "edtRegistrationNumber", QStringLiteral("1"));
     edtRegistrationNumber->setToolTip(QStringLiteral("RegistrationNumber"));
@@ -276,27 +275,27 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
     Row{
         Column{
             Form{
-                R("Тип отчета:"), cbReportTypeInt, br,
-                R("ИНН:"), edtINN, br,
-                R("Тип ИНН:"), cbINNType, br,
-                R("РНМ ККТ:"), edtKKTRegistrationNumber, br,
-                R("Час. зона расчета:"), cbTimeZone, br,
-                R("Код налогообложения:"), edtTaxType, br,
+                GetRes("Тип отчета:"), cbReportTypeInt, br,
+                GetRes("ИНН:"), edtINN, br,
+                GetRes("Тип ИНН:"), cbINNType, br,
+                GetRes("РНМ ККТ:"), edtKKTRegistrationNumber, br,
+                GetRes("Час. зона расчета:"), cbTimeZone, br,
+                GetRes("Код налогообложения:"), edtTaxType, br,
             },
             Grid{chbTax[0], chbTax[1], chbTax[2], br, chbTax[4], chbTax[5]},
-            Form{R("Режим работы:"), edtWorkMode},
+            Form{GetRes("Режим работы:"), edtWorkMode},
             Grid{chbWorkMode[0], chbWorkMode[1], br, chbWorkMode[2], chbWorkMode[3], br, chbWorkMode[4],
                 chbWorkMode[5], br, chbWorkMode[6], chbWorkMode[7]},
-            Form{R("Расш. режим работы:"), edtWorkModeEx},
+            Form{GetRes("Расш. режим работы:"), edtWorkModeEx},
             Grid{chkWorkModeEx[0], chkWorkModeEx[1], br, chkWorkModeEx[2], chkWorkModeEx[3], br, chkWorkModeEx[4],
                 chkWorkModeEx[5], br, chkWorkModeEx[6], chkWorkModeEx[7]},
             Form{
-                R("Номер автомата:"), edtAutomatNumber, br,
-                R("Код причины перерегистрации:"), cbReasonCode, br,
-                R("Коды причин изм. сведений о ККТ (ФФД 1.2):"), edtReasonCodeEx,
+                GetRes("Номер автомата:"), edtAutomatNumber, br,
+                GetRes("Код причины перерегистрации:"), cbReasonCode, br,
+                GetRes("Коды причин изм. сведений о ККТ (ФФД 1.2):"), edtReasonCodeEx,
                 button("btn1", "...", [this] { EditReasonCodes(); }), br,
             },
-            NewLabel(this, "lblInfosupport", R("* Требуется ФФД 1.2 и ФН с поддержкой ОСУ")),
+            NewLabel(this, "lblInfosupport", GetRes("* Требуется ФФД 1.2 и ФН с поддержкой ОСУ")),
             st,
         },
         Column{
@@ -308,7 +307,7 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
                 [this] { BuildReregistrationReport(); }, "FNBuildReregistrationReport"),
             button("btnFNGetFiscalizationResult", "Запрос итогов фискализации", [this] { GetFiscalizationResult(); },
                 "FNGetFiscalizationResult"),
-            Form{R("Номер фискализации:"), edtRegistrationNumber, br, R("Номер тега:"), edtTagNumber},
+            Form{GetRes("Номер фискализации:"), edtRegistrationNumber, br, GetRes("Номер тега:"), edtTagNumber},
             button("btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
                 [this] { GetFiscalizationResultByNumber(); }, "FNGetFiscalizationResultByNumber"),
             button("btnReadRegistrationDoc", "Запрос документа о регистрации", [this] { ReadRegistrationDoc(); }),
@@ -349,8 +348,8 @@ void TfmFNFiscalization::UpdateForm()
 void TfmFNFiscalization::TimeZoneChange()
 {
     const int index = cbTimeZone->currentIndex();
-    const QString hint = index >= 0 && index < int(TimeZones().size()) ? R(TimeZones()[index].hint)
-                                                                      : R("Выберите часовой пояс, если необходимо");
+    const QString hint = index >= 0 && index < int(TimeZones().size()) ? GetRes(TimeZones()[index].hint)
+                                                                      : GetRes("Выберите часовой пояс, если необходимо");
     cbTimeZone->setToolTip(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
@@ -373,14 +372,14 @@ bool TfmFNFiscalization::CheckAndQueryforOSU()
     const int result = driver.FNGetOSUSupportStatus();
     QString warning;
     if (result == 55 || result == 51)
-        warning = R("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
+        warning = GetRes("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
                     " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     else if (driver.FNOSUSupportStatus() == 255)
-        warning = R("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. питании,\r\n"
+        warning = GetRes("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. питании,\r\n"
                     " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     if (warning.isEmpty())
         return true;
-    return Dialogs().message(TMsgIcon::Warning, R("Внимание"), warning, TMsgButtons::OkCancel, TMsgResult::Cancel)
+    return Dialogs().message(TMsgIcon::Warning, GetRes("Внимание"), warning, TMsgButtons::OkCancel, TMsgResult::Cancel)
         != TMsgResult::Cancel;
 }
 
@@ -389,7 +388,7 @@ void TfmFNFiscalization::CheckINNLength()
     const bool legalEntity = cbINNType->currentIndex() == 1;
     const int length = legalEntity ? 10 : 12;
     if (edtINN->text().size() != length)
-        RaiseError(legalEntity ? R("Длина ИНН должна быть 10 символов") : R("Длина ИНН должна быть 12 символов"));
+        RaiseError(legalEntity ? GetRes("Длина ИНН должна быть 10 символов") : GetRes("Длина ИНН должна быть 12 символов"));
 }
 
 TfmFNFiscalization::TRegistrationInput TfmFNFiscalization::ReadRegistrationInput()
@@ -432,8 +431,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 
     Memo->clear();
     TReportLines report(Memo);
-    report.AddMemoLine(reregistration ? R("Сформировать отчет о перерегистрации")
-                                      : R("Сформировать отчет о регистрации ККТ"));
+    report.AddMemoLine(reregistration ? GetRes("Сформировать отчет о перерегистрации")
+                                      : GetRes("Сформировать отчет о регистрации ККТ"));
     report.AddSeparator();
     if (reregistration)
         driver.setRegistrationReasonCode(cbReasonCode->currentIndex() + 1);
@@ -446,8 +445,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
         TTimeoutAtLeast timeout(driver, ReportTimeout);
         Check(reregistration ? driver.FNBuildReregistrationReport() : driver.FNBuildRegistrationReport());
     }
-    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
 void TfmFNFiscalization::WriteRegistrationTables(const TRegistrationInput& input)
@@ -486,7 +485,7 @@ void TfmFNFiscalization::GetFiscalizationResult()
     if (workModeEx == 0 && !driver.IsModelType2())
         workModeEx = driver.ReadTableDef(fsTable, 1, FSWorkModeExField, 0);
     TReportLines report(Memo);
-    report.AddMemoLine(R("Запрос итогов фискализации ФН"));
+    report.AddMemoLine(GetRes("Запрос итогов фискализации ФН"));
     report.AddSeparator();
     AddFiscalizationResult(report, innOFD, workModeEx, false);
 }
@@ -499,7 +498,7 @@ void TfmFNFiscalization::GetFiscalizationResultByNumber()
     driver.setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
     Check(driver.FNGetFiscalizationResultByNumber());
     TReportLines report(Memo);
-    report.AddMemoLine(R("Запрос итогов фискализации ФН по номеру"));
+    report.AddMemoLine(GetRes("Запрос итогов фискализации ФН по номеру"));
     report.AddSeparator();
     AddFiscalizationResult(report, driver.INNOFD(), driver.WorkModeEx(), true);
 }
@@ -509,41 +508,41 @@ void TfmFNFiscalization::AddFiscalizationResult(TReportLines& report, const QStr
 {
     TDriver& driver = Driver();
     const QString inn = driver.INN();
-    report.AddLine(R("ИНН"), inn);
-    report.AddLine(R("ИНН ОФД"), innOFD);
+    report.AddLine(GetRes("ИНН"), inn);
+    report.AddLine(GetRes("ИНН ОФД"), innOFD);
     edtINN->setText(trimINN ? inn.trimmed() : inn);
     const QString rnm = driver.KKTRegistrationNumber();
-    report.AddLine(R("Рег. номер ККТ"), rnm);
+    report.AddLine(GetRes("Рег. номер ККТ"), rnm);
     edtKKTRegistrationNumber->setText(rnm.trimmed());
     AddTaxSystem(report, driver.TaxType());
     AddWorkMode(report, driver.WorkMode());
     AddWorkModeEx(report, workModeEx);
-    report.AddLine(R("Дата"), ShortDateStr(driver.Date().date()));
-    report.AddLine(R("Время"), LongTimeStr(driver.Time().time()));
+    report.AddLine(GetRes("Дата"), ShortDateStr(driver.Date().date()));
+    report.AddLine(GetRes("Время"), LongTimeStr(driver.Time().time()));
     const int reason = driver.RegistrationReasonCode();
-    report.AddLine(R("Код причины перерегистрации"), QString::number(reason) + QStringLiteral(", ") + ReasonCodeToStr(reason));
+    report.AddLine(GetRes("Код причины перерегистрации"), QString::number(reason) + QStringLiteral(", ") + ReasonCodeToStr(reason));
     AddRegistrationReasonLines(report, static_cast<quint32>(driver.RegistrationReasonCodeEx()));
-    report.AddLine(R("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(R("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
 void TfmFNFiscalization::AddTaxSystem(TReportLines& report, int value)
 {
     edtTaxType->setText(QString::number(value));
-    AddBitLines(report, R("Код сист. налогообложения"), value, TaxSystemBitTexts(), 6);
+    AddBitLines(report, GetRes("Код сист. налогообложения"), value, TaxSystemBitTexts(), 6);
     SetBoxes(chbTax, value);
 }
 
 void TfmFNFiscalization::AddWorkMode(TReportLines& report, int value)
 {
     edtWorkMode->setText(QString::number(value));
-    AddBitLines(report, R("Режим работы"), value, WorkModeBitTexts(), 8);
+    AddBitLines(report, GetRes("Режим работы"), value, WorkModeBitTexts(), 8);
     SetBoxes(chbWorkMode, value);
 }
 
 void TfmFNFiscalization::AddWorkModeEx(TReportLines& report, int value)
 {
-    AddBitLines(report, R("Расширенные признаки работы ККТ"), value, WorkModeExBitTexts(), 8);
+    AddBitLines(report, GetRes("Расширенные признаки работы ККТ"), value, WorkModeExBitTexts(), 8);
     SetBoxes(chkWorkModeEx, value);
 }
 

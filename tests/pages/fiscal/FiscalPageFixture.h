@@ -70,6 +70,7 @@ protected:
     static QString calls() { return EmuWorld().journal().callsText(); }
     static void clearJournal() { EmuWorld().journal().clear(); }
 
+public:
     // A report line as the pages write it (one blank, the caption padded to the width).
     static QString Line(const QString& caption, const QString& value, int width = 24)
     {
@@ -77,6 +78,8 @@ protected:
     }
     static QString Flag(const QString& text, bool value) { return Line("  " + text, value ? "[да]" : "[нет]", 40); }
     static QString Separator() { return QLatin1Char(' ') + QString(40, QLatin1Char('-')); }
+
+protected:
 
     TScriptedDialogs* dialogs = nullptr;
     TfmFN fn;

@@ -4,7 +4,7 @@
 
 #include "common/ReportLines.h"
 #include "shell/FNVocabulary.h"
-#include "shell/ReportMemo.h"
+#include "common/ValueTexts.h"
 
 #include "QtPrinters.h"
 
@@ -43,17 +43,6 @@ TEST(FNTexts, NumbersAsTheStatusPageShowsThem)
     EXPECT_EQ(FNVersionTypeToStr(2), "Неизвестное значение");
     EXPECT_EQ(ReasonCodeToStr(0), "");
     EXPECT_EQ(ReasonCodeToStr(5), "Неизвестный код");
-}
-
-TEST(FNTexts, KeyUpdateResultNamesTheCountAndTheFailureBits)
-{
-    const QString supportAdvice =
-        "Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки";
-    EXPECT_EQ(GetUpdateKeysResult(0, 11), "ОБНОВЛЕНО КЛЮЧЕЙ: 2, ОШИБОК НЕТ\r\n" + supportAdvice);
-    EXPECT_EQ(GetUpdateKeysResult(0, 20), "ОБНОВЛЕНО КЛЮЧЕЙ: 5, ОШИБОК НЕТ");
-    EXPECT_EQ(GetUpdateKeysResult(254, 0), "Обновление не требуется");
-    EXPECT_EQ(GetUpdateKeysResult(255, 1), "НЕТ СВЯЗИ\r\nОбновление ключей проверки не выполнено.");
-    EXPECT_EQ(GetUpdateKeysResult(3, 0), GetFNErrorDescription(3));
 }
 
 TEST(FNTexts, OKPAnswerBytes)
