@@ -112,7 +112,8 @@ void TfmTCPParams::ShowListenerFailure()
 
 void TfmTCPParams::DeviceFound(const TTCPSearchItem& item)
 {
-    new QTreeWidgetItem(ListView, {item.Serial, item.IP, QString::number(item.Port)});
+    auto* line = new QTreeWidgetItem(ListView, {item.Serial, item.IP, QString::number(item.Port)});
+    line->setTextAlignment(ColIP, Qt::AlignCenter);
 }
 
 void TfmTCPParams::ListClick()
