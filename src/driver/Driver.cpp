@@ -112,35 +112,32 @@ int TDriver::CorrectTableNumber(int ANumber)
     return ANumber;
 }
 
+int TDriver::ReadField(int ATableNumber, int ARowNumber, int AFieldNumber)
+{
+    setRowNumber(ARowNumber);
+    setTableNumber(ATableNumber);
+    setFieldNumber(AFieldNumber);
+    return ReadTable();
+}
+
 int TDriver::ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber)
 {
     TFendrixLock lock(*this);
-    const int table = CorrectTableNumber(ATableNumber);
-    setRowNumber(ARowNumber);
-    setTableNumber(table);
-    setFieldNumber(AFieldNumber);
-    Check(ReadTable());
+    Check(ReadField(CorrectTableNumber(ATableNumber), ARowNumber, AFieldNumber));
     return ValueOfFieldInteger();
 }
 
 QString TDriver::ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber)
 {
     TFendrixLock lock(*this);
-    const int table = CorrectTableNumber(ATableNumber);
-    setRowNumber(ARowNumber);
-    setTableNumber(table);
-    setFieldNumber(AFieldNumber);
-    Check(ReadTable());
+    Check(ReadField(CorrectTableNumber(ATableNumber), ARowNumber, AFieldNumber));
     return ValueOfFieldString();
 }
 
 int TDriver::ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue)
 {
     TFendrixLock lock(*this);
-    setRowNumber(ARowNumber);
-    setTableNumber(ATableNumber);
-    setFieldNumber(AFieldNumber);
-    if (ReadTable() != 0)
+    if (ReadField(ATableNumber, ARowNumber, AFieldNumber) != 0)
         return ADefValue;
     return ValueOfFieldInteger();
 }
@@ -255,25 +252,26 @@ void TDriver::SendTagUnixTimeOperation(int ATag, const QDateTime& AValue)
     SendTag(ATag, 6, TFendrixMember::FNSendTagOperation, [&] { setTagValueDateTime(AValue); });
 }
 
-void TDriver::BeginSTLVTag(int ATag)
+void TDriver::SendSTLV(int ATag, TFendrixMember AMethod)
 {
     TFendrixLock lock(*this);
     setTagNumber(ATag);
-    Check(FNBeginSTLVTag());
+    Check(call(AMethod));
+}
+
+void TDriver::BeginSTLVTag(int ATag)
+{
+    SendSTLV(ATag, TFendrixMember::FNBeginSTLVTag);
 }
 
 void TDriver::SendSTLVTag(int ATag)
 {
-    TFendrixLock lock(*this);
-    setTagNumber(ATag);
-    Check(FNSendSTLVTag());
+    SendSTLV(ATag, TFendrixMember::FNSendSTLVTag);
 }
 
 void TDriver::SendSTLVTagOperation(int ATag)
 {
-    TFendrixLock lock(*this);
-    setTagNumber(ATag);
-    Check(FNSendSTLVTagOperation());
+    SendSTLV(ATag, TFendrixMember::FNSendSTLVTagOperation);
 }
 
 // ---- Printing text ----

@@ -86,8 +86,11 @@ public:
     QString AmountToStr(Currency Value);
 
 private:
+    // Sets RowNumber, TableNumber and FieldNumber in this order and reads the field.
+    int ReadField(int ATableNumber, int ARowNumber, int AFieldNumber);
     template <typename Fn>
     void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
+    void SendSTLV(int ATag, TFendrixMember AMethod);
     QVariant ModelParamVariant(int ParamID);
 };
 

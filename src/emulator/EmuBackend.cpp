@@ -62,12 +62,7 @@ TEmuBackend::TEmuBackend(bool dialog)
     auto init = [this](TFendrixMember member, const QVariant& value) { store(member, value); };
     init(Password, 30);
     init(SysAdminPassword, 30);
-    init(ConnectionType, settings.connectionType);
-    init(ComNumber, settings.comNumber);
-    init(BaudRate, settings.baudRate);
-    init(ComputerName, settings.computerName);
-    init(TCPPort, settings.tcpPort);
-    init(Timeout, settings.timeout);
+    setConnectionSettings(settings, false);
     init(DriverMajorVersion, config.driverMajorVersion);
     init(DriverMinorVersion, config.driverMinorVersion);
     init(DriverRelease, config.driverRelease);
@@ -101,6 +96,34 @@ quint64 TEmuBackend::writeMark(TFendrixMember member) const
 {
     std::lock_guard guard(FLock);
     return FWriteMarks[size_t(member)];
+}
+
+TEmuConnectionSettings TEmuBackend::connectionSettings() const
+{
+    std::lock_guard guard(FLock);
+    TEmuConnectionSettings s;
+    s.connectionType = FStore[size_t(ConnectionType)].toInt();
+    s.comNumber = FStore[size_t(ComNumber)].toInt();
+    s.baudRate = FStore[size_t(BaudRate)].toInt();
+    s.computerName = FStore[size_t(ComputerName)].toString();
+    s.tcpPort = FStore[size_t(TCPPort)].toInt();
+    s.timeout = FStore[size_t(Timeout)].toInt();
+    return s;
+}
+
+void TEmuBackend::setConnectionSettings(const TEmuConnectionSettings& settings, bool asCaller)
+{
+    const std::pair<TFendrixMember, QVariant> values[] = {
+        {ConnectionType, settings.connectionType}, {ComNumber, settings.comNumber},
+        {BaudRate, settings.baudRate}, {ComputerName, settings.computerName},
+        {TCPPort, settings.tcpPort}, {Timeout, settings.timeout},
+    };
+    for (const auto& [member, value] : values) {
+        if (asCaller)
+            setProperty(member, value);
+        else
+            store(member, value);
+    }
 }
 
 QVariant TEmuBackend::getProperty(TFendrixMember member)
@@ -230,19 +253,15 @@ void TEmuBackend::fillFrame(TFendrixMember /*member*/, int result, const QString
     store(OperatorNumber, registerAnswer ? TEmuCall::operatorOf(password) : 0);
 }
 
-TEmuBackend::TLinkKey TEmuBackend::linkKey() const
+TEmuConnectionSettings TEmuBackend::linkKey() const
 {
-    std::lock_guard guard(FLock);
-    TLinkKey key;
-    key.connectionType = FStore[size_t(ConnectionType)].toInt();
-    key.comNumber = FStore[size_t(ComNumber)].toInt();
-    key.baudRate = FStore[size_t(BaudRate)].toInt();
-    key.computerName = FStore[size_t(ComputerName)].toString();
-    key.tcpPort = FStore[size_t(TCPPort)].toInt();
+    // The time-out does not choose the link.
+    TEmuConnectionSettings key = connectionSettings();
+    key.timeout = 0;
     return key;
 }
 
-std::shared_ptr<TEmuDevice> TEmuBackend::resolve(const TLinkKey& key) const
+std::shared_ptr<TEmuDevice> TEmuBackend::resolve(const TEmuConnectionSettings& key) const
 {
     switch (key.connectionType) {
     case 0:
@@ -273,7 +292,7 @@ std::shared_ptr<TEmuDevice> TEmuBackend::connect(int& code)
     if (auto link = currentLink())
         return link;
     FLink.reset();
-    const TLinkKey key = linkKey();
+    const TEmuConnectionSettings key = linkKey();
     auto device = resolve(key);
     if (!device) {
         code = EmuCode::NoAnswer;
@@ -286,7 +305,7 @@ std::shared_ptr<TEmuDevice> TEmuBackend::connect(int& code)
     return device;
 }
 
-void TEmuBackend::onConnected(TEmuDevice& device, const TLinkKey& key)
+void TEmuBackend::onConnected(TEmuDevice& device, const TEmuConnectionSettings& key)
 {
     TEmuDeviceConfig config;
     {

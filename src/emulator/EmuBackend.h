@@ -3,6 +3,7 @@
 // store (member defaults overlaid with the stored connection settings), the object's id,
 // its link to a device and the per-object driver-side state.
 #include "driver/FendrixBackend.h"
+#include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
 
 #include <memory>
@@ -39,6 +40,11 @@ public:
     // Journal sequence number of the caller's last write of a member (0: never written).
     quint64 writeMark(TFendrixMember member) const;
 
+    // The connection properties (ConnectionType, ComNumber, BaudRate, ComputerName, TCPPort,
+    // Timeout) as settings, and back: as the caller's writes (journaled) or as outputs.
+    TEmuConnectionSettings connectionSettings() const;
+    void setConnectionSettings(const TEmuConnectionSettings& settings, bool asCaller);
+
     // The link: the device reached, connecting when needed. Null with the result code when
     // nothing answers at the object's connection settings.
     std::shared_ptr<TEmuDevice> connect(int& code);
@@ -51,25 +57,15 @@ public:
     S& state()
     {
         std::lock_guard guard(FLock);
-        auto& slot = FStates[std::type_index(typeid(S))];
-        if (!slot)
-            slot = std::make_unique<S>(*this);
-        return static_cast<S&>(*slot);
+        return FStates.get<S>(*this);
     }
 
 private:
-    struct TLinkKey {
-        int connectionType = 0;
-        int comNumber = 0;
-        int baudRate = 0;
-        QString computerName;
-        int tcpPort = 0;
-        bool operator==(const TLinkKey&) const = default;
-    };
-    TLinkKey linkKey() const;
-    std::shared_ptr<TEmuDevice> resolve(const TLinkKey& key) const;
+    // The settings that choose the link.
+    TEmuConnectionSettings linkKey() const;
+    std::shared_ptr<TEmuDevice> resolve(const TEmuConnectionSettings& key) const;
     std::shared_ptr<TEmuDevice> currentLink() const;
-    void onConnected(TEmuDevice& device, const TLinkKey& key);
+    void onConnected(TEmuDevice& device, const TEmuConnectionSettings& key);
     int runMethod(TFendrixMember member, quint64 seq);
     void fillFrame(TFendrixMember member, int result, const QString& description, int password,
         const QByteArray& input, const QByteArray& answer, bool registerAnswer);
@@ -82,8 +78,8 @@ private:
     std::vector<quint64> FWriteMarks;
     std::shared_ptr<TEmuDevice> FLink;
     quint64 FLinkGeneration = 0;
-    TLinkKey FLinkKey;
-    std::map<std::type_index, std::unique_ptr<TEmuObjectState>> FStates;
+    TEmuConnectionSettings FLinkKey;
+    TEmuStateStore<TEmuObjectState> FStates;
 };
 
 // The emulator backend of a driver object, or null when the object has another backend.

@@ -2,11 +2,9 @@
 // One emulated register: its configuration, one state record per family (created on first
 // use) and its lock, held for a whole method call.
 #include "emulator/EmuConfig.h"
+#include "emulator/EmuStates.h"
 
-#include <map>
-#include <memory>
 #include <mutex>
-#include <typeindex>
 
 class TEmuWorld;
 
@@ -34,10 +32,7 @@ public:
     S& state()
     {
         std::lock_guard guard(FLock);
-        auto& slot = FStates[std::type_index(typeid(S))];
-        if (!slot)
-            slot = std::make_unique<S>(*this);
-        return static_cast<S&>(*slot);
+        return FStates.get<S>(*this);
     }
 
     // Device switches: offline (every register call gives -1) and a reboot window (the
@@ -52,7 +47,7 @@ private:
     int FId;
     TEmuDeviceConfig FConfig;
     mutable std::recursive_mutex FLock;
-    std::map<std::type_index, std::unique_ptr<TEmuFamilyState>> FStates;
+    TEmuStateStore<TEmuFamilyState> FStates;
     bool FOffline = false;
     int FRebootCalls = 0;
 };

@@ -39,39 +39,32 @@ quint64 TEmuJournal::append(TEmuJournalEntry entry)
     return FEntries.back().seq;
 }
 
-quint64 TEmuJournal::recordWrite(int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp)
+quint64 TEmuJournal::record(TEmuJournalKind kind, int object, bool dialog, TFendrixMember member,
+    const QVariant& value, qint64 stamp)
 {
     TEmuJournalEntry entry;
     entry.object = object;
     entry.dialog = dialog;
     entry.stamp = stamp;
-    entry.kind = TEmuJournalKind::Write;
+    entry.kind = kind;
     entry.member = member;
     entry.value = value;
     return append(std::move(entry));
+}
+
+quint64 TEmuJournal::recordWrite(int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp)
+{
+    return record(TEmuJournalKind::Write, object, dialog, member, value, stamp);
 }
 
 void TEmuJournal::recordRead(int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp)
 {
-    TEmuJournalEntry entry;
-    entry.object = object;
-    entry.dialog = dialog;
-    entry.stamp = stamp;
-    entry.kind = TEmuJournalKind::Read;
-    entry.member = member;
-    entry.value = value;
-    append(std::move(entry));
+    record(TEmuJournalKind::Read, object, dialog, member, value, stamp);
 }
 
 quint64 TEmuJournal::beginCall(int object, bool dialog, TFendrixMember member, qint64 stamp)
 {
-    TEmuJournalEntry entry;
-    entry.object = object;
-    entry.dialog = dialog;
-    entry.stamp = stamp;
-    entry.kind = TEmuJournalKind::Call;
-    entry.member = member;
-    return append(std::move(entry));
+    return record(TEmuJournalKind::Call, object, dialog, member, {}, stamp);
 }
 
 const TEmuJournalEntry* TEmuJournal::find(quint64 seq) const

@@ -62,6 +62,8 @@ public:
     QString callsText(const TEmuJournalFilter& filter = {}) const;
 
 private:
+    quint64 record(TEmuJournalKind kind, int object, bool dialog, TFendrixMember member, const QVariant& value,
+        qint64 stamp);
     quint64 append(TEmuJournalEntry entry);
     bool matches(const TEmuJournalEntry& entry, const TEmuJournalFilter& filter) const;
     const TEmuJournalEntry* find(quint64 seq) const;

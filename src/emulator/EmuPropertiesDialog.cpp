@@ -158,12 +158,7 @@ void TEmuPropertiesDialog::checkConnection()
     using enum TFendrixMember;
     const TEmuConnectionSettings s = settings();
     TEmuBackend probe(true);
-    probe.setProperty(ConnectionType, s.connectionType);
-    probe.setProperty(ComNumber, s.comNumber);
-    probe.setProperty(BaudRate, s.baudRate);
-    probe.setProperty(ComputerName, s.computerName);
-    probe.setProperty(TCPPort, s.tcpPort);
-    probe.setProperty(Timeout, s.timeout);
+    probe.setConnectionSettings(s, true);
     const int code = probe.invoke(GetECRStatus);
     QString text = QStringLiteral("(%1) %2").arg(code).arg(probe.getProperty(ResultCodeDescription).toString());
     if (code == 0)

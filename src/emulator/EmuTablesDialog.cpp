@@ -18,12 +18,7 @@ TEmuTablesDialog::TEmuTablesDialog(const TEmuConnectionSettings& link, int passw
 {
     setObjectName(QStringLiteral("TEmuTablesDialog"));
     setWindowTitle(QStringLiteral("Таблицы"));
-    FProbe->setProperty(ConnectionType, link.connectionType);
-    FProbe->setProperty(ComNumber, link.comNumber);
-    FProbe->setProperty(BaudRate, link.baudRate);
-    FProbe->setProperty(ComputerName, link.computerName);
-    FProbe->setProperty(TCPPort, link.tcpPort);
-    FProbe->setProperty(Timeout, link.timeout);
+    FProbe->setConnectionSettings(link, true);
     FProbe->setProperty(Password, password);
 
     lbTables = new QListWidget(this);

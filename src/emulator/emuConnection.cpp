@@ -13,18 +13,6 @@ using enum TFendrixMember;
 
 namespace {
 
-TEmuConnectionSettings SettingsOf(const TEmuCall& call)
-{
-    TEmuConnectionSettings s;
-    s.connectionType = call.inInt(ConnectionType);
-    s.comNumber = call.inInt(ComNumber);
-    s.baudRate = call.inInt(BaudRate);
-    s.computerName = call.inString(ComputerName);
-    s.tcpPort = call.inInt(TCPPort);
-    s.timeout = call.inInt(Timeout);
-    return s;
-}
-
 int DoConnect(TEmuCall&)
 {
     // The link is made by the call itself.
@@ -39,14 +27,9 @@ int DoDisconnect(TEmuCall& call)
 
 int DoShowProperties(TEmuCall& call)
 {
-    const auto chosen = EmuUi().showProperties(SettingsOf(call), call.inInt(ParentWnd));
+    const auto chosen = EmuUi().showProperties(call.object().connectionSettings(), call.inInt(ParentWnd));
     if (chosen) {
-        call.out(ConnectionType, chosen->connectionType);
-        call.out(ComNumber, chosen->comNumber);
-        call.out(BaudRate, chosen->baudRate);
-        call.out(ComputerName, chosen->computerName);
-        call.out(TCPPort, chosen->tcpPort);
-        call.out(Timeout, chosen->timeout);
+        call.object().setConnectionSettings(*chosen, false);
         call.world().setStoredSettings(*chosen);
         call.object().disconnect();
     }
@@ -55,7 +38,7 @@ int DoShowProperties(TEmuCall& call)
 
 int DoSaveParams(TEmuCall& call)
 {
-    call.world().setStoredSettings(SettingsOf(call));
+    call.world().setStoredSettings(call.object().connectionSettings());
     return EmuCode::Ok;
 }
 

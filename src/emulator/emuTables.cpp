@@ -557,14 +557,7 @@ int DoShowTablesDlg(TEmuCall& call)
     int code = 0;
     if (!call.object().connect(code))
         return code;
-    TEmuConnectionSettings link;
-    link.connectionType = call.inInt(ConnectionType);
-    link.comNumber = call.inInt(ComNumber);
-    link.baudRate = call.inInt(BaudRate);
-    link.computerName = call.inString(ComputerName);
-    link.tcpPort = call.inInt(TCPPort);
-    link.timeout = call.inInt(Timeout);
-    EmuUi().showTables(link, call.password(), call.inInt(ParentWnd));
+    EmuUi().showTables(call.object().connectionSettings(), call.password(), call.inInt(ParentWnd));
     return EmuCode::Ok;
 }
 
