@@ -419,3 +419,72 @@ TEST_F(TFiscalPagesTest, SavingTheMemoWritesItsLines)
     click(fn, "btnSaveAs");
     EXPECT_FALSE(QFile::exists(path));
 }
+
+TEST_F(TFreshFNTest, TableWritesFollowTheModelTypeAndTheFFDVersion)
+{
+    struct {
+        int modelId;
+        int ffd;
+        bool field21;
+        bool field22;
+    } cases[] = {{6, 4, true, true}, {6, 2, true, false}, {16, 4, false, false}};
+    for (const auto& c : cases) {
+        TEmuWorldConfig config;
+        config.devices[0].fnPhase = TEmuFNPhase::Fresh;
+        config.devices[0].modelId = c.modelId;
+        ResetEmuWorld(std::move(config));
+        EmuTables::SetField(device(), 17, 1, 17, c.ffd);
+        click(fisc, "btnFNBeginFiscalization");
+        clearJournal();
+        click(fisc, "btnFNFiscalization");
+        const QString j = journal();
+        EXPECT_TRUE(j.contains("FNBuildRegistrationReport→0")) << c.modelId;
+        EXPECT_EQ(j.contains("FieldNumber=21"), c.field21) << c.modelId << " " << c.ffd;
+        EXPECT_EQ(j.contains("FieldNumber=22"), c.field22) << c.modelId << " " << c.ffd;
+        EXPECT_EQ(j.contains("FieldNumber=17; ReadTable"), c.modelId != 16) << c.modelId;
+        EXPECT_FALSE(j.contains("ModelParamNumber=75")); // not an automatic register
+    }
+}
+
+TEST_F(TFreshFNTest, ATimeZoneChosenBeforeAWorkModeClickIsNotWritten)
+{
+    click(fisc, "btnFNBeginFiscalization");
+    choose(fisc, "cbTimeZone", 4);
+    EXPECT_TRUE(control<QComboBox>(fisc, "cbTimeZone")->toolTip().startsWith("5-я часовая зона (МСК+3"));
+    tick(fisc, "chbWorkMode1");
+    EXPECT_EQ(control<QComboBox>(fisc, "cbTimeZone")->currentIndex(), -1);
+    clearJournal();
+    click(fisc, "btnFNFiscalization");
+    EXPECT_FALSE(journal().contains("FieldNumber=66"));
+    EXPECT_TRUE(journal().contains("WorkMode=2;"));
+}
+
+TEST_F(TFreshFNTest, ResultsFillTheOFDINNFromTheTableOnlyForTheLastRegistration)
+{
+    EmuTables::SetField(device(), 18, 1, 12, QString());
+    EmuTables::SetField(device(), 18, 1, 21, 0);
+    click(fisc, "btnFNBeginFiscalization");
+    tick(fisc, "chbWorkMode1");
+    tick(fisc, "chbWorkMode2");
+    tick(fisc, "chbWorkMode4");
+    click(fisc, "btnFNFiscalization");
+    EmuTables::SetField(device(), 18, 1, 12, QStringLiteral("7704211201"));
+    EmuTables::SetField(device(), 18, 1, 21, 5);
+    tick(fisc, "chbWorkMode4", false);
+    tick(fisc, "chbWorkmode0");
+
+    click(fisc, "btnFNGetFiscalizationResult");
+    QStringList lines = memo(fisc);
+    EXPECT_EQ(lines.value(3), Line("ИНН ОФД", "7704211201"));
+    EXPECT_TRUE(lines.contains(Line("Расширенные признаки работы ККТ", "5")));
+    EXPECT_EQ(text(fisc, "edtWorkMode"), "22");
+    EXPECT_EQ(text(fisc, "edtWorkModeEx"), "5");
+    EXPECT_FALSE(ticked(fisc, "chbWorkmode0"));
+    EXPECT_TRUE(ticked(fisc, "chbWorkMode4"));
+
+    click(fisc, "btnFNGetFiscalizationResultByNumber");
+    lines = memo(fisc);
+    EXPECT_EQ(lines.value(3), Line("ИНН ОФД", ""));
+    EXPECT_TRUE(lines.contains(Line("Расширенные признаки работы ККТ", "0")));
+    EXPECT_EQ(text(fisc, "edtWorkModeEx"), "0");
+}
