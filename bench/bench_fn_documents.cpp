@@ -6,7 +6,6 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 
-#include <QCoreApplication>
 #include <benchmark/benchmark.h>
 
 // The longest document: a re-registration report with every decoder and three reasons.
@@ -48,11 +47,4 @@ static void BM_FindAndDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FindAndDecode);
 
-int main(int argc, char** argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
