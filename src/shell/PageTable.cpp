@@ -8,12 +8,14 @@
 #include "pages/fiscal/fmuFNFiscalization.h"
 
 #include "common/Texts.h"
+#include "pages/device/fmuDeviceStatus.h"
+#include "pages/device/fmuFullStatus.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
     static const std::vector<TPageGroup> groups = {
         // TfmDeviceStatus, TfmFullStatus
-        {GetRes(QStringLiteral("Состояние")), {}},
+        {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
