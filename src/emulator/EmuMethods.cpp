@@ -31,7 +31,8 @@
     X(Registers)        \
     X(FN)               \
     X(FNStatus)         \
-    X(FNArchive)
+    X(FNArchive)        \
+    X(FiscalMemory)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

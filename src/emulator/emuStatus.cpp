@@ -39,6 +39,16 @@ int AdvancedMode(TEmuDevice& device)
     return device.state<TEmuPaperState>().paperOut ? 2 : 0;
 }
 
+// The SKNO module, when the model has one (parameter 57): working, its crypto unit and the
+// server link up, identified, and the session flag following the register's session.
+int SKNOStatusWord(TEmuDevice& device)
+{
+    if (!EmuModelParams::BoolValue(device, 57))
+        return 0;
+    constexpr int Crypto = 1 << 1, Server = 1 << 2, Identified = 1 << 6, SessionOpen = 1 << 7, Sound = 1 << 11;
+    return Crypto | Server | Identified | Sound | (EmuFN::SessionOpen(device) ? SessionOpen : 0);
+}
+
 void FillModes(TEmuCall& call)
 {
     TEmuDevice& device = call.device();
@@ -98,9 +108,11 @@ int DoGetECRStatus(TEmuCall& call)
     call.out(FMSoftVersion, config.fmSoftVersion);
     call.out(FMBuild, config.fmBuild);
     call.out(FMSoftDate, QDateTime(config.fmSoftDate, QTime(0, 0)));
+    // The register's clock as the driver gives it: the date at midnight and the time of day
+    // on the zero date.
     const QDateTime now = EmuDateTime::Now(device);
-    call.out(Date, now);
-    call.out(Time, now);
+    call.out(Date, QDateTime(now.date(), QTime(0, 0)));
+    call.out(Time, QDateTime(FendrixZeroDateTime().date(), now.time()));
     call.out(SerialNumber, config.serial);
     const int fsTable = EmuModelParams::IntValue(device, FSTableParam);
     call.out(INN, fsTable > 0 ? EmuTables::FieldText(device, fsTable, 1, 2) : QString());
@@ -113,7 +125,7 @@ int DoGetECRStatus(TEmuCall& call)
     call.out(FreeRegistration, 0);
     call.out(FreeRecordInFM, 0);
     call.out(LastFMRecordType, 0);
-    call.out(SKNOStatus, 0);
+    call.out(SKNOStatus, SKNOStatusWord(device));
     FillFlags(call);
     call.answer(StringToWin1251(config.serial));
     return EmuCode::Ok;

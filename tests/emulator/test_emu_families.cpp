@@ -83,7 +83,9 @@ TEST(EmuStatus, LongStatusShortStatusAndMetrics)
     EXPECT_EQ(driver.SerialNumber(), config.serial);
     EXPECT_EQ(driver.ECRSoftVersion(), config.softVersion);
     EXPECT_EQ(driver.ECRSoftDate().date(), config.softDate);
-    EXPECT_EQ(driver.Date(), setup.clock.now().addMSecs(-0)) << "register time is the clock's";
+    const QDateTime now = setup.clock.now();
+    EXPECT_EQ(driver.Date(), QDateTime(now.date(), QTime(0, 0))) << "register time is the clock's";
+    EXPECT_EQ(driver.Time(), QDateTime(QDate(1899, 12, 30), now.time())) << "the time on the zero date";
     EXPECT_EQ(driver.PortNumber(), 3);
     EXPECT_TRUE(driver.PointPosition());
     EXPECT_TRUE(driver.ReceiptRibbonIsPresent());
@@ -153,7 +155,8 @@ TEST(EmuClockFamily, DateNeedsConfirmationTimeIsSetAtOnce)
     EXPECT_EQ(EmuDateTime::Now(device), QDateTime(target, QTime(23, 59, 30)));
     setup.clock.advance(60000);
     ASSERT_EQ(driver.GetECRStatus(), 0);
-    EXPECT_EQ(driver.Date(), QDateTime(target.addDays(1), QTime(0, 0, 30))) << "the register clock runs on";
+    EXPECT_EQ(driver.Date(), QDateTime(target.addDays(1), QTime(0, 0))) << "the register clock runs on";
+    EXPECT_EQ(driver.Time().time(), QTime(0, 0, 30));
 }
 
 TEST(EmuPaperFamily, TextPrintingCutsWrapsAndChoosesStations)
