@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedDialogs.h"
+#include "emulator/EmuUi.h"
 
 int main(int argc, char** argv)
 {
@@ -26,5 +27,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // No test may ever block on a modal window: the scripted service answers every dialog.
     InstallScriptedDialogs();
+    InstallScriptedEmuUi();
     return RUN_ALL_TESTS();
 }
