@@ -137,45 +137,22 @@ int DoGetOperationReg(TEmuCall& call)
 
 } // namespace
 
-// A session in progress: a few receipts of income and one return in department 1, paid in
-// cash and electronically, with the cash movements of the day.
+// The registers after the last closed session: the session's registers are cleared, what
+// outlives sessions remains: the non-clearable sums, the cash in the drawer and the counters
+// of documents and closed sessions.
 TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
 {
     TSeq seq(EmuWorld().seed() * 2654435761u + quint32(device.id()));
-    const int receipts = 3 + seq.next(5);
-    qint64 income = 0;
-    for (int i = 0; i < receipts; ++i)
-        income += 5000 + seq.next(200000); // kopecks
-    const qint64 refund = 1000 + seq.next(income / 4);
-    const qint64 electronic = income / 3;
-    const qint64 deposit = 500000;
-    const qint64 withdrawal = 100000 + seq.next(100000);
-    cash[64] = Roubles(income);                       // income in department 1 this session
-    cash[66] = Roubles(refund);                       // income returns in department 1
-    cash[144] = Roubles(income - electronic);         // income paid in cash
-    cash[148] = Roubles(electronic);                  // income paid by card
-    cash[144 + 2] = Roubles(refund);                  // returns paid in cash
-    cash[160] = Roubles(income / 6);                  // VAT 20 % turnover of income
-    cash[188] = Roubles(income);
-    cash[190] = Roubles(refund);
-    cash[192] = Roubles(income * 7);                  // non-clearable sums
-    cash[194] = Roubles(refund * 3);
-    cash[241] = Roubles(deposit - withdrawal + income - electronic - refund);
-    cash[242] = Roubles(deposit);
-    cash[243] = Roubles(withdrawal);
-    operation[0] = receipts;
-    operation[2] = 1;
-    operation[64] = receipts;
-    operation[66] = 1;
-    operation[68] = receipts + 1;
-    operation[148] = 40 + seq.next(400);
-    operation[149] = 1;
-    operation[150] = 1;
-    operation[151] = 1;
-    operation[152] = 1;
-    operation[154] = seq.next(5);
-    operation[155] = operation[154];
-    operation[156] = 10 + seq.next(50);
+    const qint64 income = 1000000 + seq.next(50000000); // kopecks, since the first session
+    const qint64 returns = seq.next(int(income / 20));
+    const qint64 drawer = 100000 + seq.next(2000000);
+    cash[192] = Roubles(income);                        // non-clearable sum of income
+    cash[194] = Roubles(returns);                       // non-clearable sum of income returns
+    cash[241] = Roubles(drawer);                        // cash in the drawer
+    operation[148] = 40 + seq.next(400);                // documents issued
+    operation[151] = 1 + seq.next(20);                  // deposits
+    operation[152] = 1 + seq.next(20);                  // withdrawals
+    operation[156] = 2 + seq.next(50);                  // closed sessions
 }
 
 namespace EmuRegisters {

@@ -68,21 +68,22 @@ TEST(EmuRegisters, OperationRegistersBeyondTheDevicesCountEndTheList)
     EXPECT_EQ(driver.GetCashReg(), 0) << "cash registers are all there";
 }
 
-TEST(EmuRegisters, InitialValuesFollowTheSeedAndDescribeOneSession)
+TEST(EmuRegisters, InitialValuesFollowTheSeedAndKeepOnlyWhatOutlivesASession)
 {
     TEmuWorldConfig config;
     config.seed = 7;
     auto setup = ResetEmuWorld(config);
     TEmuDevice& device = setup.world.device();
-    const int receipts = EmuRegisters::Operation(device, 64);
-    EXPECT_GE(receipts, 3);
-    const Currency income = EmuRegisters::Cash(device, 64);
-    EXPECT_GT(income.raw(), 0);
-    EXPECT_EQ(EmuRegisters::Cash(device, 144).raw() + EmuRegisters::Cash(device, 148).raw(), income.raw());
+    const Currency income = EmuRegisters::Cash(device, 192);
+    EXPECT_GT(income.raw(), 0) << "non-clearable sum";
+    EXPECT_GT(EmuRegisters::Cash(device, 241).raw(), 0) << "cash in the drawer";
+    EXPECT_GT(EmuRegisters::Operation(device, 148), 0) << "documents issued";
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(EmuRegisters::Cash(device, i), Currency()) << "receipt and session sums, " << i;
 
     ResetEmuWorld(config);
-    EXPECT_EQ(EmuRegisters::Cash(setup.world.device(), 64), income) << "same seed, same values";
+    EXPECT_EQ(EmuRegisters::Cash(setup.world.device(), 192), income) << "same seed, same values";
     config.seed = 8;
     ResetEmuWorld(config);
-    EXPECT_NE(EmuRegisters::Cash(setup.world.device(), 64), income);
+    EXPECT_NE(EmuRegisters::Cash(setup.world.device(), 192), income);
 }
