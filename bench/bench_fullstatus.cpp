@@ -1,5 +1,6 @@
 // The full status report of the emulated register: every status section, every table field
 // and all 512 registers into the page's memo. Target: under 2 s per report.
+#include "BenchMain.h"
 #include "pages/device/fmuFullStatus.h"
 #include "shell/ReportMemo.h"
 
@@ -29,15 +30,5 @@ BENCHMARK(BM_FullStatusReport)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

@@ -1,6 +1,7 @@
 // Start-up cost of Zelvik's main window: building it with every page that exists, restoring
 // it from a populated settings store, showing it and closing it. Reports the time per start
 // and the process's peak memory.
+#include "BenchMain.h"
 #include "common/ControlParams.h"
 #include "driver/Driver.h"
 #include "shell/Page.h"
@@ -43,16 +44,5 @@ BENCHMARK(BM_MainWindowStartAndClose)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    // Never touch the user's settings: the store and the data folders live in a temporary folder.
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

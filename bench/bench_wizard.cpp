@@ -1,5 +1,6 @@
 // Morantis: building its window with every step of the step table, the registration text
 // of a typical job, and the registration number and INN checks.
+#include "BenchMain.h"
 #include "wizard/Checks.h"
 #include "wizard/RegParams.h"
 #include "wizard/Slip.h"
@@ -59,10 +60,5 @@ BENCHMARK(BM_RegistrationNumberAndInnChecks);
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return RunWidgetBenchmarks(argc, argv);
 }

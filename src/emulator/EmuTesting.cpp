@@ -13,3 +13,12 @@ TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config)
     world.reset(std::move(config));
     return {world, *clock, InstallScriptedEmuUi()};
 }
+
+TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune)
+{
+    TEmuWorldConfig config;
+    config.devices = {TEmuDeviceConfig::make(preset)};
+    if (tune)
+        tune(config.devices[0]);
+    return ResetEmuWorld(std::move(config));
+}

@@ -5,6 +5,8 @@
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
+#include <functional>
+
 struct TEmuTestSetup {
     TEmuWorld& world;
     TEmuTestClock& clock;
@@ -14,3 +16,5 @@ struct TEmuTestSetup {
 // Resets the world for a test: the configuration with a test clock (unless it brings its
 // own clock, which must then be a TEmuTestClock), and the scripted dialog hook installed.
 TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config = {});
+// The same with one device of the preset, tuned by `tune` when given.
+TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune = {});

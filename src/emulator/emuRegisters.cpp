@@ -167,46 +167,50 @@ QString OperationName(int number)
     return ValidNumber(number) ? OperationNames().at(number) : QString();
 }
 
-Currency Cash(TEmuDevice& device, int number)
+namespace {
+// Runs fn on the register's slot under the device's lock; a number outside 0..255 gives the
+// default value and changes nothing.
+template <typename T, typename Fn>
+T WithRegister(TEmuDevice& device, int number, std::array<T, Count> TEmuRegistersState::*kind, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
-    return ValidNumber(number) ? device.state<TEmuRegistersState>().cash[size_t(number)] : Currency();
+    if (!ValidNumber(number))
+        return T();
+    T& slot = (device.state<TEmuRegistersState>().*kind)[size_t(number)];
+    fn(slot);
+    return slot;
+}
+} // namespace
+
+Currency Cash(TEmuDevice& device, int number)
+{
+    return WithRegister(device, number, &TEmuRegistersState::cash, [](Currency&) {});
 }
 
 void SetCash(TEmuDevice& device, int number, Currency value)
 {
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidNumber(number))
-        device.state<TEmuRegistersState>().cash[size_t(number)] = value;
+    WithRegister(device, number, &TEmuRegistersState::cash, [&](Currency& slot) { slot = value; });
 }
 
 void AddCash(TEmuDevice& device, int number, Currency value)
 {
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidNumber(number)) {
-        Currency& slot = device.state<TEmuRegistersState>().cash[size_t(number)];
-        slot = Currency::fromRaw(slot.raw() + value.raw());
-    }
+    WithRegister(device, number, &TEmuRegistersState::cash,
+        [&](Currency& slot) { slot = Currency::fromRaw(slot.raw() + value.raw()); });
 }
 
 int Operation(TEmuDevice& device, int number)
 {
-    TEmuDeviceLock lock(device.mutex());
-    return ValidNumber(number) ? device.state<TEmuRegistersState>().operation[size_t(number)] : 0;
+    return WithRegister(device, number, &TEmuRegistersState::operation, [](int&) {});
 }
 
 void SetOperation(TEmuDevice& device, int number, int value)
 {
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidNumber(number))
-        device.state<TEmuRegistersState>().operation[size_t(number)] = value;
+    WithRegister(device, number, &TEmuRegistersState::operation, [&](int& slot) { slot = value; });
 }
 
 void AddOperation(TEmuDevice& device, int number, int value)
 {
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidNumber(number))
-        device.state<TEmuRegistersState>().operation[size_t(number)] += value;
+    WithRegister(device, number, &TEmuRegistersState::operation, [&](int& slot) { slot += value; });
 }
 
 void SetOperationCount(TEmuDevice& device, int count)

@@ -7,16 +7,19 @@
 #include <QString>
 #include <array>
 
+namespace EmuRegisters {
+constexpr int Count = 256;
+}
+
 struct TEmuRegistersState : TEmuFamilyState {
     explicit TEmuRegistersState(TEmuDevice& device);
-    std::array<Currency, 256> cash{};
-    std::array<int, 256> operation{};
+    std::array<Currency, EmuRegisters::Count> cash{};
+    std::array<int, EmuRegisters::Count> operation{};
     // Operation registers the device has; GetOperationReg beyond them answers 51.
-    int operationCount = 256;
+    int operationCount = EmuRegisters::Count;
 };
 
 namespace EmuRegisters {
-constexpr int Count = 256;
 // Names of the registers (also for numbers the device does not have).
 QString CashName(int number);
 QString OperationName(int number);

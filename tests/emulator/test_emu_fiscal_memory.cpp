@@ -10,10 +10,7 @@ using enum TFendrixMember;
 namespace {
 TEmuTestSetup ResetWith(TEmuPreset preset, QMap<int, QVariant> modelParams = {})
 {
-    TEmuWorldConfig config;
-    config.devices = {TEmuDeviceConfig::make(preset)};
-    config.devices[0].modelParams = std::move(modelParams);
-    return ResetEmuWorld(config);
+    return ResetEmuWorld(preset, [&](TEmuDeviceConfig& c) { c.modelParams = modelParams; });
 }
 } // namespace
 

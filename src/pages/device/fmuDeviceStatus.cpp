@@ -9,6 +9,7 @@
 #include "shell/ReportMemo.h"
 
 #include <QPlainTextEdit>
+#include <span>
 #include <QPushButton>
 
 using namespace Layouting;
@@ -55,9 +56,9 @@ void AddSKNOStatus(TReportLines& lines, int status)
         "Превышен максимальный размер электронного кассового документа",
         "СКНО исправно",
     };
-    lines.Add(GetRes(QStringLiteral("Статус СКНО:")) + QStringLiteral(" %1h").arg(Hex(quint32(status), 4)));
+    lines.Add(GetRes("Статус СКНО:") + QStringLiteral(" %1h").arg(Hex(quint32(status), 4)));
     for (int bit = 0; bit < 12; ++bit)
-        lines.Add(GetRes(QString::fromUtf8(Captions[bit])) + QStringLiteral(": ") + GetBitStr(quint32(status), bit));
+        lines.Add(GetRes(Captions[bit]) + QStringLiteral(": ") + GetBitStr(quint32(status), bit));
 }
 
 QString ModelParamText(const QVariant& value)
@@ -73,32 +74,32 @@ QString PortNumToStr(int value)
     switch (value) {
     case 0: return QStringLiteral("RS-232");
     case 1: return QStringLiteral("USB vCOM");
-    case 2: return GetRes(QStringLiteral("TCP сокет (RNDIS, Ethernet, WI-FI, ppp)"));
-    case 3: return GetRes(QStringLiteral("I2C (Основная плата)"));
-    default: return GetRes(QStringLiteral("неизвестный тип"));
+    case 2: return GetRes("TCP сокет (RNDIS, Ethernet, WI-FI, ppp)");
+    case 3: return GetRes("I2C (Основная плата)");
+    default: return GetRes("неизвестный тип");
     }
 }
 
 QString FMRecordTypeToStr(int value)
 {
-    return value == 0 ? GetRes(QStringLiteral("Фиск./активиз. ЭКЛЗ")) : GetRes(QStringLiteral("Сменный итог"));
+    return value == 0 ? GetRes("Фиск./активиз. ЭКЛЗ") : GetRes("Сменный итог");
 }
 
 QString UpdateKeysStatusToStr(int status)
 {
     if (TestBit(quint32(status), 1))
-        return GetRes(QStringLiteral("Требуется срочное обновление"));
+        return GetRes("Требуется срочное обновление");
     if (TestBit(quint32(status), 0))
-        return GetRes(QStringLiteral("Требуется обновление"));
+        return GetRes("Требуется обновление");
     return {};
 }
 
 QString UpdateKeysErrorCodeToStr(int code, int status)
 {
     switch (code) {
-    case 0: return GetRes(QStringLiteral("ОБНОВЛЕНО КЛЮЧЕЙ: %1, ОШИБОК НЕТ")).arg(GetKeysCount(status));
-    case 254: return GetRes(QStringLiteral("Обновление не производилось, потому что не требуется"));
-    case 255: return GetRes(QStringLiteral("Нет связи с сервером АС ОКП"));
+    case 0: return GetRes("ОБНОВЛЕНО КЛЮЧЕЙ: %1, ОШИБОК НЕТ").arg(GetKeysCount(status));
+    case 254: return GetRes("Обновление не производилось, потому что не требуется");
+    case 255: return GetRes("Нет связи с сервером АС ОКП");
     default: return GetFNErrorDescription(code);
     }
 }
@@ -110,67 +111,120 @@ QString FlagsToStr(int value, int digits)
 
 // ---- Shared report sections -----------------------------------------------------------------
 
+namespace {
+// A flag line: its caption, the driver's flag, and whether it is shown only on registers
+// without a fiscal storage.
+struct TFlagLine {
+    const char* caption;
+    TFendrixMember flag;
+    bool withoutFNOnly = false;
+};
+
+const TFlagLine DeviceFlagLines[] = {
+    {"Увеличенная точность количества", TFendrixMember::QuantityPointPosition},
+    {"Бумага на выходе из накопителя", TFendrixMember::PresenterOut},
+    {"Бумага на входе в накопитель", TFendrixMember::PresenterIn},
+    {"ЭКЛЗ почти заполнена", TFendrixMember::IsEKLZOverflow, true},
+    {"Денежный ящик открыт", TFendrixMember::IsDrawerOpen},
+    {"Крышка корпуса поднята", TFendrixMember::LidPositionSensor},
+    {"Рычаг термоголовки чека опущен", TFendrixMember::ReceiptRibbonLever},
+    {"Рычаг термоголовки журнала опущен", TFendrixMember::JournalRibbonLever},
+    {"Оптический датчик чека", TFendrixMember::ReceiptRibbonOpticalSensor},
+    {"Оптический датчик журнала", TFendrixMember::JournalRibbonOpticalSensor},
+    {"ЭКЛЗ есть", TFendrixMember::EKLZIsPresent, true},
+    {"2 знака после запятой в цене", TFendrixMember::PointPosition},
+    {"Нижний датчик ПД", TFendrixMember::SlipDocumentIsPresent},
+    {"Верхний датчик ПД", TFendrixMember::SlipDocumentIsMoving},
+    {"Рулон чековой ленты", TFendrixMember::ReceiptRibbonIsPresent},
+    {"Рулон контрольной ленты", TFendrixMember::JournalRibbonIsPresent},
+};
+
+void AddFlagLines(TReportLines& lines, TDriver& d, std::span<const TFlagLine> flags, bool withFN)
+{
+    for (const TFlagLine& line : flags)
+        if (!(withFN && line.withoutFNOnly))
+            lines.AddBool(GetRes(line.caption), d.get(line.flag).toBool());
+}
+
+// "Версия ПО", "Сборка ПО" and "Дата ПО" with the suffix (" ФП" for the fiscal memory's).
+void AddSoftware(TReportLines& lines, const QString& suffix, const QString& version, int build, const QString& date)
+{
+    lines.AddLine(GetRes("Версия ПО") + suffix, version);
+    lines.AddLine(GetRes("Сборка ПО") + suffix, Num(build));
+    lines.AddLine(GetRes("Дата ПО") + suffix, date);
+}
+} // namespace
+
 void AddDeviceFlags(TReportLines& lines, TDriver& d, bool withFN, const QString& caption)
 {
     lines.AddSeparator();
     lines.AddLine(caption, FlagsToStr(d.ECRFlags(), 4));
     lines.AddSeparator();
-    lines.AddBool(GetRes(QStringLiteral("Увеличенная точность количества")), d.QuantityPointPosition());
-    lines.AddBool(GetRes(QStringLiteral("Бумага на выходе из накопителя")), d.PresenterOut());
-    lines.AddBool(GetRes(QStringLiteral("Бумага на входе в накопитель")), d.PresenterIn());
-    if (!withFN)
-        lines.AddBool(GetRes(QStringLiteral("ЭКЛЗ почти заполнена")), d.IsEKLZOverflow());
-    lines.AddBool(GetRes(QStringLiteral("Денежный ящик открыт")), d.IsDrawerOpen());
-    lines.AddBool(GetRes(QStringLiteral("Крышка корпуса поднята")), d.LidPositionSensor());
-    lines.AddBool(GetRes(QStringLiteral("Рычаг термоголовки чека опущен")), d.ReceiptRibbonLever());
-    lines.AddBool(GetRes(QStringLiteral("Рычаг термоголовки журнала опущен")), d.JournalRibbonLever());
-    lines.AddBool(GetRes(QStringLiteral("Оптический датчик чека")), d.ReceiptRibbonOpticalSensor());
-    lines.AddBool(GetRes(QStringLiteral("Оптический датчик журнала")), d.JournalRibbonOpticalSensor());
-    if (!withFN)
-        lines.AddBool(GetRes(QStringLiteral("ЭКЛЗ есть")), d.EKLZIsPresent());
-    lines.AddBool(GetRes(QStringLiteral("2 знака после запятой в цене")), d.PointPosition());
-    lines.AddBool(GetRes(QStringLiteral("Нижний датчик ПД")), d.SlipDocumentIsPresent());
-    lines.AddBool(GetRes(QStringLiteral("Верхний датчик ПД")), d.SlipDocumentIsMoving());
-    lines.AddBool(GetRes(QStringLiteral("Рулон чековой ленты")), d.ReceiptRibbonIsPresent());
-    lines.AddBool(GetRes(QStringLiteral("Рулон контрольной ленты")), d.JournalRibbonIsPresent());
+    AddFlagLines(lines, d, DeviceFlagLines, withFN);
 }
 
 void AddFMFlags(TReportLines& lines, TDriver& d)
 {
-    lines.AddBool(GetRes(QStringLiteral("24 часа в ФП кончились")), d.IsFM24HoursOver());
-    lines.AddBool(GetRes(QStringLiteral("Смена в ФП открыта")), d.IsFMSessionOpen());
-    lines.AddBool(GetRes(QStringLiteral("Последняя запись в ФП повреждена")), d.IsLastFMRecordCorrupted());
+    lines.AddBool(GetRes("24 часа в ФП кончились"), d.IsFM24HoursOver());
+    lines.AddBool(GetRes("Смена в ФП открыта"), d.IsFMSessionOpen());
+    lines.AddBool(GetRes("Последняя запись в ФП повреждена"), d.IsLastFMRecordCorrupted());
     // The caption asks whether the battery is charged: the negation of "battery low".
-    lines.AddBool(GetRes(QStringLiteral("Батарея ФП заряжена более 80 %")), !d.IsBatteryLow());
-    lines.AddBool(GetRes(QStringLiteral("Переполнение ФП")), d.FMOverflow());
-    lines.AddBool(GetRes(QStringLiteral("ФП2 есть")), d.FM2IsPresent());
-    lines.AddBool(GetRes(QStringLiteral("ФП1 есть")), d.FM1IsPresent());
+    lines.AddBool(GetRes("Батарея ФП заряжена более 80 %"), !d.IsBatteryLow());
+    lines.AddBool(GetRes("Переполнение ФП"), d.FMOverflow());
+    lines.AddBool(GetRes("ФП2 есть"), d.FM2IsPresent());
+    lines.AddBool(GetRes("ФП1 есть"), d.FM1IsPresent());
+}
+
+void AddFirmware(TReportLines& lines, TDriver& d, bool withFN, QString (*date)(const QDateTime&))
+{
+    AddSoftware(lines, QString(), d.ECRSoftVersion(), d.ECRBuild(), date(d.ECRSoftDate()));
+    if (!withFN) {
+        lines.AddSeparator();
+        AddSoftware(lines, GetRes(" ФП"), d.FMSoftVersion(), d.FMBuild(), date(d.FMSoftDate()));
+    }
+    lines.AddSeparator();
+}
+
+void AddModeAndCounters(TReportLines& lines, TDriver& d, bool withFN, const QString& portText)
+{
+    lines.AddLine(GetRes("Подрежим"), NumText(d.ECRAdvancedMode(), d.ECRAdvancedModeDescription()));
+    lines.AddLine(GetRes("Статус режима"), Num(d.ECRModeStatus()));
+    lines.AddLine(GetRes("Номер ККМ в зале"), Num(d.LogicalNumber()));
+    lines.AddLine(GetRes("Номер документа"), Num(d.OpenDocumentNumber()));
+    lines.AddLine(GetRes("Интерфейс подключения"), portText);
+    if (!withFN) {
+        lines.AddLine(GetRes("Количество фискализаций"), Num(d.RegistrationNumber()));
+        lines.AddLine(GetRes("Осталось фискализаций"), Num(d.FreeRegistration()));
+    }
+    lines.AddLine(GetRes("Последняя закрытая смена"), Num(d.SessionNumber()));
+    if (!withFN)
+        lines.AddLine(GetRes("Свободных записей в ФП"), Num(d.FreeRecordInFM()));
 }
 
 void AddShortStatusHead(TReportLines& lines, TDriver& d)
 {
-    AddTitle(lines, GetRes(QStringLiteral(" Краткий запрос состояния:")));
-    lines.Add(GetRes(QStringLiteral(" Режим: ")));
+    AddTitle(lines, GetRes(" Краткий запрос состояния:"));
+    lines.Add(GetRes(" Режим: "));
     lines.Add(u' ' + NumText(d.ECRMode(), d.ECRModeDescription()));
     lines.AddSeparator();
-    lines.AddLine(GetRes(QStringLiteral("Подрежим")), NumText(d.ECRAdvancedMode(), d.ECRAdvancedModeDescription()));
-    lines.AddLine(GetRes(QStringLiteral("Статус режима")), Num(d.ECRModeStatus()));
-    lines.AddLine(GetRes(QStringLiteral("Количество операций в чеке")), Num(d.QuantityOfOperations()));
+    lines.AddLine(GetRes("Подрежим"), NumText(d.ECRAdvancedMode(), d.ECRAdvancedModeDescription()));
+    lines.AddLine(GetRes("Статус режима"), Num(d.ECRModeStatus()));
+    lines.AddLine(GetRes("Количество операций в чеке"), Num(d.QuantityOfOperations()));
 }
 
 void AddPrinterParams(TReportLines& lines, TDriver& d, bool withCodePageText)
 {
-    AddTitle(lines, GetRes(QStringLiteral(" Параметры принтера:")));
+    AddTitle(lines, GetRes(" Параметры принтера:"));
     QString codePage = Num(d.UCodePage());
     if (withCodePageText)
         codePage += QStringLiteral(", ") + d.UCodePageText();
-    lines.Add(GetRes(QStringLiteral(" Кодовая страница    : ")) + codePage);
-    lines.Add(GetRes(QStringLiteral(" Описание устройства : ")) + d.UDescription());
-    lines.Add(GetRes(QStringLiteral(" Версия протокола    : ")) + Num(d.UMajorProtocolVersion()));
-    lines.Add(GetRes(QStringLiteral(" Подверсия протокола : ")) + Num(d.UMinorProtocolVersion()));
-    lines.Add(GetRes(QStringLiteral(" Тип устройства      : ")) + Num(d.UMajorType()));
-    lines.Add(GetRes(QStringLiteral(" Подтип устройства   : ")) + Num(d.UMinorType()));
-    lines.Add(GetRes(QStringLiteral(" Модель устройства   : ")) + Num(d.UModel()));
+    lines.Add(GetRes(" Кодовая страница    : ") + codePage);
+    lines.Add(GetRes(" Описание устройства : ") + d.UDescription());
+    lines.Add(GetRes(" Версия протокола    : ") + Num(d.UMajorProtocolVersion()));
+    lines.Add(GetRes(" Подверсия протокола : ") + Num(d.UMinorProtocolVersion()));
+    lines.Add(GetRes(" Тип устройства      : ") + Num(d.UMajorType()));
+    lines.Add(GetRes(" Подтип устройства   : ") + Num(d.UMinorType()));
+    lines.Add(GetRes(" Модель устройства   : ") + Num(d.UModel()));
 }
 
 // ---- The page -------------------------------------------------------------------------------
@@ -189,26 +243,26 @@ QPushButton* HintedButton(QWidget* parent, const char* name, const QString& capt
 TfmDeviceStatus::TfmDeviceStatus(QWidget* parent)
     : TPage(parent)
     , Memo(NewReportMemo(this, "Memo"))
-    , btnEcrStatus(HintedButton(this, "btnEcrStatus", GetRes(QStringLiteral("Длинный запрос")), "GetECRStatus",
+    , btnEcrStatus(HintedButton(this, "btnEcrStatus", GetRes("Длинный запрос"), "GetECRStatus",
           [this] { btnEcrStatusClick(); }))
-    , btnShortEcrStatus(HintedButton(this, "btnShortEcrStatus", GetRes(QStringLiteral("Краткий запрос")),
+    , btnShortEcrStatus(HintedButton(this, "btnShortEcrStatus", GetRes("Краткий запрос"),
           "GetShortECRStatus", [this] { btnShortEcrStatusClick(); }))
-    , btnDeviceMetrics(HintedButton(this, "btnDeviceMetrics", GetRes(QStringLiteral("Параметры устройства")),
+    , btnDeviceMetrics(HintedButton(this, "btnDeviceMetrics", GetRes("Параметры устройства"),
           "GetDeviceMetrics", [this] { btnDeviceMetricsClick(); }))
-    , btnGetModelParams(HintedButton(this, "btnGetModelParams", GetRes(QStringLiteral("Параметры модели")), nullptr,
+    , btnGetModelParams(HintedButton(this, "btnGetModelParams", GetRes("Параметры модели"), nullptr,
           [this] { btnGetModelParamsClick(); }))
-    , btnErrorList(HintedButton(this, "btnErrorList", GetRes(QStringLiteral("Описания ошибок")), nullptr,
+    , btnErrorList(HintedButton(this, "btnErrorList", GetRes("Описания ошибок"), nullptr,
           [this] { btnErrorListClick(); }))
-    , btnDriverVersion(HintedButton(this, "btnDriverVersion", GetRes(QStringLiteral("Версия драйвера")), nullptr,
+    , btnDriverVersion(HintedButton(this, "btnDriverVersion", GetRes("Версия драйвера"), nullptr,
           [this] { btnDriverVersionClick(); }))
-    , btnResetPrinter(HintedButton(this, "btnResetPrinter", GetRes(QStringLiteral("Сбросить состояние")), "ResetECR",
+    , btnResetPrinter(HintedButton(this, "btnResetPrinter", GetRes("Сбросить состояние"), "ResetECR",
           [this] { btnResetPrinterClick(); }))
-    , btnTables(HintedButton(this, "btnTables", GetRes(QStringLiteral("Таблицы...")), "ShowTablesDlg",
+    , btnTables(HintedButton(this, "btnTables", GetRes("Таблицы..."), "ShowTablesDlg",
           [this] { btnTablesClick(); }))
-    , btnSerial(HintedButton(this, "btnSerial", GetRes(QStringLiteral("Заводской номер")), "ReadSerialNumber",
+    , btnSerial(HintedButton(this, "btnSerial", GetRes("Заводской номер"), "ReadSerialNumber",
           [this] { btnSerialClick(); }))
 {
-    setWindowTitle(GetRes(QStringLiteral("Запросы")));
+    setWindowTitle(GetRes("Запросы"));
     Row {
         Memo,
         Column {
@@ -228,51 +282,31 @@ void TfmDeviceStatus::btnEcrStatusClick()
     Check(d.GetECRStatus());
     const bool withFN = d.CapFN();
 
-    AddTitle(lines, GetRes(QStringLiteral(" Запрос состояния:")));
-    lines.Add(GetRes(QStringLiteral(" Режим: ")));
+    AddTitle(lines, GetRes(" Запрос состояния:"));
+    lines.Add(GetRes(" Режим: "));
     lines.Add(QStringLiteral("  ") + NumText(d.ECRMode(), d.ECRModeDescription()));
     lines.AddSeparator();
-    lines.AddLine(GetRes(QStringLiteral("Версия ПО")), d.ECRSoftVersion());
-    lines.AddLine(GetRes(QStringLiteral("Сборка ПО")), Num(d.ECRBuild()));
-    lines.AddLine(GetRes(QStringLiteral("Дата ПО")), ShortDateStr(d.ECRSoftDate().date()));
+    AddFirmware(lines, d, withFN, [](const QDateTime& date) { return ShortDateStr(date.date()); });
+    AddModeAndCounters(lines, d, withFN, NumText(d.PortNumber(), PortNumToStr(d.PortNumber())));
+    lines.AddLine(GetRes("Дата"), ShortDateStr(d.Date().date()));
+    lines.AddLine(GetRes("Время"), LongTimeStr(d.Time().time()));
+    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d.SerialNumber()));
+    lines.AddLine(GetRes("ИНН"), GetINN(d.INN()));
+    AddDeviceFlags(lines, d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
     if (!withFN) {
         lines.AddSeparator();
-        lines.AddLine(GetRes(QStringLiteral("Версия ПО ФП")), d.FMSoftVersion());
-        lines.AddLine(GetRes(QStringLiteral("Сборка ПО ФП")), Num(d.FMBuild()));
-        lines.AddLine(GetRes(QStringLiteral("Дата ПО ФП")), ShortDateStr(d.FMSoftDate().date()));
-    }
-    lines.AddSeparator();
-    lines.AddLine(GetRes(QStringLiteral("Подрежим")), NumText(d.ECRAdvancedMode(), d.ECRAdvancedModeDescription()));
-    lines.AddLine(GetRes(QStringLiteral("Статус режима")), Num(d.ECRModeStatus()));
-    lines.AddLine(GetRes(QStringLiteral("Номер ККМ в зале")), Num(d.LogicalNumber()));
-    lines.AddLine(GetRes(QStringLiteral("Номер документа")), Num(d.OpenDocumentNumber()));
-    lines.AddLine(GetRes(QStringLiteral("Интерфейс подключения")), NumText(d.PortNumber(), PortNumToStr(d.PortNumber())));
-    if (!withFN) {
-        lines.AddLine(GetRes(QStringLiteral("Количество фискализаций")), Num(d.RegistrationNumber()));
-        lines.AddLine(GetRes(QStringLiteral("Осталось фискализаций")), Num(d.FreeRegistration()));
-    }
-    lines.AddLine(GetRes(QStringLiteral("Последняя закрытая смена")), Num(d.SessionNumber()));
-    if (!withFN)
-        lines.AddLine(GetRes(QStringLiteral("Свободных записей в ФП")), Num(d.FreeRecordInFM()));
-    lines.AddLine(GetRes(QStringLiteral("Дата")), ShortDateStr(d.Date().date()));
-    lines.AddLine(GetRes(QStringLiteral("Время")), LongTimeStr(d.Time().time()));
-    lines.AddLine(GetRes(QStringLiteral("Заводской номер")), GetSerialNumber(d.SerialNumber()));
-    lines.AddLine(GetRes(QStringLiteral("ИНН")), GetINN(d.INN()));
-    AddDeviceFlags(lines, d, withFN, GetRes(QStringLiteral("Флаги")) + u' ' + GetRes(QStringLiteral("кассовой техники")));
-    if (!withFN) {
-        lines.AddSeparator();
-        lines.AddLine(GetRes(QStringLiteral("Флаги ФП")), FlagsToStr(d.FMFlags(), 2));
+        lines.AddLine(GetRes("Флаги ФП"), FlagsToStr(d.FMFlags(), 2));
         lines.AddSeparator();
         AddFMFlags(lines, d);
     }
     if (d.CapTrevalt()) {
         lines.AddSeparator();
-        lines.AddBool(GetRes(QStringLiteral("Режим АСПД")), d.IsASPDMode());
-        lines.AddBool(GetRes(QStringLiteral("Блокировка ККТ по неверному паролю НИ")), d.IsBlockedByWrongTaxPassword());
+        lines.AddBool(GetRes("Режим АСПД"), d.IsASPDMode());
+        lines.AddBool(GetRes("Блокировка ККТ по неверному паролю НИ"), d.IsBlockedByWrongTaxPassword());
         if (!withFN) {
-            lines.AddBool(GetRes(QStringLiteral("Повреждены 3 или более записей")), d.IsCorruptedFMRecords());
-            lines.AddBool(GetRes(QStringLiteral("Повреждена запись фискализации")), d.IsCorruptedFiscalizationInfo());
-            lines.AddLine(GetRes(QStringLiteral("Тип последней записи ФП")), FMRecordTypeToStr(d.LastFMRecordType()));
+            lines.AddBool(GetRes("Повреждены 3 или более записей"), d.IsCorruptedFMRecords());
+            lines.AddBool(GetRes("Повреждена запись фискализации"), d.IsCorruptedFiscalizationInfo());
+            lines.AddLine(GetRes("Тип последней записи ФП"), FMRecordTypeToStr(d.LastFMRecordType()));
         }
     }
     lines.AddSeparator();
@@ -292,21 +326,21 @@ void TfmDeviceStatus::btnShortEcrStatusClick()
     const bool withFN = d.CapFN();
 
     AddShortStatusHead(lines, d);
-    lines.AddLine(GetRes(QStringLiteral("Напряжение батареи, В")), FixedToStr(d.BatteryVoltage()));
-    lines.AddLine(GetRes(QStringLiteral("Напряжение источника, В")), FixedToStr(d.PowerSourceVoltage()));
-    lines.AddLine(GetRes(QStringLiteral("Предыдущий режим ККТ")), Num(d.PreviousECRMode()));
-    lines.AddLine(GetRes(QStringLiteral("Температура ТПГ")), Num(d.PrinterHeadTemperature()));
+    lines.AddLine(GetRes("Напряжение батареи, В"), FixedToStr(d.BatteryVoltage()));
+    lines.AddLine(GetRes("Напряжение источника, В"), FixedToStr(d.PowerSourceVoltage()));
+    lines.AddLine(GetRes("Предыдущий режим ККТ"), Num(d.PreviousECRMode()));
+    lines.AddLine(GetRes("Температура ТПГ"), Num(d.PrinterHeadTemperature()));
     if (d.GetModelID() == 254) {
         const int code = d.UpdateKeysResultCode();
         const int status = d.UpdateKeysStatus();
-        lines.AddLine(GetRes(QStringLiteral("Код ошибки при обновлении ключей")),
+        lines.AddLine(GetRes("Код ошибки при обновлении ключей"),
             NumText(code, UpdateKeysErrorCodeToStr(code, status)));
-        lines.AddLine(GetRes(QStringLiteral("Статус обновления ключей")), NumText(status, UpdateKeysStatusToStr(status)));
-        lines.AddLine(GetRes(QStringLiteral("Кол-во обновленных ключей")), Num(GetKeysCount(status)));
+        lines.AddLine(GetRes("Статус обновления ключей"), NumText(status, UpdateKeysStatusToStr(status)));
+        lines.AddLine(GetRes("Кол-во обновленных ключей"), Num(GetKeysCount(status)));
     }
     if (d.CapLastPrintResult())
-        lines.AddLine(GetRes(QStringLiteral("Результат последней печати")), Num(d.LastPrintResult()));
-    AddDeviceFlags(lines, d, withFN, GetRes(QStringLiteral("Флаги")) + u' ' + GetRes(QStringLiteral("кассовой техники")));
+        lines.AddLine(GetRes("Результат последней печати"), Num(d.LastPrintResult()));
+    AddDeviceFlags(lines, d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
     lines.AddSeparator();
     memo.CaretToStart();
 }
@@ -330,7 +364,7 @@ void TfmDeviceStatus::btnGetModelParamsClick()
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
     TDriver& d = Driver();
     Check(d.GetDeviceMetrics());
-    AddTitle(lines, GetRes(QStringLiteral(" Параметры Модели:")));
+    AddTitle(lines, GetRes(" Параметры Модели:"));
     const int count = d.ModelParamCount();
     for (int index = 0; index < count; ++index) {
         d.setModelParamIndex(index);
@@ -349,7 +383,7 @@ void TfmDeviceStatus::btnErrorListClick()
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
     TDriver& d = Driver();
     Check(d.GetDeviceMetrics());
-    AddTitle(lines, u' ' + GetRes(QStringLiteral("Описания ошибок")));
+    AddTitle(lines, u' ' + GetRes("Описания ошибок"));
     for (int code = 0; code <= 255; ++code) {
         d.setErrorCode(code);
         if (d.ReadErrorDescription() != 0)
@@ -365,12 +399,12 @@ void TfmDeviceStatus::btnDriverVersionClick()
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
     TDriver& d = Driver();
-    AddTitle(lines, GetRes(QStringLiteral(" Версия драйвера:")));
-    lines.AddLineWidth(GetRes(QStringLiteral("Версия")), Num(d.DriverMajorVersion()), 14);
-    lines.AddLineWidth(GetRes(QStringLiteral("Подверсия")), Num(d.DriverMinorVersion()), 14);
-    lines.AddLineWidth(GetRes(QStringLiteral("Релиз")), Num(d.DriverRelease()), 14);
-    lines.AddLineWidth(GetRes(QStringLiteral("Сборка")), Num(d.DriverBuild()), 14);
-    lines.AddLineWidth(GetRes(QStringLiteral("Полная версия")), d.DriverVersion(), 14);
+    AddTitle(lines, GetRes(" Версия драйвера:"));
+    lines.AddLineWidth(GetRes("Версия"), Num(d.DriverMajorVersion()), 14);
+    lines.AddLineWidth(GetRes("Подверсия"), Num(d.DriverMinorVersion()), 14);
+    lines.AddLineWidth(GetRes("Релиз"), Num(d.DriverRelease()), 14);
+    lines.AddLineWidth(GetRes("Сборка"), Num(d.DriverBuild()), 14);
+    lines.AddLineWidth(GetRes("Полная версия"), d.DriverVersion(), 14);
 }
 
 void TfmDeviceStatus::btnResetPrinterClick()
@@ -395,5 +429,5 @@ void TfmDeviceStatus::btnSerialClick()
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
     TDriver& d = Driver();
     d.ReadSerialNumber();
-    lines.AddLine(GetRes(QStringLiteral("Заводской номер")), GetSerialNumber(d.SerialNumber()));
+    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d.SerialNumber()));
 }

@@ -5,6 +5,7 @@
 // that the full status report shares.
 #include "shell/Page.h"
 
+#include <QDateTime>
 #include <QString>
 
 class QPlainTextEdit;
@@ -28,6 +29,12 @@ QString FlagsToStr(int value, int digits);
 void AddDeviceFlags(TReportLines& lines, TDriver& driver, bool withFN, const QString& caption);
 // The seven fiscal memory flags of a register without a fiscal storage.
 void AddFMFlags(TReportLines& lines, TDriver& driver);
+// The firmware's version, build and date, and the fiscal memory's without a fiscal storage,
+// each block followed by a separator; `date` renders the dates.
+void AddFirmware(TReportLines& lines, TDriver& driver, bool withFN, QString (*date)(const QDateTime&));
+// The sub-mode, mode status, register and document numbers, the interface (as `portText`),
+// the fiscalisations without a fiscal storage and the last closed session.
+void AddModeAndCounters(TReportLines& lines, TDriver& driver, bool withFN, const QString& portText);
 // The header of the short status up to the number of operations in the receipt.
 void AddShortStatusHead(TReportLines& lines, TDriver& driver);
 // The printer parameters after GetDeviceMetrics; withCodePageText adds the code page's name.

@@ -25,7 +25,7 @@ constexpr int RegisterCount = 256;
 
 QString Num(qint64 value) { return QString::number(value); }
 
-QString StoppedByUser() { return GetRes(QStringLiteral("<Прервано пользователем>")); }
+QString StoppedByUser() { return GetRes("<Прервано пользователем>"); }
 
 // " %3d.%-44s : %s"
 QString RegisterLine(int number, const QString& name, const QString& value)
@@ -37,13 +37,13 @@ QString RegisterLine(int number, const QString& name, const QString& value)
 TfmFullStatus::TfmFullStatus(QWidget* parent)
     : TPage(parent)
     , Memo(NewReportMemo(this, "Memo"))
-    , btnFullEcrStatus(NewButton(this, "btnFullEcrStatus", GetRes(QStringLiteral("Получить")),
+    , btnFullEcrStatus(NewButton(this, "btnFullEcrStatus", GetRes("Получить"),
           [this] { btnFullEcrStatusClick(); }))
-    , btnInterrupt(NewButton(this, "btnInterrupt", GetRes(QStringLiteral("Прервать")), [this] { btnInterruptClick(); }))
-    , btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes(QStringLiteral("Сохранить")),
+    , btnInterrupt(NewButton(this, "btnInterrupt", GetRes("Прервать"), [this] { btnInterruptClick(); }))
+    , btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes("Сохранить"),
           [this] { btnSaveToFileClick(); }))
 {
-    setWindowTitle(GetRes(QStringLiteral("Полное состояние")));
+    setWindowTitle(GetRes("Полное состояние"));
     Row {
         Memo,
         Column { btnFullEcrStatus, btnInterrupt, btnSaveToFile, st },
@@ -63,7 +63,7 @@ void TfmFullStatus::btnFullEcrStatusClick()
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
     lines.Add(QString());
     lines.AddSeparator();
-    lines.Add(GetRes(QStringLiteral(" Полное состояние")));
+    lines.Add(GetRes(" Полное состояние"));
     lines.AddSeparator();
     try {
         TRun run{Driver(), lines, memo};
@@ -88,8 +88,8 @@ void TfmFullStatus::btnInterruptClick()
 
 void TfmFullStatus::btnSaveToFileClick()
 {
-    const QString fileName = Dialogs().saveFile(GetRes(QStringLiteral("Сохранить")), QString(),
-        GetRes(QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)")), QStringLiteral("txt"));
+    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(),
+        GetRes("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
     if (fileName.isEmpty())
         return;
     SaveLinesToFile(MemoLines(Memo), fileName);
@@ -118,54 +118,33 @@ void TfmFullStatus::AddLongStatus(TRun& run)
 
     lines.Add(QString());
     lines.AddSeparator();
-    lines.Add(GetRes(QStringLiteral(" Запрос состояния:")));
+    lines.Add(GetRes(" Запрос состояния:"));
     lines.AddSeparator();
-    lines.Add(GetRes(QStringLiteral(" Режим: ")));
+    lines.Add(GetRes(" Режим: "));
     lines.Add(QStringLiteral(" %1, %2").arg(Num(d.ECRMode()), d.ECRModeDescription()));
     lines.AddSeparator();
-    lines.AddLine(GetRes(QStringLiteral("Версия ПО")), d.ECRSoftVersion());
-    lines.AddLine(GetRes(QStringLiteral("Сборка ПО")), Num(d.ECRBuild()));
-    lines.AddLine(GetRes(QStringLiteral("Дата ПО")), DateOrTimeStr(d.ECRSoftDate()));
-    if (!withFN) {
-        lines.AddSeparator();
-        lines.AddLine(GetRes(QStringLiteral("Версия ПО ФП")), d.FMSoftVersion());
-        lines.AddLine(GetRes(QStringLiteral("Сборка ПО ФП")), Num(d.FMBuild()));
-        lines.AddLine(GetRes(QStringLiteral("Дата ПО ФП")), DateOrTimeStr(d.FMSoftDate()));
-    }
-    lines.AddSeparator();
-    lines.AddLine(GetRes(QStringLiteral("Подрежим")),
-        QStringLiteral("%1, %2").arg(Num(d.ECRAdvancedMode()), d.ECRAdvancedModeDescription()));
-    lines.AddLine(GetRes(QStringLiteral("Статус режима")), Num(d.ECRModeStatus()));
-    lines.AddLine(GetRes(QStringLiteral("Номер ККМ в зале")), Num(d.LogicalNumber()));
-    lines.AddLine(GetRes(QStringLiteral("Номер документа")), Num(d.OpenDocumentNumber()));
-    lines.AddLine(GetRes(QStringLiteral("Интерфейс подключения")), Num(d.PortNumber()));
-    if (!withFN) {
-        lines.AddLine(GetRes(QStringLiteral("Количество фискализаций")), Num(d.RegistrationNumber()));
-        lines.AddLine(GetRes(QStringLiteral("Осталось фискализаций")), Num(d.FreeRegistration()));
-    }
-    lines.AddLine(GetRes(QStringLiteral("Последняя закрытая смена")), Num(d.SessionNumber()));
+    AddFirmware(lines, d, withFN, DateOrTimeStr);
+    AddModeAndCounters(lines, d, withFN, Num(d.PortNumber()));
+    lines.AddLine(GetRes("Дата"), DateOrTimeStr(d.Date()));
+    lines.AddLine(GetRes("Время"), DateOrTimeStr(d.Time()));
     if (!withFN)
-        lines.AddLine(GetRes(QStringLiteral("Свободных записей в ФП")), Num(d.FreeRecordInFM()));
-    lines.AddLine(GetRes(QStringLiteral("Дата")), DateOrTimeStr(d.Date()));
-    lines.AddLine(GetRes(QStringLiteral("Время")), DateOrTimeStr(d.Time()));
-    if (!withFN)
-        lines.AddLine(GetRes(QStringLiteral("Заводской номер")), GetSerialNumber(d.SerialNumber()));
-    lines.AddLine(GetRes(QStringLiteral("ИНН")), GetINN(d.INN()));
-    AddDeviceFlags(lines, d, withFN, GetRes(QStringLiteral("Флаги")));
+        lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d.SerialNumber()));
+    lines.AddLine(GetRes("ИНН"), GetINN(d.INN()));
+    AddDeviceFlags(lines, d, withFN, GetRes("Флаги"));
     lines.AddSeparator();
     if (!withFN) {
-        lines.AddLine(GetRes(QStringLiteral("Флаги ФП")), FlagsToStr(d.FMFlags(), 2));
+        lines.AddLine(GetRes("Флаги ФП"), FlagsToStr(d.FMFlags(), 2));
         if (trevalt)
-            lines.AddLine(GetRes(QStringLiteral("Доп. Флаги ФП")), FlagsToStr(d.FMFlagsEx(), 2));
+            lines.AddLine(GetRes("Доп. Флаги ФП"), FlagsToStr(d.FMFlagsEx(), 2));
     }
     lines.AddSeparator();
     if (!withFN)
         AddFMFlags(lines, d);
     if (trevalt) {
-        lines.AddBool(GetRes(QStringLiteral("Режим АСПД")), d.IsASPDMode());
+        lines.AddBool(GetRes("Режим АСПД"), d.IsASPDMode());
         if (!withFN) {
-            lines.AddBool(GetRes(QStringLiteral("Повреждены 3 или более записей")), d.IsCorruptedFMRecords());
-            lines.AddBool(GetRes(QStringLiteral("Повреждена запись фискализации")), d.IsCorruptedFiscalizationInfo());
+            lines.AddBool(GetRes("Повреждены 3 или более записей"), d.IsCorruptedFMRecords());
+            lines.AddBool(GetRes("Повреждена запись фискализации"), d.IsCorruptedFiscalizationInfo());
         }
     }
     lines.AddSeparator();
@@ -179,13 +158,13 @@ void TfmFullStatus::AddShortStatus(TRun& run)
     Check2(run, d.GetDeviceMetrics());
     Check2(run, d.GetShortECRStatus());
     AddShortStatusHead(lines, d);
-    lines.AddLine(GetRes(QStringLiteral("Напряжение батареи, В")), FloatToStr(d.BatteryVoltage()));
-    lines.AddLine(GetRes(QStringLiteral("Напряжение источника, В")), FloatToStr(d.PowerSourceVoltage()));
+    lines.AddLine(GetRes("Напряжение батареи, В"), FloatToStr(d.BatteryVoltage()));
+    lines.AddLine(GetRes("Напряжение источника, В"), FloatToStr(d.PowerSourceVoltage()));
     if (!run.withFN) {
-        lines.AddLine(GetRes(QStringLiteral("Ошибка ФП")), Num(d.FMResultCode()));
-        lines.AddLine(GetRes(QStringLiteral("Ошибка ЭКЛЗ")), Num(d.EKLZResultCode()));
+        lines.AddLine(GetRes("Ошибка ФП"), Num(d.FMResultCode()));
+        lines.AddLine(GetRes("Ошибка ЭКЛЗ"), Num(d.EKLZResultCode()));
     }
-    AddDeviceFlags(lines, d, run.withFN, GetRes(QStringLiteral("Флаги")));
+    AddDeviceFlags(lines, d, run.withFN, GetRes("Флаги"));
     lines.AddSeparator();
     run.memo.CaretToStart();
 }
@@ -200,7 +179,7 @@ void TfmFullStatus::AddTables(TRun& run)
 {
     run.lines.Add(QString());
     run.lines.AddSeparator();
-    run.lines.Add(GetRes(QStringLiteral(" ТАБЛИЦЫ:")));
+    run.lines.Add(GetRes(" ТАБЛИЦЫ:"));
     run.lines.AddSeparator();
     for (int table = 1;; ++table) {
         const int result = AddTable(run, table);
@@ -222,9 +201,9 @@ int TfmFullStatus::AddTable(TRun& run, int tableNumber)
     int fields = d.FieldNumber();
     lines.Add(QString());
     lines.AddSeparator();
-    lines.Add(GetRes(QStringLiteral(" ТАБЛИЦА %1. %2. Рядов:%3 Полей:%4"))
+    lines.Add(GetRes(" ТАБЛИЦА %1. %2. Рядов:%3 Полей:%4")
                   .arg(Num(d.TableNumber()), d.TableName(), Num(rows), Num(fields)));
-    lines.Add(GetRes(QStringLiteral(" Ряд.Поле. Наименование:Значение")));
+    lines.Add(GetRes(" Ряд.Поле. Наименование:Значение"));
     lines.AddSeparator();
     d.setTableNumber(tableNumber);
     if (const int result = d.GetTableStruct())
@@ -254,14 +233,14 @@ void TfmFullStatus::AddCashRegisters(TRun& run)
 {
     TDriver& d = run.driver;
     run.lines.Add(QString());
-    run.lines.Add(GetRes(QStringLiteral(" ДЕНЕЖНЫЕ РЕГИСТРЫ:")));
+    run.lines.Add(GetRes(" ДЕНЕЖНЫЕ РЕГИСТРЫ:"));
     run.lines.Add(u' ' + QString(54, u'-'));
     for (int i = 0; i < RegisterCount; ++i) {
         if (FStopFlag)
             throw EAbort(StoppedByUser());
         d.setRegisterNumber(i);
         if (d.GetCashReg() != 0)
-            throw EAbort(GetRes(QStringLiteral("<Прервано в результате ошибки: %1 %2>"))
+            throw EAbort(GetRes("<Прервано в результате ошибки: %1 %2>")
                              .arg(Num(d.ResultCode()), d.ResultCodeDescription()));
         run.lines.Add(RegisterLine(i, d.NameCashReg(), d.AmountToStr(d.ContentsOfCashRegister())));
         run.memo.FlushIfDue();
@@ -275,7 +254,7 @@ void TfmFullStatus::AddOperationRegisters(TRun& run)
     TDriver& d = run.driver;
     run.lines.Add(QString());
     run.lines.AddSeparator();
-    run.lines.Add(GetRes(QStringLiteral(" ОПЕРАЦИОННЫЕ РЕГИСТРЫ:")));
+    run.lines.Add(GetRes(" ОПЕРАЦИОННЫЕ РЕГИСТРЫ:"));
     run.lines.AddSeparator();
     for (int i = 0; i < RegisterCount; ++i) {
         d.setRegisterNumber(i);

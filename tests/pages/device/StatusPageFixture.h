@@ -32,11 +32,7 @@ protected:
     // Resets the world with one device of the preset, tuned, and shows both pages.
     void Start(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune = {})
     {
-        TEmuWorldConfig config;
-        config.devices = {TEmuDeviceConfig::make(preset)};
-        if (tune)
-            tune(config.devices[0]);
-        ResetEmuWorld(std::move(config));
+        ResetEmuWorld(preset, tune);
         dialogs = &InstallScriptedDialogs();
         FreeDriver();
         status.show();
