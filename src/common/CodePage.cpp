@@ -94,3 +94,20 @@ QString Win1251ToString(const QByteArray& bytes)
     }
     return text;
 }
+
+QByteArray StringTo866(QStringView text)
+{
+    // Windows-1251 to code page 866: the inverse of the table above, "?" where it has none.
+    static const std::array<quint8, 256> table1251To866 = [] {
+        std::array<quint8, 256> inverse{};
+        inverse.fill('?');
+        for (int b = 255; b >= 0; --b)
+            if (Table866To1251[b] != '?' || b == '?')
+                inverse[Table866To1251[b]] = quint8(b);
+        return inverse;
+    }();
+    QByteArray bytes = StringToWin1251(text);
+    for (char& c : bytes)
+        c = char(table1251To866[quint8(c)]);
+    return bytes;
+}

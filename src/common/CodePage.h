@@ -12,3 +12,7 @@ QByteArray Str866To1251(const QByteArray& text);
 QByteArray StringToWin1251(QStringView text);
 // Windows-1251 bytes as text.
 QString Win1251ToString(const QByteArray& bytes);
+
+// Text as code page 866 bytes (the OEM code page of a Russian system); characters code page
+// 866 lacks, or that have no Windows-1251 counterpart, become "?".
+QByteArray StringTo866(QStringView text);
