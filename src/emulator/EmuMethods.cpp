@@ -32,6 +32,8 @@
     X(FN)               \
     X(FNStatus)         \
     X(FNArchive)        \
+    X(FNTLV)            \
+    X(OFD)              \
     X(FiscalMemory)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);

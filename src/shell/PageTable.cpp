@@ -6,6 +6,8 @@
 
 #include "pages/fiscal/fmuFN.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
+#include "pages/fiscal/fmuFNOFD.h"
+#include "pages/fiscal/fmuRNM.h"
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
@@ -17,7 +19,8 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmDeviceStatus, TfmFullStatus
         {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
-        {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>}},
+        {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
+            CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
         {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt

@@ -1,6 +1,6 @@
 #include "Checks.h"
 
-#include "common/Crc16.h"
+#include "common/RNM.h"
 
 #include <algorithm>
 
@@ -15,11 +15,6 @@ int CheckDigit(const QString& digits, int n)
     for (int i = 0; i < n; ++i)
         sum += digits[i].digitValue() * Weights[first + i];
     return sum % 11 % 10;
-}
-
-QString PadLeft(const QString& text, int width)
-{
-    return text.size() >= width ? text : QString(width - text.size(), QLatin1Char('0')) + text;
 }
 
 } // namespace
@@ -37,13 +32,14 @@ bool CheckINN(const QString& inn)
 
 QString MakeRNM(const QString& number, const QString& inn, const QString& serial)
 {
-    const QString k = PadLeft(number, 10);
-    const QString data = k + PadLeft(inn, 12) + PadLeft(serial, 20);
-    QByteArray bytes;
-    bytes.reserve(data.size());
-    for (const QChar c : data)
-        bytes.append(static_cast<char>(c.unicode() & 0xFF));
-    return k + PadLeft(QString::number(CRCCITT16(bytes)), 6);
+    // One byte per character: the low 8 bits of its UTF-16 code.
+    return BuildRNM(number, inn, serial, TRNMFieldFit::KeepWhole, [](QStringView text) {
+        QByteArray bytes;
+        bytes.reserve(text.size());
+        for (const QChar c : text)
+            bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        return bytes;
+    });
 }
 
 bool CheckRNM(const QString& rnm, const QString& inn, const QString& serial)

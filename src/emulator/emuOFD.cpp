@@ -1,0 +1,196 @@
+#include "emulator/emuOFD.h"
+
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/EmuWorld.h"
+#include "emulator/emuFN.h"
+#include "emulator/emuPaper.h"
+
+#include "common/Hex.h"
+
+#include <QCryptographicHash>
+
+using enum TFendrixMember;
+
+namespace {
+
+TEmuOFDState& State(TEmuCall& call) { return call.device().state<TEmuOFDState>(); }
+
+const TEmuFNDocument* FirstUnconfirmed(const TEmuFNState& fn)
+{
+    for (const TEmuFNDocument& doc : fn.archive)
+        if (!doc.ticket)
+            return &doc;
+    return nullptr;
+}
+
+int QueueSize(const TEmuFNState& fn)
+{
+    return int(std::count_if(fn.archive.cbegin(), fn.archive.cend(), [](const TEmuFNDocument& d) { return !d.ticket; }));
+}
+
+void OutDateTime(TEmuCall& call, const QDateTime& value)
+{
+    const QDateTime zero = FendrixZeroDateTime();
+    call.out(Date, value.isValid() ? QDateTime(value.date(), QTime(0, 0)) : zero);
+    call.out(Time, value.isValid() ? QDateTime(zero.date(), value.time()) : zero);
+}
+
+void DeliverQueue(TEmuFNState& fn, int count)
+{
+    for (TEmuFNDocument& doc : fn.archive) {
+        if (count == 0)
+            return;
+        if (!doc.ticket) {
+            doc.ticket = true;
+            if (count > 0)
+                --count;
+        }
+    }
+}
+
+int DoGetInfoExchangeStatus(TEmuCall& call)
+{
+    TEmuFNState& fn = call.device().state<TEmuFNState>();
+    const TEmuOFDState& s = State(call);
+    const int queue = QueueSize(fn);
+    const TEmuFNDocument* first = FirstUnconfirmed(fn);
+    const int status = s.statusBits | (queue > 0 ? 0x02 : 0);
+    call.out(InfoExchangeStatus, status);
+    call.out(MessageState, s.messageState);
+    call.out(MessageCount, queue);
+    call.out(DocumentNumber, first ? first->number : 0);
+    OutDateTime(call, first ? first->dateTime : QDateTime());
+    call.answer(IntToBin(status, 1) + IntToBin(s.messageState, 1) + IntToBin(queue, 2)
+        + IntToBin(first ? first->number : 0, 4));
+    // The register talks to the operator after it has described the queue.
+    if (!call.inBool(OFDExchangeSuspended))
+        DeliverQueue(fn, s.deliveryPerExchange);
+    return EmuCode::Ok;
+}
+
+int DoGetUnconfirmedDocCount(TEmuCall& call)
+{
+    const int count = QueueSize(call.device().state<TEmuFNState>());
+    call.out(DocumentCount, count);
+    call.answer(IntToBin(count, 2));
+    return EmuCode::Ok;
+}
+
+// The document of DocumentNumber when it has its ticket.
+const TEmuFNDocument* TicketedDocument(TEmuCall& call)
+{
+    const int number = call.inInt(DocumentNumber);
+    call.inputInt(quint32(number), 4);
+    const TEmuFNDocument* doc = EmuFN::FindDocument(call.device().state<TEmuFNState>(), number);
+    return doc && doc->ticket ? doc : nullptr;
+}
+
+int DoGetOFDTicketByDocNumber(TEmuCall& call)
+{
+    const TEmuFNDocument* doc = TicketedDocument(call);
+    if (!doc)
+        return EmuCode::FNNoData;
+    const QByteArray sign = EmuOFD::FiscalSignOFD(doc->number, doc->fiscalSign);
+    OutDateTime(call, EmuOFD::TicketDateTime(doc->dateTime));
+    call.out(FiscalSignOFD, sign);
+    call.out(DocumentNumber, doc->number);
+    call.answer(sign + IntToBin(doc->number, 4));
+    return EmuCode::Ok;
+}
+
+int DoPrintOperatorConfirm(TEmuCall& call)
+{
+    TEmuDevice& device = call.device();
+    const TEmuFNDocument* doc = TicketedDocument(call);
+    if (!doc)
+        return EmuCode::FNNoData;
+    if (const int paper = EmuPaper::CheckPaper(device))
+        return paper;
+    const QStringList lines = {
+        QStringLiteral("ПОДТВЕРЖДЕНИЕ ОПЕРАТОРА"),
+        QStringLiteral("ФД: %1").arg(doc->number),
+        QStringLiteral("ДАТА: %1").arg(EmuOFD::TicketDateTime(doc->dateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+        QStringLiteral("ФПО: %1").arg(StrToHex(EmuOFD::FiscalSignOFD(doc->number, doc->fiscalSign), false)),
+    };
+    const auto stations = EmuPaper::Stations(call);
+    EmuPaper::BeginDocument(device, lines.first());
+    for (const QString& line : lines)
+        EmuPaper::PrintLine(device, stations, line);
+    EmuPaper::EndDocument(device);
+    return EmuCode::Ok;
+}
+
+int DoGetKMServerExchangeStatus(TEmuCall& call)
+{
+    const TEmuOFDState& s = State(call);
+    const int fill = std::max(0, call.device().state<TEmuFNState>().markingFill);
+    call.out(MessageState, s.kmMessageState);
+    call.out(MessageCount, s.kmMessageCount);
+    call.out(MessageNumber, s.kmMessageNumber);
+    OutDateTime(call, s.kmDateTime);
+    call.out(FreeMemorySize, fill);
+    call.answer(IntToBin(s.kmMessageState, 1) + IntToBin(s.kmMessageCount, 2) + IntToBin(s.kmMessageNumber, 4)
+        + IntToBin(fill, 1));
+    return EmuCode::Ok;
+}
+
+template <typename Fn>
+void WithState(TEmuDevice& device, Fn fn)
+{
+    TEmuDeviceLock lock(device.mutex());
+    fn(device.state<TEmuOFDState>());
+}
+
+} // namespace
+
+namespace EmuOFD {
+
+QDateTime TicketDateTime(const QDateTime& document) { return document.addSecs(60); }
+
+QByteArray FiscalSignOFD(int documentNumber, quint32 fiscalSign)
+{
+    QByteArray data = IntToBin(EmuWorld().seed(), 4) + IntToBin(documentNumber, 4) + IntToBin(fiscalSign, 4);
+    return QCryptographicHash::hash(data, QCryptographicHash::Sha1).left(18);
+}
+
+void SetDeliveryPerExchange(TEmuDevice& device, int count)
+{
+    WithState(device, [&](TEmuOFDState& s) { s.deliveryPerExchange = count; });
+}
+
+void SetExchangeState(TEmuDevice& device, int statusBits, int messageState)
+{
+    WithState(device, [&](TEmuOFDState& s) {
+        s.statusBits = statusBits & ~0x02;
+        s.messageState = messageState;
+    });
+}
+
+void SetKMExchange(TEmuDevice& device, int messageState, int count, int number, const QDateTime& dateTime)
+{
+    WithState(device, [&](TEmuOFDState& s) {
+        s.kmMessageState = messageState;
+        s.kmMessageCount = count;
+        s.kmMessageNumber = number;
+        s.kmDateTime = dateTime;
+    });
+}
+
+void Deliver(TEmuDevice& device, int count)
+{
+    TEmuDeviceLock lock(device.mutex());
+    DeliverQueue(device.state<TEmuFNState>(), count);
+}
+
+} // namespace EmuOFD
+
+void RegisterEmuOFD(TEmuMethodTable& table)
+{
+    constexpr const char* family = "ofd";
+    table.addRegister(family, FNGetInfoExchangeStatus, DoGetInfoExchangeStatus, 0xFF50);
+    table.addRegister(family, FNGetUnconfirmedDocCount, DoGetUnconfirmedDocCount, 0xFF51);
+    table.addRegister(family, FNGetOFDTicketByDocNumber, DoGetOFDTicketByDocNumber, 0xFF52);
+    table.addRegister(family, FNPrintOperatorConfirm, DoPrintOperatorConfirm, 0xFF53);
+    table.addRegister(family, FNGetKMServerExchangeStatus, DoGetKMServerExchangeStatus, 0xFF54);
+}

@@ -1,0 +1,54 @@
+#include "fmuRNM.h"
+
+#include "common/CodePage.h"
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/RNM.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QLineEdit>
+
+using namespace Layouting;
+
+QString GenerateRNM(const QString& number, const QString& inn, const QString& serial)
+{
+    return BuildRNM(number, inn, serial, TRNMFieldFit::Cut, StringToWin1251);
+}
+
+TfmRNM::TfmRNM(QWidget* parent)
+    : TPage(parent),
+      edtNumber(NewEdit(this, "edtNumber", {}, 10)),
+      edtINN(NewEdit(this, "edtINN", {}, 12)),
+      edtSerial(NewEdit(this, "edtSerial", {}, 20)),
+      edtRNM(NewOutputEdit(this, "edtRNM"))
+{
+    setWindowTitle(GetRes("РНМ"));
+    for (QLineEdit* edit : {edtNumber, edtINN, edtSerial})
+        SetNumberKeyFilter(edit);
+    Column{
+        Form{
+            GetRes("Номер ККТ (макс. 10 симв.):"), edtNumber, br,
+            GetRes("ИНН (макс. 12 симв.):"), edtINN, br,
+            GetRes("Зав. Номер ККТ (макс 20 симв.):"), edtSerial,
+            NewButton(this, "btnGetSerial", GetRes("Запросить зав. номер"), [this] { GetSerial(); }), br,
+            NewButton(this, "btnOpenDrawer", GetRes("Сгенерировать РНМ"), [this] { Generate(); }), br,
+            GetRes("РНМ:"), edtRNM,
+        },
+        st,
+    }.attachTo(this);
+}
+
+void TfmRNM::GetSerial()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Check(driver.ReadSerialNumber());
+    edtSerial->setText(driver.SerialNumber());
+}
+
+void TfmRNM::Generate()
+{
+    TPageBracket bracket(*this);
+    edtRNM->setText(GenerateRNM(edtNumber->text(), edtINN->text(), edtSerial->text()));
+}
