@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
 #include "pages/fiscal/fmuFNOFD.h"
 #include "pages/fiscal/fmuRNM.h"
@@ -20,7 +21,7 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
-            CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
+            CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
         {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt

@@ -1,0 +1,378 @@
+#include "fmuFNData.h"
+#include "FNTexts.h"
+#include "fmuSelectFNDocumentRange.h"
+
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "common/Hex.h"
+#include "common/IntText.h"
+#include "common/NotifyThread.h"
+#include "common/Texts.h"
+#include "common/ValueTexts.h"
+#include "driver/Driver.h"
+#include "shell/ReportMemo.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSplitter>
+#include <QTreeWidget>
+
+using namespace Layouting;
+
+namespace {
+
+constexpr int NoMoreData = 8;
+
+bool HasSum(int docType) { return docType == 3 || docType == 4 || docType == 31 || docType == 41; }
+
+QString TypeName(int docType)
+{
+    switch (docType) {
+    case 1: return GetRes("регистрация ФН");
+    case 2: return GetRes("откр. смены");
+    case 3: return GetRes("чек");
+    case 4: return GetRes("БСО");
+    case 5: return GetRes("закр. смены");
+    case 6: return GetRes("закр. фн");
+    case 7: return GetRes("подтв. оператора");
+    case 11: return GetRes("изм. парам. регистрации");
+    case 21: return GetRes("отч. о тек. сост. расч.");
+    case 31: return GetRes("чек корр.");
+    case 41: return GetRes("БСО корр.");
+    default: return GetRes("неизв.");
+    }
+}
+
+QString SettlementName(int checkType)
+{
+    switch (checkType) {
+    case 1: return GetRes(" прихода");
+    case 2: return GetRes(" возвр. прихода");
+    case 3: return GetRes(" расхода");
+    case 4: return GetRes(" возвр. расхода");
+    default: return {};
+    }
+}
+
+// The document as FNFindDocument reports it (checked).
+TDocumentRec ReadDocument(quint32 number)
+{
+    TDriver& driver = Driver();
+    driver.setDocumentNumber(static_cast<int>(number));
+    Check(driver.FNFindDocument());
+    TDocumentRec doc;
+    doc.DocNumber = number;
+    doc.DocDate = SumDateTime(driver.Date(), driver.Time());
+    doc.DocType = driver.DocumentType();
+    doc.CheckType = driver.OperationType();
+    if (HasSum(doc.DocType))
+        doc.DocSum = driver.Summ1();
+    doc.SessionNumber = driver.SessionNumber();
+    doc.DocFS = driver.FiscalSignAsString();
+    doc.HasOFDTicket = driver.OFDTicketReceived();
+    return doc;
+}
+
+// A driver text with CR LF line breaks as memo text.
+QString MemoText(QString text) { return text.replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
+
+} // namespace
+
+QString FNDocumentTypeToStr(const TDocumentRec& doc)
+{
+    QString text = TypeName(doc.DocType);
+    if (HasSum(doc.DocType))
+        text += SettlementName(doc.CheckType);
+    if (doc.DocType == 2 || doc.DocType == 5)
+        text += GetRes(" №") + QString::number(doc.SessionNumber);
+    return text;
+}
+
+TfmFNData::TfmFNData(QWidget* parent)
+    : TPage(parent),
+      lblDocs(NewLabel(this, "lblDocs", GetRes("Документы ФН:"))),
+      lvDocuments(Named(new QTreeWidget(this), "lvDocuments")),
+      btnUpdateDocuments(NewButton(this, "btnUpdateDocuments", GetRes("Обновить список"), [this] { UpdateDocuments(); })),
+      Memo(NewMemo(this, "Memo")),
+      edtDocumentNumber(NewEdit(this, "edtDocumentNumber", QStringLiteral("0"))),
+      chbShowTag(NewCheckBox(this, "chbShowTag", GetRes("Показ. номера тегов"), true))
+{
+    setWindowTitle(GetRes("Данные"));
+    SetNumberKeyFilter(edtDocumentNumber);
+    edtDocumentNumber->setToolTip(QStringLiteral("DocumentNumber"));
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    lvDocuments->setHeaderLabels({GetRes("№"), GetRes("Дата"), GetRes("Тип"), GetRes("Сумма"), GetRes("ФП")});
+    lvDocuments->setRootIsDecorated(false);
+    lvDocuments->setSelectionBehavior(QAbstractItemView::SelectRows);
+    lvDocuments->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvDocuments->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvDocuments->setUniformRowHeights(true);
+    const int widths[] = {45, 115, 130, 70};
+    for (int column = 0; column < 4; ++column)
+        lvDocuments->setColumnWidth(column, widths[column]);
+    lvDocuments->header()->setStretchLastSection(true);
+    Bind(lvDocuments, &QTreeWidget::itemSelectionChanged, this, [this] { SelectItem(); });
+    Bind(this, &TfmFNData::ReadEvent, this, [this](const QString& text) { UpdateReadingState(text); });
+
+    auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
+        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
+        if (hint)
+            b->setToolTip(QString::fromUtf8(hint));
+        return b;
+    };
+    QWidget* listPanel = Column{lblDocs, lvDocuments, Row{btnUpdateDocuments, st}}.margins(0).emerge();
+    QWidget* memoPanel = Column{
+        Named(new QLabel(GetRes("Данные TLV (HEX):"), this), "lblFMType"),
+        Memo,
+        Row{button("btnSave", "Сохранить в файл...", [this] { Save(); }), st},
+    }.margins(0).emerge();
+    auto* splitter = Named(new QSplitter(Qt::Horizontal, this), "Splitter");
+    splitter->addWidget(listPanel);
+    splitter->addWidget(memoPanel);
+    splitter->setChildrenCollapsible(false);
+
+    Column{
+        Row{
+            splitter,
+            Column{
+                Form{GetRes("№Док."), edtDocumentNumber},
+                chbShowTag,
+                button("btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
+                button("btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
+                    "FNSendTLVOperation"),
+                button("btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
+                    [this] { RequestFiscalDocumentTLV(); }, "FNRequestFiscalDocumentTLV"),
+                button("btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV",
+                    [this] { ReadFiscalDocumentTLV(); }),
+                button("btnReadTLVDoc", "Прочитать фиск. документ",
+                    [this] {
+                        const TPageBracket bracket(*this);
+                        ReadTLVDoc();
+                    },
+                    "FNGetDocumentAsString"),
+                button("btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
+                button("btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
+                    "FNGetStatus;\r\nFNGetDocumentAsString;"),
+                button("btnReadAndPrintLastDocument", "Распечатать последний документ",
+                    [this] { PrintLastDocument(); }, "FNGetStatus;\r\nFNPrintDocument;"),
+                st,
+            },
+        },
+    }.attachTo(this);
+}
+
+TfmFNData::~TfmFNData()
+{
+    // The reader is joined before the documents it writes go away; no hand-back runs then.
+    FStopFlag = true;
+    FThread.reset();
+}
+
+void TfmFNData::StopWorkers()
+{
+    if (!FThread)
+        return;
+    FStopFlag = true;
+    FStopping = true;
+    FThread->WaitFor();
+}
+
+// ---- The reader -------------------------------------------------------------------------------
+
+void TfmFNData::UpdateDocuments()
+{
+    if (FInReadingState) {
+        FStopFlag = true;
+        return;
+    }
+    TDriver& driver = Driver();
+    Check(driver.FNGetStatus());
+    FLastDocumentNumber = driver.DocumentNumber();
+    if (!QuerySelectFNDocumentRange(FFirstDocumentNumber, FLastDocumentNumber))
+        return;
+    lvDocuments->clear();
+    FDocuments.clear();
+    EnableButtons(false);
+    FInReadingState = true;
+    UpdateReadingState(QString());
+    if (FThread) {
+        // Freed once control is back in the event loop: its hand-back may still be on the stack.
+        FThread->setParent(this);
+        FThread.release()->deleteLater();
+    }
+    FThread = std::make_unique<TNotifyThread>([this] { ThreadReadingDocumentsProc(); });
+    FThread->setOnTerminate([this] { FinishReadingDocumentsProc(); });
+    FThread->start();
+    btnUpdateDocuments->setEnabled(true);
+}
+
+void TfmFNData::ThreadReadingDocumentsProc()
+{
+    const qint64 first = FFirstDocumentNumber;
+    const qint64 last = FLastDocumentNumber;
+    for (qint64 number = first; number <= last; ++number) {
+        if (FStopFlag)
+            return;
+        FDocuments.push_back(ReadDocument(static_cast<quint32>(number)));
+        emit ReadEvent(QString::number(number));
+    }
+}
+
+void TfmFNData::FinishReadingDocumentsProc()
+{
+    FInReadingState = false;
+    FStopFlag = false;
+    UpdateReadingState(QString());
+    if (FStopping) {
+        EnableButtons(true);
+        return;
+    }
+    UpdateDocumentsView();
+    if (lvDocuments->topLevelItemCount() > 0)
+        lvDocuments->setCurrentItem(lvDocuments->topLevelItem(0));
+    else
+        EnableButtons(true);
+    // A failed read ends the reading silently; any other error is shown.
+    if (const std::exception_ptr error = FThread->FatalException())
+        std::rethrow_exception(error);
+}
+
+void TfmFNData::UpdateReadingState(const QString& text)
+{
+    if (FInReadingState) {
+        btnUpdateDocuments->setText(GetRes("Прервать"));
+        lblDocs->setText(GetRes("Чтение ") + text + QLatin1Char('/') + QString::number(FLastDocumentNumber));
+    } else {
+        btnUpdateDocuments->setText(GetRes("Обновить список"));
+        lblDocs->setText(GetRes("Документы ФН:"));
+    }
+}
+
+void TfmFNData::UpdateDocumentsView()
+{
+    const QSignalBlocker blocker(lvDocuments);
+    lvDocuments->setUpdatesEnabled(false);
+    lvDocuments->clear();
+    for (const TDocumentRec& doc : FDocuments) {
+        auto* item = new QTreeWidgetItem(lvDocuments);
+        item->setText(0, QString::number(doc.DocNumber));
+        item->setText(1, doc.DocDate.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+        item->setText(2, FNDocumentTypeToStr(doc));
+        item->setText(3, HasSum(doc.DocType) ? FixedToStr(doc.DocSum.toDouble()) : QStringLiteral("-"));
+        item->setText(4, doc.DocFS);
+        item->setData(0, Qt::UserRole, doc.DocNumber);
+    }
+    lvDocuments->setUpdatesEnabled(true);
+}
+
+void TfmFNData::SelectItem()
+{
+    const QList<QTreeWidgetItem*> selected = lvDocuments->selectedItems();
+    if (selected.isEmpty())
+        return;
+    edtDocumentNumber->setText(QString::number(selected.first()->data(0, Qt::UserRole).toUInt()));
+    const TPageBracket bracket(*this);
+    ReadTLVDoc();
+}
+
+// ---- Single documents ---------------------------------------------------------------------------
+
+void TfmFNData::SendTLV(bool operation)
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setTLVData(HexToStr(Memo->toPlainText()));
+    Check(operation ? driver.FNSendTLVOperation() : driver.FNSendTLV());
+}
+
+void TfmFNData::RequestFiscalDocumentTLV()
+{
+    const TPageBracket bracket(*this);
+    Memo->clear();
+    TDriver& driver = Driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNRequestFiscalDocumentTLV());
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Тип документа")).arg(driver.DocumentType()));
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Длина док-та")).arg(driver.DataLength()));
+}
+
+void TfmFNData::ReadFiscalDocumentTLV()
+{
+    const TPageBracket bracket(*this);
+    Memo->clear();
+    TDriver& driver = Driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    for (;;) {
+        const int result = driver.FNReadFiscalDocumentTLV();
+        if (result == NoMoreData)
+            break;
+        Check(result);
+        const QByteArray data = driver.TLVData();
+        if (data.isEmpty())
+            break;
+        // The blocks follow each other on one line.
+        Memo->moveCursor(QTextCursor::End);
+        Memo->insertPlainText(StrToHex(data) + QLatin1Char(' '));
+    }
+}
+
+void TfmFNData::ReadTLVDoc()
+{
+    Memo->clear();
+    TDriver& driver = Driver();
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    driver.FNGetDocumentAsString();
+    Memo->setPlainText(MemoText(driver.StringForPrinting()));
+}
+
+void TfmFNData::ShowPrintedDocument(int documentNumber)
+{
+    TDriver& driver = Driver();
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    driver.setDocumentNumber(documentNumber);
+    if (driver.FNPrintDocument() == 0)
+        Memo->setPlainText(MemoText(driver.StringForPrinting()));
+}
+
+void TfmFNData::PrintDocument()
+{
+    const TPageBracket bracket(*this);
+    Memo->clear();
+    ShowPrintedDocument(StrToInt(edtDocumentNumber->text()));
+}
+
+void TfmFNData::ReadLastDocument()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Check(driver.FNGetStatus());
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    edtDocumentNumber->setText(QString::number(driver.DocumentNumber()));
+    ReadTLVDoc();
+}
+
+void TfmFNData::PrintLastDocument()
+{
+    const TPageBracket bracket(*this);
+    Memo->clear();
+    TDriver& driver = Driver();
+    Check(driver.FNGetStatus());
+    ShowPrintedDocument(driver.DocumentNumber());
+}
+
+void TfmFNData::Save()
+{
+    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"),
+        QStringLiteral("Doc") + edtDocumentNumber->text() + QStringLiteral(".hex"),
+        GetRes("Все файлы (*)"), QString());
+    if (!fileName.isEmpty())
+        SaveLinesToFile(MemoLines(Memo), fileName);
+}
