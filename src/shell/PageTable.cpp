@@ -5,9 +5,11 @@
 #include "shell/Page.h"
 
 #include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNAgent.h"
 #include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
 #include "pages/fiscal/fmuFNOFD.h"
+#include "pages/fiscal/fmuFNOperation.h"
 #include "pages/fiscal/fmuRNM.h"
 
 #include "common/Texts.h"
@@ -23,7 +25,7 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
             CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
-        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {}},
+        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
         {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
         // TfmReports

@@ -1,0 +1,37 @@
+#pragma once
+// The receipt operations page and the agent page in one page list, with the additional payment
+// types dialog, on the emulated register.
+#include "FiscalPageFixture.h"
+
+#include "pages/fiscal/fmuFNAgent.h"
+#include "pages/fiscal/fmuFNOperation.h"
+#include "emulator/emuFN.h"
+#include "pages/receipts/fmuExpayments.h"
+
+#include <QRadioButton>
+
+class TReceiptPagesTest : public TFiscalPagesTest {
+protected:
+    TReceiptPagesTest()
+    {
+        op = new TfmFNOperation;
+        agent = new TfmFNAgent;
+        pages.InsertItem(op);
+        pages.InsertItem(agent);
+        op->show();
+        agent->show();
+        clearJournal();
+    }
+
+    static QStringList memResult(QWidget& page)
+    {
+        const QString text = control<QPlainTextEdit>(page, "memResult")->toPlainText();
+        return text.isEmpty() ? QStringList() : text.split(QLatin1Char('\n'));
+    }
+    static void script(TFendrixMember method, int code) { EmuWorld().scripts().next(method, code); }
+
+    TfmExPayments exPayments;
+    TPages pages;
+    TfmFNOperation* op = nullptr;
+    TfmFNAgent* agent = nullptr;
+};
