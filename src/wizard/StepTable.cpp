@@ -1,9 +1,16 @@
 #include "StepTable.h"
 
+#include "fmuCheckEthernet.h"
+#include "fmuCheckRNDIS.h"
 #include "fmuConnectDevice.h"
+#include "fmuEthernetParams.h"
+#include "fmuOFDExchangeState.h"
+#include "fmuRNDISParams.h"
 #include "fmuSearchDevice.h"
+#include "fmuSelectNetType.h"
 #include "fmuSelectPortType.h"
 #include "fmuTCPParams.h"
+#include "fmuWiFiParams.h"
 
 namespace {
 template <class T>
@@ -20,8 +27,16 @@ const QList<TStepInfo>& StepTable()
     static const QList<TStepInfo> table = {
         Step<TfmConnectDevice>(0, QStringLiteral("Подключите устройство"), {"TfmSelectPortType"}),
         Step<TfmSearchDevice>(1, QStringLiteral("Поиск устройств"), {"TfmSelectWorkType"}),
+        Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
+            {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
+        Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),
+        Step<TfmRNDISParams>(13, QStringLiteral("Настройки подключения RNDIS"), {"TfmCheckRNDIS"}),
+        Step<TfmWiFiParams>(14, QStringLiteral("Настройки подключения WiFi"), {"TfmOFDExchangeState"}),
+        Step<TfmCheckRNDIS>(15, QStringLiteral("Проверка связи по RNDIS"), {"TfmOFDExchangeState"}),
+        Step<TfmOFDExchangeState>(16, QStringLiteral("Проверка отправки данных в ОФД"), {"TfmFinalMessage"}),
         Step<TfmSelectPortType>(18, QStringLiteral("Выберите тип подключения к ККТ"), {"TfmSearchDevice", "TfmTCPParams"}),
         Step<TfmTCPParams>(19, QStringLiteral("Параметры подключения по TCP"), {"TfmSelectWorkType"}),
+        Step<TfmCheckEthernet>(20, QStringLiteral("Проверка связи по Ethernet"), {"TfmOFDExchangeState"}),
     };
     return table;
 }

@@ -70,6 +70,15 @@ void CreateDriver()
 
 void FreeDriver() { Global().reset(); }
 
+TDisconnectGuard::~TDisconnectGuard()
+{
+    try {
+        Driver().Disconnect();
+    } catch (...) {
+        // a failing disconnect must not hide the error that ends the handler
+    }
+}
+
 void CheckResult(int resultCode)
 {
     if (resultCode != 0)

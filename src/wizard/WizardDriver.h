@@ -17,6 +17,15 @@ bool DriverExists();
 void CreateDriver();
 void FreeDriver();
 
+// Disconnects the global driver object however a handler ends.
+class TDisconnectGuard {
+public:
+    TDisconnectGuard() = default;
+    TDisconnectGuard(const TDisconnectGuard&) = delete;
+    TDisconnectGuard& operator=(const TDisconnectGuard&) = delete;
+    ~TDisconnectGuard();
+};
+
 // Raises "Ошибка <code>, <description>" for a non-zero result.
 void CheckResult(int resultCode);
 

@@ -18,18 +18,6 @@ namespace {
 enum { ColSerial, ColIP, ColPort };
 constexpr int TCPConnectionType = 6;
 constexpr int CheckTimeoutMs = 2000;
-
-// Disconnects the wizard's driver however a handler ends.
-class TDisconnectGuard {
-public:
-    ~TDisconnectGuard()
-    {
-        try {
-            wizard::Driver().Disconnect();
-        } catch (...) {
-        }
-    }
-};
 } // namespace
 
 TfmTCPParams::TfmTCPParams(QWidget* parent)
@@ -127,7 +115,7 @@ void TfmTCPParams::ListClick()
 
 void TfmTCPParams::btnCheckConnectionClick()
 {
-    TDisconnectGuard disconnect;
+    const wizard::TDisconnectGuard disconnect;
     TFendrix& driver = wizard::Driver();
     TController& controller = Controller();
     driver.setConnectionType(TCPConnectionType);

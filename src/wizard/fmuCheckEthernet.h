@@ -1,0 +1,9 @@
+#pragma once
+// "Проверка связи по Ethernet": the link check after the Ethernet settings.
+#include "wizard/CheckLAN.h"
+
+class TfmCheckEthernet : public TCheckLANPage {
+    Q_OBJECT
+public:
+    using TCheckLANPage::TCheckLANPage;
+};

@@ -1,0 +1,19 @@
+#pragma once
+// "Настройки подключения WiFi": the access point and password, the Wi-Fi address (from DHCP
+// or static) and the register's TCP port.
+#include "wizard/NetParamsPage.h"
+
+class TfmWiFiParams : public TNetParamsPage {
+    Q_OBJECT
+public:
+    explicit TfmWiFiParams(QWidget* parent = nullptr);
+
+    void FormShow() override;
+    void Next() override;
+
+private:
+    QLabel* lblWiFiSSID;
+    QLineEdit* edtWiFiSSID;
+    QLabel* lblWiFiPass;
+    QLineEdit* edtWiFiPass;
+};
