@@ -11,6 +11,7 @@
 #include "pages/fiscal/fmuFNOFD.h"
 #include "pages/fiscal/fmuFNOperation.h"
 #include "pages/fiscal/fmuFNOperation2.h"
+#include "pages/fiscal/fmuFNTag.h"
 #include "pages/fiscal/fmuRNM.h"
 
 #include "common/Texts.h"
@@ -26,7 +27,7 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
             CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
-        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNAgent>}},
+        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
         {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
         // TfmReports

@@ -1,6 +1,8 @@
 #include "fmuFNOperation.h"
 #include "fmuFNAgent.h"
 
+#include "NumberTexts.h"
+
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
 #include "common/Money.h"
@@ -79,19 +81,6 @@ QStringList Departments()
 }
 
 QChar DecimalSeparator() { return QLocale().decimalPoint().at(0); }
-
-// The text as a floating-point number with the user's decimal separator; anything else raises
-// an error naming the text.
-double StrToFloat(const QString& text)
-{
-    bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
-    if (!ok)
-        RaiseError(QStringLiteral("\"%1\" не является вещественным числом").arg(text));
-    return value;
-}
-
-QString UInt32Str(int value) { return QString::number(static_cast<quint32>(value)); }
 
 } // namespace
 

@@ -1,5 +1,7 @@
 #include "fmuFNOperation2.h"
 
+#include "NumberTexts.h"
+
 #include "common/FormBuilder.h"
 #include "common/Money.h"
 #include "common/ReportLines.h"
@@ -49,8 +51,6 @@ const std::array<TSummField, 16>& SummFields()
     }};
     return fields;
 }
-
-QString UInt32Str(int value) { return QString::number(static_cast<quint32>(value)); }
 
 } // namespace
 

@@ -1,0 +1,9 @@
+#pragma once
+// Number texts shared by the receipt pages.
+#include <QString>
+
+// The text as a floating-point number with the user's decimal separator (blanks around it
+// allowed); anything else raises EError "\"<text>\" не является вещественным числом".
+double StrToFloat(const QString& text);
+// A 32-bit driver value shown as an unsigned decimal.
+QString UInt32Str(int value);
