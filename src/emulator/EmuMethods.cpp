@@ -34,7 +34,9 @@
     X(FNArchive)        \
     X(FNTLV)            \
     X(OFD)              \
-    X(FiscalMemory)
+    X(FiscalMemory)     \
+    X(Marking)          \
+    X(Notifications)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -1,0 +1,123 @@
+// The notification family: reading notifications block by block, confirming them and the
+// state of their exchange with the server.
+#include "emulator/emuNotifications.h"
+
+#include "common/Crc16.h"
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+#include "emulator/emuDateTime.h"
+#include "driver/FendrixMembers.h"
+
+using enum TFendrixMember;
+
+namespace {
+
+TEmuNotificationsState& State(TEmuCall& call) { return call.device().state<TEmuNotificationsState>(); }
+
+int DoBeginRead(TEmuCall& call)
+{
+    auto& s = State(call);
+    s.reading = true;
+    s.readIndex = 0;
+    s.readOffset = 0;
+    call.out(NotificationCount, int(s.queue.size()));
+    call.out(NotificationNumber, s.queue.isEmpty() ? 0 : s.queue.first().number);
+    call.out(NotificationSize, s.queue.isEmpty() ? 0 : int(s.queue.first().data.size()));
+    call.out(MessageState, 1);
+    return EmuCode::Ok;
+}
+
+int DoReadBlock(TEmuCall& call)
+{
+    auto& s = State(call);
+    if (!s.reading)
+        return EmuCode::FNWrongState;
+    if (s.readIndex >= s.queue.size())
+        return EmuCode::FNNoData;
+    const TEmuNotification& n = s.queue.at(s.readIndex);
+    QByteArray block = s.emptyBlocks ? QByteArray() : n.data.mid(s.readOffset, s.blockSize);
+    block += QByteArray(s.extraBlockBytes, '\xEE');
+    call.out(NotificationNumber, n.number);
+    call.out(DataOffset, s.readOffset);
+    call.out(NotificationSize, int(n.data.size()));
+    call.out(DataBlock, block);
+    s.readOffset += s.blockSize;
+    if (s.readOffset >= n.data.size()) {
+        ++s.readIndex;
+        s.readOffset = 0;
+    }
+    return EmuCode::Ok;
+}
+
+int DoConfirm(TEmuCall& call)
+{
+    auto& s = State(call);
+    const int number = call.inInt(NotificationNumber);
+    const int checkSum = call.inInt(CheckSum);
+    call.inputInt(quint32(number), 4);
+    for (int i = 0; i < s.queue.size(); ++i) {
+        if (s.queue.at(i).number != number)
+            continue;
+        if (EmuNotifications::CheckValue(s.queue.at(i).data) != checkSum)
+            return EmuCode::FNBadParameter;
+        s.queue.removeAt(i);
+        if (s.readIndex > i)
+            --s.readIndex;
+        return EmuCode::Ok;
+    }
+    return EmuCode::FNBadParameter;
+}
+
+int DoExchangeStatus(TEmuCall& call)
+{
+    auto& s = State(call);
+    const bool any = !s.queue.isEmpty();
+    call.out(MessageState, s.reading ? 1 : 0);
+    call.out(MessageCount, int(s.queue.size()));
+    call.out(MessageNumber, any ? s.queue.first().number : 0);
+    const QDateTime zero = FendrixZeroDateTime();
+    call.out(Date, any ? s.queue.first().created : zero);
+    call.out(Time, any ? s.queue.first().created : zero);
+    call.out(FreeMemorySize, qMin(100, int(s.queue.size())));
+    return EmuCode::Ok;
+}
+
+} // namespace
+
+namespace EmuNotifications {
+
+quint16 CheckValue(const QByteArray& data) { return CRCCITT16(data.left(2) + data.mid(4)); }
+
+int Add(TEmuDevice& device, int size)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& s = device.state<TEmuNotificationsState>();
+    TEmuNotification n;
+    n.number = s.nextNumber++;
+    n.data = QByteArray(qMax(size, 4), '\0');
+    for (int i = 0; i < n.data.size(); ++i)
+        n.data[i] = char((n.number * 31 + i * 7) & 0xFF);
+    const quint16 crc = CheckValue(n.data);
+    n.data[2] = char(crc & 0xFF);
+    n.data[3] = char(crc >> 8);
+    n.created = EmuDateTime::Now(device);
+    s.queue.append(n);
+    return n.number;
+}
+
+int Count(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return int(device.state<TEmuNotificationsState>().queue.size());
+}
+
+} // namespace EmuNotifications
+
+void RegisterEmuNotifications(TEmuMethodTable& table)
+{
+    constexpr const char* family = "notifications";
+    table.addRegister(family, FNBeginReadNotifications, DoBeginRead, 0xFF3D);
+    table.addRegister(family, FNReadNotificationBlock, DoReadBlock, 0xFF3E);
+    table.addRegister(family, FNConfirmNotificationRead, DoConfirm, 0xFF3F);
+    table.addRegister(family, FNGetKMServerExchangeStatus, DoExchangeStatus, 0xFF39);
+}

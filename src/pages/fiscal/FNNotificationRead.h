@@ -1,0 +1,13 @@
+#pragma once
+// Reading one marking notification from the fiscal storage, block by block.
+#include <QByteArray>
+#include <optional>
+
+struct TReadNotification {
+    int number = 0;
+    QByteArray data;
+};
+
+// The next notification; none when the storage has no more (result 8) or the read does not
+// start at the beginning of a notification. Other non-zero results end the handler (Check).
+std::optional<TReadNotification> ReadNotification();
