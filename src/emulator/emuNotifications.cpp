@@ -1,12 +1,11 @@
-// The notification family: reading notifications block by block, confirming them and the
-// state of their exchange with the server.
+// The notification family: reading notifications block by block and confirming them (the
+// state of their exchange with the server is the OFD family's).
 #include "emulator/emuNotifications.h"
 
 #include "common/Crc16.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/emuDateTime.h"
-#include "driver/FendrixMembers.h"
 
 using enum TFendrixMember;
 
@@ -68,20 +67,6 @@ int DoConfirm(TEmuCall& call)
     return EmuCode::FNBadParameter;
 }
 
-int DoExchangeStatus(TEmuCall& call)
-{
-    auto& s = State(call);
-    const bool any = !s.queue.isEmpty();
-    call.out(MessageState, s.reading ? 1 : 0);
-    call.out(MessageCount, int(s.queue.size()));
-    call.out(MessageNumber, any ? s.queue.first().number : 0);
-    const QDateTime zero = FendrixZeroDateTime();
-    call.out(Date, any ? s.queue.first().created : zero);
-    call.out(Time, any ? s.queue.first().created : zero);
-    call.out(FreeMemorySize, qMin(100, int(s.queue.size())));
-    return EmuCode::Ok;
-}
-
 } // namespace
 
 namespace EmuNotifications {
@@ -119,5 +104,4 @@ void RegisterEmuNotifications(TEmuMethodTable& table)
     table.addRegister(family, FNBeginReadNotifications, DoBeginRead, 0xFF3D);
     table.addRegister(family, FNReadNotificationBlock, DoReadBlock, 0xFF3E);
     table.addRegister(family, FNConfirmNotificationRead, DoConfirm, 0xFF3F);
-    table.addRegister(family, FNGetKMServerExchangeStatus, DoExchangeStatus, 0xFF39);
 }

@@ -7,6 +7,8 @@
 
 #include "emulator/emuMarking.h"
 #include "emulator/emuNotifications.h"
+#include "emulator/emuOFD.h"
+#include "common/ValueTexts.h"
 
 #include "common/Hex.h"
 
@@ -245,9 +247,11 @@ TEST_F(TMarkingPagesTest, ReadAndConfirmOneNotification)
     click(kt2, "btnFNConfirmNotificationRead");
     EXPECT_EQ(EmuNotifications::Count(device()), 1);
 
+    EmuOFD::SetKMExchange(device(), 2, 1, 2, QDateTime(QDate(2026, 12, 1), QTime(10, 20)));
     click(kt2, "btnFNGetKMServerExchangeStatus");
-    EXPECT_EQ(result().at(0), "Состояние передачи уведомлений   : 1, начато чтение уведомления");
+    EXPECT_EQ(result().at(0), "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление");
     EXPECT_EQ(result().at(2), "Номер текущего уведомления       : 2");
+    EXPECT_EQ(result().at(3), "Дата и время текущего уведомления: " + DateOrTimeStr(QDateTime(QDate(2026, 12, 1), QTime(10, 20))));
 
     // A wrong check value is refused; a non-number raises before anything is sent.
     setText(kt2, "edtCheckSum", "1");
