@@ -9,6 +9,7 @@
 #include "fmuSearchDevice.h"
 #include "fmuSelectNetType.h"
 #include "fmuSelectPortType.h"
+#include "fmuSelectWorkType.h"
 #include "fmuTCPParams.h"
 #include "fmuWiFiParams.h"
 
@@ -27,6 +28,9 @@ const QList<TStepInfo>& StepTable()
     static const QList<TStepInfo> table = {
         Step<TfmConnectDevice>(0, QStringLiteral("Подключите устройство"), {"TfmSelectPortType"}),
         Step<TfmSearchDevice>(1, QStringLiteral("Поиск устройств"), {"TfmSelectWorkType"}),
+        Step<TfmSelectWorkType>(2, QStringLiteral("Выберите тип работы"),
+            {"TFmCheckStatusBeforeRegistration", "TfmKKTParamsX5", "TFmCheckStatusBeforeReRegistration",
+                "TfmCalculationStateReport", "TFmCheckStatusBeforeCloseFN", "TfmOFDParams"}),
         Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
             {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
         Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),
