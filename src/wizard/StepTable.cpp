@@ -12,6 +12,7 @@
 #include "fmuSelectWorkType.h"
 #include "fmuTCPParams.h"
 #include "fmuWiFiParams.h"
+#include "fmuWorkMode.h"
 
 namespace {
 template <class T>
@@ -31,6 +32,7 @@ const QList<TStepInfo>& StepTable()
         Step<TfmSelectWorkType>(2, QStringLiteral("Выберите тип работы"),
             {"TFmCheckStatusBeforeRegistration", "TfmKKTParamsX5", "TFmCheckStatusBeforeReRegistration",
                 "TfmCalculationStateReport", "TFmCheckStatusBeforeCloseFN", "TfmOFDParams"}),
+        Step<TfmWorkMode>(7, QStringLiteral("Тип налогообложения и режим работы ККТ"), {"TfmFiscalizationBefore"}),
         Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
             {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
         Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),

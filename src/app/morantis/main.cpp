@@ -1,4 +1,5 @@
 #include "wizard/fmuMain.h"
+#include "wizard/fmuReasonCodes.h"
 
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuWorld.h"
@@ -20,5 +21,7 @@ int main(int argc, char** argv)
 
     wizard::TfmMain window;
     window.show();
+    // The reason-codes dialog that the work mode step opens lives for the whole run.
+    wizard::TfmReasonCodes reasonCodes(&window);
     return app.exec();
 }
