@@ -121,6 +121,23 @@ protected:
         return QTest::qWaitFor([&] { return Control<QPushButton>(step, "btnStart")->isEnabled() && NavigationEnabled(); },
             WaitMs);
     }
+    // Ethernet with DHCP on a register that never obtains a lease: the check stays waiting.
+    TfmCheckEthernet* StartEthernetCheckWithoutLease()
+    {
+        TEmuWorldConfig config = FreshWorld();
+        config.devices[0].dhcpReadsBeforeLease = 1000000;
+        Open(config);
+        ChooseNetType(0);
+        Click(Control<QCheckBox>(Step<TfmEthernetParams>(), "chkDHCP"));
+        ClickNext();
+        auto* check = Step<TfmCheckEthernet>();
+        EXPECT_EQ(Controller().CurrentPage, check);
+        return check;
+    }
+    bool WaitDHCPWait(const QWidget* check) const
+    {
+        return QTest::qWaitFor([&] { return Status(check) == "Ожидание получения IP адреса..."; }, WaitMs);
+    }
     static TEmuDevice& Device() { return EmuWorld().device(); }
     static qint64 Field(int table, int field) { return EmuTables::FieldInt(Device(), table, 1, field); }
     static QString FieldText(int table, int field) { return EmuTables::FieldText(Device(), table, 1, field); }
@@ -307,15 +324,8 @@ TEST_F(NetSteps, WiFiWritesItsOwnTableAndKeepsTheStoredStaticAddress)
 
 TEST_F(NetSteps, StopDuringTheDHCPWaitEndsWithTheCancelText)
 {
-    TEmuWorldConfig config = FreshWorld();
-    config.devices[0].dhcpReadsBeforeLease = 1000000;
-    Open(config);
-    ChooseNetType(0);
-    Click(Control<QCheckBox>(Step<TfmEthernetParams>(), "chkDHCP"));
-    ClickNext();
-    auto* check = Step<TfmCheckEthernet>();
-    ASSERT_EQ(Controller().CurrentPage, check);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Status(check) == "Ожидание получения IP адреса..."; }, WaitMs));
+    auto* check = StartEthernetCheckWithoutLease();
+    ASSERT_TRUE(WaitDHCPWait(check));
     EXPECT_TRUE(NavigationDisabled());
     EXPECT_FALSE(Control<QPushButton>(check, "btnStart")->isEnabled());
     Click(Control<QPushButton>(check, "btnStop"));
@@ -336,14 +346,8 @@ TEST_F(NetSteps, StopDuringTheDHCPWaitEndsWithTheCancelText)
 
 TEST_F(NetSteps, ClosingTheWindowDuringTheCheckWaitsForTheTask)
 {
-    TEmuWorldConfig config = FreshWorld();
-    config.devices[0].dhcpReadsBeforeLease = 1000000;
-    Open(config);
-    ChooseNetType(0);
-    Click(Control<QCheckBox>(Step<TfmEthernetParams>(), "chkDHCP"));
-    ClickNext();
-    auto* check = Step<TfmCheckEthernet>();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return Status(check) == "Ожидание получения IP адреса..."; }, WaitMs));
+    auto* check = StartEthernetCheckWithoutLease();
+    ASSERT_TRUE(WaitDHCPWait(check));
     const TCheckLANWorkTask& task = check->Task();
     window->close();
     EXPECT_FALSE(task.State().IsRunning());
@@ -353,14 +357,7 @@ TEST_F(NetSteps, ClosingTheWindowDuringTheCheckWaitsForTheTask)
 
 TEST_F(NetSteps, BackRightAfterTheCheckStartedStopsItBeforeLeaving)
 {
-    TEmuWorldConfig config = FreshWorld();
-    config.devices[0].dhcpReadsBeforeLease = 1000000;
-    Open(config);
-    ChooseNetType(0);
-    Click(Control<QCheckBox>(Step<TfmEthernetParams>(), "chkDHCP"));
-    ClickNext();
-    auto* check = Step<TfmCheckEthernet>();
-    ASSERT_EQ(Controller().CurrentPage, check);
+    auto* check = StartEthernetCheckWithoutLease();
     // Before the first timer tick the window has left "< Назад" enabled.
     ASSERT_TRUE(Nav("btnPrev")->isEnabled());
     QTest::mouseClick(Nav("btnPrev"), Qt::LeftButton);
