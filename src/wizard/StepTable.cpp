@@ -1,9 +1,14 @@
 #include "StepTable.h"
 
+#include "fmuBeforeCloseFN.h"
+#include "fmuCalculationStateReport.h"
 #include "fmuCheckEthernet.h"
 #include "fmuCheckRNDIS.h"
+#include "fmuCheckStatus.h"
+#include "fmuCloseFN.h"
 #include "fmuConnectDevice.h"
 #include "fmuEthernetParams.h"
+#include "fmuFinalMessage.h"
 #include "fmuOFDExchangeState.h"
 #include "fmuRNDISParams.h"
 #include "fmuSearchDevice.h"
@@ -40,9 +45,16 @@ const QList<TStepInfo>& StepTable()
         Step<TfmWiFiParams>(14, QStringLiteral("Настройки подключения WiFi"), {"TfmOFDExchangeState"}),
         Step<TfmCheckRNDIS>(15, QStringLiteral("Проверка связи по RNDIS"), {"TfmOFDExchangeState"}),
         Step<TfmOFDExchangeState>(16, QStringLiteral("Проверка отправки данных в ОФД"), {"TfmFinalMessage"}),
+        Step<TfmFinalMessage>(17, QStringLiteral("Завершение"), {"TfmConnectDevice"}),
         Step<TfmSelectPortType>(18, QStringLiteral("Выберите тип подключения к ККТ"), {"TfmSearchDevice", "TfmTCPParams"}),
         Step<TfmTCPParams>(19, QStringLiteral("Параметры подключения по TCP"), {"TfmSelectWorkType"}),
         Step<TfmCheckEthernet>(20, QStringLiteral("Проверка связи по Ethernet"), {"TfmOFDExchangeState"}),
+        Step<TfmBeforeCloseFN>(21, QStringLiteral("Закрытие архива ФН"), {"TfmCloseFN"}),
+        Step<TfmCloseFN>(23, QStringLiteral("Закрытие архива ФН"), {"TfmSelectWorkType"}),
+        Step<TFmCheckStatusBeforeCloseFN>(26, QStringLiteral("Проверка состояния"), {"TfmBeforeCloseFN"}),
+        Step<TfmCalculationStateReport>(28, QStringLiteral("Отчет о текущем состоянии расчетов"), {"TfmSelectWorkType"}),
+        Step<TFmCheckStatusBeforeRegistration>(29, QStringLiteral("Проверка состояния"), {"TfmEnterSerial"}),
+        Step<TFmCheckStatusBeforeReRegistration>(30, QStringLiteral("Проверка состояния"), {"TfmSelectClientType"}),
     };
     return table;
 }

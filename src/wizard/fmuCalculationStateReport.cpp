@@ -1,0 +1,26 @@
+#include "fmuCalculationStateReport.h"
+
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "driver/Fendrix.h"
+#include "wizard/Controller.h"
+#include "wizard/WizardDriver.h"
+
+#include <QLabel>
+
+using namespace Layouting;
+
+TfmCalculationStateReport::TfmCalculationStateReport(QWidget* parent) : TParamPage(parent)
+{
+    Column {
+        NewLabel(this, "lblHint", QStringLiteral("Нажмите \"Далее\" чтобы распечатать отчет о состоянии расчетов")),
+        st,
+    }.margins(24).attachTo(this);
+}
+
+void TfmCalculationStateReport::Next()
+{
+    Controller().NextPageClass = TPageClass("TfmSelectWorkType");
+    wizard::CheckResult(wizard::Driver().FNBuildCalculationStateReport());
+    ShowInfo(QStringLiteral("Отчет успешно распечатан"));
+}
