@@ -6,6 +6,7 @@
 
 #include "pages/fiscal/fmuFN.h"
 #include "pages/fiscal/fmuFNAgent.h"
+#include "pages/fiscal/fmuFNCheckAttributes.h"
 #include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
 #include "pages/fiscal/fmuFNKTN.h"
@@ -29,8 +30,9 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
             CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
-        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNTag>,
-            CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>, CreatePage<TfmFNAgent>}},
+        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNCheckAttributes>,
+            CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>,
+            CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
         {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
         // TfmReports

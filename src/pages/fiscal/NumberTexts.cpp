@@ -4,13 +4,21 @@
 
 #include <QLocale>
 
-double StrToFloat(const QString& text)
+namespace {
+
+double ToFloat(const QString& text, const QLocale& locale)
 {
     bool ok = false;
-    const double value = QLocale().toDouble(text.trimmed(), &ok);
+    const double value = locale.toDouble(text.trimmed(), &ok);
     if (!ok)
         RaiseError(QStringLiteral("\"%1\" не является вещественным числом").arg(text));
     return value;
 }
+
+} // namespace
+
+double StrToFloat(const QString& text) { return ToFloat(text, QLocale()); }
+
+double StrToFloatPoint(const QString& text) { return ToFloat(text, QLocale::c()); }
 
 QString UInt32Str(int value) { return QString::number(static_cast<quint32>(value)); }

@@ -5,5 +5,7 @@
 // The text as a floating-point number with the user's decimal separator (blanks around it
 // allowed); anything else raises EError "\"<text>\" не является вещественным числом".
 double StrToFloat(const QString& text);
+// The same with "." as the decimal separator whatever the user's settings.
+double StrToFloatPoint(const QString& text);
 // A 32-bit driver value shown as an unsigned decimal.
 QString UInt32Str(int value);

@@ -1,0 +1,349 @@
+#include "fmuFNCheckAttributes.h"
+#include "NumberTexts.h"
+
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QWheelEvent>
+#include <cmath>
+
+using namespace Layouting;
+
+namespace {
+
+constexpr int TagCorrectionType = 1173;
+constexpr int TagBasisNumber = 1179;
+constexpr int TagBasisDate = 1178;
+
+// A scroll box that moves by a tenth of the wheel delta per wheel event.
+class TWheelScrollArea final : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+
+protected:
+    void wheelEvent(QWheelEvent* event) override
+    {
+        QScrollBar* bar = verticalScrollBar();
+        const int position = bar->value() - event->angleDelta().y() / 10;
+        bar->setValue(qBound(0, position, bar->maximum()));
+        event->accept();
+    }
+};
+
+void DigitsOnly(QLineEdit* edit)
+{
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d*")), edit));
+}
+
+QString DateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
+
+std::vector<TComboItem> DocumentTypes()
+{
+    static const char* const texts[] = {
+        "21. Паспорт гражданина Российской Федерации",
+        "22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
+        "личность гражданина Российской Федерации за пределами Российской Федерации",
+        "26. Временное удостоверение личности гражданина Российской Федерации, выдаваемое на период оформления "
+        "паспорта гражданина Российской Федерации",
+        "27. Свидетельство о рождении гражданина Российской Федерации (для граждан Российской Федерации в возрасте "
+        "до 14 лет)",
+        "28. Иные документы, признаваемые документами, удостоверяющими личность гражданина Российской Федерации в "
+        "соответствии с законодательством Российской Федерации",
+        "31. Паспорт иностранного гражданина",
+        "32. Иные документы, признаваемые документами, удостоверяющими личность иностранного гражданина в "
+        "соответствии с законодательством Российской Федерации и международным договором Российской Федерации",
+        "33. Документ, выданный иностранным государством и признаваемый в соответствии с международным договором "
+        "Российской Федерации в качестве документа, удостоверяющего личность лица без гражданства.",
+        "34. Вид на жительство (для лиц без гражданства)",
+        "35. Разрешение на временное проживание (для лиц без гражданства)",
+        "36. Свидетельство о рассмотрении ходатайства о признании лица без гражданства беженцем на территории "
+        "Российской Федерации по существу",
+        "37. Удостоверение беженца",
+        "38. Иные документы, признаваемые документами, удостоверяющими личность лиц без гражданства в соответствии "
+        "с законодательством Российской Федерации и международным договором Российской Федерации",
+        "40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
+        "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
+        "гражданство Российской Федерации",
+    };
+    std::vector<TComboItem> items;
+    for (const char* text : texts) {
+        const QString item = QString::fromUtf8(text);
+        items.push_back({item, item.section(u'.', 0, 0).toInt()});
+    }
+    return items;
+}
+
+// The amount text (either decimal separator) in kopecks, halves to even, as decimal text.
+QString KopecksText(const QString& text)
+{
+    const double value = StrToFloatPoint(QString(text).replace(u',', u'.'));
+    return QString::number(static_cast<qint64>(std::nearbyint(value * 100)));
+}
+
+} // namespace
+
+TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
+{
+    setWindowTitle(GetRes("Атрибуты чека"));
+    auto box = [this](const char* name, bool checked = true) { return NewCheckBox(this, name, QString(), checked); };
+    const QDate designDate(2019, 3, 12);
+
+    edtCustomerEmail = NewEdit(this, "edtCustomerEmail", QStringLiteral("+71234567890"));
+    edtSenderEmail = NewEdit(this, "edtSenderEmail", QStringLiteral("sender@example.com"));
+    edtUserAttributeName = NewEdit(this, "edtUserAttributeName", {}, 64);
+    edtUserAttributeValue = NewEdit(this, "edtUserAttributeValue", {}, 256);
+    cbCorrectionType =
+        NewCombo(this, "cbCorrectionType", QStringList{GetRes("0. Cамостоятельно "), GetRes("1. По предписанию")});
+    edtDocNumber = NewEdit(this, "edtDocNumber", QStringLiteral("0"), 32);
+    dtpDate = NewDateEdit(this, "dtpDate", designDate);
+    Bind(cbCorrectionType, &QComboBox::currentIndexChanged, this, [this] { UpdateDocNumber(); });
+
+    edtCustomer = NewEdit(this, "edtCustomer", {}, 256);
+    chkCustomer = box("chkCustomer");
+    edtCustomerINN = NewEdit(this, "edtCustomerINN", {}, 12);
+    DigitsOnly(edtCustomerINN);
+    chkCustomerINN = box("chkCustomerINN");
+    edtCustomerAddress = NewEdit(this, "edtCustomerAddress", {}, 256);
+    chkCustomerAddress = box("chkCustomerAddress");
+    dtCustomerBirthday = NewDateEdit(this, "dtCustomerBirthday", designDate);
+    chkCustomerBirthday = box("chkCustomerBirthday");
+    edtCustomerOrigin = NewEdit(this, "edtCustomerOrigin", QStringLiteral("643"), 3);
+    DigitsOnly(edtCustomerOrigin);
+    chkCustomerOrigin = box("chkCustomerOrigin");
+    cbCustomerDocumentType = NewCombo(this, "cbCustomerDocumentType", DocumentTypes());
+    cbCustomerDocumentType->view()->setMinimumWidth(1600);
+    chkCustomerDocumentType = box("chkCustomerDocumentType");
+    edtCustomerDocumentData = NewEdit(this, "edtCustomerDocumentData", {}, 64);
+    chkCustomerDocumentData = box("chkCustomerDocumentData");
+
+    edtOperationID = NewEdit(this, "edtOperationID", QStringLiteral("0"), 3);
+    DigitsOnly(edtOperationID);
+    chkOperationID = box("chkOperationID");
+    edtOperationData = NewEdit(this, "edtOperationData", {}, 64);
+    chkOperationData = box("chkOperationData");
+    dtOperationDate = NewDateEdit(this, "dtOperationDate", designDate);
+    dtOperationTime = NewTimeEdit(this, "dtOperationTime", QTime(12, 0));
+    chkOperationDateTime = box("chkOperationDateTime");
+
+    edtFOIV = NewEdit(this, "edtFOIV", QStringLiteral("001"), 3);
+    chkFOIV = box("chkFOIV");
+    dtIndustryDocDate = NewDateEdit(this, "dtIndustryDocDate", designDate);
+    chkIndustryDocDate = box("chkIndustryDocDate");
+    edtIndustryDocNumber = NewEdit(this, "edtIndustryDocNumber", {}, 32);
+    chkIndustryDocNumber = box("chkIndustryDocNumber");
+    edtIndustryReqValue = NewEdit(this, "edtIndustryReqValue", {}, 256);
+    chkIndustryReqValue = box("chkIndustryReqValue");
+
+    edtCashlessSumm = NewEdit(this, "edtCashlessSumm");
+    edtCashlessPaymentSign = NewEdit(this, "edtCashlessPaymentSign");
+    edtCashlessID = NewEdit(this, "edtCashlessID");
+    edtCashlessDet = NewEdit(this, "edtCashlessDet");
+    chCashlessDet = box("chCashlessDet", false);
+
+    auto button = [this](const char* name, const char* caption, auto handler) {
+        return NewButton(this, name, GetRes(caption), handler);
+    };
+    QPushButton* btnSendCustomerEmail =
+        button("btnSendCustomerEmail", "Передать e-mail (тел.) покупателя", [this] { SendCustomerEmail(); });
+    QPushButton* btnSendSenderEmail =
+        button("btnSendSenderEmail", "Передать e-mail отправителя", [this] { SendSenderEmail(); });
+    QPushButton* btnSendUserAttribute =
+        button("btnSendUserAttribute", "Передать доп. реквизит пользователя", [this] { SendUserAttribute(); });
+    QPushButton* btnSendCorrectionData =
+        button("btnSendCorrectionData", "Передать данные коррекции", [this] { SendCorrectionData(); });
+    QPushButton* btnSendCustomerInfo =
+        button("btnSendCustomerInfo", "Передать сведения о покупателе", [this] { SendCustomerInfo(); });
+    QPushButton* btnSendOperationRequisite =
+        button("btnSendOperationRequisite", "Передать операционный реквизит", [this] { SendOperationRequisite(); });
+    QPushButton* btnSendCheckRequisite =
+        button("btnSendCheckRequisite", "Передать рекв. чека", [this] { SendCheckRequisite(); });
+    QPushButton* btnSendItemRequisite =
+        button("btnSendItemRequisite", "Передать рекв. предмета расчета", [this] { SendItemRequisite(); });
+    QPushButton* btnSendCashlessInfo =
+        button("btnSendCashlessInfo", "Передать сведения безнал. оплаты", [this] { SendCashlessInfo(); });
+
+    auto* scroll = new TWheelScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ScrollBox"));
+    scroll->setWidgetResizable(true);
+    QWidget* content = Column{
+        Form{GetRes("E-mail или Тел. покупателя:"), edtCustomerEmail, btnSendCustomerEmail, br,
+            GetRes("E-mail отправителя:"), edtSenderEmail, btnSendSenderEmail, br,
+            GetRes("Имя доп. реквизита пользователя:"), edtUserAttributeName, br,
+            GetRes("Значение доп. реквизита пользователя:"), edtUserAttributeValue, btnSendUserAttribute},
+        Group(GetRes("Данные коррекции"),
+            Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Номер предписания налог. органа:"),
+                edtDocNumber, br, GetRes("Дата док-та основания корр.:"), dtpDate, br, btnSendCorrectionData}),
+        Group(GetRes("Сведения о покупателе"),
+            Form{GetRes("Покупатель:"), edtCustomer, chkCustomer, br, GetRes("ИНН покупателя:"), edtCustomerINN,
+                chkCustomerINN, br, GetRes("Адрес покупателя:"), edtCustomerAddress, chkCustomerAddress, br,
+                GetRes("Д.р.. покупателя:"), dtCustomerBirthday, chkCustomerBirthday, br, GetRes("Гражданство:"),
+                edtCustomerOrigin, chkCustomerOrigin, br, GetRes("Вид док-та, удост. личность:"),
+                cbCustomerDocumentType, chkCustomerDocumentType, br, GetRes("Данные док-та, удост. личность:"),
+                edtCustomerDocumentData, chkCustomerDocumentData, br, btnSendCustomerInfo}),
+        Group(GetRes("Операционный реквизит"),
+            Form{GetRes("Ид. операции:"), edtOperationID, chkOperationID, br, GetRes("Данные операции:"),
+                edtOperationData, chkOperationData, br, GetRes("Дата, время операции:"), dtOperationDate,
+                dtOperationTime, chkOperationDateTime, br, btnSendOperationRequisite}),
+        Group(GetRes("Отраслевой реквизит"),
+            Form{GetRes("Ид. ФОИВ:"), edtFOIV, chkFOIV, br, GetRes("Дата док-та основан.:"), dtIndustryDocDate,
+                chkIndustryDocDate, br, GetRes("№ док-та основания:"), edtIndustryDocNumber, chkIndustryDocNumber,
+                br, GetRes("Значение отрасл. рекв:"), edtIndustryReqValue, chkIndustryReqValue, br,
+                btnSendCheckRequisite, btnSendItemRequisite}),
+        Group(GetRes("Сведения о безналичной оплате"),
+            Form{GetRes("Сумма оплаты безнал.:"), edtCashlessSumm, br, GetRes("Признак способа оплаты безнал.:"),
+                edtCashlessPaymentSign, br, GetRes("Индентификаторы безнал. оплаты:"), edtCashlessID, br,
+                GetRes("Доп. сведения о безнал. оплате:"), edtCashlessDet, chCashlessDet, br, btnSendCashlessInfo}),
+        st,
+    }.emerge();
+    scroll->setWidget(content);
+    Column{scroll}.margins(0).attachTo(this);
+    UpdateDocNumber();
+}
+
+void TfmFNCheckAttributes::UpdateDocNumber() { edtDocNumber->setEnabled(cbCorrectionType->currentIndex() == 1); }
+
+void TfmFNCheckAttributes::SendCustomerEmail()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setCustomerEmail(edtCustomerEmail->text());
+    Check(driver.FNSendCustomerEmail());
+}
+
+void TfmFNCheckAttributes::SendSenderEmail()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setEmailAddress(edtSenderEmail->text());
+    Check(driver.FNSendSenderEmail());
+}
+
+void TfmFNCheckAttributes::SendUserAttribute()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setUserAttributeName(edtUserAttributeName->text());
+    driver.setUserAttributeValue(edtUserAttributeValue->text());
+    Check(driver.FNSendUserAttribute());
+}
+
+void TfmFNCheckAttributes::SendCorrectionData()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setTagNumber(TagCorrectionType);
+    driver.setTagType(0);
+    driver.setTagValueInt(cbCorrectionType->currentIndex());
+    Check(driver.FNSendTag());
+    if (cbCorrectionType->currentIndex() == 1)
+        driver.SendTagStr(TagBasisNumber, edtDocNumber->text());
+    driver.SendTagUnixTime(TagBasisDate, QDateTime(dtpDate->date(), QTime(0, 0)));
+}
+
+void TfmFNCheckAttributes::SendCustomerInfo()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.BeginSTLVTag(1256);
+    if (chkCustomer->isChecked())
+        driver.AddTagStr(1227, edtCustomer->text());
+    if (chkCustomerINN->isChecked())
+        driver.AddTagStr(1228, edtCustomerINN->text());
+    if (chkCustomerBirthday->isChecked())
+        driver.AddTagStr(1243, DateText(dtCustomerBirthday->date()));
+    if (chkCustomerOrigin->isChecked())
+        driver.AddTagStr(1244, edtCustomerOrigin->text());
+    if (chkCustomerDocumentType->isChecked())
+        driver.AddTagStr(1245, QString::number(ComboCode(cbCustomerDocumentType)));
+    if (chkCustomerDocumentData->isChecked())
+        driver.AddTagStr(1246, edtCustomerDocumentData->text());
+    if (chkCustomerAddress->isChecked())
+        driver.AddTagStr(1254, edtCustomerAddress->text());
+    driver.SendSTLVTag(1256);
+}
+
+void TfmFNCheckAttributes::SendOperationRequisite()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.BeginSTLVTag(1270);
+    if (chkOperationID->isChecked())
+        driver.AddTagByte(1271, StrToInt(edtOperationID->text()));
+    if (chkOperationData->isChecked())
+        driver.AddTagStr(1272, edtOperationData->text());
+    if (chkOperationDateTime->isChecked())
+        driver.AddTagUnixTime(1273, QDateTime(dtOperationDate->date(), dtOperationTime->time()));
+    driver.SendSTLVTag(1270);
+}
+
+void TfmFNCheckAttributes::AddIndustryTags()
+{
+    TDriver& driver = Driver();
+    if (chkFOIV->isChecked())
+        driver.AddTagStr(1262, edtFOIV->text());
+    if (chkIndustryDocDate->isChecked())
+        driver.AddTagStr(1263, DateText(dtIndustryDocDate->date()));
+    if (chkIndustryDocNumber->isChecked())
+        driver.AddTagStr(1264, edtIndustryDocNumber->text());
+    if (chkIndustryReqValue->isChecked())
+        driver.AddTagStr(1265, edtIndustryReqValue->text());
+}
+
+void TfmFNCheckAttributes::SendCheckRequisite()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.BeginSTLVTag(1261);
+    AddIndustryTags();
+    driver.SendSTLVTag(1261);
+}
+
+void TfmFNCheckAttributes::SendItemRequisite()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    if (driver.CapTrevalt()) {
+        driver.BeginSTLVTag(1260);
+        AddIndustryTags();
+        driver.SendSTLVTagOperation(1260);
+        return;
+    }
+    if (chkFOIV->isChecked())
+        driver.SendTagStrOperation(1262, edtFOIV->text());
+    if (chkIndustryDocDate->isChecked())
+        driver.SendTagStrOperation(1263, DateText(dtIndustryDocDate->date()));
+    if (chkIndustryDocNumber->isChecked())
+        driver.SendTagStrOperation(1264, edtIndustryDocNumber->text());
+    if (chkIndustryReqValue->isChecked())
+        driver.SendTagStrOperation(1265, edtIndustryReqValue->text());
+}
+
+void TfmFNCheckAttributes::SendCashlessInfo()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.BeginSTLVTag(1235);
+    driver.setTagNumber(1082);
+    driver.setTagType(3);
+    driver.setTagValueLength(6);
+    driver.setTagValueVLN(KopecksText(edtCashlessSumm->text()));
+    Check(driver.FNAddTag());
+    driver.AddTagByte(1236, StrToInt(edtCashlessPaymentSign->text()));
+    driver.AddTagStr(1237, edtCashlessID->text());
+    if (chCashlessDet->isChecked())
+        driver.AddTagStr(1238, edtCashlessDet->text());
+    driver.SendSTLVTag(1235);
+}

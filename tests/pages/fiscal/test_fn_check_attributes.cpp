@@ -1,0 +1,186 @@
+// The receipt attributes page: the tags and composite tags each button sends, in order.
+#include "FiscalPageFixture.h"
+
+#include "emulator/emuFN.h"
+#include "pages/fiscal/fmuFNCheckAttributes.h"
+
+#include <QDateEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTimeEdit>
+#include <QWheelEvent>
+
+namespace {
+
+QString Str(int tag, const QString& value, const char* method = "FNAddTag")
+{
+    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0").arg(tag).arg(value, QString::fromUtf8(method));
+}
+
+class TCheckAttributesTest : public TFiscalPagesTest {
+protected:
+    TCheckAttributesTest()
+    {
+        page.show();
+        device().state<TEmuFNState>().openDocument = EmuFN::DocReceipt;
+        clearJournal();
+    }
+    void untick(std::initializer_list<const char*> boxes)
+    {
+        for (const char* box : boxes)
+            tick(page, box, false);
+    }
+    TfmFNCheckAttributes page;
+};
+
+} // namespace
+
+TEST_F(TCheckAttributesTest, SimpleAttributesAndCorrectionData)
+{
+    setText(page, "edtUserAttributeName", "Имя");
+    setText(page, "edtUserAttributeValue", "Значение");
+    control<QDateEdit>(page, "dtpDate")->setDate(QDate(2024, 1, 2));
+    setText(page, "edtDocNumber", "77");
+    const struct {
+        const char* button;
+        QString journal;
+    } cases[] = {
+        {"btnSendCustomerEmail", "CustomerEmail=+71234567890; FNSendCustomerEmail→0"},
+        {"btnSendSenderEmail", "EmailAddress=sender@example.com; FNSendSenderEmail→0"},
+        {"btnSendUserAttribute", "UserAttributeName=Имя; UserAttributeValue=Значение; FNSendUserAttribute→0"},
+        // An independent correction: no basis number.
+        {"btnSendCorrectionData", "TagNumber=1173; TagType=0; TagValueInt=0; FNSendTag→0; TagNumber=1178; "
+                                  "TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0"},
+    };
+    for (const auto& c : cases) {
+        clearJournal();
+        click(page, c.button);
+        EXPECT_EQ(journal(), c.journal) << c.button;
+    }
+    EXPECT_FALSE(control<QLineEdit>(page, "edtDocNumber")->isEnabled());
+    choose(page, "cbCorrectionType", 1);
+    EXPECT_TRUE(control<QLineEdit>(page, "edtDocNumber")->isEnabled());
+    clearJournal();
+    click(page, "btnSendCorrectionData");
+    EXPECT_EQ(journal(), "TagNumber=1173; TagType=0; TagValueInt=1; FNSendTag→0; " + Str(1179, "77", "FNSendTag")
+            + "; TagNumber=1178; TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0");
+}
+
+TEST_F(TCheckAttributesTest, CustomerCompositeInItsOrder)
+{
+    setText(page, "edtCustomer", "Иванов");
+    setText(page, "edtCustomerINN", "123456789012");
+    setText(page, "edtCustomerAddress", "Москва");
+    control<QDateEdit>(page, "dtCustomerBirthday")->setDate(QDate(1990, 7, 5));
+    choose(page, "cbCustomerDocumentType", 5); // 31
+    setText(page, "edtCustomerDocumentData", "1234 567890");
+    click(page, "btnSendCustomerInfo");
+    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→0; " + Str(1227, "Иванов") + "; "
+            + Str(1228, "123456789012") + "; " + Str(1243, "05.07.1990") + "; " + Str(1244, "643") + "; "
+            + Str(1245, "31") + "; " + Str(1246, "1234 567890") + "; " + Str(1254, "Москва")
+            + "; TagNumber=1256; FNSendSTLVTag→0");
+
+    untick({"chkCustomer", "chkCustomerINN", "chkCustomerAddress", "chkCustomerBirthday", "chkCustomerOrigin",
+        "chkCustomerDocumentType", "chkCustomerDocumentData"});
+    clearJournal();
+    click(page, "btnSendCustomerInfo");
+    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→0; TagNumber=1256; FNSendSTLVTag→0");
+
+    // A refused begin ends the button silently.
+    EmuWorld().scripts().next(TFendrixMember::FNBeginSTLVTag, 2);
+    clearJournal();
+    click(page, "btnSendCustomerInfo");
+    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→2");
+    EXPECT_EQ(dialogs->messages(), QStringList());
+}
+
+TEST_F(TCheckAttributesTest, OperationAndReceiptIndustryRequisites)
+{
+    setText(page, "edtOperationID", "300");
+    setText(page, "edtOperationData", "данные");
+    control<QDateEdit>(page, "dtOperationDate")->setDate(QDate(2024, 3, 4));
+    control<QTimeEdit>(page, "dtOperationTime")->setTime(QTime(5, 6, 7));
+    click(page, "btnSendOperationRequisite");
+    EXPECT_EQ(journal(), "TagNumber=1270; FNBeginSTLVTag→0; TagNumber=1271; TagType=0; TagValueInt=44; FNAddTag→0; "
+            + Str(1272, "данные") + "; TagNumber=1273; TagType=6; TagValueDateTime=04.03.2024 05:06:07; "
+            "FNAddTag→0; TagNumber=1270; FNSendSTLVTag→0");
+
+    control<QDateEdit>(page, "dtIndustryDocDate")->setDate(QDate(2023, 12, 31));
+    setText(page, "edtIndustryDocNumber", "N5");
+    setText(page, "edtIndustryReqValue", "v");
+    clearJournal();
+    click(page, "btnSendCheckRequisite");
+    EXPECT_EQ(journal(), "TagNumber=1261; FNBeginSTLVTag→0; " + Str(1262, "001") + "; " + Str(1263, "31.12.2023")
+            + "; " + Str(1264, "N5") + "; " + Str(1265, "v") + "; TagNumber=1261; FNSendSTLVTag→0");
+}
+
+TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
+{
+    untick({"chkIndustryDocDate", "chkIndustryReqValue"});
+    setText(page, "edtIndustryDocNumber", "N5");
+    click(page, "btnSendItemRequisite");
+    EXPECT_TRUE(journal().endsWith(Str(1262, "001", "FNSendTagOperation") + "; "
+                    + Str(1264, "N5", "FNSendTagOperation")))
+        << journal().toStdString();
+    EXPECT_FALSE(journal().contains("STLV"));
+
+    TEmuWorldConfig config;
+    config.devices[0].modelParams[28] = true;
+    ResetEmuWorld(std::move(config));
+    clearJournal();
+    click(page, "btnSendItemRequisite");
+    EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + Str(1262, "001") + "; " + Str(1264, "N5")
+                    + "; TagNumber=1260; FNSendSTLVTagOperation→0"))
+        << journal().toStdString();
+}
+
+TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
+{
+    setText(page, "edtCashlessPaymentSign", "2");
+    setText(page, "edtCashlessID", "ID1");
+    setText(page, "edtCashlessDet", "доп");
+    const struct {
+        const char* summ;
+        const char* kopecks;
+    } cases[] = {{"12,34", "1234"}, {"0.125", "12"}, {"0.135", "14"}, {"7", "700"}};
+    for (const auto& c : cases) {
+        setText(page, "edtCashlessSumm", c.summ);
+        clearJournal();
+        click(page, "btnSendCashlessInfo");
+        EXPECT_EQ(journal(), QStringLiteral("TagNumber=1235; FNBeginSTLVTag→0; TagNumber=1082; TagType=3; "
+                                            "TagValueLength=6; TagValueVLN=%1; FNAddTag→0; TagNumber=1236; "
+                                            "TagType=0; TagValueInt=2; FNAddTag→0; ")
+                                 .arg(c.kopecks)
+                + Str(1237, "ID1") + "; TagNumber=1235; FNSendSTLVTag→0")
+            << c.summ;
+    }
+    tick(page, "chCashlessDet");
+    clearJournal();
+    click(page, "btnSendCashlessInfo");
+    EXPECT_TRUE(journal().endsWith(Str(1238, "доп") + "; TagNumber=1235; FNSendSTLVTag→0"));
+
+    setText(page, "edtCashlessSumm", "сто");
+    dialogs->clear();
+    clearJournal();
+    click(page, "btnSendCashlessInfo");
+    EXPECT_EQ(dialogs->messages(), QStringList{"\"сто\" не является вещественным числом"});
+    EXPECT_EQ(journal(), "TagNumber=1235; FNBeginSTLVTag→0; TagNumber=1082; TagType=3; TagValueLength=6");
+}
+
+TEST_F(TCheckAttributesTest, WheelScrollsByATenthOfTheDelta)
+{
+    page.resize(400, 200);
+    auto* area = page.findChild<QScrollArea*>("ScrollBox");
+    ASSERT_NE(area, nullptr);
+    QScrollBar* bar = area->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 24);
+    auto wheel = [&](int delta) {
+        QWheelEvent event(QPointF(10, 10), QPointF(10, 10), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(area->viewport(), &event);
+    };
+    wheel(-240);
+    EXPECT_EQ(bar->value(), 24);
+    wheel(480);
+    EXPECT_EQ(bar->value(), 0);
+}
