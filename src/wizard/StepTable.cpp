@@ -8,10 +8,12 @@
 #include "fmuCloseFN.h"
 #include "fmuConnectDevice.h"
 #include "fmuEthernetParams.h"
+#include "fmuFFD.h"
 #include "fmuFinalMessage.h"
 #include "fmuOFDExchangeState.h"
 #include "fmuRNDISParams.h"
 #include "fmuSearchDevice.h"
+#include "fmuSelectClientType.h"
 #include "fmuSelectNetType.h"
 #include "fmuSelectPortType.h"
 #include "fmuSelectWorkType.h"
@@ -38,6 +40,7 @@ const QList<TStepInfo>& StepTable()
             {"TFmCheckStatusBeforeRegistration", "TfmKKTParamsX5", "TFmCheckStatusBeforeReRegistration",
                 "TfmCalculationStateReport", "TFmCheckStatusBeforeCloseFN", "TfmOFDParams"}),
         Step<TfmWorkMode>(7, QStringLiteral("Тип налогообложения и режим работы ККТ"), {"TfmFiscalizationBefore"}),
+        Step<TfmSelectClientType>(3, QStringLiteral("Выберите тип работы"), {"TfmFFD"}),
         Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
             {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
         Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),
@@ -50,6 +53,7 @@ const QList<TStepInfo>& StepTable()
         Step<TfmTCPParams>(19, QStringLiteral("Параметры подключения по TCP"), {"TfmSelectWorkType"}),
         Step<TfmCheckEthernet>(20, QStringLiteral("Проверка связи по Ethernet"), {"TfmOFDExchangeState"}),
         Step<TfmBeforeCloseFN>(21, QStringLiteral("Закрытие архива ФН"), {"TfmCloseFN"}),
+        Step<TfmFFD>(22, QStringLiteral("Версия ФФД"), {"TfmOFDParams"}),
         Step<TfmCloseFN>(23, QStringLiteral("Закрытие архива ФН"), {"TfmSelectWorkType"}),
         Step<TFmCheckStatusBeforeCloseFN>(26, QStringLiteral("Проверка состояния"), {"TfmBeforeCloseFN"}),
         Step<TfmCalculationStateReport>(28, QStringLiteral("Отчет о текущем состоянии расчетов"), {"TfmSelectWorkType"}),
