@@ -15,6 +15,8 @@
 #include "pages/fiscal/fmuFNOperation.h"
 #include "pages/fiscal/fmuFNOperation2.h"
 #include "pages/fiscal/fmuFNTag.h"
+#include "pages/fiscal/fmuMinimizeEF.h"
+#include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
 #include "common/Texts.h"
@@ -45,7 +47,8 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Печать графики")), {}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
-        {GetRes(QStringLiteral("Параметры устройства")), {}},
+        {GetRes(QStringLiteral("Параметры устройства")),
+            {CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
         {GetRes(QStringLiteral("Сервис")), {}},
