@@ -22,3 +22,13 @@ double StrToFloat(const QString& text) { return ToFloat(text, QLocale()); }
 double StrToFloatPoint(const QString& text) { return ToFloat(text, QLocale::c()); }
 
 QString UInt32Str(int value) { return QString::number(static_cast<quint32>(value)); }
+
+std::vector<TComboItem> NumberedItems(std::initializer_list<const char*> texts)
+{
+    std::vector<TComboItem> items;
+    for (const char* text : texts) {
+        const QString item = QString::fromUtf8(text);
+        items.push_back({item, item.section(u'.', 0, 0).toInt()});
+    }
+    return items;
+}

@@ -213,14 +213,16 @@ void TfmFNAgent::SendStrMultiTag(int tag, const QString& text)
 
 // ---- Item level ----
 
-void TfmFNAgent::SendAgentSignPosition()
+void TfmFNAgent::SendAgentSign(int tag, int (TDriver::*send)())
 {
     TDriver& driver = Driver();
-    driver.setTagNumber(TagAgentSignPosition);
+    driver.setTagNumber(tag);
     driver.setTagType(TagTypeByte);
     driver.setTagValueInt(GetAgentSign());
-    Check(driver.FNSendTagOperation());
+    Check((driver.*send)());
 }
+
+void TfmFNAgent::SendAgentSignPosition() { SendAgentSign(TagAgentSignPosition, &TDriver::FNSendTagOperation); }
 
 void TfmFNAgent::SendAgentDataPosition()
 {
@@ -265,14 +267,7 @@ void TfmFNAgent::SendSupplierDataPosition()
 
 // ---- Document level ----
 
-void TfmFNAgent::SendAgentSignDocument()
-{
-    TDriver& driver = Driver();
-    driver.setTagNumber(TagAgentSignDocument);
-    driver.setTagType(TagTypeByte);
-    driver.setTagValueInt(GetAgentSign());
-    Check(driver.FNSendTag());
-}
+void TfmFNAgent::SendAgentSignDocument() { SendAgentSign(TagAgentSignDocument, &TDriver::FNSendTag); }
 
 void TfmFNAgent::SendAgentDataDocument()
 {

@@ -8,6 +8,7 @@
 #include <array>
 
 class QCheckBox;
+class TDriver;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -50,6 +51,8 @@ private:
 
     bool PositionLevel() const;
     int GetAgentSign() const;
+    // The agent sign as a one-byte tag, sent by the given method and checked.
+    void SendAgentSign(int tag, int (TDriver::*send)());
     bool AnyAgentData() const;
     void UpdateLevel();
 

@@ -52,7 +52,7 @@ QString DateText(const QDate& date) { return date.toString(QStringLiteral("dd.MM
 
 std::vector<TComboItem> DocumentTypes()
 {
-    static const char* const texts[] = {
+    return NumberedItems({
         "21. Паспорт гражданина Российской Федерации",
         "22. Паспорт гражданина Российской Федерации, дипломатический паспорт, служебный паспорт, удостоверяющие "
         "личность гражданина Российской Федерации за пределами Российской Федерации",
@@ -77,13 +77,7 @@ std::vector<TComboItem> DocumentTypes()
         "40. Документ, удостоверяющий личность лица, не имеющего действительного документа, удостоверяющего "
         "личность, на период рассмотрения заявления о признании гражданином Российской Федерации или о приеме в "
         "гражданство Российской Федерации",
-    };
-    std::vector<TComboItem> items;
-    for (const char* text : texts) {
-        const QString item = QString::fromUtf8(text);
-        items.push_back({item, item.section(u'.', 0, 0).toInt()});
-    }
-    return items;
+    });
 }
 
 // The amount text (either decimal separator) in kopecks, halves to even, as decimal text.
@@ -289,17 +283,21 @@ void TfmFNCheckAttributes::SendOperationRequisite()
     driver.SendSTLVTag(1270);
 }
 
+void TfmFNCheckAttributes::ForEachIndustryTag(const std::function<void(int, const QString&)>& send)
+{
+    if (chkFOIV->isChecked())
+        send(1262, edtFOIV->text());
+    if (chkIndustryDocDate->isChecked())
+        send(1263, DateText(dtIndustryDocDate->date()));
+    if (chkIndustryDocNumber->isChecked())
+        send(1264, edtIndustryDocNumber->text());
+    if (chkIndustryReqValue->isChecked())
+        send(1265, edtIndustryReqValue->text());
+}
+
 void TfmFNCheckAttributes::AddIndustryTags()
 {
-    TDriver& driver = Driver();
-    if (chkFOIV->isChecked())
-        driver.AddTagStr(1262, edtFOIV->text());
-    if (chkIndustryDocDate->isChecked())
-        driver.AddTagStr(1263, DateText(dtIndustryDocDate->date()));
-    if (chkIndustryDocNumber->isChecked())
-        driver.AddTagStr(1264, edtIndustryDocNumber->text());
-    if (chkIndustryReqValue->isChecked())
-        driver.AddTagStr(1265, edtIndustryReqValue->text());
+    ForEachIndustryTag([](int tag, const QString& value) { Driver().AddTagStr(tag, value); });
 }
 
 void TfmFNCheckAttributes::SendCheckRequisite()
@@ -321,14 +319,7 @@ void TfmFNCheckAttributes::SendItemRequisite()
         driver.SendSTLVTagOperation(1260);
         return;
     }
-    if (chkFOIV->isChecked())
-        driver.SendTagStrOperation(1262, edtFOIV->text());
-    if (chkIndustryDocDate->isChecked())
-        driver.SendTagStrOperation(1263, DateText(dtIndustryDocDate->date()));
-    if (chkIndustryDocNumber->isChecked())
-        driver.SendTagStrOperation(1264, edtIndustryDocNumber->text());
-    if (chkIndustryReqValue->isChecked())
-        driver.SendTagStrOperation(1265, edtIndustryReqValue->text());
+    ForEachIndustryTag([](int tag, const QString& value) { Driver().SendTagStrOperation(tag, value); });
 }
 
 void TfmFNCheckAttributes::SendCashlessInfo()

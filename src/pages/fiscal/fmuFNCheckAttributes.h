@@ -5,6 +5,8 @@
 // payment information.
 #include "shell/Page.h"
 
+#include <functional>
+
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -18,6 +20,8 @@ public:
 
 private:
     void UpdateDocNumber();
+    // Calls send with the tag and text of every ticked industry requisite field, in tag order.
+    void ForEachIndustryTag(const std::function<void(int, const QString&)>& send);
     void AddIndustryTags();
 
     void SendCustomerEmail();

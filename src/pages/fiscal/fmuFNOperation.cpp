@@ -27,17 +27,6 @@ constexpr int AmountLength = 16;
 constexpr int TextLength = 4096;
 constexpr int QuantityLength = 25;
 
-// Texts whose code is the number before the point.
-std::vector<TComboItem> NumberedItems(std::initializer_list<const char*> texts)
-{
-    std::vector<TComboItem> items;
-    for (const char* text : texts) {
-        const QString item = QString::fromUtf8(text);
-        items.push_back({item, item.section(u'.', 0, 0).toInt()});
-    }
-    return items;
-}
-
 std::vector<TComboItem> TaxSystems()
 {
     return {{GetRes("ОСН"), 1}, {GetRes("УСНД"), 2}, {GetRes("УСНДМР"), 4}, {GetRes("ЕСХН"), 16},

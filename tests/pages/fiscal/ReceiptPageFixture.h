@@ -10,6 +10,12 @@
 
 #include <QRadioButton>
 
+// A string tag as the journal shows it: number, type 7, value and the call with its result 0.
+inline QString StrTag(int tag, const QString& value, const char* method = "FNAddTag")
+{
+    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0").arg(tag).arg(value, QString::fromUtf8(method));
+}
+
 class TReceiptPagesTest : public TFiscalPagesTest {
 protected:
     TReceiptPagesTest()

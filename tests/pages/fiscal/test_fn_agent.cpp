@@ -4,11 +4,6 @@
 
 namespace {
 
-QString Str(int tag, const QString& value, const char* method)
-{
-    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0").arg(tag).arg(value, QString::fromUtf8(method));
-}
-
 void UntickAll(QWidget& page)
 {
     for (const char* box : {"chkUse1075", "chkUse1044", "chkUse1073", "chkUse1074", "chkUse1026", "chkUse1005",
@@ -53,9 +48,9 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
         QString journal;
     } cases[] = {
         {"btnFNSendAgentSign", "TagNumber=1222; TagType=0; TagValueInt=17; FNSendTagOperation→0"},
-        {"btnSendAgentData", "TagNumber=1223; FNBeginSTLVTag→0; " + Str(1044, "Перевод", "FNAddTag") + "; "
-                + Str(1073, "1", "FNAddTag") + "; " + Str(1073, "2", "FNAddTag") + "; " + Str(1073, "", "FNAddTag")
-                + "; " + Str(1016, "123456789012", "FNAddTag") + "; FNSendSTLVTagOperation→0"},
+        {"btnSendAgentData", "TagNumber=1223; FNBeginSTLVTag→0; " + StrTag(1044, "Перевод", "FNAddTag") + "; "
+                + StrTag(1073, "1", "FNAddTag") + "; " + StrTag(1073, "2", "FNAddTag") + "; " + StrTag(1073, "", "FNAddTag")
+                + "; " + StrTag(1016, "123456789012", "FNAddTag") + "; FNSendSTLVTagOperation→0"},
         // Neither supplier box ticked: nothing at all.
         {"btnSendSupplierData", ""},
         {"btnSendSupplierINN", ""},
@@ -72,11 +67,11 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
     setText(*agent, "edtSupplierINN", "7700000000");
     clearJournal();
     click(*agent, "btnSendSupplierData");
-    EXPECT_EQ(journal(), "TagNumber=1224; FNBeginSTLVTag→0; " + Str(1225, "ООО Ромашка", "FNAddTag")
+    EXPECT_EQ(journal(), "TagNumber=1224; FNBeginSTLVTag→0; " + StrTag(1225, "ООО Ромашка", "FNAddTag")
             + "; FNSendSTLVTagOperation→0");
     clearJournal();
     click(*agent, "btnSendSupplierINN");
-    EXPECT_EQ(journal(), Str(1226, "7700000000", "FNSendTagOperation"));
+    EXPECT_EQ(journal(), StrTag(1226, "7700000000", "FNSendTagOperation"));
 
     // With no agent-data box ticked nothing is sent; the sign without bits is 0.
     UntickAll(*agent);
@@ -113,8 +108,8 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtDocumentLevel)
         QString journal;
     } cases[] = {
         {"btnFNSendAgentSign", "TagNumber=1057; TagType=0; TagValueInt=64; FNSendTag→0"},
-        {"btnSendAgentData", Str(1075, "+7 999 000", "FNSendTag") + "; " + Str(1075, "8800", "FNSendTag") + "; "
-                + Str(1026, "Оператор", "FNSendTag")},
+        {"btnSendAgentData", StrTag(1075, "+7 999 000", "FNSendTag") + "; " + StrTag(1075, "8800", "FNSendTag") + "; "
+                + StrTag(1026, "Оператор", "FNSendTag")},
         {"btnSendSupplierData", ""}, // an empty phone list sends nothing
     };
     for (const auto& c : cases) {
@@ -125,7 +120,7 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtDocumentLevel)
     setText(*agent, "edt1171", "1,2");
     clearJournal();
     click(*agent, "btnSendSupplierData");
-    EXPECT_EQ(journal(), Str(1171, "1", "FNSendTag") + "; " + Str(1171, "2", "FNSendTag"));
+    EXPECT_EQ(journal(), StrTag(1171, "1", "FNSendTag") + "; " + StrTag(1171, "2", "FNSendTag"));
 
     // The supplier INN button stays disabled after another button's bracket ends.
     EXPECT_FALSE(inn->isEnabled());

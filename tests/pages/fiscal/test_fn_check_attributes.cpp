@@ -1,5 +1,5 @@
 // The receipt attributes page: the tags and composite tags each button sends, in order.
-#include "FiscalPageFixture.h"
+#include "ReceiptPageFixture.h"
 
 #include "emulator/emuFN.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
@@ -11,11 +11,6 @@
 #include <QWheelEvent>
 
 namespace {
-
-QString Str(int tag, const QString& value, const char* method = "FNAddTag")
-{
-    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0").arg(tag).arg(value, QString::fromUtf8(method));
-}
 
 class TCheckAttributesTest : public TFiscalPagesTest {
 protected:
@@ -62,7 +57,7 @@ TEST_F(TCheckAttributesTest, SimpleAttributesAndCorrectionData)
     EXPECT_TRUE(control<QLineEdit>(page, "edtDocNumber")->isEnabled());
     clearJournal();
     click(page, "btnSendCorrectionData");
-    EXPECT_EQ(journal(), "TagNumber=1173; TagType=0; TagValueInt=1; FNSendTag→0; " + Str(1179, "77", "FNSendTag")
+    EXPECT_EQ(journal(), "TagNumber=1173; TagType=0; TagValueInt=1; FNSendTag→0; " + StrTag(1179, "77", "FNSendTag")
             + "; TagNumber=1178; TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0");
 }
 
@@ -75,9 +70,9 @@ TEST_F(TCheckAttributesTest, CustomerCompositeInItsOrder)
     choose(page, "cbCustomerDocumentType", 5); // 31
     setText(page, "edtCustomerDocumentData", "1234 567890");
     click(page, "btnSendCustomerInfo");
-    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→0; " + Str(1227, "Иванов") + "; "
-            + Str(1228, "123456789012") + "; " + Str(1243, "05.07.1990") + "; " + Str(1244, "643") + "; "
-            + Str(1245, "31") + "; " + Str(1246, "1234 567890") + "; " + Str(1254, "Москва")
+    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→0; " + StrTag(1227, "Иванов") + "; "
+            + StrTag(1228, "123456789012") + "; " + StrTag(1243, "05.07.1990") + "; " + StrTag(1244, "643") + "; "
+            + StrTag(1245, "31") + "; " + StrTag(1246, "1234 567890") + "; " + StrTag(1254, "Москва")
             + "; TagNumber=1256; FNSendSTLVTag→0");
 
     untick({"chkCustomer", "chkCustomerINN", "chkCustomerAddress", "chkCustomerBirthday", "chkCustomerOrigin",
@@ -102,7 +97,7 @@ TEST_F(TCheckAttributesTest, OperationAndReceiptIndustryRequisites)
     control<QTimeEdit>(page, "dtOperationTime")->setTime(QTime(5, 6, 7));
     click(page, "btnSendOperationRequisite");
     EXPECT_EQ(journal(), "TagNumber=1270; FNBeginSTLVTag→0; TagNumber=1271; TagType=0; TagValueInt=44; FNAddTag→0; "
-            + Str(1272, "данные") + "; TagNumber=1273; TagType=6; TagValueDateTime=04.03.2024 05:06:07; "
+            + StrTag(1272, "данные") + "; TagNumber=1273; TagType=6; TagValueDateTime=04.03.2024 05:06:07; "
             "FNAddTag→0; TagNumber=1270; FNSendSTLVTag→0");
 
     control<QDateEdit>(page, "dtIndustryDocDate")->setDate(QDate(2023, 12, 31));
@@ -110,8 +105,8 @@ TEST_F(TCheckAttributesTest, OperationAndReceiptIndustryRequisites)
     setText(page, "edtIndustryReqValue", "v");
     clearJournal();
     click(page, "btnSendCheckRequisite");
-    EXPECT_EQ(journal(), "TagNumber=1261; FNBeginSTLVTag→0; " + Str(1262, "001") + "; " + Str(1263, "31.12.2023")
-            + "; " + Str(1264, "N5") + "; " + Str(1265, "v") + "; TagNumber=1261; FNSendSTLVTag→0");
+    EXPECT_EQ(journal(), "TagNumber=1261; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1263, "31.12.2023")
+            + "; " + StrTag(1264, "N5") + "; " + StrTag(1265, "v") + "; TagNumber=1261; FNSendSTLVTag→0");
 }
 
 TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
@@ -119,8 +114,8 @@ TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
     untick({"chkIndustryDocDate", "chkIndustryReqValue"});
     setText(page, "edtIndustryDocNumber", "N5");
     click(page, "btnSendItemRequisite");
-    EXPECT_TRUE(journal().endsWith(Str(1262, "001", "FNSendTagOperation") + "; "
-                    + Str(1264, "N5", "FNSendTagOperation")))
+    EXPECT_TRUE(journal().endsWith(StrTag(1262, "001", "FNSendTagOperation") + "; "
+                    + StrTag(1264, "N5", "FNSendTagOperation")))
         << journal().toStdString();
     EXPECT_FALSE(journal().contains("STLV"));
 
@@ -129,7 +124,7 @@ TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
     ResetEmuWorld(std::move(config));
     clearJournal();
     click(page, "btnSendItemRequisite");
-    EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + Str(1262, "001") + "; " + Str(1264, "N5")
+    EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1264, "N5")
                     + "; TagNumber=1260; FNSendSTLVTagOperation→0"))
         << journal().toStdString();
 }
@@ -151,13 +146,13 @@ TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
                                             "TagValueLength=6; TagValueVLN=%1; FNAddTag→0; TagNumber=1236; "
                                             "TagType=0; TagValueInt=2; FNAddTag→0; ")
                                  .arg(c.kopecks)
-                + Str(1237, "ID1") + "; TagNumber=1235; FNSendSTLVTag→0")
+                + StrTag(1237, "ID1") + "; TagNumber=1235; FNSendSTLVTag→0")
             << c.summ;
     }
     tick(page, "chCashlessDet");
     clearJournal();
     click(page, "btnSendCashlessInfo");
-    EXPECT_TRUE(journal().endsWith(Str(1238, "доп") + "; TagNumber=1235; FNSendSTLVTag→0"));
+    EXPECT_TRUE(journal().endsWith(StrTag(1238, "доп") + "; TagNumber=1235; FNSendSTLVTag→0"));
 
     setText(page, "edtCashlessSumm", "сто");
     dialogs->clear();
