@@ -36,7 +36,8 @@
     X(OFD)              \
     X(FiscalMemory)     \
     X(Marking)          \
-    X(Notifications)
+    X(Notifications)    \
+    X(SerialNumber)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -16,6 +16,7 @@
 #include "fmuSelectClientType.h"
 #include "fmuSelectNetType.h"
 #include "fmuSelectPortType.h"
+#include "fmuSerial.h"
 #include "fmuSelectWorkType.h"
 #include "fmuTCPParams.h"
 #include "fmuWiFiParams.h"
@@ -39,8 +40,9 @@ const QList<TStepInfo>& StepTable()
         Step<TfmSelectWorkType>(2, QStringLiteral("Выберите тип работы"),
             {"TFmCheckStatusBeforeRegistration", "TfmKKTParamsX5", "TFmCheckStatusBeforeReRegistration",
                 "TfmCalculationStateReport", "TFmCheckStatusBeforeCloseFN", "TfmOFDParams"}),
-        Step<TfmWorkMode>(7, QStringLiteral("Тип налогообложения и режим работы ККТ"), {"TfmFiscalizationBefore"}),
         Step<TfmSelectClientType>(3, QStringLiteral("Выберите тип работы"), {"TfmFFD"}),
+        Step<TfmEnterSerial>(4, QStringLiteral("Введите заводской номер"), {"TfmKKTParamsX5", "TfmSelectClientType"}),
+        Step<TfmWorkMode>(7, QStringLiteral("Тип налогообложения и режим работы ККТ"), {"TfmFiscalizationBefore"}),
         Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
             {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
         Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),
