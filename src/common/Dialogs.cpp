@@ -87,6 +87,28 @@ QString TQtDialogs::saveFile(const QString& title, const QString& fileName, cons
     return dialog.selectedFiles().first();
 }
 
+QString IDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
+    int& filterIndex)
+{
+    filterIndex = 1;
+    return saveFile(title, fileName, filters.join(QStringLiteral(";;")), {});
+}
+
+QString TQtDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
+    int& filterIndex)
+{
+    QFileDialog dialog(QApplication::activeWindow(), title, fileName);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilters(filters);
+    filterIndex = 1;
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return {};
+    filterIndex = int(filters.indexOf(dialog.selectedNameFilter())) + 1;
+    if (filterIndex < 1)
+        filterIndex = 1;
+    return dialog.selectedFiles().first();
+}
+
 QString TQtDialogs::chooseFolder(const QString& title, const QString& folder)
 {
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);

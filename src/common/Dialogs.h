@@ -20,6 +20,10 @@ public:
     virtual QString saveFile(const QString& title, const QString& fileName, const QString& filter,
         const QString& defaultSuffix) = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
+    // A save choice among named filters ("Name (*.ext)"); filterIndex gets the 1-based filter
+    // chosen. The default offers them through saveFile and reports the first.
+    virtual QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
+        int& filterIndex);
 };
 
 // The service in force (the Qt implementation unless a test installed another).
@@ -36,6 +40,8 @@ public:
     QString saveFile(const QString& title, const QString& fileName, const QString& filter,
         const QString& defaultSuffix) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
+    QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
+        int& filterIndex) override;
 };
 
 // The application's title, used as the caption of message boxes.

@@ -37,7 +37,8 @@
     X(FiscalMemory)     \
     X(Marking)          \
     X(Notifications)    \
-    X(SerialNumber)
+    X(SerialNumber)     \
+    X(Archive)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNArchive.h"
 #include "pages/fiscal/fmuFNAgent.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 #include "pages/fiscal/fmuFNData.h"
@@ -30,7 +31,7 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
         {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
-            CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmRNM>}},
+            CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmFNArchive>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
         {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNCheckAttributes>,
             CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>,
