@@ -1,13 +1,9 @@
 #include "shell/ReportMemo.h"
 
-#include "common/CodePage.h"
-#include "common/Errors.h"
 #include "common/FormBuilder.h"
 
-#include <QFile>
 #include <QFont>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 #include <QTextCursor>
 
 // ---- The memo -------------------------------------------------------------------------------
@@ -87,16 +83,4 @@ QStringList MemoLines(const QPlainTextEdit* memo)
     if (document->blockCount() == 1 && document->isEmpty())
         return {};
     return memo->toPlainText().split(u'\n');
-}
-
-void SaveLinesToFile(const QStringList& lines, const QString& fileName)
-{
-    QByteArray bytes;
-    for (const QString& line : lines) {
-        bytes += StringToWin1251(line);
-        bytes += "\r\n";
-    }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2").arg(fileName, file.errorString()));
 }

@@ -3,6 +3,7 @@
 // memo writer and saving the memo's lines as a text file. The lines themselves are built
 // with TReportLines (common/ReportLines.h).
 #include "common/ReportLines.h"
+#include "common/TextFile.h"
 #include "common/ValueTexts.h"
 
 #include <QDateTime>
@@ -54,6 +55,3 @@ private:
 
 // The memo's lines (none for an empty memo).
 QStringList MemoLines(const QPlainTextEdit* memo);
-// Writes the lines in Windows-1251, each followed by CR LF, without a byte-order mark.
-// A file that cannot be written raises EError with the reason.
-void SaveLinesToFile(const QStringList& lines, const QString& fileName);

@@ -10,8 +10,11 @@
 #include "fmuEthernetParams.h"
 #include "fmuFFD.h"
 #include "fmuFinalMessage.h"
+#include "fmuKKTParamsX5.h"
 #include "fmuOFDExchangeState.h"
+#include "fmuOpenRegParamsX5.h"
 #include "fmuRNDISParams.h"
+#include "fmuRegParamsX5.h"
 #include "fmuSearchDevice.h"
 #include "fmuSelectClientType.h"
 #include "fmuSelectNetType.h"
@@ -57,7 +60,10 @@ const QList<TStepInfo>& StepTable()
         Step<TfmBeforeCloseFN>(21, QStringLiteral("Закрытие архива ФН"), {"TfmCloseFN"}),
         Step<TfmFFD>(22, QStringLiteral("Версия ФФД"), {"TfmOFDParams"}),
         Step<TfmCloseFN>(23, QStringLiteral("Закрытие архива ФН"), {"TfmSelectWorkType"}),
+        Step<TfmKKTParamsX5>(24, QStringLiteral("Сохранить параметры ФР (X5)"), {"TfmOpenRegParamsX5"}),
+        Step<TfmOpenRegParamsX5>(25, QStringLiteral("Открыть файл с парметрами (X5)"), {"TfmRegParamsX5"}),
         Step<TFmCheckStatusBeforeCloseFN>(26, QStringLiteral("Проверка состояния"), {"TfmBeforeCloseFN"}),
+        Step<TfmRegParamsX5>(27, QStringLiteral("Параметры регистрации (X5)"), {"TfmFiscalizationBefore"}),
         Step<TfmCalculationStateReport>(28, QStringLiteral("Отчет о текущем состоянии расчетов"), {"TfmSelectWorkType"}),
         Step<TFmCheckStatusBeforeRegistration>(29, QStringLiteral("Проверка состояния"), {"TfmEnterSerial"}),
         Step<TFmCheckStatusBeforeReRegistration>(30, QStringLiteral("Проверка состояния"), {"TfmSelectClientType"}),

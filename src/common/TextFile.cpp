@@ -1,0 +1,67 @@
+#include "common/TextFile.h"
+
+#include "common/CodePage.h"
+#include "common/Errors.h"
+#include "common/SystemUtils.h"
+
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+
+QString DecodeText(const QByteArray& bytes)
+{
+    static const struct {
+        QByteArray mark;
+        QStringDecoder::Encoding encoding;
+    } marks[] = {
+        {QByteArray("\xEF\xBB\xBF"), QStringDecoder::Utf8},
+        {QByteArray("\xFF\xFE"), QStringDecoder::Utf16LE},
+        {QByteArray("\xFE\xFF"), QStringDecoder::Utf16BE},
+    };
+    for (const auto& m : marks) {
+        if (bytes.startsWith(m.mark)) {
+            QStringDecoder decoder(m.encoding, QStringDecoder::Flag::Stateless);
+            return decoder.decode(bytes.mid(m.mark.size()));
+        }
+    }
+    return Win1251ToString(bytes);
+}
+
+} // namespace
+
+void SaveLinesToFile(const QStringList& lines, const QString& fileName)
+{
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += StringToWin1251(line);
+        bytes += "\r\n";
+    }
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
+        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2").arg(fileName, file.errorString()));
+}
+
+QStringList TextToLines(const QByteArray& bytes)
+{
+    const QString text = DecodeText(bytes);
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c != u'\r' && c != u'\n')
+            continue;
+        lines << text.mid(start, i - start);
+        if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < text.size())
+        lines << text.mid(start);
+    return lines;
+}
+
+QStringList LoadLinesFromFile(const QString& fileName)
+{
+    return TextToLines(ReadFileData(fileName));
+}
