@@ -135,11 +135,7 @@ int DoPrintDocument(TEmuCall& call)
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const QStringList lines = DocumentLines(*doc, call.inBool(ShowTagNumber));
-    const auto stations = EmuPaper::Stations(call);
-    EmuPaper::BeginDocument(device, lines.first());
-    for (const QString& line : lines)
-        EmuPaper::PrintLine(device, stations, line);
-    EmuPaper::EndDocument(device);
+    EmuPaper::PrintDocument(device, EmuPaper::Stations(call), lines);
     call.out(StringForPrinting, lines.join(QStringLiteral("\r\n")));
     return EmuCode::Ok;
 }

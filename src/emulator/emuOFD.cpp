@@ -113,11 +113,7 @@ int DoPrintOperatorConfirm(TEmuCall& call)
         QStringLiteral("ДАТА: %1").arg(EmuOFD::TicketDateTime(doc->dateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
         QStringLiteral("ФПО: %1").arg(StrToHex(EmuOFD::FiscalSignOFD(doc->number, doc->fiscalSign), false)),
     };
-    const auto stations = EmuPaper::Stations(call);
-    EmuPaper::BeginDocument(device, lines.first());
-    for (const QString& line : lines)
-        EmuPaper::PrintLine(device, stations, line);
-    EmuPaper::EndDocument(device);
+    EmuPaper::PrintDocument(device, EmuPaper::Stations(call), lines);
     return EmuCode::Ok;
 }
 

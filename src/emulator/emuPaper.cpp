@@ -484,6 +484,14 @@ void EndDocument(TEmuDevice& device)
     state.items.append(item);
 }
 
+void PrintDocument(TEmuDevice& device, const QList<TEmuStation>& stations, const QStringList& lines)
+{
+    BeginDocument(device, lines.value(0));
+    for (const QString& line : lines)
+        PrintLine(device, stations, line);
+    EndDocument(device);
+}
+
 bool PaperOut(TEmuDevice& device)
 {
     TEmuDeviceLock lock(device.mutex());

@@ -66,6 +66,8 @@ int PrintLine(TEmuDevice& device, const QList<TEmuStation>& stations, const QStr
 int Add(TEmuDevice& device, const TEmuPaperItem& item);
 void BeginDocument(TEmuDevice& device, const QString& name);
 void EndDocument(TEmuDevice& device);
+// Prints the lines as one document named after its first line.
+void PrintDocument(TEmuDevice& device, const QList<TEmuStation>& stations, const QStringList& lines);
 int CheckPaper(TEmuDevice& device);
 
 // Test face.

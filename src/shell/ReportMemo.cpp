@@ -1,6 +1,8 @@
 #include "shell/ReportMemo.h"
 
+#include "common/Dialogs.h"
 #include "common/FormBuilder.h"
+#include "common/Texts.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
@@ -83,4 +85,12 @@ QStringList MemoLines(const QPlainTextEdit* memo)
     if (document->blockCount() == 1 && document->isEmpty())
         return {};
     return memo->toPlainText().split(u'\n');
+}
+
+void SaveMemoAs(const QPlainTextEdit* memo, const QString& fileName, const QString& filter,
+    const QString& defaultSuffix)
+{
+    const QString chosen = Dialogs().saveFile(GetRes("Сохранить"), fileName, GetRes(filter), defaultSuffix);
+    if (!chosen.isEmpty())
+        SaveLinesToFile(MemoLines(memo), chosen);
 }

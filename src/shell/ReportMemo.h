@@ -55,3 +55,8 @@ private:
 
 // The memo's lines (none for an empty memo).
 QStringList MemoLines(const QPlainTextEdit* memo);
+// Asks for a file in the save dialog (which asks before overwriting), proposing the name, and
+// writes the memo's lines there; nothing happens when the user cancels.
+void SaveMemoAs(const QPlainTextEdit* memo, const QString& fileName = {},
+    const QString& filter = QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"),
+    const QString& defaultSuffix = QStringLiteral("txt"));

@@ -88,11 +88,7 @@ void TfmFullStatus::btnInterruptClick()
 
 void TfmFullStatus::btnSaveToFileClick()
 {
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(),
-        GetRes("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
-    if (fileName.isEmpty())
-        return;
-    SaveLinesToFile(MemoLines(Memo), fileName);
+    SaveMemoAs(Memo);
 }
 
 void TfmFullStatus::Check2(TRun& run, int resultCode)

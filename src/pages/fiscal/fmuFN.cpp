@@ -340,8 +340,5 @@ void TfmFN::UpdateOKPKeys()
 
 void TfmFN::SaveAs()
 {
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(),
-        GetRes("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
-    if (!fileName.isEmpty())
-        SaveLinesToFile(MemoLines(Memo), fileName);
+    SaveMemoAs(Memo);
 }

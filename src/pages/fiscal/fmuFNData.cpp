@@ -2,7 +2,6 @@
 #include "FNTexts.h"
 #include "fmuSelectFNDocumentRange.h"
 
-#include "common/Dialogs.h"
 #include "common/FormBuilder.h"
 #include "common/Hex.h"
 #include "common/IntText.h"
@@ -174,11 +173,12 @@ TfmFNData::~TfmFNData()
 
 void TfmFNData::StopWorkers()
 {
-    if (!FThread)
+    if (!FThread || !FInReadingState)
         return;
     FStopFlag = true;
     FStopping = true;
     FThread->WaitFor();
+    FStopping = false;
 }
 
 // ---- The reader -------------------------------------------------------------------------------
@@ -370,9 +370,6 @@ void TfmFNData::PrintLastDocument()
 
 void TfmFNData::Save()
 {
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"),
-        QStringLiteral("Doc") + edtDocumentNumber->text() + QStringLiteral(".hex"),
-        GetRes("Все файлы (*)"), QString());
-    if (!fileName.isEmpty())
-        SaveLinesToFile(MemoLines(Memo), fileName);
+    SaveMemoAs(Memo, QStringLiteral("Doc") + edtDocumentNumber->text() + QStringLiteral(".hex"),
+        QStringLiteral("Все файлы (*)"), QString());
 }

@@ -2,7 +2,6 @@
 #include "FNTexts.h"
 
 #include "common/Bits.h"
-#include "common/Dialogs.h"
 #include "common/FormBuilder.h"
 #include "common/Hex.h"
 #include "common/IntText.h"
@@ -245,8 +244,5 @@ void TfmFNOFD::PrintMemo()
 
 void TfmFNOFD::SaveAs()
 {
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(),
-        GetRes("Текстовые файлы (*.txt);;Все файлы (*)"), QStringLiteral("txt"));
-    if (!fileName.isEmpty())
-        SaveLinesToFile(MemoLines(Memo), fileName);
+    SaveMemoAs(Memo);
 }
