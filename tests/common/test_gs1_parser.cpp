@@ -33,12 +33,12 @@ TEST(Gs1Parser, KindOfCodeByLength)
     for (const auto& c : cases) {
         TMarkingDesc desc;
         EXPECT_EQ(Parse(c.code, desc), c.result) << c.code.constData();
-        EXPECT_EQ(desc.data_type, c.type) << c.code.constData();
+        EXPECT_EQ(+desc.data_type, c.type) << c.code.constData();
     }
     TMarkingDesc tobacco;
     ASSERT_EQ(Parse("04600000000017-ABCDEF1234567X", tobacco), GS1_OK);
     EXPECT_TRUE(tobacco.is_crypto_tobacco);
-    EXPECT_EQ(tobacco.data_type, GS1_TYPE_DATAMATRIX);
+    EXPECT_EQ(+tobacco.data_type, GS1_TYPE_DATAMATRIX);
     EXPECT_FALSE(tobacco.is_gtin_present);  // no AI walk
 }
 
@@ -62,12 +62,12 @@ TEST(Gs1Parser, FullCodeEndsAtSignature)
     EXPECT_TRUE(desc.is_crypto_asymmetric);
     EXPECT_FALSE(desc.is_crypto_symmetric);
     EXPECT_FALSE(desc.is_sscc_present);
-    EXPECT_EQ(desc.kiz_id_offset, 0);
-    EXPECT_EQ(desc.serial_offset, 16);
-    EXPECT_EQ(desc.serial_size, 5);
-    EXPECT_EQ(desc.kpkiz_id_offset, 24);
-    EXPECT_EQ(desc.kpkiz_sign_offset, 31);
-    EXPECT_EQ(desc.data_type, GS1_TYPE_DATAMATRIX);
+    EXPECT_EQ(+desc.kiz_id_offset, 0);
+    EXPECT_EQ(+desc.serial_offset, 16);
+    EXPECT_EQ(+desc.serial_size, 5);
+    EXPECT_EQ(+desc.kpkiz_id_offset, 24);
+    EXPECT_EQ(+desc.kpkiz_sign_offset, 31);
+    EXPECT_EQ(+desc.data_type, GS1_TYPE_DATAMATRIX);
     EXPECT_EQ(GetGTIN(QString::fromLatin1(code)), QString::fromLatin1(GTIN));
 }
 
@@ -77,9 +77,9 @@ TEST(Gs1Parser, ElementsAndOffsets)
     const QByteArray serial20 = "ABCDEFGHIJ0123456789";
     TMarkingDesc desc;
     ASSERT_EQ(Parse("01" + GTIN + "21" + serial20 + "91" + "EE06" + GS + "92" + "sig", desc), GS1_OK);
-    EXPECT_EQ(desc.serial_size, 20);
+    EXPECT_EQ(+desc.serial_size, 20);
     EXPECT_TRUE(desc.is_crypto_asymmetric);
-    EXPECT_EQ(desc.kpkiz_id_offset, 38);
+    EXPECT_EQ(+desc.kpkiz_id_offset, 38);
 
     // Three- and four-digit AIs, an expiry date, SSCC and the symmetric check code.
     ASSERT_EQ(Parse("00" + QByteArray(18, '1') + "240" + "abc" + GS + "8005" + "123456" + "17" + "261231" + GS
@@ -88,17 +88,17 @@ TEST(Gs1Parser, ElementsAndOffsets)
               GS1_OK);
     EXPECT_TRUE(desc.is_sscc_present);
     EXPECT_FALSE(desc.is_gtin_present);
-    EXPECT_EQ(desc.kiz_id_offset, 0);
-    EXPECT_EQ(desc.up_offset, 29);   // first data character 31
-    EXPECT_EQ(desc.up_size, 6);
+    EXPECT_EQ(+desc.kiz_id_offset, 0);
+    EXPECT_EQ(+desc.up_offset, 29);   // first data character 31
+    EXPECT_EQ(+desc.up_size, 6);
     EXPECT_TRUE(desc.is_expdate_present);
-    EXPECT_EQ(desc.expdate_offset, 37);
+    EXPECT_EQ(+desc.expdate_offset, 37);
     EXPECT_TRUE(desc.is_crypto_symmetric);
-    EXPECT_EQ(desc.kpkiz_id_offset, 46);
+    EXPECT_EQ(+desc.kpkiz_id_offset, 46);
 
     // An element cut by the end of the code ends there.
     ASSERT_EQ(Parse("01" + GTIN + "21" + "ABC", desc), GS1_OK);
-    EXPECT_EQ(desc.serial_size, 3);
+    EXPECT_EQ(+desc.serial_size, 3);
 }
 
 TEST(Gs1Parser, Errors)
