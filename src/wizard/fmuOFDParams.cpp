@@ -1,0 +1,274 @@
+#include "fmuOFDParams.h"
+
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "wizard/Checks.h"
+#include "wizard/Controller.h"
+#include "wizard/OFDTemplates.h"
+#include "wizard/StepInput.h"
+#include "wizard/WizardDriver.h"
+
+#include <QComboBox>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Layouting;
+using namespace wizard;
+
+const QString TaxServiceSite = QStringLiteral("www.nalog.gov.ru");
+
+namespace {
+constexpr int ChooseTemplateCode = 1000;
+const QString PreferredTemplate = QStringLiteral("ЯРУС (ОФД-Я)");
+const QString TemplateFilter = QStringLiteral("*.xml (*.xml);;*.* (*)");
+
+QString Number(int value) { return QString::number(value); }
+
+// A whole number, or 0 for a text that is not one.
+int StrToIntDef0(const QString& text)
+{
+    bool ok = false;
+    const int value = text.trimmed().toInt(&ok);
+    return ok ? value : 0;
+}
+} // namespace
+
+TfmOFDParams::TfmOFDParams(QWidget* parent)
+    : TParamPage(parent),
+      edtOFDServer(NewEdit(this, "edtOFDServer")),
+      edtOFDPort(NewEdit(this, "edtOFDPort")),
+      edtOFDName(NewEdit(this, "edtOFDName")),
+      edtOFDUrl(NewEdit(this, "edtOFDUrl")),
+      edtINNOFD(NewEdit(this, "edtINNOFD")),
+      edtTaxOfficeURL(NewEdit(this, "edtTaxOfficeURL")),
+      lblServerKM(NewLabel(this, "lblServerKM", QStringLiteral("Сервер КМ:"))),
+      edtServerKM(NewEdit(this, "edtServerKM", {}, 64)),
+      lblPortKM(NewLabel(this, "lblPortKM", QStringLiteral("Порт сервера КМ:"))),
+      edtPortKM(NewEdit(this, "edtPortKM")),
+      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)),
+      cbTemplate(NewCombo(this, "cbTemplate", QStringList{})),
+      btnOpenFile(NewButton(this, "btnOpenFile", QStringLiteral("Открыть шаблон..."), [this] { btnOpenFileClick(); })),
+      btnSaveFile(NewButton(this, "btnSaveFile", QStringLiteral("Сохранить шаблон..."), [this] { btnSaveFileClick(); }))
+{
+    SetDigitsOnly(edtPortKM);
+    Bind(cbTemplate, &QComboBox::activated, this, [this] {
+        if (FTemplateHandlerOn)
+            cbTemplateChange();
+    });
+    Column {
+        Grid {
+            QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}, br,
+            QStringLiteral("Сервер ОФД (URL):"), edtOFDServer, br,
+            QStringLiteral("Порт сервера ОФД:"), edtOFDPort, br,
+            QStringLiteral("Имя ОФД:"), edtOFDName, br,
+            QStringLiteral("URL ОФД:"), edtOFDUrl, br,
+            QStringLiteral("ИНН ОФД:"), edtINNOFD, br,
+            QStringLiteral("URL налог. органа:"), edtTaxOfficeURL, br,
+            lblServerKM, edtServerKM, br,
+            lblPortKM, edtPortKM, br,
+            QStringLiteral("E-mail отправителя:"), edtSenderEmail,
+        }.stretchColumn(1),
+        st,
+        QStringLiteral("Введите нужные настройки и нажмите  \"Далее\""),
+    }.margins(16).attachTo(this);
+}
+
+void TfmOFDParams::FormShow()
+{
+    FTemplateHandlerOn = false;
+    FillTemplateList();
+    if (FFileList.isEmpty())
+        return; // an empty template folder ends the show after the list
+    const TRegParams& params = Controller().RegParams;
+    for (QLineEdit* edit : {edtOFDServer, edtOFDPort})
+        SetEditEnabled(edit, params.OFDEnabled);
+    for (QWidget* control : std::initializer_list<QWidget*>{edtServerKM, edtPortKM, lblServerKM, lblPortKM})
+        control->setEnabled(params.FFD == 4);
+    ReadFromKKT();
+    SaveDefParams();
+    cbTemplate->setMaxVisibleItems(std::max(1, cbTemplate->count()));
+    FTemplateHandlerOn = true;
+}
+
+void TfmOFDParams::FillTemplateList()
+{
+    cbTemplate->clear();
+    FFileList.clear();
+    cbTemplate->addItem(QStringLiteral("--Выбрать шаблон--"), ChooseTemplateCode);
+    const QStringList files = GetFiles(GetTemplatesDir(), QStringLiteral("*.xml"));
+    if (files.isEmpty()) {
+        cbTemplate->setCurrentIndex(-1);
+        return;
+    }
+    int preferred = -1;
+    for (const QString& file : files) {
+        FFileList << file;
+        if (file.contains(PreferredTemplate))
+            preferred = FFileList.size() - 1;
+    }
+    if (preferred > 0)
+        FFileList.move(preferred, 0);
+    for (int i = 0; i < FFileList.size(); ++i)
+        cbTemplate->addItem(QFileInfo(FFileList[i]).completeBaseName(), i);
+    cbTemplate->setCurrentIndex(0);
+}
+
+void TfmOFDParams::ReadFromKKT()
+{
+    TDisconnectGuard disconnect;
+    const TRegParams& p = Controller().RegParams;
+    if (p.OFDEnabled) {
+        edtOFDServer->setText(!p.OFDServer.isEmpty() ? p.OFDServer : ReadTableStr(19, 1, 1));
+        edtOFDPort->setText(Number(p.OFDPort != 0 ? p.OFDPort : ReadTableInt(19, 1, 2)));
+    }
+    edtOFDName->setText(!p.OFDName.isEmpty() ? p.OFDName : ReadTableStr(18, 1, 10));
+    edtOFDUrl->setText(!p.OFDUrl.isEmpty() ? p.OFDUrl : ReadTableStr(18, 1, 11));
+    edtINNOFD->setText(!p.OFDINN.isEmpty() ? p.OFDINN : ReadTableStr(18, 1, 12));
+    edtTaxOfficeURL->setText(!p.TaxOfficeURL.isEmpty() ? p.TaxOfficeURL : TaxServiceSite);
+    if (p.FFD == 4) {
+        // Marking-code values already collected stay as the edits hold them.
+        if (p.ServerKM.isEmpty())
+            edtServerKM->setText(ReadTableStr(19, 1, 5));
+        if (p.PortKM == 0)
+            edtPortKM->setText(Number(ReadTableInt(19, 1, 6)));
+    }
+    edtSenderEmail->setText(!p.SenderEmail.isEmpty() ? p.SenderEmail : ReadTableStrSafe(18, 1, 15));
+}
+
+int TfmOFDParams::OFDPortValue() const
+{
+    // Without the OFD table the port field is switched off and may stay empty: no port.
+    if (!Controller().RegParams.OFDEnabled && edtOFDPort->text().trimmed().isEmpty())
+        return 0;
+    return StrToInt(edtOFDPort->text());
+}
+
+int TfmOFDParams::PortKMValue() const { return StrToIntDef0(edtPortKM->text()); }
+
+void TfmOFDParams::SaveDefParams()
+{
+    FDefRegParams.OFDServer = edtOFDServer->text();
+    FDefRegParams.OFDPort = OFDPortValue();
+    FDefRegParams.OFDName = edtOFDName->text();
+    FDefRegParams.OFDUrl = edtOFDUrl->text();
+    FDefRegParams.OFDINN = edtINNOFD->text();
+    FDefRegParams.TaxOfficeURL = edtTaxOfficeURL->text();
+    FDefRegParams.ServerKM = edtServerKM->text();
+    FDefRegParams.PortKM = PortKMValue();
+    FDefRegParams.SenderEmail = edtSenderEmail->text();
+}
+
+void TfmOFDParams::RestoreDefParams()
+{
+    edtOFDServer->setText(FDefRegParams.OFDServer);
+    edtOFDPort->setText(Number(FDefRegParams.OFDPort));
+    edtOFDName->setText(FDefRegParams.OFDName);
+    edtOFDUrl->setText(FDefRegParams.OFDUrl);
+    edtINNOFD->setText(FDefRegParams.OFDINN);
+    edtTaxOfficeURL->setText(FDefRegParams.TaxOfficeURL);
+    edtServerKM->setText(FDefRegParams.ServerKM);
+    edtPortKM->setText(Number(FDefRegParams.PortKM));
+    edtSenderEmail->setText(FDefRegParams.SenderEmail);
+}
+
+void TfmOFDParams::SaveToKKT()
+{
+    TRegParams& p = Controller().RegParams;
+    p.OFDServer = edtOFDServer->text();
+    p.OFDPort = OFDPortValue();
+    p.OFDName = edtOFDName->text();
+    p.OFDUrl = edtOFDUrl->text();
+    p.OFDINN = edtINNOFD->text();
+    p.TaxOfficeURL = edtTaxOfficeURL->text();
+    p.ServerKM = edtServerKM->text();
+    p.PortKM = PortKMValue();
+    p.SenderEmail = edtSenderEmail->text();
+}
+
+void TfmOFDParams::cbTemplateChange()
+{
+    if (cbTemplate->count() <= 1)
+        return;
+    if (cbTemplate->currentIndex() == 0) {
+        RestoreDefParams();
+        return;
+    }
+    const int code = ComboCode(cbTemplate);
+    if (code >= 0 && code < FFileList.size())
+        LoadTemplate(FFileList[code]);
+}
+
+void TfmOFDParams::LoadTemplate(const QString& fileName)
+{
+    QMap<QString, QString> elements;
+    if (!::LoadTemplate(fileName, elements))
+        return;
+    edtOFDServer->setText(elements.value(QStringLiteral("OFDServer")));
+    edtOFDPort->setText(elements.value(QStringLiteral("OFDPort")));
+    edtOFDName->setText(elements.value(QStringLiteral("OFDName")));
+    edtOFDUrl->setText(elements.value(QStringLiteral("OFDUrl")));
+    edtINNOFD->setText(elements.value(QStringLiteral("INNOFD")));
+    edtTaxOfficeURL->setText(elements.value(QStringLiteral("TaxOfficeURL")));
+    edtServerKM->setText(elements.value(QStringLiteral("ServerKM")));
+    edtPortKM->setText(elements.value(QStringLiteral("PortKM")));
+    edtSenderEmail->setText(elements.value(QStringLiteral("SenderEmail")));
+}
+
+void TfmOFDParams::SaveTemplate(const QString& fileName)
+{
+    ::SaveTemplate(fileName, {
+        {QStringLiteral("OFDServer"), edtOFDServer->text()},
+        {QStringLiteral("OFDPort"), edtOFDPort->text()},
+        {QStringLiteral("OFDName"), edtOFDName->text()},
+        {QStringLiteral("OFDUrl"), edtOFDUrl->text()},
+        {QStringLiteral("INNOFD"), edtINNOFD->text()},
+        {QStringLiteral("TaxOfficeURL"), edtTaxOfficeURL->text()},
+        {QStringLiteral("ServerKM"), edtServerKM->text()},
+        {QStringLiteral("PortKM"), edtPortKM->text()},
+        {QStringLiteral("SenderEmail"), edtSenderEmail->text()},
+    });
+}
+
+void TfmOFDParams::btnOpenFileClick()
+{
+    const QString fileName = Dialogs().openFile({}, GetTemplatesDir() + u'/', TemplateFilter);
+    if (!fileName.isEmpty())
+        LoadTemplate(fileName);
+}
+
+void TfmOFDParams::btnSaveFileClick()
+{
+    const QString folder = GetTemplatesDir();
+    const QString fileName = Dialogs().saveFile({}, folder + u'/', TemplateFilter, QStringLiteral("xml"));
+    if (!fileName.isEmpty())
+        SaveTemplate(TemplateSavePath(folder, fileName));
+}
+
+void TfmOFDParams::Next()
+{
+    const TRegParams& p = Controller().RegParams;
+    if (p.OFDEnabled) {
+        RequireValue(edtOFDServer->text(), QStringLiteral("Сервер ОФД"));
+        RequireValue(edtOFDPort->text(), QStringLiteral("Порт сервера ОФД"));
+    }
+    RequireValue(edtOFDName->text(), QStringLiteral("Имя ОФД"));
+    RequireValue(edtOFDUrl->text(), QStringLiteral("URL ОФД"));
+    RequireValue(edtINNOFD->text(), QStringLiteral("ИНН ОФД"));
+    RequireValue(edtTaxOfficeURL->text(), QStringLiteral("URL налог. органа"));
+    if (edtTaxOfficeURL->text() != TaxServiceSite
+        && !AskOkCancel(QStringLiteral("Внимание!"),
+            QStringLiteral("URL налогового органа отличается от \r\n\"%1\"\r\nПродолжить?").arg(TaxServiceSite), true))
+        RaiseError(QStringLiteral("Исправьте URL налогового органа"));
+    if (p.FFD == 4) {
+        RequireValue(edtServerKM->text(), QStringLiteral("Сервер KM"));
+        RequireValue(edtPortKM->text(), QStringLiteral("Порт сервера KM"));
+    }
+    CheckSenderEmail(edtSenderEmail->text());
+    if (!CheckINN(edtINNOFD->text().trimmed()))
+        RaiseError(QStringLiteral("ИНН ОФД не валидный!"));
+    SaveToKKT();
+    Controller().NextPageClass = Controller().IsOFDSettingMode ? TPageClass("TfmSelectNetType") : TPageClass("TfmUserParams");
+}

@@ -1,0 +1,64 @@
+#pragma once
+// "Настройки ОФД": the fiscal data operator's parameters of a registration or of the OFD
+// link job, shown from the registration parameters or the register's tables, filled from
+// and saved as XML templates.
+#include "wizard/ParamPage.h"
+#include "wizard/RegParams.h"
+
+#include <QStringList>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class TfmOFDParams : public TParamPage {
+    Q_OBJECT
+public:
+    explicit TfmOFDParams(QWidget* parent = nullptr);
+
+    void FormShow() override;
+    void Next() override;
+
+    void ReadFromKKT();
+    void SaveToKKT();
+    void SaveDefParams();
+    void RestoreDefParams();
+    void LoadTemplate(const QString& fileName);
+    void SaveTemplate(const QString& fileName);
+
+    // The entry values of the latest show.
+    const TRegParams& DefRegParams() const { return FDefRegParams; }
+    // Full paths of the listed templates, in list order.
+    const QStringList& FileList() const { return FFileList; }
+
+private:
+    void FillTemplateList();
+    void cbTemplateChange();
+    void btnOpenFileClick();
+    void btnSaveFileClick();
+    int OFDPortValue() const;
+    int PortKMValue() const;
+
+    QLineEdit* edtOFDServer;
+    QLineEdit* edtOFDPort;
+    QLineEdit* edtOFDName;
+    QLineEdit* edtOFDUrl;
+    QLineEdit* edtINNOFD;
+    QLineEdit* edtTaxOfficeURL;
+    QLabel* lblServerKM;
+    QLineEdit* edtServerKM;
+    QLabel* lblPortKM;
+    QLineEdit* edtPortKM;
+    QLineEdit* edtSenderEmail;
+    QComboBox* cbTemplate;
+    QPushButton* btnOpenFile;
+    QPushButton* btnSaveFile;
+
+    TRegParams FDefRegParams;
+    QStringList FFileList;
+    bool FTemplateHandlerOn = false;
+};
+
+// The public web site of the tax service: the default of the tax authority's address.
+extern const QString TaxServiceSite;

@@ -1,0 +1,71 @@
+// OFD parameter template files, the listing of the templates folder and the safe path of a
+// template being saved.
+#include "wizard/OFDTemplates.h"
+
+#include "common/Errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(OFDTemplates, RoundTripKeepsEveryTextAndReadsElementsByName)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("t.xml");
+    const TTemplateFields fields = {{"OFDServer", "ofd.ru"}, {"OFDName", "ООО \"Тест & <Ко>\""},
+        {"SenderEmail", "  a@b  "}, {"PortKM", ""}};
+    SaveTemplate(fileName, fields);
+    QMap<QString, QString> read;
+    ASSERT_TRUE(LoadTemplate(fileName, read));
+    for (const auto& [name, text] : fields)
+        EXPECT_EQ(read.value(name), text) << name.toStdString();
+    EXPECT_FALSE(read.contains("OFDPort"));
+
+    QFile file(fileName);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray xml = file.readAll();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OFDParams>\n  <OFDServer>")) << xml.constData();
+}
+
+TEST(OFDTemplates, ListingTakesFilesOfAnyMaskAndAMissingFolderIsAnError)
+{
+    QTemporaryDir dir;
+    for (const char* name : {"a.xml", "b.XML2", "c.txt", "d.ini"})
+        QFile(dir.filePath(name)).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir("sub.xml");
+    QStringList names;
+    for (const QString& file : GetFiles(dir.path(), "*.xml;*.txt")) {
+        EXPECT_TRUE(QFileInfo(file).isAbsolute());
+        names << QFileInfo(file).fileName();
+    }
+    names.sort();
+    EXPECT_EQ(names, QStringList({"a.xml", "c.txt"}));
+    EXPECT_THROW(GetFiles(dir.filePath("missing"), "*.xml"), EError);
+}
+
+TEST(OFDTemplates, TheSettingsFolderLivesInTheSharedDataFolder)
+{
+    const QString settings = GetSettingsDir();
+    EXPECT_EQ(settings, QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/TestFendrix");
+    EXPECT_TRUE(QDir(settings).exists());
+    EXPECT_EQ(GetTemplatesDir(), settings + "/Morantis/Templates");
+}
+
+TEST(OFDTemplates, ASavedTemplateStaysDirectlyInTheTemplatesFolder)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Templates");
+    QDir().mkpath(folder);
+    EXPECT_EQ(TemplateSavePath(folder, folder + "/ОФД.xml"), folder + "/ОФД.xml");
+    EXPECT_EQ(TemplateSavePath(folder, folder + "/./x.xml"), folder + "/x.xml");
+    for (const QString& chosen : {folder + "/../x.xml", folder + "/sub/x.xml", dir.filePath("x.xml"), folder,
+             folder + "/..", folder + "/a\\b.xml"})
+        EXPECT_THROW(TemplateSavePath(folder, chosen), EError) << chosen.toStdString();
+}
+
+} // namespace
