@@ -10,8 +10,12 @@
 #include "fmuEthernetParams.h"
 #include "fmuFFD.h"
 #include "fmuFinalMessage.h"
+#include "fmuFiscalizationBefore.h"
+#include "fmuFiscalizationInfo.h"
+#include "fmuINN.h"
 #include "fmuKKTParamsX5.h"
 #include "fmuOFDExchangeState.h"
+#include "fmuOFDParams.h"
 #include "fmuOpenRegParamsX5.h"
 #include "fmuRNDISParams.h"
 #include "fmuRegParamsX5.h"
@@ -19,9 +23,10 @@
 #include "fmuSelectClientType.h"
 #include "fmuSelectNetType.h"
 #include "fmuSelectPortType.h"
-#include "fmuSerial.h"
 #include "fmuSelectWorkType.h"
+#include "fmuSerial.h"
 #include "fmuTCPParams.h"
+#include "fmuUserParams.h"
 #include "fmuWiFiParams.h"
 #include "fmuWorkMode.h"
 
@@ -45,7 +50,12 @@ const QList<TStepInfo>& StepTable()
                 "TfmCalculationStateReport", "TFmCheckStatusBeforeCloseFN", "TfmOFDParams"}),
         Step<TfmSelectClientType>(3, QStringLiteral("Выберите тип работы"), {"TfmFFD"}),
         Step<TfmEnterSerial>(4, QStringLiteral("Введите заводской номер"), {"TfmKKTParamsX5", "TfmSelectClientType"}),
+        Step<TfmOFDParams>(5, QStringLiteral("Настройки ОФД"), {"TfmSelectNetType", "TfmUserParams"}),
+        Step<TfmUserParams>(6, QStringLiteral("Настройки места установки ККТ"), {"TfmINN"}),
         Step<TfmWorkMode>(7, QStringLiteral("Тип налогообложения и режим работы ККТ"), {"TfmFiscalizationBefore"}),
+        Step<TfmINN>(8, QStringLiteral("Введите ИНН и РНМ ККТ"), {"TfmWorkMode"}),
+        Step<TfmFiscalizationBefore>(9, QStringLiteral("Регистрация ККТ"), {"TfmFiscalizationInfo"}),
+        Step<TfmFiscalizationInfo>(10, QStringLiteral("Печать чека о фискализации"), {"TfmFinalMessage"}),
         Step<TfmSelectNetType>(11, QStringLiteral("Выберите тип подключения к ОФД"),
             {"TfmEthernetParams", "TfmWiFiParams", "TfmRNDISParams"}),
         Step<TfmEthernetParams>(12, QStringLiteral("Параметры Ethernet"), {"TfmCheckEthernet"}),

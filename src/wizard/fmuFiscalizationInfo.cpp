@@ -1,0 +1,132 @@
+#include "fmuFiscalizationInfo.h"
+
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "common/TextFile.h"
+#include "driver/Fendrix.h"
+#include "wizard/Controller.h"
+#include "wizard/WizardDriver.h"
+
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QThread>
+
+using namespace Layouting;
+using namespace wizard;
+
+namespace {
+constexpr int DefaultLineWidth = 40;
+constexpr int PrintTries = 5;
+constexpr int BusyPauseMs = 50;
+constexpr int FeedLines = 8;
+constexpr int CutterParam = 35;
+const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
+
+bool IsBusy(int result) { return result == 80 || result == 75; }
+} // namespace
+
+int PrintWidthChars()
+{
+    TFendrix& driver = Driver();
+    driver.setFontType(1);
+    CheckResult(driver.GetFontMetrics());
+    const int charWidth = driver.CharWidth();
+    return charWidth == 0 ? DefaultLineWidth : driver.PrintWidth() / charWidth;
+}
+
+TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
+    : TParamPage(parent),
+      lbl1(NewLabel(this, "lbl1")),
+      Memo(NewMemo(this, "Memo", true)),
+      btnPrintReceipt(NewButton(this, "btnPrintReceipt", QStringLiteral("Распечатать чек для регистрации в ЛК ОФД"),
+          [this] { btnPrintReceiptClick(); })),
+      btnSave(NewButton(this, "btnSave", QStringLiteral("Сохранить..."), [this] { btnSaveClick(); }))
+{
+    Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    Column {
+        lbl1,
+        Memo,
+        Row {btnPrintReceipt, btnSave, st},
+        QStringLiteral("Необходимо зарегистрировать ККТ в личном кабинете ОФД"),
+        QStringLiteral("Для продолжения нажмите \"Далее\""),
+    }.margins(16).attachTo(this);
+}
+
+void TfmFiscalizationInfo::ReadFiscalizationResult()
+{
+    TDisconnectGuard disconnect;
+    TFendrix& driver = Driver();
+    TRegParams& p = Controller().RegParams;
+    CheckResult(driver.WaitForPrinting());
+    CheckResult(driver.FNGetSerial());
+    p.FNSerial = driver.SerialNumber();
+    CheckResult(driver.FNGetFiscalizationResult());
+    p.DateTime = QDateTime(driver.Date().date(), driver.Time().time());
+    p.INN = driver.INN().trimmed();
+    p.RNM = driver.KKTRegistrationNumber().trimmed();
+    p.TaxSystem = static_cast<quint8>(driver.TaxType());
+    p.WorkMode = static_cast<quint8>(driver.WorkMode());
+    p.ReasonCode = driver.RegistrationReasonCode();
+    p.DocNumber = driver.DocumentNumber();
+    p.FiscalSign = driver.FiscalSignAsString();
+    p.KKTSerial = ReadTableStr(18, 1, 1).trimmed();
+    p.Cashier = ReadTableStr(18, 1, 8).trimmed();
+    p.User = ReadTableStr(18, 1, 7).trimmed();
+    p.Address = ReadTableStr(18, 1, 9).trimmed();
+    p.OFDName = ReadTableStr(18, 1, 10).trimmed();
+    p.OFDUrl = ReadTableStr(18, 1, 11).trimmed();
+    p.OFDINN = ReadTableStr(18, 1, 12).trimmed();
+    p.VersionKKT = QStringLiteral("001");
+    p.DocType = p.FirstTime ? 1 : 2;
+}
+
+void TfmFiscalizationInfo::FormShow()
+{
+    ReadFiscalizationResult();
+    const bool firstTime = Controller().RegParams.FirstTime;
+    FSlip.Clear();
+    FSlip.SetWidth(PrintWidthChars());
+    FSlip.SetRightAligned(true);
+    lbl1->setText(firstTime ? QStringLiteral("Произведена фискализация ККТ со следующими параметрами:")
+                            : QStringLiteral("Произведена перерегистрация ККТ со следующими параметрами:"));
+    Memo->clear();
+    BuildRegistrationSlip(FSlip, true);
+    Memo->setPlainText(FSlip.Lines().join(u'\n'));
+}
+
+void TfmFiscalizationInfo::btnPrintReceiptClick()
+{
+    TDisconnectGuard disconnect;
+    TFendrix& driver = Driver();
+    for (const QString& line : MemoLines(Memo)) {
+        driver.setStringForPrinting(line);
+        // A busy register gets a short pause and another try; the last answer stands.
+        for (int call = 0; call < PrintTries; ++call) {
+            if (!IsBusy(driver.PrintString()))
+                break;
+            QThread::msleep(BusyPauseMs);
+        }
+    }
+    driver.setStringQuantity(FeedLines);
+    CheckResult(driver.FeedDocument());
+    CheckResult(driver.WaitForPrinting());
+    driver.setCutType(true);
+    driver.setModelParamNumber(CutterParam);
+    CheckResult(driver.ReadModelParamValue());
+    if (driver.ModelParamValue().toBool())
+        driver.CutCheck();
+}
+
+void TfmFiscalizationInfo::btnSaveClick()
+{
+    const QString fileName = Dialogs().saveFile({}, QStringLiteral("Fiscalization"), TextFilter, QStringLiteral("txt"));
+    if (!fileName.isEmpty())
+        SaveLinesToFile(MemoLines(Memo), fileName);
+}
+
+void TfmFiscalizationInfo::Next()
+{
+    Controller().NextPageClass = TPageClass("TfmFinalMessage");
+}

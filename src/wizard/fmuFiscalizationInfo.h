@@ -1,0 +1,35 @@
+#pragma once
+// "Печать чека о фискализации": the registration result read from the register, shown,
+// printed for the OFD's personal account and saved as text.
+#include "wizard/ParamPage.h"
+#include "wizard/Slip.h"
+
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
+class TfmFiscalizationInfo : public TParamPage {
+    Q_OBJECT
+public:
+    explicit TfmFiscalizationInfo(QWidget* parent = nullptr);
+
+    void FormShow() override;
+    void Next() override;
+
+    // Reads the registration result into the controller's registration parameters.
+    void ReadFiscalizationResult();
+
+private:
+    void btnPrintReceiptClick();
+    void btnSaveClick();
+
+    QLabel* lbl1;
+    QPlainTextEdit* Memo;
+    QPushButton* btnPrintReceipt;
+    QPushButton* btnSave;
+    TSlip FSlip{0};
+};
+
+// Characters per line of font 1: its print width over its character width, 40 when the
+// register gives no character width.
+int PrintWidthChars();

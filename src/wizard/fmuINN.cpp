@@ -1,0 +1,76 @@
+#include "fmuINN.h"
+
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "driver/Fendrix.h"
+#include "wizard/Checks.h"
+#include "wizard/Controller.h"
+#include "wizard/StepInput.h"
+#include "wizard/WizardDriver.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace Layouting;
+using namespace wizard;
+
+TfmINN::TfmINN(QWidget* parent)
+    : TParamPage(parent),
+      edtINN(NewEdit(this, "edtINN")),
+      edtRNM(NewEdit(this, "edtRNM", {}, 20)),
+      lblInfo(NewLabel(this, "lblInfo", QStringLiteral("Внимание! Менять ИНН и РНМ при перерегистрации без замены ФН нельзя!")))
+{
+    SetDigitsOnly(edtINN);
+    SetDigitsOnly(edtRNM);
+    lblInfo->setWordWrap(true);
+    lblInfo->hide();
+    Column {
+        Form {QStringLiteral("ИНН:"), edtINN, br, QStringLiteral("РНМ:"), edtRNM},
+        lblInfo,
+        st,
+        QStringLiteral("Нажмите \"Далее\" для продолжения"),
+    }.margins(16).attachTo(this);
+}
+
+void TfmINN::FormShow()
+{
+    const TController& controller = Controller();
+    const TRegParams& p = controller.RegParams;
+    const bool editable = p.FirstTime || p.NewFN;
+    lblInfo->setVisible(!editable);
+    SetEditEnabled(edtINN, editable);
+    SetEditEnabled(edtRNM, editable);
+    edtINN->clear();
+    edtRNM->clear();
+    edtINN->setMaxLength(controller.Yur ? 10 : 12);
+    if (!p.FirstTime) {
+        edtINN->setText(ReadTableStr(18, 1, 2).trimmed());
+        edtRNM->setText(ReadTableStr(18, 1, 3).trimmed());
+    }
+    if (editable) {
+        edtINN->setFocus();
+        edtINN->setCursorPosition(0);
+    }
+}
+
+void TfmINN::Next()
+{
+    if (!CheckINN(edtINN->text()))
+        RaiseError(QStringLiteral("Введен некорректный ИНН!"));
+    if (edtRNM->text().isEmpty())
+        RaiseError(QStringLiteral("Введите РНМ!"));
+    QString serial;
+    {
+        TDisconnectGuard disconnect;
+        CheckResult(Driver().ReadSerialNumber());
+        serial = Driver().SerialNumber();
+    }
+    if (!CheckRNM(edtRNM->text().trimmed(), edtINN->text().trimmed(), serial.trimmed())
+        && !AskOkCancel(QStringLiteral("Внимание!"),
+            QStringLiteral("Введен некорректный РНМ для данной ККТ\r\nВсе равно продолжить?"), true))
+        Abort();
+    TRegParams& p = Controller().RegParams;
+    p.INN = edtINN->text();
+    p.RNM = edtRNM->text();
+    Controller().NextPageClass = TPageClass("TfmWorkMode");
+}

@@ -1,0 +1,75 @@
+#include "fmuUserParams.h"
+
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "driver/Fendrix.h"
+#include "wizard/Checks.h"
+#include "wizard/Controller.h"
+#include "wizard/StepInput.h"
+#include "wizard/WizardDriver.h"
+
+#include <QLineEdit>
+
+using namespace Layouting;
+using namespace wizard;
+
+TfmUserParams::TfmUserParams(QWidget* parent)
+    : TParamPage(parent),
+      edtUser(NewEdit(this, "edtUser")),
+      edtOperator(NewEdit(this, "edtOperator")),
+      edtAddress(NewEdit(this, "edtAddress")),
+      edtPaymentPlace(NewEdit(this, "edtPaymentPlace", {}, 256)),
+      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)),
+      edtCashierINN(NewEdit(this, "edtCashierINN", {}, 64))
+{
+    Column {
+        Form {
+            QStringLiteral("Наименование организации:"), edtUser, br,
+            QStringLiteral("Имя оператора:"), edtOperator, br,
+            QStringLiteral("Адрес расчетов:"), edtAddress, br,
+            QStringLiteral("Место расчетов:"), edtPaymentPlace, br,
+            QStringLiteral("E-mail отправителя:"), edtSenderEmail, br,
+            QStringLiteral("ИНН кассира*:"), edtCashierINN,
+        },
+        QStringLiteral("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым"),
+        st,
+        QStringLiteral("Укажите нужные настройки и нажмите  \"Далее\""),
+    }.margins(16).attachTo(this);
+}
+
+void TfmUserParams::FormShow()
+{
+    TDisconnectGuard disconnect;
+    const TRegParams& p = Controller().RegParams;
+    edtUser->setText(!p.User.isEmpty() ? p.User : ReadTableStr(18, 1, 7));
+    edtOperator->setText(!p.Cashier.isEmpty() ? p.Cashier : ReadTableStr(18, 1, 8));
+    edtAddress->setText(!p.Address.isEmpty() ? p.Address : ReadTableStr(18, 1, 9));
+    edtPaymentPlace->setText(!p.PayPlace.isEmpty() ? p.PayPlace : ReadTableStrSafe(18, 1, 14));
+    edtSenderEmail->setText(p.SenderEmail);
+}
+
+void TfmUserParams::Next()
+{
+    TRegParams& p = Controller().RegParams;
+    const bool bothEmpty = edtAddress->text().isEmpty() && edtPaymentPlace->text().isEmpty();
+    RequireValue(edtUser->text(), QStringLiteral("Наименование организации"));
+    RequireValue(edtOperator->text(), QStringLiteral("Имя оператора"));
+    if (!bothEmpty)
+        RequireValue(edtAddress->text(), QStringLiteral("Адрес организации"));
+    if (p.FFD > 1) {
+        if (!bothEmpty && edtPaymentPlace->text().isEmpty()
+            && !AskOkCancel(QStringLiteral("Внимание"), QStringLiteral("Не введено место расчета\r\nПродолжить?\r\n"), false))
+            RequireValue(edtPaymentPlace->text(), QStringLiteral("Место расчетов"));
+        CheckSenderEmail(edtSenderEmail->text());
+    }
+    if (!edtCashierINN->text().isEmpty() && !CheckINN(edtCashierINN->text()))
+        RaiseError(QStringLiteral("Введен невалидный \"ИНН кассира\" !"));
+    p.User = edtUser->text();
+    p.Cashier = edtOperator->text();
+    p.Address = edtAddress->text();
+    p.PayPlace = edtPaymentPlace->text();
+    p.SenderEmail = edtSenderEmail->text();
+    p.CashierINN = edtCashierINN->text();
+    Driver().Disconnect();
+    Controller().NextPageClass = TPageClass("TfmINN");
+}
