@@ -23,7 +23,7 @@ using enum TFendrixMember;
 
 namespace {
 
-class RegistrationSteps : public WizardStepTest {
+class FiscalizationSteps : public WizardStepTest {
 protected:
     // A register with an unregistered fiscal storage and the given font 1 and cutter.
     void ResetFreshRegister(int charWidth = 12, bool cutter = true)
@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(RegistrationSteps, UserDataComesFromTheParametersOrTheRegisterAndIsStored)
+TEST_F(FiscalizationSteps, UserDataComesFromTheParametersOrTheRegisterAndIsStored)
 {
     TRegParams& p = Controller().RegParams;
     p.User.clear();
@@ -80,7 +80,7 @@ TEST_F(RegistrationSteps, UserDataComesFromTheParametersOrTheRegisterAndIsStored
             "500100732259"}));
 }
 
-TEST_F(RegistrationSteps, UserDataChecks)
+TEST_F(FiscalizationSteps, UserDataChecks)
 {
     struct TCase {
         const char* name;
@@ -123,7 +123,7 @@ TEST_F(RegistrationSteps, UserDataChecks)
     }
 }
 
-TEST_F(RegistrationSteps, ReRegistrationWithoutANewStorageShowsTheRegistersINNAndNumberLocked)
+TEST_F(FiscalizationSteps, ReRegistrationWithoutANewStorageShowsTheRegistersINNAndNumberLocked)
 {
     TEmuDevice& device = EmuWorld().device();
     EmuTables::SetField(device, 18, 1, 2, "7707083893  ");
@@ -152,7 +152,7 @@ TEST_F(RegistrationSteps, ReRegistrationWithoutANewStorageShowsTheRegistersINNAn
     EXPECT_EQ(Edit("edtINN")->text(), "7707");
 }
 
-TEST_F(RegistrationSteps, INNAndRegistrationNumberChecks)
+TEST_F(FiscalizationSteps, INNAndRegistrationNumberChecks)
 {
     const QString serial = EmuWorld().device().config().serial;
     const QString goodRNM = MakeRNM("0000000001", "7707083893", serial);
@@ -196,7 +196,7 @@ TEST_F(RegistrationSteps, INNAndRegistrationNumberChecks)
     EXPECT_TRUE(EmuWorld().journal().callsText({Object()}).endsWith("Disconnect→0"));
 }
 
-TEST_F(RegistrationSteps, TheSummaryRegistersAndTheResultIsReadBack)
+TEST_F(FiscalizationSteps, TheSummaryRegistersAndTheResultIsReadBack)
 {
     ResetFreshRegister();
     TRegParams& p = Controller().RegParams;
@@ -230,7 +230,7 @@ TEST_F(RegistrationSteps, TheSummaryRegistersAndTheResultIsReadBack)
     EXPECT_TRUE(TakeMessages().isEmpty());
 }
 
-TEST_F(RegistrationSteps, AFailedRegistrationStaysOnTheSummaryWithTheDriversError)
+TEST_F(FiscalizationSteps, AFailedRegistrationStaysOnTheSummaryWithTheDriversError)
 {
     ResetFreshRegister();
     EmuWorld().scripts().always(FNBuildRegistrationReport, EmuCode::FNNoData);
@@ -243,7 +243,7 @@ TEST_F(RegistrationSteps, AFailedRegistrationStaysOnTheSummaryWithTheDriversErro
     EXPECT_TRUE(EmuWorld().journal().callsText({Object()}).endsWith("Disconnect→0"));
 }
 
-TEST_F(RegistrationSteps, WithoutACharacterWidthTheResultIsFortyCharactersWide)
+TEST_F(FiscalizationSteps, WithoutACharacterWidthTheResultIsFortyCharactersWide)
 {
     ResetFreshRegister(0);
     RegisterFirstTime();
@@ -254,7 +254,7 @@ TEST_F(RegistrationSteps, WithoutACharacterWidthTheResultIsFortyCharactersWide)
     EXPECT_EQ(widest, 40);
 }
 
-TEST_F(RegistrationSteps, PrintingRetriesBusyLinesThenFeedsAndCutsWhenThereIsACutter)
+TEST_F(FiscalizationSteps, PrintingRetriesBusyLinesThenFeedsAndCutsWhenThereIsACutter)
 {
     for (const bool cutter : {true, false}) {
         ResetFreshRegister(12, cutter);
@@ -282,7 +282,7 @@ TEST_F(RegistrationSteps, PrintingRetriesBusyLinesThenFeedsAndCutsWhenThereIsACu
     }
 }
 
-TEST_F(RegistrationSteps, TheResultIsSavedAsWindowsTextAndTheNextStepIsTheEnd)
+TEST_F(FiscalizationSteps, TheResultIsSavedAsWindowsTextAndTheNextStepIsTheEnd)
 {
     ResetFreshRegister();
     RegisterFirstTime();
