@@ -1,11 +1,13 @@
 // The first steps of a re-registration after the state check: the client type and the
 // format version, driven through the real wizard window.
 #include "JobStepsFixture.h"
+#include "wizard/OFDTemplates.h"
 
 #include "emulator/emuOFD.h"
 
 #include "common/FormBuilder.h"
 
+#include <QDir>
 #include <QComboBox>
 
 using enum TFendrixMember;
@@ -74,6 +76,8 @@ TEST_F(RegistrationSteps, FormatVersionAsksAboutFFD12OnlyForOldFirmware)
         {TEmuPreset::T, 19, "B.2", 4, false},
         {TEmuPreset::Base, 6, "B.2", 4, true},
     };
+    // The OFD step that follows lists the templates folder; without it its show reports an error.
+    QDir().mkpath(GetTemplatesDir());
     for (const auto& c : cases) {
         SCOPED_TRACE(QString("%1 %2 %3").arg(c.model).arg(c.firmware).arg(c.code).toStdString());
         TEmuDeviceConfig device = TEmuDeviceConfig::make(c.preset);
