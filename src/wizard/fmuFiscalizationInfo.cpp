@@ -24,6 +24,9 @@ constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
 
 bool IsBusy(int result) { return result == 80 || result == 75; }
+
+// The lines shown in the read-only memo.
+QStringList ShownLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n'); }
 } // namespace
 
 int PrintWidthChars()
@@ -100,7 +103,7 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
 {
     TDisconnectGuard disconnect;
     TFendrix& driver = Driver();
-    for (const QString& line : MemoLines(Memo)) {
+    for (const QString& line : ShownLines(Memo)) {
         driver.setStringForPrinting(line);
         // A busy register gets a short pause and another try; the last answer stands.
         for (int call = 0; call < PrintTries; ++call) {
@@ -123,7 +126,7 @@ void TfmFiscalizationInfo::btnSaveClick()
 {
     const QString fileName = Dialogs().saveFile({}, QStringLiteral("Fiscalization"), TextFilter, QStringLiteral("txt"));
     if (!fileName.isEmpty())
-        SaveLinesToFile(MemoLines(Memo), fileName);
+        SaveLinesToFile(ShownLines(Memo), fileName);
 }
 
 void TfmFiscalizationInfo::Next()
