@@ -148,18 +148,20 @@ int TfmOFDParams::OFDPortValue() const
 
 int TfmOFDParams::PortKMValue() const { return StrToIntDef0(edtPortKM->text()); }
 
-void TfmOFDParams::SaveDefParams()
+void TfmOFDParams::StoreFields(TRegParams& target) const
 {
-    FDefRegParams.OFDServer = edtOFDServer->text();
-    FDefRegParams.OFDPort = OFDPortValue();
-    FDefRegParams.OFDName = edtOFDName->text();
-    FDefRegParams.OFDUrl = edtOFDUrl->text();
-    FDefRegParams.OFDINN = edtINNOFD->text();
-    FDefRegParams.TaxOfficeURL = edtTaxOfficeURL->text();
-    FDefRegParams.ServerKM = edtServerKM->text();
-    FDefRegParams.PortKM = PortKMValue();
-    FDefRegParams.SenderEmail = edtSenderEmail->text();
+    target.OFDServer = edtOFDServer->text();
+    target.OFDPort = OFDPortValue();
+    target.OFDName = edtOFDName->text();
+    target.OFDUrl = edtOFDUrl->text();
+    target.OFDINN = edtINNOFD->text();
+    target.TaxOfficeURL = edtTaxOfficeURL->text();
+    target.ServerKM = edtServerKM->text();
+    target.PortKM = PortKMValue();
+    target.SenderEmail = edtSenderEmail->text();
 }
+
+void TfmOFDParams::SaveDefParams() { StoreFields(FDefRegParams); }
 
 void TfmOFDParams::RestoreDefParams()
 {
@@ -174,19 +176,7 @@ void TfmOFDParams::RestoreDefParams()
     edtSenderEmail->setText(FDefRegParams.SenderEmail);
 }
 
-void TfmOFDParams::SaveToKKT()
-{
-    TRegParams& p = Controller().RegParams;
-    p.OFDServer = edtOFDServer->text();
-    p.OFDPort = OFDPortValue();
-    p.OFDName = edtOFDName->text();
-    p.OFDUrl = edtOFDUrl->text();
-    p.OFDINN = edtINNOFD->text();
-    p.TaxOfficeURL = edtTaxOfficeURL->text();
-    p.ServerKM = edtServerKM->text();
-    p.PortKM = PortKMValue();
-    p.SenderEmail = edtSenderEmail->text();
-}
+void TfmOFDParams::SaveToKKT() { StoreFields(Controller().RegParams); }
 
 void TfmOFDParams::cbTemplateChange()
 {

@@ -37,6 +37,8 @@ private:
     void cbTemplateChange();
     void btnOpenFileClick();
     void btnSaveFileClick();
+    // The nine fields, the ports as numbers.
+    void StoreFields(TRegParams& target) const;
     int OFDPortValue() const;
     int PortKMValue() const;
 
