@@ -1,6 +1,7 @@
 #pragma once
 // A wizard window driven from the start to the job choice over the TCP step, for the
 // tests of the job steps.
+#include "WizardWindowTest.h"
 #include "wizard/Controller.h"
 #include "wizard/WizardDriver.h"
 #include "wizard/fmuMain.h"
@@ -20,10 +21,9 @@
 
 #include <memory>
 
-class JobSteps : public ::testing::Test {
+class JobSteps : public TWizardWindowTest {
 protected:
     void SetUp() override { dialogs = &InstallScriptedDialogs(); }
-    void TearDown() override { window.reset(); }
 
     // Morantis's usual register: a fresh fiscal storage.
     static TEmuWorldConfig FreshWorld()
@@ -67,20 +67,6 @@ protected:
         ClickNext();
     }
 
-    template <class T>
-    T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
-    template <class W>
-    W* Control(const QWidget* step, const char* name) const
-    {
-        W* control = step ? step->findChild<W*>(QString::fromLatin1(name)) : nullptr;
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    QPushButton* Nav(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    bool NextEnabled() const { return Nav("btnNext")->isEnabled(); }
-    void ClickNext() const { QTest::mouseClick(Nav("btnNext"), Qt::LeftButton); }
-    void ClickPrev() const { QTest::mouseClick(Nav("btnPrev"), Qt::LeftButton); }
-    static void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     bool Shows(const char* stepClass) const
     {
         return Controller().CurrentPage && Controller().CurrentPage->inherits(stepClass)
@@ -106,5 +92,4 @@ protected:
 
     QTemporaryDir folder;
     TScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<wizard::TfmMain> window;
 };

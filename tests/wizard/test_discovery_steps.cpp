@@ -1,5 +1,6 @@
 // The wizard's first steps driven through the real window: connection, port type, serial
 // port search and the TCP step with its UDP listener.
+#include "WizardWindowTest.h"
 #include "wizard/Controller.h"
 #include "wizard/WizardDriver.h"
 #include "wizard/fmuConnectDevice.h"
@@ -62,7 +63,7 @@ void ResetRealTimeWorld(TEmuWorldConfig config)
     InstallScriptedEmuUi();
 }
 
-class Discovery : public ::testing::Test {
+class Discovery : public TWizardWindowTest {
 protected:
     void SetUp() override { dialogs = &InstallScriptedDialogs(); }
     void TearDown() override
@@ -82,20 +83,6 @@ protected:
         Open();
     }
 
-    template <class T>
-    T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
-    template <class W>
-    W* Control(const QWidget* step, const char* name) const
-    {
-        W* control = step->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    QPushButton* Nav(const char* name) const { return window->findChild<QPushButton*>(QString::fromLatin1(name)); }
-    bool NextEnabled() const { return Nav("btnNext")->isEnabled(); }
-    void ClickNext() const { QTest::mouseClick(Nav("btnNext"), Qt::LeftButton); }
-    void ClickPrev() const { QTest::mouseClick(Nav("btnPrev"), Qt::LeftButton); }
-    void Click(QAbstractButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
     void ClickLine(QTreeWidget* list, int line) const
     {
         const QRect rect = list->visualItemRect(list->topLevelItem(line));
@@ -138,7 +125,6 @@ protected:
 
     QTemporaryDir folder;
     TScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<wizard::TfmMain> window;
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 // The network settings steps and the link check driven through the real window: Ethernet
 // with DHCP or a static address, RNDIS, Wi-Fi, stopping and leaving a running check, and the
 // operator exchange state.
+#include "WizardWindowTest.h"
 #include "wizard/CheckLAN.h"
 #include "wizard/Controller.h"
 #include "wizard/WizardDriver.h"
@@ -53,7 +54,7 @@ QList<TStepInfo> NetStepTable()
     return steps;
 }
 
-class NetSteps : public ::testing::Test {
+class NetSteps : public TWizardWindowTest {
 protected:
     void SetUp() override { dialogs = &InstallScriptedDialogs(); }
     void TearDown() override
@@ -88,18 +89,6 @@ protected:
         ClickNext();
     }
 
-    template <class T>
-    T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
-    template <class W>
-    W* Control(const QWidget* step, const char* name) const
-    {
-        W* control = step->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
-    QAbstractButton* Nav(const char* name) const { return window->findChild<QAbstractButton*>(QString::fromLatin1(name)); }
-    void ClickNext() const { QTest::mouseClick(Nav("btnNext"), Qt::LeftButton); }
-    void Click(QAbstractButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
     bool NavigationEnabled() const
     {
         return Nav("btnNext")->isEnabled() && Nav("btnPrev")->isEnabled() && Nav("btnHome")->isEnabled() &&
@@ -144,7 +133,6 @@ protected:
 
     TScriptedDialogs* dialogs = nullptr;
     QTemporaryDir folder;
-    std::unique_ptr<wizard::TfmMain> window;
 };
 
 } // namespace

@@ -1,5 +1,6 @@
 // The X5 steps driven through the wizard's window with the X5 profile on: saving the
 // register parameters, opening the chain's parameter file and the registration values.
+#include "WizardWindowTest.h"
 #include "wizard/Controller.h"
 #include "wizard/StepTable.h"
 #include "wizard/WizardDriver.h"
@@ -52,7 +53,7 @@ QList<TStepInfo> X5StepRows()
     return steps;
 }
 
-class X5Steps : public ::testing::Test {
+class X5Steps : public TWizardWindowTest {
 protected:
     void SetUp() override
     {
@@ -64,21 +65,8 @@ protected:
         window = std::make_unique<wizard::TfmMain>(X5StepRows(), folder.path());
         window->show();
     }
-    void TearDown() override { window.reset(); }
 
-    template <class T>
-    T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
-    template <class W>
-    W* Control(const QWidget* step, const char* name) const
-    {
-        W* control = step->findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(control, nullptr) << name;
-        return control;
-    }
     QString Title() const { return window->findChild<QLabel*>("pnlTop")->text(); }
-    void ClickNext() const { QTest::mouseClick(window->findChild<QPushButton*>("btnNext"), Qt::LeftButton); }
-    void ClickPrev() const { QTest::mouseClick(window->findChild<QPushButton*>("btnPrev"), Qt::LeftButton); }
-    void ClickHome() const { QTest::mouseClick(window->findChild<QToolButton*>("btnHome"), Qt::LeftButton); }
     // From the entry step to the step of class T.
     template <class T>
     void Enter()
@@ -100,7 +88,6 @@ protected:
     QTemporaryDir files;  // where the files are saved and read
     std::optional<TEmuTestSetup> setup;
     TScriptedDialogs* dialogs = nullptr;
-    std::unique_ptr<wizard::TfmMain> window;
 };
 
 } // namespace
