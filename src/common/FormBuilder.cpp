@@ -354,3 +354,10 @@ bool SetComboCode(QComboBox* combo, int code)
     combo->setCurrentIndex(index);
     return true;
 }
+
+void SetTextColor(QWidget* widget, Qt::GlobalColor color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}

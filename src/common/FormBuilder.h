@@ -225,3 +225,5 @@ int ComboCode(const QComboBox* combo);
 bool SetComboCode(QComboBox* combo, int code);
 // Makes a text control read-only and grey.
 void SetReadOnlyLook(QWidget* edit);
+// Sets the colour of a label's (or other widget's) text.
+void SetTextColor(QWidget* widget, Qt::GlobalColor color);

@@ -16,13 +16,6 @@ namespace {
 constexpr int ModeSessionClosed = 4;
 constexpr int ModeOpenDocument = 8;
 
-void SetTextColor(QLabel* label, Qt::GlobalColor color)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-}
-
 // Disconnects when the scope ends, unless told to keep the link.
 class TDisconnectUnlessKept {
 public:

@@ -19,18 +19,16 @@ void TfmCloseFN::FormShow()
 {
     const wizard::TDisconnectGuard disconnect;
     TFendrix& driver = wizard::Driver();
-    QPalette palette = lblStatus->palette();
     // The failure is shown here, not raised: "Далее >" then leads back to the job choice.
     if (driver.FNCloseFiscalMode() != 0) {
         lblStatus->setText(QStringLiteral("Ошибка при закрытии архива ФН: %1, %2")
                                .arg(driver.ResultCode())
                                .arg(driver.ResultCodeDescription()));
-        palette.setColor(QPalette::WindowText, Qt::red);
+        SetTextColor(lblStatus, Qt::red);
     } else {
         lblStatus->setText(QStringLiteral("Архив ФН успешно закрыт "));
-        palette.setColor(QPalette::WindowText, Qt::black);
+        SetTextColor(lblStatus, Qt::black);
     }
-    lblStatus->setPalette(palette);
 }
 
 void TfmCloseFN::Next() { Controller().NextPageClass = TPageClass("TfmSelectWorkType"); }
