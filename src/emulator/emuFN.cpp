@@ -216,20 +216,8 @@ int DoSendTag(TEmuCall& call)
 // Fills the results of one registration document.
 int FillFiscalizationResult(TEmuCall& call, const TEmuFNDocument& doc)
 {
-    const TEmuFNRegistration& r = doc.registration;
-    call.out(Date, QDateTime(doc.dateTime.date(), QTime(0, 0)));
-    call.out(Time, QDateTime(FendrixZeroDateTime().date(), doc.dateTime.time()));
-    call.out(INN, r.inn);
-    call.out(KKTRegistrationNumber, r.rnm);
-    call.out(TaxType, r.taxType);
-    call.out(WorkMode, r.workMode);
-    call.out(WorkModeEx, r.workModeEx);
-    call.out(RegistrationReasonCode, r.reasonCode);
-    call.out(RegistrationReasonCodeEx, int(r.reasonCodeEx));
-    call.out(INNOFD, r.innOFD);
-    call.out(DocumentNumber, doc.number);
-    call.out(FiscalSign, int(doc.fiscalSign));
-    call.out(FiscalSignAsString, QString::number(doc.fiscalSign));
+    EmuFN::OutDocumentStamp(call, doc);
+    EmuFN::OutRegistration(call, doc.registration);
     call.answer(IntToBin(qint64(doc.number), 4) + IntToBin(doc.fiscalSign, 4));
     return EmuCode::Ok;
 }
@@ -326,6 +314,27 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
 }
 
 namespace EmuFN {
+
+void OutDocumentStamp(TEmuCall& call, const TEmuFNDocument& document)
+{
+    call.out(Date, QDateTime(document.dateTime.date(), QTime(0, 0)));
+    call.out(Time, QDateTime(FendrixZeroDateTime().date(), document.dateTime.time()));
+    call.out(DocumentNumber, document.number);
+    call.out(FiscalSign, int(document.fiscalSign));
+    call.out(FiscalSignAsString, QString::number(document.fiscalSign));
+}
+
+void OutRegistration(TEmuCall& call, const TEmuFNRegistration& registration)
+{
+    call.out(INN, registration.inn);
+    call.out(KKTRegistrationNumber, registration.rnm);
+    call.out(INNOFD, registration.innOFD);
+    call.out(TaxType, registration.taxType);
+    call.out(WorkMode, registration.workMode);
+    call.out(WorkModeEx, registration.workModeEx);
+    call.out(RegistrationReasonCode, registration.reasonCode);
+    call.out(RegistrationReasonCodeEx, int(registration.reasonCodeEx));
+}
 
 bool IsReceipt(int findCode)
 {

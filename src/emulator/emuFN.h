@@ -95,6 +95,8 @@ private:
     void SeedSessions(TEmuDevice& device);
 };
 
+class TEmuCall;
+
 namespace EmuFN {
 // Status codes of the open document.
 constexpr int DocRegistration = 1;
@@ -148,6 +150,12 @@ void ReplaceFN(TEmuDevice& device, const QString& serial = {});
 int AddDocument(TEmuDevice& device, TEmuFNDocument document);
 // The document of that number, or null (call under the device's lock).
 const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number);
+// Outputs of a document's stamp: Date and Time (split as the driver gives them),
+// DocumentNumber, FiscalSign and FiscalSignAsString.
+void OutDocumentStamp(TEmuCall& call, const TEmuFNDocument& document);
+// Outputs of a registration report's data: INN, registration number, OFD INN, tax types,
+// work modes and reason codes.
+void OutRegistration(TEmuCall& call, const TEmuFNRegistration& registration);
 // Documents without the operator's ticket.
 int UnconfirmedCount(TEmuDevice& device);
 // Marks the documents up to that number as confirmed by the operator.

@@ -80,26 +80,15 @@ int DoFindDocument(TEmuCall& call)
     const TEmuFNDocument* doc = EmuFN::FindDocument(State(call), number);
     if (!doc)
         return EmuCode::FNNoData;
-    const QDateTime zero = FendrixZeroDateTime();
     call.out(DocumentType, doc->type);
     call.out(OFDTicketReceived, doc->ticket);
-    call.out(Date, QDateTime(doc->dateTime.date(), QTime(0, 0)));
-    call.out(Time, QDateTime(zero.date(), doc->dateTime.time()));
-    call.out(DocumentNumber, doc->number);
-    call.out(FiscalSign, int(doc->fiscalSign));
-    call.out(FiscalSignAsString, QString::number(doc->fiscalSign));
+    EmuFN::OutDocumentStamp(call, *doc);
     const TEmuFNRegistration& r = doc->registration;
-    if (doc->isRegistration || doc->type == EmuFN::FindCloseFiscalMode) {
+    if (doc->isRegistration) {
+        EmuFN::OutRegistration(call, r);
+    } else if (doc->type == EmuFN::FindCloseFiscalMode) {
         call.out(INN, r.inn);
         call.out(KKTRegistrationNumber, r.rnm);
-    }
-    if (doc->isRegistration) {
-        call.out(INNOFD, r.innOFD);
-        call.out(TaxType, r.taxType);
-        call.out(WorkMode, r.workMode);
-        call.out(WorkModeEx, r.workModeEx);
-        call.out(RegistrationReasonCode, r.reasonCode);
-        call.out(RegistrationReasonCodeEx, int(r.reasonCodeEx));
     }
     if (doc->type == EmuFN::FindOpenSession || doc->type == EmuFN::FindCloseSession || EmuFN::IsReceipt(doc->type))
         call.out(SessionNumber, doc->sessionNumber);
@@ -110,6 +99,7 @@ int DoFindDocument(TEmuCall& call)
     if (doc->type == EmuFN::FindCalculationReport) {
         call.out(DocumentCount, doc->unconfirmedCount);
         const QDateTime first = doc->firstUnconfirmed;
+        const QDateTime zero = FendrixZeroDateTime();
         call.out(Date2, first.isValid() ? QDateTime(first.date(), QTime(0, 0)) : zero);
         call.out(Time2, first.isValid() ? QDateTime(zero.date(), first.time()) : zero);
     }
