@@ -243,9 +243,11 @@ int DoPrintBarcodeGraph(TEmuCall& call)
     if (type <= 2 || first < 1)
         return EmuCode::OutOfRange;
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, EmuGraphics::LineBytes * 8);
-    // The code goes through the extended graphics buffer, so it must fit there.
-    if (first + raster.height - 1 > EmuGraphics::ExtendedLines)
-        return EmuCode::OutOfRange;
+    // The code goes through the extended graphics buffer from the first line on.
+    const QByteArray rows = EmuBarcodes::Align(raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment));
+    if (const int code = EmuGraphics::StoreLines(call.device(), EmuGraphics::TBuffer::Extended, first, rows,
+            EmuGraphics::LineBytes))
+        return code;
     return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment),
         type, TextPosition(call.inInt(PrintBarcodeText)));
 }

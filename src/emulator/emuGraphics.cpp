@@ -258,6 +258,12 @@ TEmuGraphicsState::TEmuGraphicsState(TEmuDevice&)
 
 namespace EmuGraphics {
 
+int StoreLines(TEmuDevice& device, TBuffer buffer, int first, const QByteArray& rows, int length)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return Store(device, buffer, first, rows, length);
+}
+
 QByteArray Line(TEmuDevice& device, TBuffer buffer, int line)
 {
     TEmuDeviceLock lock(device.mutex());

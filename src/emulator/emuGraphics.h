@@ -24,6 +24,9 @@ constexpr int LineBytes512 = 64;
 constexpr int PaperBytes = 72;
 
 enum class TBuffer { Basic, Extended, Graphics512 };
+// Stores rows of `length` bytes into a buffer from line `first` (the barcodes drawn as graphics
+// go through the extended buffer); a refusal code when they do not fit.
+int StoreLines(TEmuDevice& device, TBuffer buffer, int first, const QByteArray& rows, int length);
 // A buffer line (1-based) as loaded; empty when out of range or never loaded.
 QByteArray Line(TEmuDevice& device, TBuffer buffer, int line);
 // A raster scaled by whole factors (each dot becomes h × v dots).

@@ -3,6 +3,7 @@
 #include "GraphicsPageFixture.h"
 
 #include "common/Hex.h"
+#include "emulator/emuGraphics.h"
 #include "pages/receipts/fmu2DBarcode.h"
 #include "pages/receipts/fmuPDF417.h"
 #include "pages/receipts/fmuPrintBarcode.h"
@@ -66,6 +67,10 @@ TEST_F(TPrintBarcodeTest, EAN13AndTheFollowUpStepsInTheirOrder)
     tick("chbCutPaper", false);
     click("btnPrintBarcodeGraph");
     EXPECT_TRUE(calls().startsWith("PrintBarcodeGraph→0; LoadLineData→")) << calls().toStdString();
+    // The code went through the extended graphics buffer from the first line on.
+    const TEmuPaperItem code = BarcodeItems(device()).last();
+    for (int row = 0; row < code.rows; ++row)
+        ASSERT_EQ(EmuGraphics::Line(device(), EmuGraphics::TBuffer::Extended, 1 + row), code.data.mid(row * 40, 40));
     const QString sent = journal();
     EXPECT_TRUE(sent.contains("UseReceiptRibbon=True; LineNumber=100; FirstLineNumber=1; BarCode=12345678901234567890; "
                               "BarcodeType=3; BarWidth=2; BarcodeAlignment=0; PrintBarcodeText=0; PrintBarcodeGraph→0"))
