@@ -4,6 +4,7 @@
 
 #include "common/CodePage.h"
 #include "common/Hex.h"
+#include "common/RNM.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"
@@ -225,6 +226,20 @@ void FillDefaults(TEmuTablesState& state, int number)
             rows[r][1] = StringToWin1251(name);
         }
     }
+}
+
+// A register that comes fiscalised holds the user's INN and the registration number made
+// for it and the register's serial in its fiscal storage table, as a registration leaves them.
+void FillRegistration(TEmuTablesState& state, const TEmuDeviceConfig& config)
+{
+    const int table = config.preset == TEmuPreset::T ? 13 : FSTable;
+    if (!state.values.contains(table) || state.schema[table].name != QStringLiteral("Фискальный накопитель"))
+        return;
+    const QString inn = QStringLiteral("7707083893");
+    const QString rnm = BuildRNM(QStringLiteral("0000000001"), inn, config.serial, TRNMFieldFit::KeepWhole,
+        [](QStringView text) { return text.toLatin1(); });
+    state.values[table][0][1] = StringToWin1251(inn);
+    state.values[table][0][2] = StringToWin1251(rnm);
 }
 
 const TEmuField* FindField(const TEmuTablesState& state, int table, int field)
@@ -565,9 +580,12 @@ int DoShowTablesDlg(TEmuCall& call)
 
 TEmuTablesState::TEmuTablesState(TEmuDevice& device)
 {
-    schema = PresetSchema(device.config().preset);
+    const TEmuDeviceConfig& config = device.config();
+    schema = PresetSchema(config.preset);
     for (auto it = schema.constBegin(); it != schema.constEnd(); ++it)
         FillDefaults(*this, it.key());
+    if (config.fnPhase != TEmuFNPhase::Fresh)
+        FillRegistration(*this, config);
     networkEndpoints = NetworkEndpoints(*this);
 }
 

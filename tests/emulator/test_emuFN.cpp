@@ -1,3 +1,4 @@
+#include "common/RNM.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
@@ -152,6 +153,26 @@ TEST(EmuFN, ANewFiscalStorageIsRegisteredByEitherBuildAfterReportType1)
         EXPECT_EQ(EmuFN::Registrations(device).size(), 1);
         EXPECT_EQ(EmuFN::Registrations(device)[0].number, 1);
     }
+}
+
+TEST(EmuFN, APresetFiscalisedRegisterHoldsItsINNAndRegistrationNumber)
+{
+    for (TEmuPreset preset : {TEmuPreset::Base, TEmuPreset::T}) {
+        auto setup = ResetEmuWorld(WorldOf(preset, TEmuFNPhase::Fiscalised));
+        TEmuDevice& device = setup.world.device();
+        const int table = preset == TEmuPreset::T ? 13 : 18;
+        const QString inn = EmuTables::FieldText(device, table, 1, 2).trimmed();
+        const QString rnm = EmuTables::FieldText(device, table, 1, 3).trimmed();
+        EXPECT_EQ(inn, QStringLiteral("7707083893"));
+        EXPECT_EQ(rnm, BuildRNM(rnm.left(10), inn, device.config().serial, TRNMFieldFit::KeepWhole,
+                           [](QStringView text) { return text.toLatin1(); }));
+        // The registration the storage starts with carries them.
+        EXPECT_EQ(EmuFN::Registrations(device).last().registration.inn, inn);
+        EXPECT_EQ(EmuFN::Registrations(device).last().registration.rnm, rnm);
+    }
+    // A fresh storage: the register is not registered and holds neither.
+    auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, TEmuFNPhase::Fresh));
+    EXPECT_EQ(EmuTables::FieldText(setup.world.device(), 18, 1, 2).trimmed(), QString());
 }
 
 TEST(EmuFN, FiscalSignsFollowTheSeedAndTheContents)
