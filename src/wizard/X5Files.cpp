@@ -171,6 +171,12 @@ void ReadX5RegParams(TRegParams& p, const QStringList& lines)
     p.GameSign = file.Flag(QStringLiteral("признак проведения игр"));
     p.PayTerminalSign = file.Flag(QStringLiteral("признак платежный терминал"));
     p.PrinterInAutomat = file.Flag(QStringLiteral("признак установки принтера в автомате"));
+    // The X5 job skips the work-mode step: the flags give the extended work modes it sends.
+    p.WorkModeEx = 0;
+    const bool workModesEx[] = {p.ExciseSign, p.GameSign, p.LotterySign, p.PrinterInAutomat};
+    for (int bit = 0; bit < 4; ++bit)
+        if (workModesEx[bit])
+            SetBit(p.WorkModeEx, bit);
     p.PayPlace = file.Text(QStringLiteral("место расчетов"));
     p.OFDName = file.Text(QStringLiteral("наименование ОФД"));
     p.OFDINN = file.Text(QStringLiteral("ИНН ОФД"));

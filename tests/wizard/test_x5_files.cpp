@@ -217,9 +217,10 @@ TEST(X5Files, ReadingTheRegistrationParametersFillsEveryTarget)
     EXPECT_EQ(p.OFDINN, "7736207543");
     EXPECT_EQ(p.OFDServer, "ofd.example.ru");
     EXPECT_EQ(p.OFDPort, 7777);
+    // Excise, gambling, lottery and printer-in-automat give the extended work modes sent.
+    EXPECT_EQ(p.WorkModeEx, 0x01 | 0x04 | 0x08);
     // Fields the file does not carry stay as they were.
     EXPECT_EQ(p.FFD, TRegParams::NotSet);
-    EXPECT_EQ(p.WorkModeEx, TRegParams::NotSet);
 }
 
 TEST(X5Files, AttributeLinesMatchByNameWhateverTheCase)

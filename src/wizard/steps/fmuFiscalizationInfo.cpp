@@ -6,6 +6,7 @@
 #include "driver/Fendrix.h"
 #include "wizard/Controller.h"
 #include "wizard/WizardDriver.h"
+#include "wizard/X5Files.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -44,14 +45,16 @@ TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
       Memo(NewMemo(this, "Memo", true)),
       btnPrintReceipt(NewButton(this, "btnPrintReceipt", QStringLiteral("Распечатать чек для регистрации в ЛК ОФД"),
           [this] { btnPrintReceiptClick(); })),
-      btnSave(NewButton(this, "btnSave", QStringLiteral("Сохранить..."), [this] { btnSaveClick(); }))
+      btnSave(NewButton(this, "btnSave", QStringLiteral("Сохранить..."), [this] { btnSaveClick(); })),
+      btnSaveX5(NewButton(this, "btnSaveX5", QStringLiteral("Сохранить в формате X5..."), [this] { btnSaveX5Click(); }))
 {
+    btnSaveX5->hide(); // shown by the show for the X5 profile
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     Column {
         lbl1,
         Memo,
-        Row {btnPrintReceipt, btnSave, st},
+        Row {btnPrintReceipt, btnSave, btnSaveX5, st},
         QStringLiteral("Необходимо зарегистрировать ККТ в личном кабинете ОФД"),
         QStringLiteral("Для продолжения нажмите \"Далее\""),
     }.margins(16).attachTo(this);
@@ -97,6 +100,7 @@ void TfmFiscalizationInfo::FormShow()
     Memo->clear();
     BuildRegistrationSlip(FSlip, true);
     Memo->setPlainText(FSlip.Lines().join(u'\n'));
+    btnSaveX5->setVisible(Controller().X5Mode);
 }
 
 void TfmFiscalizationInfo::btnPrintReceiptClick()
@@ -127,6 +131,14 @@ void TfmFiscalizationInfo::btnSaveClick()
     const QString fileName = Dialogs().saveFile({}, QStringLiteral("Fiscalization"), TextFilter, QStringLiteral("txt"));
     if (!fileName.isEmpty())
         SaveLinesToFile(ShownLines(Memo), fileName);
+}
+
+void TfmFiscalizationInfo::btnSaveX5Click()
+{
+    const TRegParams& p = Controller().RegParams;
+    const QString fileName = ChooseX5SaveFile(X5FileName(p.DateTime.date(), p.DocType, p.X5FactoryCode, p.KKTSerial));
+    if (!fileName.isEmpty())
+        SaveX5RegReport(p, fileName);
 }
 
 void TfmFiscalizationInfo::Next()

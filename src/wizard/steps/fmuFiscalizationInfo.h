@@ -1,6 +1,7 @@
 #pragma once
 // "Печать чека о фискализации": the registration result read from the register, shown,
-// printed for the OFD's personal account and saved as text.
+// printed for the OFD's personal account and saved as text or, with the X5 profile, as an
+// X5 registration report.
 #include "wizard/ParamPage.h"
 #include "wizard/Slip.h"
 
@@ -22,11 +23,13 @@ public:
 private:
     void btnPrintReceiptClick();
     void btnSaveClick();
+    void btnSaveX5Click();
 
     QLabel* lbl1;
     QPlainTextEdit* Memo;
     QPushButton* btnPrintReceipt;
     QPushButton* btnSave;
+    QPushButton* btnSaveX5;
     TSlip FSlip{0};
 };
 
