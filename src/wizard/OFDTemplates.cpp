@@ -25,7 +25,11 @@ QString GetSettingsDir()
 
 QString GetTemplatesDir()
 {
-    return GetSettingsDir() + QStringLiteral("/Morantis/Templates");
+    // Created when missing: on a fresh machine the step must still read the register and
+    // be able to save the first template.
+    const QString folder = GetSettingsDir() + QStringLiteral("/Morantis/Templates");
+    QDir().mkpath(folder);
+    return folder;
 }
 
 QStringList GetFiles(const QString& folder, const QString& masks)

@@ -9,7 +9,7 @@
 
 // The folder "TestFendrix" in the shared application-data folder, created when missing.
 QString GetSettingsDir();
-// The templates folder inside the settings folder; the program never creates it.
+// The templates folder inside the settings folder, created when missing.
 QString GetTemplatesDir();
 
 // The full paths of the files directly in the folder whose names match any of the masks

@@ -55,6 +55,8 @@ struct TRegParams {
     // ReasonCodesEx, ServerKM and PortKM keep their values.
     void ClearRegParams();
 
+    // Writes the OFD server and port into the register's OFD table (when it has one).
+    void WriteOFDServer() const;
     // Registers the register with its fiscal storage (or re-registers it) through the
     // global driver object; raises the wizard's error on the first failure. From the
     // opening of the report on, a failure first cancels the open document.

@@ -5,6 +5,14 @@
 
 using namespace wizard;
 
+void TRegParams::WriteOFDServer() const
+{
+    if (OFDEnabled) {
+        WriteTableStr(19, 1, 1, OFDServer);
+        WriteTableInt(19, 1, 2, OFDPort);
+    }
+}
+
 void TRegParams::RegisterKKT() const
 {
     TFendrix& driver = Driver();
@@ -37,10 +45,7 @@ void TRegParams::RegisterKKT() const
         if (IsAutomatic())
             WriteTableStr(24, 1, 1, AutomatNumber);
     }
-    if (OFDEnabled) {
-        WriteTableStr(19, 1, 1, OFDServer);
-        WriteTableInt(19, 1, 2, OFDPort);
-    }
+    WriteOFDServer();
     if (FFD == 4) {
         WriteTableStr(19, 1, 5, ServerKM);
         WriteTableInt(19, 1, 6, PortKM);

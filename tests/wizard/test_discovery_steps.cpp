@@ -424,6 +424,14 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
     EXPECT_EQ(driver.ComputerName(), "127.0.0.1");
     EXPECT_EQ(driver.TCPPort(), 7779);
     EXPECT_EQ(driver.TCPConnectionTimeout(), 2000);
+
+    // Coming back to the step starts clean: no earlier "found" text beside a disabled "Далее >".
+    ClickPrev();
+    ASSERT_EQ(Controller().CurrentPage, Step<TfmConnectDevice>());
+    ChoosePortType(1);
+    ASSERT_EQ(Controller().CurrentPage, step);
+    EXPECT_EQ(info->text(), "");
+    EXPECT_FALSE(NextEnabled());
 }
 
 TEST_F(Discovery, TCPStepSaysWhenTheUDPPortIsTakenAndManualEntryStillWorks)

@@ -138,6 +138,13 @@ TEST_F(FiscalizationSteps, ReRegistrationWithoutANewStorageShowsTheRegistersINNA
     EXPECT_FALSE(Edit("edtRNM")->isEnabled());
     EXPECT_TRUE(Control<QLabel>("lblInfo")->isVisible());
 
+    // A sole trader's 12-digit INN stays whole when "Юридическое лицо" was chosen.
+    window.reset();
+    EmuTables::SetField(device, 18, 1, 2, "500100732259");
+    Controller().Yur = true;
+    Open<TfmINN>();
+    EXPECT_EQ(Edit("edtINN")->text(), "500100732259");
+
     // A first registration starts with empty, open edits sized for the kind of user.
     window.reset();
     p.FirstTime = true;

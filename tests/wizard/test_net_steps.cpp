@@ -310,6 +310,40 @@ TEST_F(NetSteps, WiFiWritesItsOwnTableAndKeepsTheStoredStaticAddress)
     EXPECT_EQ(Controller().CurrentPage, Step<TfmOFDExchangeState>());
 }
 
+TEST_F(NetSteps, WiFiRefusesAnEmptyAccessPointOrAddressAndWritesNothing)
+{
+    Open();
+    ASSERT_TRUE(EmuTables::SetField(Device(), 21, 1, 7, QStringLiteral("Shop")));
+    ASSERT_TRUE(EmuTables::SetField(Device(), 22, 1, 1, 1));
+    ASSERT_TRUE(EmuTables::SetField(Device(), 22, 1, 3, QStringLiteral("255.255.0.0")));
+    ChooseNetType(1);
+    auto* step = Step<TfmWiFiParams>();
+    ASSERT_EQ(Controller().CurrentPage, step);
+    struct Case {
+        const char* ssid;
+        const char* mask;
+        QString message;
+    };
+    const Case cases[] = {
+        {"", "255.255.255.0", "Введите значение \"Точка доступа WiFi\"!"},
+        {"  ", "255.255.255.0", "Введите значение \"Точка доступа WiFi\"!"},
+        {"Склад", "", "Введите значение \"Маска\"!"},
+    };
+    for (const Case& c : cases) {
+        dialogs->clear();
+        SetText(step, "edtWiFiSSID", c.ssid);
+        SetText(step, "ipStatic", "192.168.1.50");
+        SetText(step, "ipMask", c.mask);
+        SetText(step, "ipGateway", "192.168.1.1");
+        SetText(step, "ipDNS", "8.8.8.8");
+        ClickNext();
+        EXPECT_EQ(dialogs->messages(), QStringList{c.message}) << c.ssid << c.mask;
+        EXPECT_EQ(Controller().CurrentPage, step);
+        EXPECT_EQ(FieldText(21, 7), "Shop");
+        EXPECT_EQ(FieldText(22, 3), "255.255.0.0");
+    }
+}
+
 TEST_F(NetSteps, StopDuringTheDHCPWaitEndsWithTheCancelText)
 {
     auto* check = StartEthernetCheckWithoutLease();
@@ -362,6 +396,8 @@ TEST_F(NetSteps, ExchangeStateCountsTheUnsentDocuments)
     ASSERT_GE(archive.size(), 4);
     EmuFN::ConfirmUpTo(Device(), archive.last().number - 3);
     ASSERT_EQ(EmuFN::UnconfirmedCount(Device()), 3);
+    ASSERT_TRUE(EmuTables::SetField(Device(), 21, 1, 7, QStringLiteral("Shop")));
+    ASSERT_TRUE(EmuTables::SetField(Device(), 22, 1, 1, 0));
     ChooseNetType(1);
     ClickNext(); // Wi-Fi settings as they are
     auto* exchange = Step<TfmOFDExchangeState>();

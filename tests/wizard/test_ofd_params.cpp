@@ -236,24 +236,27 @@ TEST_F(OFDParams, BrokenOrForeignTemplateFilesLeaveTheFieldsAlone)
     EXPECT_TRUE(dialogs->messages()[0].startsWith("Ошибка разбора XML")) << dialogs->messages()[0].toStdString();
 }
 
-TEST_F(OFDParams, AnEmptyTemplateFolderStopsTheShowAfterTheList)
+TEST_F(OFDParams, AMissingOrEmptyTemplateFolderStillReadsTheRegisterAndTakesANewTemplate)
 {
+    // A fresh machine: no templates folder at all.
     QDir(templates).removeRecursively();
-    QDir().mkpath(templates);
     ForgetOFDValues();
+    EmuTables::SetField(EmuWorld().device(), 18, 1, 10, "ОФД из ККТ");
     Open<TfmOFDParams>();
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    EXPECT_TRUE(QDir(templates).exists());
     EXPECT_EQ(Items(), QStringList({"--Выбрать шаблон--"}));
-    EXPECT_EQ(Templates()->currentIndex(), -1);
-    EXPECT_EQ(Edit("edtOFDName")->text(), "");
+    EXPECT_EQ(Templates()->currentIndex(), 0);
+    EXPECT_EQ(Edit("edtOFDName")->text(), "ОФД из ККТ");
+    EXPECT_TRUE(Edit("edtServerKM")->isEnabled());
 
-    // A missing folder fails the show with the path-not-found error.
+    // The first template can be saved there and is listed on the next show.
+    dialogs->paths.enqueue(templates + "/Новый.xml");
+    Click("btnSaveFile");
+    EXPECT_TRUE(QFile::exists(templates + "/Новый.xml"));
     window.reset();
-    QDir(templates).removeRecursively();
     Open<TfmOFDParams>();
-    EXPECT_EQ(TakeMessages(), QStringList({"Системе не удается найти указанный путь: \"" + QDir::toNativeSeparators(templates)
-                                  + "\""}));
-    EXPECT_EQ(Edit("edtOFDName")->text(), "");
-    EXPECT_TRUE(QDir(GetSettingsDir()).exists());
+    EXPECT_EQ(Items(), QStringList({"--Выбрать шаблон--", "Новый"}));
 }
 
 TEST_F(OFDParams, FormatOneOFiveLeavesTheMarkingCodeFieldsOffUncheckedAndUnread)
@@ -358,6 +361,9 @@ TEST_F(OFDParams, AnotherTaxOfficeAddressIsConfirmedAndTheOFDLinkJobGoesToTheNet
     EXPECT_EQ(dialogs->messages().size(), 1);
     EXPECT_EQ(Controller().NextPageClass, TPageClass("TfmSelectNetType"));
     EXPECT_EQ(Controller().RegParams.TaxOfficeURL, "www.other.ru");
+    // The link job writes the typed server and port to the register.
+    EXPECT_EQ(EmuTables::FieldText(EmuWorld().device(), 19, 1, 1), "ofd.example");
+    EXPECT_EQ(EmuTables::FieldInt(EmuWorld().device(), 19, 1, 2), 7777);
 }
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+
 using namespace Layouting;
 using namespace wizard;
 
@@ -42,11 +44,15 @@ void TfmINN::FormShow()
     SetEditEnabled(edtRNM, editable);
     edtINN->clear();
     edtRNM->clear();
-    edtINN->setMaxLength(controller.Yur ? 10 : 12);
+    const int innLimit = controller.Yur ? 10 : 12;
+    QString inn;
     if (!p.FirstTime) {
-        edtINN->setText(ReadTableStr(18, 1, 2).trimmed());
+        inn = ReadTableStr(18, 1, 2).trimmed();
         edtRNM->setText(ReadTableStr(18, 1, 3).trimmed());
     }
+    // The register's INN is shown whole even when it is longer than the chosen client type's.
+    edtINN->setMaxLength(std::max(innLimit, int(inn.size())));
+    edtINN->setText(inn);
     if (editable) {
         edtINN->setFocus();
         edtINN->setCursorPosition(0);

@@ -80,8 +80,6 @@ void TfmOFDParams::FormShow()
 {
     FTemplateHandlerOn = false;
     FillTemplateList();
-    if (FFileList.isEmpty())
-        return; // an empty template folder ends the show after the list
     const TRegParams& params = Controller().RegParams;
     for (QLineEdit* edit : {edtOFDServer, edtOFDPort})
         SetEditEnabled(edit, params.OFDEnabled);
@@ -99,10 +97,6 @@ void TfmOFDParams::FillTemplateList()
     FFileList.clear();
     cbTemplate->addItem(QStringLiteral("--Выбрать шаблон--"), ChooseTemplateCode);
     const QStringList files = GetFiles(GetTemplatesDir(), QStringLiteral("*.xml"));
-    if (files.isEmpty()) {
-        cbTemplate->setCurrentIndex(-1);
-        return;
-    }
     int preferred = -1;
     for (const QString& file : files) {
         FFileList << file;
@@ -260,5 +254,12 @@ void TfmOFDParams::Next()
     if (!CheckINN(edtINNOFD->text().trimmed()))
         RaiseError(QStringLiteral("ИНН ОФД не валидный!"));
     SaveToKKT();
-    Controller().NextPageClass = Controller().IsOFDSettingMode ? TPageClass("TfmSelectNetType") : TPageClass("TfmUserParams");
+    if (Controller().IsOFDSettingMode) {
+        // The link job registers nothing, so the server and port go to the register here.
+        const TDisconnectGuard disconnect;
+        Controller().RegParams.WriteOFDServer();
+        Controller().NextPageClass = TPageClass("TfmSelectNetType");
+    } else {
+        Controller().NextPageClass = TPageClass("TfmUserParams");
+    }
 }

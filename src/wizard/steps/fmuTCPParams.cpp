@@ -71,6 +71,7 @@ void TfmTCPParams::FormShow()
 {
     TController& controller = Controller();
     controller.EnableNext(false);
+    lblInfo->clear(); // a register found on an earlier visit must be checked again
     TFendrix& driver = wizard::Driver();
     edtIP->setText(driver.ComputerName());
     edtTCPPort->setText(QString::number(driver.TCPPort()));

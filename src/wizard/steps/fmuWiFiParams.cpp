@@ -4,6 +4,7 @@
 #include "common/IntText.h"
 #include "driver/Fendrix.h"
 #include "wizard/Controller.h"
+#include "wizard/StepInput.h"
 #include "wizard/WizardDriver.h"
 
 #include <QCheckBox>
@@ -40,8 +41,24 @@ void TfmWiFiParams::FormShow()
     edtTCPPort->setText(QString::number(ReadTableInt(NetTable::Link, 1, NetTable::TCPPort)));
 }
 
+// Every field is checked before the first write, so a refused entry leaves the register as it was.
+void TfmWiFiParams::CheckInput() const
+{
+    RequireValue(edtWiFiSSID->text().trimmed(), QStringLiteral("Точка доступа WiFi"));
+    if (!chkDHCP->isChecked()) {
+        const std::pair<QLineEdit*, QString> addresses[] = {{ipStatic, QStringLiteral("IP адрес")},
+            {ipMask, QStringLiteral("Маска")}, {ipGateway, QStringLiteral("Шлюз")}, {ipDNS, QStringLiteral("DNS")}};
+        for (const auto& [edit, name] : addresses) {
+            RequireValue(edit->text().trimmed(), name);
+            AddressOctets(edit->text());
+        }
+    }
+    StrToInt(edtTCPPort->text());
+}
+
 void TfmWiFiParams::Next()
 {
+    CheckInput();
     const TDisconnectGuard disconnect;
     WriteTableInt(NetTable::Link, 1, NetTable::LinkOn, 1);
     WriteTableInt(NetTable::Link, 1, NetTable::WiFiOn, 1);

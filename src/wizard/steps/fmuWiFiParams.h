@@ -12,6 +12,9 @@ public:
     void Next() override;
 
 private:
+    // Refuses an empty access point name and, with a static address, an empty or bad address.
+    void CheckInput() const;
+
     QLabel* lblWiFiSSID;
     QLineEdit* edtWiFiSSID;
     QLabel* lblWiFiPass;

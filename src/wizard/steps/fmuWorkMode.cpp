@@ -146,7 +146,7 @@ TfmWorkMode::TfmWorkMode(QWidget* parent)
     box(FAgent, "chkAgent", 4, "Поверенный");
     box(FAgent, "chkAgent", 5, "Комиссионер");
     box(FAgent, "chkAgent", 6, "Агент");
-    SetNumberKeyFilter(edtReasonCodes);
+    SetDigitKeyFilter(edtReasonCodes);
     cbTimeZone->setToolTip(NoTimeZoneHint());
     Bind(cbTimeZone, &QComboBox::currentIndexChanged, this, [this] { UpdateTimeZoneHint(); });
     Bind(FWorkMode[2], &QCheckBox::clicked, this, [this] { UpdateAutomatControls(); });
