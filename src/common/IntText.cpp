@@ -42,7 +42,7 @@ qint64 ParseInteger(const QString& text, qint64 min, qint64 max)
 
 class TNumberKeyFilter final : public QObject {
 public:
-    using QObject::QObject;
+    TNumberKeyFilter(QObject* parent, bool allowPoint) : QObject(parent), FAllowPoint(allowPoint) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -53,13 +53,16 @@ protected:
             if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                 return QObject::eventFilter(watched, event);
             const QString text = key->text();
-            if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && text[0] != QLatin1Char('.'))
+            if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && !(FAllowPoint && text[0] == QLatin1Char('.')))
                 return true;
             if (text.size() == 1 && text[0].isDigit() && (text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')))
                 return true;
         }
         return QObject::eventFilter(watched, event);
     }
+
+private:
+    bool FAllowPoint;
 };
 
 } // namespace
@@ -76,5 +79,10 @@ qint64 StrToInt64(const QString& text)
 
 void SetNumberKeyFilter(QWidget* edit)
 {
-    edit->installEventFilter(new TNumberKeyFilter(edit));
+    edit->installEventFilter(new TNumberKeyFilter(edit, true));
+}
+
+void SetDigitKeyFilter(QWidget* edit)
+{
+    edit->installEventFilter(new TNumberKeyFilter(edit, false));
 }

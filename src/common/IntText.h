@@ -14,3 +14,5 @@ qint64 StrToInt64(const QString& text);
 // Lets a text field take only the digits 0 to 9 and "." as typed characters; other typed
 // characters are dropped. Editing keys, backspace, tab and shortcuts work as usual.
 void SetNumberKeyFilter(QWidget* edit);
+// The same for fields of whole numbers: only the digits 0 to 9 are typed characters.
+void SetDigitKeyFilter(QWidget* edit);

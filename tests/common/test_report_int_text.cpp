@@ -74,4 +74,10 @@ TEST(IntText, NumberKeyFilterDropsTypedLettersButKeepsDigitsAndPoint)
     QTest::keyClick(&edit, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClicks(&edit, "7");
     EXPECT_EQ(edit.text(), "7");
+
+    // Fields of whole numbers take no point.
+    QLineEdit digits;
+    SetDigitKeyFilter(&digits);
+    QTest::keyClicks(&digits, "1.2,3a");
+    EXPECT_EQ(digits.text(), "123");
 }

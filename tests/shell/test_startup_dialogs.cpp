@@ -108,7 +108,7 @@ TEST(ExPayments, FirstRunGivesZeroSumsAndOkConvertsTheFields)
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
-TEST(ExPayments, BadFieldNamesItselfAndStopsTheConversionThere)
+TEST(ExPayments, BadFieldNamesItselfAndChangesNoSum)
 {
     TFreshStore store;
     auto& dialogs = InstallScriptedDialogs();
@@ -127,9 +127,8 @@ TEST(ExPayments, BadFieldNamesItselfAndStopsTheConversionThere)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Некорректное значение в поле"));
     EXPECT_TRUE(dialogs.messages()[0].endsWith("\"Summ7\""));
-    EXPECT_EQ(dialog.Summ[6], Rub(100)) << "sums before the bad field are updated";
-    EXPECT_EQ(dialog.Summ[7], Rub(700)) << "the bad one and later ones keep their values";
-    EXPECT_EQ(dialog.Summ[13], Rub(1300));
+    for (int n = 3; n <= 13; ++n)
+        EXPECT_EQ(dialog.Summ[n], Rub(100 * n)) << "no sum changes while one field is bad: " << n;
     EXPECT_EQ(dialog.ModalResult(), TModalResult::None) << "the dialog stays open";
 }
 
@@ -150,9 +149,9 @@ TEST(ExPayments, EditedTextsArePersistedAndConvertedAtTheNextStart)
         EXPECT_EQ(dialog.Summ[5], Currency()) << "each dialog persists under its own name";
         dialog.SummEdit(9)->setText("x");
     }
-    TfmExPayments dialog; // a bad stored text: the error is shown, later sums stay 0
+    TfmExPayments dialog; // a bad stored text: the error is shown, every sum stays 0
     EXPECT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialog.Summ[4], Rub(225));
+    EXPECT_EQ(dialog.Summ[4], Currency());
     EXPECT_EQ(dialog.Summ[9], Currency());
     EXPECT_EQ(dialog.SummEdit(9)->text(), "x");
 }

@@ -43,10 +43,12 @@ TBitMaskPage::TBitMaskPage(QWidget* parent, const QString& title, int field, con
 
 quint32 TBitMaskPage::GetValue() const
 {
-    quint32 value = 0;
-    for (const auto& [bit, box] : FBoxes)
-        if (box->isChecked())
-            value |= quint32(1) << bit;
+    // Bits without a box keep what the value field holds (the value last read).
+    quint32 value = quint32(edtValue->text().toLongLong());
+    for (const auto& [bit, box] : FBoxes) {
+        const quint32 mask = quint32(1) << bit;
+        value = box->isChecked() ? value | mask : value & ~mask;
+    }
     return value;
 }
 

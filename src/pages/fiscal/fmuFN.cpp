@@ -62,7 +62,7 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
     edtDocumentNumber = NewEdit(this, "edtDocumentNumber", QStringLiteral("0"));
     edtDocumentNumber->setToolTip(QStringLiteral("DocumentNumber"));
     SetNumberKeyFilter(edtRequestType);
-    SetNumberKeyFilter(edtDocumentNumber);
+    SetDigitKeyFilter(edtDocumentNumber);
 
     Grid buttons{
         button("btnFNGetStatus", "Запрос статуса ФН", [this] { FNGetStatus(); }),

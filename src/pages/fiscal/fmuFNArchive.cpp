@@ -155,7 +155,9 @@ void TfmFNArchive::ReadFNArchive()
         lblPercent->setText(PercentText(n - first + 1, qint64(last) - first + 1));
         QCoreApplication::processEvents();
     }
-    Driver().setFileName(chosen + (filterIndex == 2 ? QStringLiteral(".txt") : QStringLiteral(".crpt")));
+    // The filter's suffix is added only when the chosen name does not end with it already.
+    const QString suffix = filterIndex == 2 ? QStringLiteral(".txt") : QStringLiteral(".crpt");
+    Driver().setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
     Driver().setFNArchiveType(filterIndex - 1);
     Driver().setMarkingOnly(chkIncludeMarkingOnly->isChecked());
     Check(Driver().FNSaveArchive());

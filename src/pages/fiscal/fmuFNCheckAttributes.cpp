@@ -1,6 +1,7 @@
 #include "fmuFNCheckAttributes.h"
 #include "NumberTexts.h"
 
+#include "common/FocusWheel.h"
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
 #include "common/Texts.h"
@@ -203,6 +204,7 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
         st,
     }.emerge();
     scroll->setWidget(content);
+    WheelOnlyWhenFocused(content);
     Column{scroll}.margins(0).attachTo(this);
     UpdateDocNumber();
 }

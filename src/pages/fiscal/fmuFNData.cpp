@@ -100,7 +100,7 @@ TfmFNData::TfmFNData(QWidget* parent)
       chbShowTag(NewCheckBox(this, "chbShowTag", GetRes("Показ. номера тегов"), true))
 {
     setWindowTitle(GetRes("Данные"));
-    SetNumberKeyFilter(edtDocumentNumber);
+    SetDigitKeyFilter(edtDocumentNumber);
     edtDocumentNumber->setToolTip(QStringLiteral("DocumentNumber"));
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
@@ -327,8 +327,9 @@ void TfmFNData::ReadTLVDoc()
     driver.setRequestDocumentType(0);
     driver.setShowTagNumber(chbShowTag->isChecked());
     driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    driver.FNGetDocumentAsString();
-    Memo->setPlainText(MemoText(driver.StringForPrinting()));
+    // A failed request leaves the previous document's text in the driver: show nothing then.
+    if (driver.FNGetDocumentAsString() == 0)
+        Memo->setPlainText(MemoText(driver.StringForPrinting()));
 }
 
 void TfmFNData::ShowPrintedDocument(int documentNumber)

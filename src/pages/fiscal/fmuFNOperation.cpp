@@ -87,8 +87,8 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
     chkDivisionalQuantity = NewCheckBox(this, "chkDivisionalQuantity", GetRes("Дробное кол-во (ФФД 1.2):"));
     edtNumerator = NewEdit(this, "edtNumerator", QStringLiteral("1"), QuantityLength);
     edtDenominator = NewEdit(this, "edtDenominator", QStringLiteral("1"), QuantityLength);
-    SetNumberKeyFilter(edtNumerator);
-    SetNumberKeyFilter(edtDenominator);
+    SetDigitKeyFilter(edtNumerator);
+    SetDigitKeyFilter(edtDenominator);
     cbCheckType = NewCombo(this, "cbCheckType",
         QStringList{GetRes("Приход"), GetRes("Возврат прихода"), GetRes("Расход"), GetRes("Возврат расхода")});
     chkSumm1EnabledPosition = NewCheckBox(this, "chkSumm1EnabledPosition", GetRes("Сумма:"));

@@ -34,8 +34,11 @@ TExPaymentsForm::~TExPaymentsForm() { SaveFormParams(FFormName, this); }
 
 void TExPaymentsForm::UpdateObject()
 {
+    // All fields are read first: one bad field leaves every sum as it was.
+    std::array<Currency, 17> summ = Summ;
     for (const auto& [number, edit] : FEdits)
-        Summ[static_cast<size_t>(number)] = GetSumm(edit->text(), QStringLiteral("Summ%1").arg(number));
+        summ[static_cast<size_t>(number)] = GetSumm(edit->text(), QStringLiteral("Summ%1").arg(number));
+    Summ = summ;
 }
 
 QLineEdit* TExPaymentsForm::SummEdit(int number) const

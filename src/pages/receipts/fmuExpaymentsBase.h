@@ -19,7 +19,7 @@ public:
 
     ~TExPaymentsForm() override;
     // Converts every field into Summ in ascending sum order; a bad field raises the money error
-    // naming it ("Summ7") and leaves it and the later sums unchanged.
+    // naming it ("Summ7") and leaves every sum unchanged.
     void UpdateObject();
     QLineEdit* SummEdit(int number) const;
 

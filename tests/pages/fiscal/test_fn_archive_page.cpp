@@ -139,6 +139,13 @@ TEST_F(TArchivePageTest, DocumentArchiveExport)
     EXPECT_TRUE(ReadFile(base + ".crpt").startsWith("FNARCHIVE"));
     EXPECT_EQ(control<QLabel>(page, "lblPercent")->text(), "100%");
 
+    // A name that already ends with the suffix keeps it once.
+    dialogs->clear();
+    dialogs->paths.enqueue(base + ".crpt");
+    clearJournal();
+    click(page, "btnReadFNArchive");
+    EXPECT_TRUE(journal().contains("FileName=" + base + ".crpt; FNArchiveType")) << journal().toStdString();
+
     // The last number below the first is refused after the dialog; a cancelled dialog does nothing.
     control<QSpinBox>(page, "seFirstDocumentNumber")->setValue(last + 1);
     dialogs->clear();

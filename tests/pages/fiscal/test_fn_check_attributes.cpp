@@ -178,4 +178,21 @@ TEST_F(TCheckAttributesTest, WheelScrollsByATenthOfTheDelta)
     EXPECT_EQ(bar->value(), 24);
     wheel(480);
     EXPECT_EQ(bar->value(), 0);
+
+    // Over a combo box or date field without focus the turn scrolls the page, the value stays.
+    auto* combo = control<QComboBox>(page, "cbCorrectionType");
+    auto* date = control<QDateEdit>(page, "dtCustomerBirthday");
+    const int item = combo->currentIndex();
+    const QDate day = date->date();
+    for (QWidget* field : std::initializer_list<QWidget*>{combo, date}) {
+        bar->setValue(0);
+        const QPointF at(5, 5);
+        QWheelEvent event(at, field->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
+            Qt::NoScrollPhase, false);
+        QApplication::sendEvent(field, &event);
+        EXPECT_EQ(bar->value(), 24) << field->objectName().toStdString();
+    }
+    EXPECT_EQ(combo->currentIndex(), item);
+    EXPECT_EQ(date->date(), day);
+    EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
 }

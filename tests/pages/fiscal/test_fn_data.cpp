@@ -288,6 +288,11 @@ TEST_F(TFNDataPageTest, TextPrintAndLastDocument)
     tick(page, "chbShowTag", true);
     click(page, "btnReadTLVDoc");
     EXPECT_EQ(memoText(), DocumentText(3));
+    // A number the storage does not hold shows no text, not the previous document's.
+    setText(page, "edtDocumentNumber", QString::number(last + 5));
+    click(page, "btnReadTLVDoc");
+    EXPECT_EQ(memoText(), "");
+    setText(page, "edtDocumentNumber", "3");
 
     // Printing: the text only when the print succeeded.
     clearJournal();

@@ -1,6 +1,8 @@
 // The receipt operations page: what each button sends, in order, and what it shows.
 #include "ReceiptPageFixture.h"
 
+#include <QTest>
+
 namespace {
 
 const char* const ItemDefaults =
@@ -73,6 +75,13 @@ TEST_F(TReceiptPagesTest, DivisionalQuantityStillSendsTheQuantity)
     EXPECT_TRUE(control<QLineEdit>(*op, "edtNumerator")->isEnabled());
     EXPECT_TRUE(control<QLineEdit>(*op, "edtDenominator")->isEnabled());
     setText(*op, "edtQuantity", "3");
+    // Typed points are dropped: the fraction's parts are whole numbers.
+    for (const char* name : {"edtNumerator", "edtDenominator"}) {
+        auto* edit = control<QLineEdit>(*op, name);
+        edit->clear();
+        QTest::keyClicks(edit, "1.5");
+        EXPECT_EQ(edit->text(), "15") << name;
+    }
     setText(*op, "edtNumerator", "1");
     setText(*op, "edtDenominator", "4");
     click(*op, "btnFNOperation");
