@@ -4,6 +4,8 @@
 #include "pages/receipts/fmuExpayments2.h"
 #include "shell/fmuMain.h"
 
+#include "emulator/EmuWorld.h"
+
 #include <QApplication>
 
 int main(int argc, char** argv)
@@ -12,6 +14,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
+    // Port locks hold for the whole computer (a lock file per port), so that two running
+    // copies of the program take turns on one register's port.
+    TEmuWorldConfig world = EmuWorld().config();
+    world.portLockFiles = true;
+    EmuWorld().reset(world);
 
     // Destroyed in the reverse order: the dialogs save their fields before the main window.
     TfmMain mainForm;
