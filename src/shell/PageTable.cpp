@@ -20,6 +20,15 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmuFont.h"
+#include "pages/receipts/fmuPrintAttribute.h"
+#include "pages/receipts/fmuPrintBuffer.h"
+#include "pages/receipts/fmuPrintHeader.h"
+#include "pages/receipts/fmuPrintOperations.h"
+#include "pages/receipts/fmuPrintTest.h"
+#include "pages/receipts/fmuPrintText.h"
+#include "pages/receipts/fmuTestEncoding.h"
+
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuFullStatus.h"
@@ -42,14 +51,16 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Отчеты")), {}},
         // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
         // TfmTestEncoding
-        {GetRes(QStringLiteral("Печать текста")), {}},
+        {GetRes(QStringLiteral("Печать текста")), {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>,
+            CreatePage<TfmPrintAttribute>, CreatePage<TfmPrintBuffer>, CreatePage<TfmPrintOperations>,
+            CreatePage<TfmPrintTest>, CreatePage<TfmTestEncoding>}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
         {GetRes(QStringLiteral("Печать графики")), {}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmFont>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
         {GetRes(QStringLiteral("Сервис")), {}},
