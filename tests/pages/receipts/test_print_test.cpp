@@ -107,7 +107,9 @@ TEST_F(TPortLockTest, TakesTurnsWithASecondProgramThatHoldsThePort)
         callsWhileHeld = calls();
         holder.kill();
         holder.waitForFinished(5000);
-        QTimer::singleShot(1500, &page, [this] { click("btnStopPrintWithLock"); });
+        stopWhen([] { return calls().contains("UnlockPort"); });
+        // Should the lock never come, the loop still ends and the checks below fail.
+        QTimer::singleShot(10000, &page, [this] { click("btnStopPrintWithLock"); });
     });
     click("btnStartPrintWithLock");
 
