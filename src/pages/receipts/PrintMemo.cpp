@@ -22,6 +22,13 @@ QFont CourierNewFont()
     return font;
 }
 
+void WidenMemo(QPlainTextEdit* memo)
+{
+    QSizePolicy policy = memo->sizePolicy();
+    policy.setHorizontalStretch(3);
+    memo->setSizePolicy(policy);
+}
+
 QStringList MemoTextLines(const QPlainTextEdit* memo)
 {
     QStringList lines = MemoLines(memo);

@@ -37,6 +37,9 @@ private:
 // "Courier New" (or the system's fixed-pitch font) for the memos and edits of printed text.
 QFont CourierNewFont();
 
+// Lets the memo take most of the width beside its column of buttons.
+void WidenMemo(QPlainTextEdit* memo);
+
 // The memo's lines as a list control counts them: none for an empty memo, and a last empty
 // line (after a final line break) is not one.
 QStringList MemoTextLines(const QPlainTextEdit* memo);

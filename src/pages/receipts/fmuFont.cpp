@@ -6,6 +6,7 @@
 #include "common/Texts.h"
 #include "driver/Driver.h"
 #include "pages/receipts/CharacterTables.h"
+#include "pages/receipts/PrintMemo.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,7 @@ TfmFont::TfmFont(QWidget* parent)
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Шрифты"));
+    WidenMemo(Memo);
     Row{
         Memo,
         Column{

@@ -70,7 +70,9 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             GetRes("Тип отрезки:"), cbCutType, NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut), br,
             GetRes("Тип операции:"), cbJrnOperationType,
             NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
-            NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"), [this] { Run([] { Driver().ContinuePrint(); }); }),
+            Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
+                    [this] { Run([] { Driver().ContinuePrint(); }); }),
+                st},
         }),
         st,
     }.attachTo(this);

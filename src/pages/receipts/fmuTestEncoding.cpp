@@ -22,25 +22,26 @@ TfmTestEncoding::TfmTestEncoding(QWidget* parent)
 {
     setWindowTitle(GetRes("Кодировки"));
     Memo->setFont(CourierNewFont());
+    WidenMemo(Memo);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
-    Row{
-        Column{
-            Row{GetRes("Количество строк:"), lblStrCount, st},
+    Column{
+        Row{GetRes("Количество строк:"), lblStrCount, st},
+        Row{
             Memo,
-        },
-        Column{
-            NewButton(this, "btnCodePage", GetRes("Кодовая страница"), [this] { ShowLines(CharacterTable()); }),
-            NewButton(this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
-            NewButton(this, "btnArmenian", GetRes("Армянский текст"), [this] { ShowLines(ArmenianTable()); }),
-            NewButton(this, "btnLoad", GetRes("Загрузить"), [this] { LoadMemoFromFile(Memo); }),
-            NewButton(this, "btnSave", GetRes("Сохранить"), [this] { SaveMemoToFile(Memo); }),
-            NewButton(this, "btnFont", GetRes("Шрифт (Font)"), [this] { ChooseFont(); }),
-            Form{GetRes("Шрифт:"), seFontType},
-            NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
-            btnStop,
-            st,
+            Column{
+                NewButton(this, "btnCodePage", GetRes("Кодовая страница"), [this] { ShowLines(CharacterTable()); }),
+                NewButton(this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
+                NewButton(this, "btnArmenian", GetRes("Армянский текст"), [this] { ShowLines(ArmenianTable()); }),
+                NewButton(this, "btnLoad", GetRes("Загрузить"), [this] { LoadMemoFromFile(Memo); }),
+                NewButton(this, "btnSave", GetRes("Сохранить"), [this] { SaveMemoToFile(Memo); }),
+                NewButton(this, "btnFont", GetRes("Шрифт (Font)"), [this] { ChooseFont(); }),
+                Form{GetRes("Шрифт:"), seFontType},
+                NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
+                btnStop,
+                st,
+            },
         },
     }.attachTo(this);
 }
