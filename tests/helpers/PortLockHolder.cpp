@@ -2,6 +2,7 @@
 // port (kept as a lock file for the whole computer), says "locked" and holds it until its
 // standard input ends or it is killed.
 #include "driver/Fendrix.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
 
 #include <QCoreApplication>
@@ -12,6 +13,7 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     TEmuWorldConfig config = EmuWorld().config();
     config.portLockFiles = true;
     EmuWorld().reset(config);

@@ -2,9 +2,10 @@
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
-#include "shell/fmuMain.h"
-
+#include "app/zelvik/PageTable.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
+#include "shell/fmuMain.h"
 
 #include <QApplication>
 
@@ -14,6 +15,8 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
+    // The driver objects are emulated registers.
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     // Port locks hold for the whole computer (a lock file per port), so that two running
     // copies of the program take turns on one register's port.
     TEmuWorldConfig world = EmuWorld().config();
@@ -21,7 +24,7 @@ int main(int argc, char** argv)
     EmuWorld().reset(world);
 
     // Destroyed in the reverse order: the dialogs save their fields before the main window.
-    TfmMain mainForm;
+    TfmMain mainForm(PageGroups());
     TfmReasonCodes reasonCodes;
     TfmExPayments2 exPayments2;
     TfmExPayments exPayments;
