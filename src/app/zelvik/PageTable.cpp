@@ -20,10 +20,17 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmu2DBarcode.h"
 #include "pages/receipts/fmuFont.h"
+#include "pages/receipts/fmuPDF417.h"
 #include "pages/receipts/fmuPrintAttribute.h"
+#include "pages/receipts/fmuPrintBarcode.h"
+#include "pages/receipts/fmuPrintBarcodePrinter.h"
 #include "pages/receipts/fmuPrintBuffer.h"
 #include "pages/receipts/fmuPrintHeader.h"
+#include "pages/receipts/fmuPrintImage.h"
+#include "pages/receipts/fmuPrintImage2.h"
+#include "pages/receipts/fmuPrintLine.h"
 #include "pages/receipts/fmuPrintOperations.h"
 #include "pages/receipts/fmuPrintTest.h"
 #include "pages/receipts/fmuPrintText.h"
@@ -56,7 +63,9 @@ const std::vector<TPageGroup>& PageGroups()
             CreatePage<TfmPrintTest>, CreatePage<TfmTestEncoding>}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
-        {GetRes(QStringLiteral("Печать графики")), {}},
+        {GetRes(QStringLiteral("Печать графики")), {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>,
+            CreatePage<TfmPrintBarcode>, CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>,
+            CreatePage<Tfm2DBarcode>, CreatePage<TfmPDF417>}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),

@@ -1,67 +1,52 @@
 #pragma once
-// One text printing page on the emulated register: the world reset with a test clock, the
-// scripted dialogs, and helpers to work the controls and read the paper and the journal.
-#include "common/Now.h"
-#include "driver/Driver.h"
-#include "emulator/EmuTesting.h"
-#include "emulator/emuPaper.h"
-#include "shell/PageNotifier.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
+// One text printing page on the emulated register: the graphics pages' fixture plus what the
+// text pages need besides: memos, labels, buttons pressed while a loop runs, the paper's lines
+// and the page's own clock.
+#include "GraphicsPageFixture.h"
 
-#include <QCheckBox>
-#include <QComboBox>
+#include "common/Now.h"
+
 #include <QLabel>
-#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
-#include <QSpinBox>
 #include <QTimer>
-#include <gtest/gtest.h>
 
 template <typename TPageClass>
-class TPrintPageTest : public ::testing::Test {
+class TPrintPageTest : public TGraphicsPageTest<TPageClass> {
 protected:
-    TPrintPageTest() : setup(ResetEmuWorld()), dialogs(&InstallScriptedDialogs())
-    {
-        page.show();
-        EmuWorld().journal().clear();
-    }
-    ~TPrintPageTest() override
-    {
-        SetNowSource({});
-        PageNotifier().setOnChange(nullptr);
-    }
+    using Base = TGraphicsPageTest<TPageClass>;
+    using Base::calls;
+    using Base::choose;
+    using Base::clearJournal;
+    using Base::click;
+    using Base::control;
+    using Base::device;
+    using Base::dialogs;
+    using Base::journal;
+    using Base::page;
+    using Base::scripts;
+    using Base::setText;
+    using Base::setValue;
+    using Base::tick;
 
-    template <typename W = QWidget>
-    W* control(const char* name)
-    {
-        W* w = page.template findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    void click(const char* button) { control<QPushButton>(button)->click(); }
+    ~TPrintPageTest() override { SetNowSource({}); }
+
     // Clicks the button once the loop that the next click starts handles its pending messages.
     void clickDuringLoop(const char* button)
     {
         QTimer::singleShot(0, &page, [this, button] { click(button); });
     }
-    bool enabled(const char* button) { return control<QPushButton>(button)->isEnabled(); }
-    void setText(const char* edit, const QString& text) { control<QLineEdit>(edit)->setText(text); }
-    void setMemo(const char* memo, const QString& text) { control<QPlainTextEdit>(memo)->setPlainText(text); }
+    bool enabled(const char* button) { return this->template control<QPushButton>(button)->isEnabled(); }
+    void setMemo(const char* memo, const QString& text)
+    {
+        this->template control<QPlainTextEdit>(memo)->setPlainText(text);
+    }
     QStringList memo(const char* name = "Memo")
     {
-        const QString text = control<QPlainTextEdit>(name)->toPlainText();
+        const QString text = this->template control<QPlainTextEdit>(name)->toPlainText();
         return text.isEmpty() ? QStringList() : text.split(u'\n');
     }
-    QString label(const char* name) { return control<QLabel>(name)->text(); }
-    void tick(const char* box, bool on = true) { control<QCheckBox>(box)->setChecked(on); }
-    void spin(const char* name, int value) { control<QSpinBox>(name)->setValue(value); }
-    void choose(const char* combo, int index) { control<QComboBox>(combo)->setCurrentIndex(index); }
-    // The page's clock for measuring and waiting: the test clock, moving `stepMs` per reading.
-    static void SteppedClock(TEmuTestClock& clock) { SetNowSource([&clock] { return clock.now(); }); }
+    QString label(const char* name) { return this->template control<QLabel>(name)->text(); }
 
-    static TEmuDevice& device() { return EmuWorld().device(0); }
     static QStringList paper(TEmuStation station = TEmuStation::Receipt) { return EmuPaper::Lines(device(), station); }
     static QList<TEmuPaperItem> items(TEmuStation station = TEmuStation::Receipt)
     {
@@ -71,12 +56,4 @@ protected:
                 result.append(item);
         return result;
     }
-    static TEmuScripts& scripts() { return EmuWorld().scripts(); }
-    static QString journal() { return EmuWorld().journal().text(); }
-    static QString calls() { return EmuWorld().journal().callsText(); }
-    static void clearJournal() { EmuWorld().journal().clear(); }
-
-    TEmuTestSetup setup;
-    TScriptedDialogs* dialogs;
-    TPageClass page;
 };

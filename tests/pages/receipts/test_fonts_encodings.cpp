@@ -58,7 +58,7 @@ TEST_F(TTestEncodingTest, GeneratedTablesFillTheMemoAndPrintThroughTheRegistersC
     click("btnArmenian");
     EXPECT_EQ(memo(), ArmenianTable());
 
-    spin("seFontType", 2);
+    setValue("seFontType", 2);
     click("btnPrint");
     const QStringList printed = paper();
     ASSERT_EQ(printed.size(), 12);
@@ -69,7 +69,7 @@ TEST_F(TTestEncodingTest, GeneratedTablesFillTheMemoAndPrintThroughTheRegistersC
 
     EmuPaper::Clear(device());
     click("btnCodePageFR");
-    spin("seFontType", 7); // 72 characters a line
+    setValue("seFontType", 7); // 72 characters a line
     click("btnPrint");
     EXPECT_EQ(paper().last(), "0xF8 &#248;&#249;&#250;&#251;&#252;&#253;&#254;&#255;") << "references print as text";
 
@@ -111,7 +111,7 @@ TEST_F(TFontTest, MetricsOfOneFontAndOfAllFonts)
     auto line = [](const char* caption, int value) {
         return QStringLiteral(" %1: %2").arg(QString::fromUtf8(caption).leftJustified(24)).arg(value);
     };
-    spin("seFontType", 2);
+    setValue("seFontType", 2);
     click("btnGetFontMetrics");
     EXPECT_EQ(memo(), (QStringList{"", line("Ширина печати в точках", 576), line("Ширина символа в точках", 24),
                           line("Высота символа в точках", 45), line("Количество шрифтов", 10),
@@ -119,7 +119,7 @@ TEST_F(TFontTest, MetricsOfOneFontAndOfAllFonts)
     EmuPaper::SetFont(device(), 2, {576, 0, 45});
     click("btnGetFontMetrics");
     EXPECT_EQ(memo().size(), 5) << "no characters per line without a character width";
-    spin("seFontType", 11);
+    setValue("seFontType", 11);
     click("btnGetFontMetrics");
     EXPECT_TRUE(memo().isEmpty());
 
@@ -140,7 +140,7 @@ TEST_F(TFontTest, MetricsOfOneFontAndOfAllFonts)
 
 TEST_F(TFontTest, SamplePrintsTheTitleTheTableAndFeeds)
 {
-    spin("seFontType", 4);
+    setValue("seFontType", 4);
     click("btnPrintFont");
     const QStringList printed = paper();
     ASSERT_EQ(printed.size(), 17);

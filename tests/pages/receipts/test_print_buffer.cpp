@@ -39,12 +39,12 @@ TEST_F(TPrintBufferTest, ListsTheBufferInEachFormat)
         choose("cbPrintBufferFormat", c.format);
         click("btnReadPrintBuffer");
         EXPECT_EQ(memo(), c.all) << c.format;
-        spin("seLineNumber", 1);
+        setValue("seLineNumber", 1);
         click("btnReadPrintBufferLine");
         EXPECT_EQ(memo(), QStringList{c.all[1].mid(5)}) << c.format;
     }
     clearJournal();
-    spin("seLineNumber", 2);
+    setValue("seLineNumber", 2);
     click("btnReadPrintBufferLine");
     EXPECT_EQ(journal(), "LineNumber=2; PrintBufferFormat=2; ReadPrintBufferLine→105");
     EXPECT_TRUE(memo().isEmpty()) << "a refused line adds nothing";

@@ -128,7 +128,7 @@ TEST_F(TPrintTestTest, SpeedTestMeasuresLinesPerSecondAndStopsOnARefusal)
 {
     TEmuTestClock pageClock(QDateTime(QDate(2024, 3, 15), QTime(10, 0)), 250);
     SetNowSource([&pageClock] { return pageClock.now(); });
-    spin("sePrintCount", 3);
+    setValue("sePrintCount", 3);
     click("btnStartSpeedPrintTest");
     EXPECT_EQ(journal(), "FontType=1; UseReceiptRibbon=True; UseJournalRibbon=False; StringForPrinting=Строка  1; "
                          "PrintString→0; StringForPrinting=Строка  2; PrintString→0; StringForPrinting=Строка  3; "

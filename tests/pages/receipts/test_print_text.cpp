@@ -35,7 +35,7 @@ TEST_F(TPrintTextTest, EachLineMethodPrintsOnTheTickedStationsAsTheRegisterCutsI
     EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
                          "DelayedPrint=False; StringForPrinting=" + line + "; PrintWideString→0");
     clearJournal();
-    spin("seFontType", 2);
+    setValue("seFontType", 2);
     click("btnPrintStringWithFont");
     EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
                          "DelayedPrint=False; StringForPrinting=" + line + "; FontType=2; PrintStringWithFont→0");
@@ -57,7 +57,7 @@ TEST_F(TPrintTextTest, PrintSendsTheMemoLineByLineInTheFontUntilStoppedOrRefused
     EXPECT_EQ(label("lblStrCount"), "3") << "a final line break adds no line";
     tick("chbUseJournalRibbon", false);
     tick("chbUseSlipDocument", false);
-    spin("seFontType", 3);
+    setValue("seFontType", 3);
     click("btnPrint");
     EXPECT_EQ(paper(), (QStringList{"первая", "вторая", "третья"}));
     for (const auto& item : items())
@@ -113,7 +113,7 @@ TEST_F(TPrintTextTest, NonfiscalDocumentAndMemoFiles)
 
 TEST_F(TPrintHeaderTest, TitleShowsTheDocumentNumberAndTheRepeatedTitleStopsAtTheFirstFailure)
 {
-    spin("seDocumentNumber", 7);
+    setValue("seDocumentNumber", 7);
     click("btnPrintDocumentTitle");
     EXPECT_EQ(journal(), "DocumentNumber=7; DocumentName=Заголовок документа; PrintDocumentTitle→0");
     EXPECT_EQ(control<QLineEdit>("edtOpenDocumentNumber")->text(), "1");
@@ -152,7 +152,7 @@ TEST_F(TPrintHeaderTest, ClicheTrailerAndTheEndOfTheDocument)
 
 TEST_F(TPrintAttributeTest, OneAttributeWithTheMemoAndAllNumbersWhateverTheyAnswer)
 {
-    spin("seAttributeNumber", 300);
+    setValue("seAttributeNumber", 300);
     setMemo("memAttribute", "значение");
     click("btnPrintAttribute");
     EXPECT_EQ(journal(), "AttributeNumber=300; AttributeValue=значение; PrintAttribute→0");
@@ -169,7 +169,7 @@ TEST_F(TPrintAttributeTest, OneAttributeWithTheMemoAndAllNumbersWhateverTheyAnsw
 
 TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
 {
-    spin("seStringQuantity", 4);
+    setValue("seStringQuantity", 4);
     click("btnFeedDocument");
     EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=False; StringQuantity=4; "
                          "FeedDocument→0");
@@ -198,7 +198,7 @@ TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
     EXPECT_TRUE(paper(TEmuStation::Journal).isEmpty());
 
     clearJournal();
-    spin("sePeriod", 5);
+    setValue("sePeriod", 5);
     click("btnTest");
     click("btnInterruptTest");
     EXPECT_EQ(journal(), "RunningPeriod=5; Test→0; InterruptTest→0");
