@@ -20,6 +20,12 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuIBMPrinter.h"
+#include "pages/receipts/fmuPresenter.h"
+#include "pages/receipts/fmuVornix.h"
+#include "pages/receipts/fmuWares.h"
+
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuFullStatus.h"
@@ -49,17 +55,17 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmWares>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {}},
+        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmCashDrawer>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>}},
         // TfmVornix
-        {QStringLiteral("Vornix"), {}},
+        {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;
 }
