@@ -12,10 +12,10 @@ namespace {
 
 using enum TFendrixMember;
 
-// The QR code a widget shows, read back from its pixels ("" when none is found).
-QString DecodeShown(QWidget& widget)
+// The QR code in an image ("" when none is found).
+QString DecodeImage(const QImage& picture)
 {
-    const QImage image = widget.grab().toImage().convertToFormat(QImage::Format_Grayscale8);
+    const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
     const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
@@ -23,6 +23,9 @@ QString DecodeShown(QWidget& widget)
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     return result.isValid() ? QString::fromStdWString(result.text()) : QString();
 }
+
+// The QR code a widget shows, read back from its pixels.
+QString DecodeShown(QWidget& widget) { return DecodeImage(widget.grab().toImage()); }
 
 class TVornixPageTest : public TPeripheralPagesTest {
 protected:
@@ -181,6 +184,7 @@ TEST_F(TVornixPageTest, PrintedQrIsFollowedByTheCentredAmountAndTheBarcodeIsRest
         EXPECT_TRUE(calls().contains(QStringLiteral("LoadAndPrint2DBarcode→0; WaitForPrinting→0; PrintString→0")));
         EXPECT_TRUE(calls().endsWith(QStringLiteral("FeedDocument→0")));
         EXPECT_EQ(Driver().BarCode(), QStringLiteral("прежний"));
+        EXPECT_EQ(DecodeImage(EmuPaper::Render(device())), payload) << "the code printed on the paper";
     }
 
     // A failure while printing still gives the driver its barcode back.
