@@ -21,8 +21,11 @@
 #include "pages/fiscal/fmuRNM.h"
 
 #include "pages/receipts/fmu2DBarcode.h"
+#include "pages/receipts/fmuCashDrawer.h"
 #include "pages/receipts/fmuFont.h"
+#include "pages/receipts/fmuIBMPrinter.h"
 #include "pages/receipts/fmuPDF417.h"
+#include "pages/receipts/fmuPresenter.h"
 #include "pages/receipts/fmuPrintAttribute.h"
 #include "pages/receipts/fmuPrintBarcode.h"
 #include "pages/receipts/fmuPrintBarcodePrinter.h"
@@ -35,6 +38,8 @@
 #include "pages/receipts/fmuPrintTest.h"
 #include "pages/receipts/fmuPrintText.h"
 #include "pages/receipts/fmuTestEncoding.h"
+#include "pages/receipts/fmuVornix.h"
+#include "pages/receipts/fmuWares.h"
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
@@ -69,17 +74,18 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmFont>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmPrintCheckAttributeParams>,
+                CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {}},
+        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmCashDrawer>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>}},
         // TfmVornix
-        {QStringLiteral("Vornix"), {}},
+        {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;
 }
