@@ -40,7 +40,11 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
-    X(Archive)
+    X(Archive)          \
+    X(Goods)            \
+    X(Presenter)        \
+    X(IBM)              \
+    X(Vornix)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)
