@@ -48,12 +48,17 @@ void CheckIntStr(const QString& value, const QString& fieldName)
 }
 
 
+void RaiseInvalidField(const QString& fieldName)
+{
+    RaiseError(InvalidFieldText(QStringLiteral("\r\n"), fieldName));
+}
+
 int GetIntField(const QString& text, int minValue, int maxValue, const QString& fieldName)
 {
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     if (!ok || value < minValue || value > maxValue)
-        RaiseError(InvalidFieldText(QStringLiteral("\r\n"), fieldName));
+        RaiseInvalidField(fieldName);
     return int(value);
 }
 
