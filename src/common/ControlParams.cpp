@@ -1,14 +1,17 @@
 #include "ControlParams.h"
+#include "Dialogs.h"
 #include "RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -227,10 +230,78 @@ bool ParamsStoreExists()
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// The lines of an INI text that parse: blank lines, comments, whole section headers and
+// "key=value" lines. The keys under a broken section header are dropped with it, so no
+// value is read under another section's name.
+QByteArray SalvagedIniText(const QByteArray& text)
+{
+    QByteArray result;
+    bool inBrokenSection = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        bool keep = false;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
+            keep = true;
+        } else if (line.startsWith('[')) {
+            inBrokenSection = !line.endsWith(']') || line.count('[') != 1 || line.count(']') != 1;
+            keep = !inBrokenSection;
+        } else {
+            keep = !inBrokenSection && line.indexOf('=') > 0;
+        }
+        if (keep)
+            result += line + '\n';
+    }
+    return result;
+}
+
+bool StoreParses(const QString& path)
+{
+    QSettings probe(path, QSettings::IniFormat);
+    return probe.status() == QSettings::NoError;
+}
+
+// A store that does not parse is kept beside itself as "<name>.damaged" (a later copy does
+// not replace an earlier one), then rewritten with the lines that parse; the user is told
+// once, when it happens. Without the copy nothing is rewritten.
+void SalvageParamsStore()
+{
+    const QString path = ParamsStoreLocation();
+    if (!QFileInfo(path).isFile() || StoreParses(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    QString copy = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = path + QStringLiteral(".damaged.%1").arg(n);
+    if (!QFile::copy(path, copy)) {
+        ShowError(QStringLiteral("Файл настроек «%1» повреждён, и его копию сохранить не удалось (%2).")
+                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+        return;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(SalvagedIniText(text)) < 0 || !out.commit())
+        return;
+    ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать. "
+                               "Копия повреждённого файла сохранена как «%2».")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+}
+
+} // namespace
+#endif
+
 std::unique_ptr<QSettings> OpenParamsForRead()
 {
     if (!ParamsStoreExists())
         return nullptr;
+#ifndef Q_OS_WIN
+    SalvageParamsStore();
+#endif
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (store->status() != QSettings::NoError)
         return nullptr;
@@ -242,6 +313,9 @@ std::unique_ptr<QSettings> OpenParamsForWrite()
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
         return nullptr;
+    SalvageParamsStore();
+    if (!StoreParses(ParamsStoreLocation()))
+        return nullptr; // writing would replace a store nobody could save a copy of
 #endif
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (!store->isWritable())

@@ -28,6 +28,7 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -301,8 +302,13 @@ void TfmMain::LoadParams()
         read("MPHeigth", height);
         read("MPTop", top);
         read("MPLeft", left);
-        resize(width, height);
-        move(left, top);
+        // A stored size or position never takes the window past the screen's available area.
+        QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+        QRect bounds(left, top, qMax(minimumWidth(), qMin(width, area.width())),
+            qMax(minimumHeight(), qMin(height, area.height())));
+        FitRectToScreen(bounds, area);
+        resize(bounds.size());
+        move(bounds.topLeft());
     }
     SelectGroup(pageIndex);
     SetTab(tabIndex);

@@ -227,6 +227,16 @@ TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
     EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
 }
 
+TEST_F(MainWindow, StoredSizeAndPositionAreBoundedByTheScreensAvailableArea)
+{
+    Store({{"MPWidth", 32767}, {"MPHeigth", 32767}, {"MPTop", -50000}, {"MPLeft", 40000}});
+    TfmMain w(TestGroups());
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_LE(w.width(), area.width());
+    EXPECT_LE(w.height(), area.height());
+    EXPECT_TRUE(area.contains(QRect(w.pos(), w.size()))) << w.x() << "," << w.y();
+}
+
 TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTheCurrent)
 {
     struct TCase { int page; int tab; int shownGroup; int shownTab; };
