@@ -113,9 +113,11 @@ TEST_F(MainWindowLayout, EveryGroupFitsTheScreenAndEveryButtonCanBeReached)
                 << where.toStdString();
 
             TPage* page = tabs->SheetPage(tab);
-            for (QPushButton* button : page->findChildren<QPushButton*>())
-                if (button->isVisibleTo(page))
+            for (QPushButton* button : page->findChildren<QPushButton*>()) {
+                if (button->isVisibleTo(page)) {
                     EXPECT_TRUE(Reachable(button, page)) << where.toStdString() << ": " << button->objectName().toStdString();
+                }
+            }
         }
     }
 }
