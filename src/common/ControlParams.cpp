@@ -13,7 +13,9 @@
 #include <QRadioButton>
 #include <QSaveFile>
 #include <QSettings>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QtEndian>
@@ -59,6 +61,26 @@ const TControlRule* RuleFor(const QWidget* w)
 bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == SkipTag; }
 
 bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
+
+const char* const LayoutOnlyProperty = "LayoutOnly";
+
+enum class TLayoutOnly { No, Now, Earlier };
+
+// Splitters are always layout-only: the sides they divide are siblings of each other. Earlier
+// versions named them, as they named the layout helpers.
+// So are the unnamed content widgets of scroll areas: the controls of a scroll box are its
+// own children.
+TLayoutOnly LayoutOnly(const QWidget* w)
+{
+    if (qobject_cast<const QSplitter*>(w))
+        return TLayoutOnly::Earlier;
+    const QWidget* viewport = w->parentWidget();
+    const auto* scroller = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (scroller && scroller->widget() == w && w->objectName().isEmpty())
+        return TLayoutOnly::Earlier;
+    const QVariant mark = w->property(LayoutOnlyProperty);
+    return mark.isValid() ? TLayoutOnly(mark.toInt()) : TLayoutOnly::No;
+}
 
 // Automation date: days since 30.12.1899, the fraction being the time of day.
 const QDateTime OleEpoch(QDate(1899, 12, 30), QTime(0, 0));
@@ -156,8 +178,20 @@ QList<QWidget*> ChildWidgets(const QWidget* control)
     return control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The value name of a control and the one earlier versions gave it, where layout-only
+// containers were segments too.
+struct TValueNames {
+    QString name;
+    QString legacy;
+};
+
+TValueNames Append(const TValueNames& names, const QString& segment)
+{
+    return {names.name + QLatin1Char('.') + segment, names.legacy + QLatin1Char('.') + segment};
+}
+
 template <typename Visit>
-void Walk(const QString& prefix, const QWidget* control, Visit&& visit)
+void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit)
 {
     for (QWidget* child : ChildWidgets(control)) {
         if (Skipped(child))
@@ -166,12 +200,18 @@ void Walk(const QString& prefix, const QWidget* control, Visit&& visit)
             Walk(prefix, child, visit);
             continue;
         }
-        const QString name = prefix + QLatin1Char('.') + child->objectName();
+        if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
+            Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
+                                                                  : prefix.legacy},
+                child, visit);
+            continue;
+        }
+        const TValueNames names = Append(prefix, child->objectName());
         const TControlRule* rule = RuleFor(child);
         if (!rule)
-            Walk(name, child, visit);
+            Walk(names, child, visit);
         else
-            visit(name, child, *rule);
+            visit(names, child, *rule);
     }
 }
 
@@ -188,18 +228,30 @@ QSettings::Format StoreFormat()
 
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
 {
-    Walk(prefix, control, [&store](const QString& name, const QWidget* w, const TControlRule& rule) {
-        SaveValue(name, w, rule, store);
+    Walk({prefix, prefix}, control, [&store](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
+        SaveValue(names.name, w, rule, store);
     });
 }
 
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store)
 {
-    Walk(prefix, control, [&store](const QString& name, QWidget* w, const TControlRule& rule) {
-        const QVariant stored = store.value(name);
+    Walk({prefix, prefix}, control, [&store](const TValueNames& names, QWidget* w, const TControlRule& rule) {
+        QVariant stored = store.value(names.name);
+        if (!stored.isValid() && names.legacy != names.name) {
+            stored = store.value(names.legacy);
+            if (stored.isValid()) {
+                store.setValue(names.name, stored);
+                store.remove(names.legacy);
+            }
+        }
         if (stored.isValid())
             LoadValue(stored, w, rule);
     });
+}
+
+void MarkLayoutOnly(QWidget* container, bool earlierSegment)
+{
+    container->setProperty(LayoutOnlyProperty, int(earlierSegment ? TLayoutOnly::Earlier : TLayoutOnly::Now));
 }
 
 void ResetComboBoxes(QWidget* control)

@@ -20,7 +20,10 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTreeWidget>
+
+#include <numeric>
 
 using namespace Layouting;
 
@@ -123,6 +126,9 @@ TfmFNData::TfmFNData(QWidget* parent)
     for (int column = 0; column < 4; ++column)
         lvDocuments->setColumnWidth(column, widths[column]);
     lvDocuments->header()->setStretchLastSection(true);
+    // The list shows its columns whole (the fiscal sign column as wide as the type column).
+    lvDocuments->setMinimumWidth(std::accumulate(std::begin(widths), std::end(widths), widths[2])
+        + 2 * lvDocuments->frameWidth() + lvDocuments->verticalScrollBar()->sizeHint().width());
     Bind(lvDocuments, &QTreeWidget::itemSelectionChanged, this, [this] { SelectItem(); });
     Bind(this, &TfmFNData::ReadEvent, this, [this](const QString& text) { UpdateReadingState(text); });
 
