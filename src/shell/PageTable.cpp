@@ -20,6 +20,11 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmuReceipt.h"
+#include "pages/receipts/fmuReports.h"
+#include "pages/receipts/fmuTestMultiReceipt.h"
+#include "pages/receipts/fmuTestReceipt.h"
+
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuFullStatus.h"
@@ -37,9 +42,10 @@ const std::vector<TPageGroup>& PageGroups()
             CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>,
             CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
-        {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
+        {GetRes(QStringLiteral("Чеки (ФФД 1.0)")),
+            {CreatePage<TfmReceipt>, CreatePage<TfmTestReceipt>, CreatePage<TfmTestMultiReceipt>}},
         // TfmReports
-        {GetRes(QStringLiteral("Отчеты")), {}},
+        {GetRes(QStringLiteral("Отчеты")), {CreatePage<TfmReports>}},
         // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
         // TfmTestEncoding
         {GetRes(QStringLiteral("Печать текста")), {}},
