@@ -2,6 +2,8 @@
 #include "ReceiptPageFixture.h"
 
 #include "emulator/emuPaper.h"
+#include "common/ValueTexts.h"
+#include "pages/fiscal/fmuFNData.h"
 
 namespace {
 
@@ -267,4 +269,47 @@ TEST_F(TReceiptPagesTest, ItemWithAgentWithoutAgentPageFailsAfterTheItem)
     EXPECT_EQ(dialogs->messages(), QStringList{"Cannot find Agent page"});
     EXPECT_TRUE(control<QPushButton>(*op, "btnFNOperationAgent")->isEnabled());
     delete agent;
+}
+
+TEST_F(TReceiptPagesTest, ReceiptWithTagsAndAgentDataIsFoundAgainAndDecoded)
+{
+    // An item with the agent's sign and phones, a document-level agent sign, a cash close.
+    tick(*agent, "chkAgent1");
+    for (const char* box : {"chkUse1044", "chkUse1073", "chkUse1074", "chkUse1026", "chkUse1005", "chkUse1016",
+             "chkUse1171", "chkUse1225", "chkUse1226"})
+        tick(*agent, box, false);
+    setText(*agent, "edt1075", "+79990001122, 84950001122");
+    setText(*op, "edtName", "Молоко");
+    setText(*op, "edtPrice", "64.90");
+    setText(*op, "edtQuantity", "2");
+    click(*op, "btnFNOperationAgent");
+    control<QRadioButton>(*agent, "rbTagsDocument")->click();
+    click(*agent, "btnFNSendAgentSign");
+    setText(*op, "edtSumm1", "200");
+    click(*op, "btnFNCloseCheckEx");
+    const QStringList result = memResult(*op);
+    ASSERT_EQ(result.size(), 3) << journal().toStdString();
+    EXPECT_EQ(result[0], "Сдача: " + Driver().AmountToStr(Currency::fromDouble(70.2)));
+    const QString number = result[1].mid(result[1].indexOf(':') + 2);
+
+    // The fiscal storage documents page finds it by number and shows it with its tags.
+    TfmFNData data;
+    data.show();
+    setText(data, "edtDocumentNumber", number);
+    tick(data, "chbShowTag");
+    click(data, "btnReadTLVDoc");
+    const QStringList lines = control<QPlainTextEdit>(data, "Memo")->toPlainText().split('\n');
+    for (const QString& line : {QStringLiteral("[1040] ФД: ") + number, QStringLiteral("[1054] ПРИЗН. РАСЧ.: 1"),
+             QStringLiteral("[1020] ИТОГ: 129.80"), QStringLiteral("[1031] НАЛИЧНЫМИ: 129.80"),
+             QStringLiteral("[1059] ПРЕДМЕТ РАСЧЕТА: Молоко"), QStringLiteral("  [1043] СТОИМОСТЬ: 129.80"),
+             QStringLiteral("  [1222] ТЕГ: 2"), QStringLiteral("  [1223] ТЕГ: 1075=+79990001122; 1075=84950001122"),
+             QStringLiteral("[1057] ТЕГ: 2")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
+
+    // The status page's search decodes its type and sum.
+    setText(fn, "edtDocumentNumber", number);
+    click(fn, "btnFNFindDocument");
+    const QString found = control<QPlainTextEdit>(fn, "Memo")->toPlainText();
+    EXPECT_TRUE(found.contains("Кассовый чек")) << found.toStdString();
+    EXPECT_TRUE(found.contains(FixedToStr(129.8))) << found.toStdString();
 }
