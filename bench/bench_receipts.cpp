@@ -1,6 +1,7 @@
 // Fiscal storage receipts through the driver layer on the emulated register: 1,000 receipts of
 // five items each (opening, items, subtotal, extended close), reported as receipts per second.
 #include "driver/Fendrix.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -40,4 +41,11 @@ static void BM_FNReceipts(benchmark::State& state)
 }
 BENCHMARK(BM_FNReceipts)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SetFendrixBackendFactory(CreateEmulatorBackend);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

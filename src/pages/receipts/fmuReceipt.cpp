@@ -5,7 +5,7 @@
 #include "common/Money.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/fiscal/NumberTexts.h"
+#include "common/NumberTexts.h"
 #include "pages/receipts/fmuExpayments2.h"
 
 #include <QAbstractItemView>

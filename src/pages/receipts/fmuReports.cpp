@@ -5,8 +5,8 @@
 #include "common/Texts.h"
 #include "common/ValueTexts.h"
 #include "driver/Driver.h"
-#include "pages/fiscal/FNTexts.h"
-#include "pages/fiscal/NumberTexts.h"
+#include "shell/DriverDates.h"
+#include "common/NumberTexts.h"
 #include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"
 

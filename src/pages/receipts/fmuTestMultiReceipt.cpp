@@ -9,7 +9,7 @@
 #include "common/Texts.h"
 #include "common/ValueTexts.h"
 #include "driver/Driver.h"
-#include "pages/fiscal/NumberTexts.h"
+#include "common/NumberTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
