@@ -85,8 +85,9 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
     EXPECT_EQ(dialogs->messages(), QStringList());
 
     // Every tag went to the receipt's item.
+    const QList<TEmuReceiptItem> items = EmuReceipts::Items(device());
     QList<int> tags;
-    for (const TEmuFNTag& tag : EmuReceipts::Items(device()).last().item.tags)
+    for (const TEmuFNTag& tag : items.last().item.tags)
         tags << tag.number;
     EXPECT_EQ(tags, (QList<int>{1222, 1223, 1224, 1226, 1222}));
 }

@@ -286,6 +286,9 @@ TEST_F(TReceiptPagesTest, ReceiptWithTagsAndAgentDataIsFoundAgainAndDecoded)
     control<QRadioButton>(*agent, "rbTagsDocument")->click();
     click(*agent, "btnFNSendAgentSign");
     setText(*op, "edtSumm1", "200");
+    for (int n = 3; n <= 13; ++n) // no sums kept from an earlier run of the dialog
+        exPayments.SummEdit(n)->setText("0");
+    exPayments.UpdateObject();
     click(*op, "btnFNCloseCheckEx");
     const QStringList result = memResult(*op);
     ASSERT_EQ(result.size(), 3) << journal().toStdString();
