@@ -26,6 +26,8 @@
     X(Tables)           \
     X(DateTime)         \
     X(Paper)            \
+    X(Graphics)         \
+    X(Barcodes)         \
     X(Status)           \
     X(Raw)              \
     X(Registers)        \
@@ -40,7 +42,11 @@
     X(SerialNumber)     \
     X(Archive)          \
     X(Receipts)         \
-    X(Tags)
+    X(Tags)             \
+    X(Goods)            \
+    X(Presenter)        \
+    X(IBM)              \
+    X(Vornix)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)
