@@ -41,6 +41,8 @@
     X(Notifications)    \
     X(SerialNumber)     \
     X(Archive)          \
+    X(Receipts)         \
+    X(Tags)             \
     X(Goods)            \
     X(Presenter)        \
     X(IBM)              \

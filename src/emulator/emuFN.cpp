@@ -5,6 +5,8 @@
 #include "emulator/EmuWorld.h"
 #include "emulator/emuDateTime.h"
 #include "emulator/emuModelParams.h"
+#include "emulator/emuReceipts.h"
+#include "emulator/emuTags.h"
 #include "emulator/emuTables.h"
 #include "common/Hex.h"
 
@@ -45,25 +47,13 @@ QByteArray Cp866(const QString& text)
     return encoder.encode(text);
 }
 
-QByteArray TagBytes(const TEmuFNTag& tag)
-{
-    switch (tag.type) {
-    case 0: return IntToBin(qint64(tag.value.toUInt() & 0xFF), 1);
-    case 1: return IntToBin(qint64(tag.value.toUInt() & 0xFFFF), 2);
-    case 2: return IntToBin(qint64(tag.value.toUInt()), 4);
-    case 6: return IntToBin(qint64(tag.value.toDateTime().toSecsSinceEpoch()), 4);
-    case 7: return Cp866(tag.value.toString());
-    default: return tag.value.toByteArray();
-    }
-}
-
 QByteArray BuildTlv(const TEmuFNDocument& doc)
 {
     QByteArray tlv;
     for (const TEmuFNField& field : EmuFN::DocumentFields(doc))
         AppendTlv(tlv, field.tag, field.value);
     for (const TEmuFNTag& tag : doc.tags)
-        AppendTlv(tlv, tag.number, TagBytes(tag));
+        AppendTlv(tlv, tag.number, EmuFN::TagBytes(tag));
     return tlv;
 }
 
@@ -86,6 +76,28 @@ QString AmountText(Currency amount)
         .arg(kopecks < 0 ? QStringLiteral("-") : QString())
         .arg(std::abs(kopecks) / 100)
         .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
+}
+
+// An item as a composite field: its own fields, then the tags sent to it.
+TEmuFNField ItemField(const TEmuFNItem& item)
+{
+    QList<TEmuFNField> children{
+        {1030, QStringLiteral("НАИМЕНОВАНИЕ"), Cp866(item.name), item.name, {}},
+        {1079, QStringLiteral("ЦЕНА"), Vln(item.price), AmountText(item.price), {}},
+        {1023, QStringLiteral("КОЛ-ВО"), EmuTags::FvlnBytes(item.quantity), QString::number(item.quantity, 'f', 3), {}},
+        {1043, QStringLiteral("СТОИМОСТЬ"), Vln(item.sum), AmountText(item.sum), {}},
+        {1199, QStringLiteral("СТАВКА НДС"), IntToBin(item.tax, 1), QString::number(item.tax), {}},
+        {1214, QStringLiteral("ПРИЗН. СПОСОБА РАСЧ."), IntToBin(item.paymentTypeSign, 1),
+            QString::number(item.paymentTypeSign), {}},
+        {1212, QStringLiteral("ПРИЗН. ПРЕДМЕТА РАСЧ."), IntToBin(item.paymentItemSign, 1),
+            QString::number(item.paymentItemSign), {}},
+    };
+    for (const TEmuFNTag& tag : item.tags)
+        children.append({tag.number, QStringLiteral("ТЕГ"), EmuFN::TagBytes(tag), EmuFN::TagText(tag), {}});
+    QByteArray value;
+    for (const TEmuFNField& child : children)
+        AppendTlv(value, child.tag, child.value);
+    return {1059, QStringLiteral("ПРЕДМЕТ РАСЧЕТА"), value, item.name, children};
 }
 
 QString DateTimeText(const QDateTime& value) { return value.toString(QStringLiteral("dd.MM.yyyy HH:mm")); }
@@ -186,6 +198,7 @@ int DoBuildReregistrationReport(TEmuCall& call) { return BuildReport(call, true)
 int DoCancelDocument(TEmuCall& call)
 {
     TEmuFNState& s = call.device().state<TEmuFNState>();
+    EmuReceipts::Drop(call.device());
     s.openDocument = 0;
     s.openTags.clear();
     return EmuCode::Ok;
@@ -197,18 +210,10 @@ int DoSendTag(TEmuCall& call)
     if (s.openDocument == 0)
         return EmuCode::FNWrongState;
     TEmuFNTag tag;
-    tag.number = call.inInt(TagNumber);
-    tag.type = call.inInt(TagType);
-    switch (tag.type) {
-    case 0: case 1: case 2: case 5: tag.value = call.inInt(TagValueInt); break;
-    case 3: case 11: tag.value = call.inString(TagValueVLN); break;
-    case 6: tag.value = call.in<QDateTime>(TagValueDateTime); break;
-    case 7: tag.value = call.inString(TagValueStr); break;
-    case 9: tag.value = call.in<QByteArray>(TagValueBin); break;
-    default: return EmuCode::FNBadParameter;
-    }
+    if (const int code = EmuTags::ReadTag(call, tag))
+        return code;
     call.inputInt(quint32(tag.number), 2);
-    call.input(TagBytes(tag));
+    call.input(EmuFN::TagBytes(tag));
     s.openTags << tag;
     return EmuCode::Ok;
 }
@@ -315,6 +320,29 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
 
 namespace EmuFN {
 
+QByteArray TagBytes(const TEmuFNTag& tag)
+{
+    switch (tag.type) {
+    case 0: return IntToBin(qint64(tag.value.toUInt() & 0xFF), 1);
+    case 1: return IntToBin(qint64(tag.value.toUInt() & 0xFFFF), 2);
+    case 2: return IntToBin(qint64(tag.value.toUInt()), 4);
+    case 3: return EmuTags::VlnBytes(tag.value.toString());
+    case 6: return IntToBin(qint64(tag.value.toDateTime().toSecsSinceEpoch()), 4);
+    case 7: return Cp866(tag.value.toString());
+    default: return tag.value.toByteArray();
+    }
+}
+
+QString TagText(const TEmuFNTag& tag)
+{
+    switch (tag.type) {
+    case 6: return tag.value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    case 8: return EmuTags::CompositeText(tag.value.toByteArray());
+    case 9: return StrToHex(tag.value.toByteArray());
+    default: return tag.value.toString();
+    }
+}
+
 void OutDocumentStamp(TEmuCall& call, const TEmuFNDocument& document)
 {
     call.out(Date, QDateTime(document.dateTime.date(), QTime(0, 0)));
@@ -348,7 +376,7 @@ QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
 {
     QList<TEmuFNField> fields;
     auto add = [&](int tag, const char* name, const QByteArray& value, const QString& text) {
-        fields.append({tag, QString::fromUtf8(name), value, text});
+        fields.append({tag, QString::fromUtf8(name), value, text, {}});
     };
     auto number = [&](int tag, const char* name, quint32 value, int size = 4) {
         add(tag, name, IntToBin(qint64(value), size), QString::number(value));
@@ -392,6 +420,14 @@ QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
             number(1042, "ЧЕК", quint32(doc.receiptNumber));
             number(1054, "ПРИЗН. РАСЧ.", quint32(doc.operationType) & 0xFF, 1);
             add(1020, "ИТОГ", Vln(doc.sum), AmountText(doc.sum));
+            if (doc.taxSystem != 0)
+                number(1055, "СНО", quint32(doc.taxSystem) & 0xFF, 1);
+            if (doc.cash != Currency())
+                add(1031, "НАЛИЧНЫМИ", Vln(doc.cash), AmountText(doc.cash));
+            if (doc.electronic != Currency())
+                add(1081, "БЕЗНАЛИЧНЫМИ", Vln(doc.electronic), AmountText(doc.electronic));
+            for (const TEmuFNItem& item : doc.items)
+                fields.append(ItemField(item));
         }
         break;
     }

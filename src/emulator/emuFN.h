@@ -22,6 +22,18 @@ struct TEmuFNTag {
     bool operator==(const TEmuFNTag&) const = default;
 };
 
+// One item of a receipt as its document keeps it (tag 1059).
+struct TEmuFNItem {
+    QString name;
+    Currency price;
+    double quantity = 0;
+    Currency sum;
+    int tax = 0;                    // the VAT rate code (1199)
+    int paymentTypeSign = 0;        // 1214
+    int paymentItemSign = 0;        // 1212
+    QList<TEmuFNTag> tags;          // the tags sent to the item
+};
+
 // The registration data of a registration or re-registration report.
 struct TEmuFNRegistration {
     int reportType = 0;             // the ReportTypeInt the report was opened with
@@ -51,6 +63,10 @@ struct TEmuFNDocument {
     int receiptNumber = 0;          // receipts: the number within the session
     int operationType = 0;          // receipts: 1 sale, 2 sale return, 3 buy, 4 buy return
     Currency sum;                   // receipts: the total
+    Currency cash;                  // receipts: paid in cash (net of the change)
+    Currency electronic;            // receipts: paid otherwise
+    int taxSystem = 0;              // receipts: the tax system bit (0: not recorded)
+    QList<TEmuFNItem> items;        // receipts: the items
     int unconfirmedCount = 0;       // settlement-state report: documents without a ticket
     QDateTime firstUnconfirmed;     // settlement-state report: the first of them (invalid: none)
     bool ticket = false;            // the operator's ticket was received
@@ -62,6 +78,7 @@ struct TEmuFNField {
     QString name;
     QByteArray value;               // TLV value bytes
     QString text;                   // the value as the document's text shows it
+    QList<TEmuFNField> children;    // the fields of a composite (an item), shown below it
 };
 
 struct TEmuFNState : TEmuFamilyState {
@@ -126,6 +143,11 @@ bool IsReceipt(int findCode);
 QList<TEmuFNField> DocumentFields(const TEmuFNDocument& document);
 // The register's time (documents, sessions and the FN take it).
 QDateTime Now(TEmuDevice& device);
+
+// The text of a tag's value as a document shows it; a composite lists its tags.
+QString TagText(const TEmuFNTag& tag);
+// The value bytes of a tag in its TLV.
+QByteArray TagBytes(const TEmuFNTag& tag);
 
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);

@@ -33,27 +33,21 @@ QString TypeTitle(int type)
     }
 }
 
-QString TagText(const TEmuFNTag& tag)
-{
-    switch (tag.type) {
-    case 6: return tag.value.toDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm"));
-    case 9: return StrToHex(tag.value.toByteArray());
-    default: return tag.value.toString();
-    }
-}
-
-// The lines of a document: its title, its fields and the tags sent to it, each with its tag
-// number in brackets when asked for, and the fiscal sign.
+// The lines of a document: its title, its fields (an item's own fields indented below it) and
+// the tags sent to it, each with its tag number in brackets when asked for, and the fiscal sign.
 QStringList DocumentLines(const TEmuFNDocument& doc, bool tagNumbers)
 {
     auto line = [tagNumbers](int tag, const QString& name, const QString& text) {
         return (tagNumbers ? QStringLiteral("[%1] ").arg(tag) : QString()) + name + QStringLiteral(": ") + text;
     };
     QStringList lines{TypeTitle(doc.type)};
-    for (const TEmuFNField& field : EmuFN::DocumentFields(doc))
+    for (const TEmuFNField& field : EmuFN::DocumentFields(doc)) {
         lines << line(field.tag, field.name, field.text);
+        for (const TEmuFNField& child : field.children)
+            lines << QStringLiteral("  ") + line(child.tag, child.name, child.text);
+    }
     for (const TEmuFNTag& tag : doc.tags)
-        lines << line(tag.number, QStringLiteral("ТЕГ"), TagText(tag));
+        lines << line(tag.number, QStringLiteral("ТЕГ"), EmuFN::TagText(tag));
     lines << line(1077, QStringLiteral("ФП"), QString::number(doc.fiscalSign));
     return lines;
 }

@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/emuPaper.h"
+#include "emulator/emuReceipts.h"
 
 #include "common/Hex.h"
 
@@ -35,8 +36,9 @@ void OutNumberAndSign(TEmuCall& call, const TEmuFNDocument& doc)
     call.answer(IntToBin(doc.number, 4) + IntToBin(doc.fiscalSign, 4));
 }
 
-// Adds the document and prints its report: the title, then its fields as "name: text".
-const TEmuFNDocument& MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title)
+// Adds the document and prints its report: the title, then its fields as "name: text", then
+// the extra lines.
+const TEmuFNDocument& MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title, const QStringList& extra = {})
 {
     TEmuDevice& device = call.device();
     EmuFN::AddDocument(device, std::move(doc));
@@ -46,6 +48,8 @@ const TEmuFNDocument& MakeReport(TEmuCall& call, TEmuFNDocument doc, const QStri
     EmuPaper::PrintLine(device, stations, title);
     for (const TEmuFNField& field : EmuFN::DocumentFields(made))
         EmuPaper::PrintLine(device, stations, field.name + QStringLiteral(": ") + field.text);
+    for (const QString& line : extra)
+        EmuPaper::PrintLine(device, stations, line);
     EmuPaper::PrintLine(device, stations, QStringLiteral("ФП: ") + QString::number(made.fiscalSign));
     EmuPaper::EndDocument(device);
     return made;
@@ -136,6 +140,7 @@ int DoResetState(TEmuCall& call)
 {
     call.inputInt(quint32(call.inInt(RequestType)), 1);
     TEmuFNState& s = State(call);
+    EmuReceipts::Drop(call.device());
     s.openDocument = 0;
     s.openTags.clear();
     return EmuCode::Ok;
@@ -194,6 +199,8 @@ int DoPrintReportWithCleaning(TEmuCall& call)
     TEmuFNState& s = State(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
+    if (EmuReceipts::IsOpen(device))
+        return EmuCode::WrongReceiptState;
     if (!s.sessionOpen)
         return EmuCode::SessionMustBeOpen;
     const bool hasFN = device.config().preset != TEmuPreset::Legacy;
@@ -201,18 +208,18 @@ int DoPrintReportWithCleaning(TEmuCall& call)
         return EmuCode::FNWrongState;
     s.sessionOpen = false;
     s.openDocument = 0;
+    // The session's totals are printed, then its registers are zeroed.
+    const QStringList totals = EmuReceipts::SessionLines(device);
+    EmuReceipts::ClearSession(device);
     if (!hasFN) {
-        const auto stations = EmuPaper::Stations(call);
-        EmuPaper::BeginDocument(device, QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"));
-        EmuPaper::PrintLine(device, stations, QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"));
-        EmuPaper::PrintLine(device, stations, QStringLiteral("СМЕНА: ") + QString::number(s.sessionNumber));
-        EmuPaper::EndDocument(device);
+        QStringList lines{QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(s.sessionNumber)};
+        EmuPaper::PrintDocument(device, EmuPaper::Stations(call), lines + totals);
         return EmuCode::Ok;
     }
     TEmuFNDocument doc;
     doc.type = EmuFN::FindCloseSession;
     doc.sessionNumber = s.sessionNumber;
-    MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"));
+    MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), totals);
     return EmuCode::Ok;
 }
 

@@ -134,9 +134,10 @@ TEST_F(DriverHelpers, TagHelpersWriteNumberTypeValueThenCall)
         {[](TDriver& d) { d.SendSTLVTag(1260); }, "TagNumber=1260; FNSendSTLVTag→0"},
         {[](TDriver& d) { d.SendSTLVTagOperation(1260); }, "TagNumber=1260; FNSendSTLVTagOperation→0"},
     };
-    // The register refuses tags without an open document; the order of the inputs is what
-    // counts here, so the document calls answer 0.
-    EmuWorld().scripts().always(FNSendTag, 0);
+    // The register refuses tags without an open document or composite; the order of the inputs
+    // is what counts here, so the tag calls answer 0.
+    for (const auto method : {FNSendTag, FNSendTagOperation, FNAddTag, FNSendSTLVTag, FNSendSTLVTagOperation})
+        EmuWorld().scripts().always(method, 0);
     for (const auto& c : cases) {
         c.call(*driver);
         EXPECT_EQ(journal(), c.journal);

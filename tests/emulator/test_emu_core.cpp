@@ -17,13 +17,13 @@ TEST(EmuCallFrame, UnmodelledMethodAnswersZeroAndIsJournaled)
     TFendrix driver;
     driver.setPassword(3);
     driver.setStringForPrinting(QStringLiteral("x"));
-    EXPECT_EQ(driver.PrintHourlyReport(), 0);
+    EXPECT_EQ(driver.FNCountersSync(), 0);
     EXPECT_EQ(driver.ResultCode(), 0);
     EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Ошибок нет"));
     EXPECT_EQ(driver.OperatorNumber(), 3);
     EXPECT_TRUE(driver.ECRInput().isEmpty());
     EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver)}),
-        QStringLiteral("Password=3; StringForPrinting=x; PrintHourlyReport→0"));
+        QStringLiteral("Password=3; StringForPrinting=x; FNCountersSync→0"));
 }
 
 TEST(EmuJournal, QueriesByObjectCallAndInput)

@@ -20,6 +20,10 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmuReceipt.h"
+#include "pages/receipts/fmuReports.h"
+#include "pages/receipts/fmuTestMultiReceipt.h"
+#include "pages/receipts/fmuTestReceipt.h"
 #include "pages/receipts/fmu2DBarcode.h"
 #include "pages/receipts/fmuCashDrawer.h"
 #include "pages/receipts/fmuFont.h"
@@ -58,9 +62,10 @@ const std::vector<TPageGroup>& PageGroups()
             CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>,
             CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
-        {GetRes(QStringLiteral("Чеки (ФФД 1.0)")), {}},
+        {GetRes(QStringLiteral("Чеки (ФФД 1.0)")),
+            {CreatePage<TfmReceipt>, CreatePage<TfmTestReceipt>, CreatePage<TfmTestMultiReceipt>}},
         // TfmReports
-        {GetRes(QStringLiteral("Отчеты")), {}},
+        {GetRes(QStringLiteral("Отчеты")), {CreatePage<TfmReports>}},
         // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
         // TfmTestEncoding
         {GetRes(QStringLiteral("Печать текста")), {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>,

@@ -1,6 +1,8 @@
 #pragma once
 // Texts of the fiscal storage pages: value texts, number renderings and the bit decoders that
 // write a value and one yes/no line per bit into a report.
+#include "shell/DriverDates.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -25,8 +27,6 @@ QString HexAndText(int value, const QString& text);
 // "%.2xh, %d": the value in hex and in decimal.
 QString HexAndDecimal(int value);
 
-// The sum of a date property and a time property, as automation dates add up.
-QDateTime SumDateTime(const QDateTime& date, const QDateTime& time);
 
 // Bit texts, in bit order, as the decoders show them (without their two leading blanks).
 const QStringList& TaxSystemBitTexts();   // bits 0 to 5

@@ -8,6 +8,7 @@
 #include "common/ReportLines.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
+#include "emulator/emuReceipts.h"
 #include "shell/PageNotifier.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
@@ -69,6 +70,27 @@ protected:
     static QString journal() { return EmuWorld().journal().text(); }
     static QString calls() { return EmuWorld().journal().callsText(); }
     static void clearJournal() { EmuWorld().journal().clear(); }
+    // An income receipt open on the register with one item of 100, out of the journal.
+    static void openReceiptWithItem()
+    {
+        TDriver& driver = Driver();
+        driver.setCheckType(1);
+        driver.setPrice(Currency::fromRaw(1000000));
+        driver.setQuantity(1);
+        driver.setTax1(1);
+        driver.setPaymentTypeSign(4);
+        driver.setPaymentItemSign(1);
+        driver.setSumm1Enabled(false);
+        driver.setDivisionalQuantity(false);
+        driver.setStringForPrinting(QStringLiteral("Товар"));
+        ASSERT_EQ(driver.FNOperation(), 0);
+        clearJournal();
+    }
+    static void cancelReceipt()
+    {
+        Driver().SysAdminCancelCheck();
+        clearJournal();
+    }
 
 public:
     // A report line as the pages write it (one blank, the caption padded to the width).

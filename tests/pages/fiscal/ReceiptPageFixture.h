@@ -6,6 +6,7 @@
 #include "pages/fiscal/fmuFNAgent.h"
 #include "pages/fiscal/fmuFNOperation.h"
 #include "emulator/emuFN.h"
+#include "emulator/emuReceipts.h"
 #include "pages/receipts/fmuExpayments.h"
 
 #include <QRadioButton>

@@ -34,6 +34,7 @@ TEST(SplitDelimitedText, SplitsLikeALenientCommaList)
 
 TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
 {
+    openReceiptWithItem();
     tick(*agent, "chkAgent0");
     tick(*agent, "chkAgent4");
     UntickAll(*agent);
@@ -82,6 +83,13 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
     click(*agent, "btnFNSendAgentSign");
     EXPECT_EQ(journal(), "TagNumber=1222; TagType=0; TagValueInt=0; FNSendTagOperation→0");
     EXPECT_EQ(dialogs->messages(), QStringList());
+
+    // Every tag went to the receipt's item.
+    const QList<TEmuReceiptItem> items = EmuReceipts::Items(device());
+    QList<int> tags;
+    for (const TEmuFNTag& tag : items.last().item.tags)
+        tags << tag.number;
+    EXPECT_EQ(tags, (QList<int>{1222, 1223, 1224, 1226, 1222}));
 }
 
 TEST_F(TReceiptPagesTest, AgentButtonsAtDocumentLevel)

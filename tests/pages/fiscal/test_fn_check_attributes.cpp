@@ -17,8 +17,7 @@ protected:
     TCheckAttributesTest()
     {
         page.show();
-        device().state<TEmuFNState>().openDocument = EmuFN::DocReceipt;
-        clearJournal();
+        openReceiptWithItem();
     }
     void untick(std::initializer_list<const char*> boxes)
     {
@@ -122,11 +121,15 @@ TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
     TEmuWorldConfig config;
     config.devices[0].modelParams[28] = true;
     ResetEmuWorld(std::move(config));
-    clearJournal();
+    openReceiptWithItem();
     click(page, "btnSendItemRequisite");
     EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1264, "N5")
                     + "; TagNumber=1260; FNSendSTLVTagOperation→0"))
         << journal().toStdString();
+    // The item carries one composite of the two tags.
+    const QList<TEmuFNTag> tags = EmuReceipts::Items(device()).last().item.tags;
+    ASSERT_EQ(tags.size(), 1);
+    EXPECT_EQ(EmuFN::TagText(tags[0]), "1262=001; 1264=N5");
 }
 
 TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)

@@ -1,6 +1,10 @@
 // The receipt operations page: what each button sends, in order, and what it shows.
 #include "ReceiptPageFixture.h"
 
+#include "emulator/emuPaper.h"
+#include "common/ValueTexts.h"
+#include "pages/fiscal/fmuFNData.h"
+
 #include <QTest>
 
 namespace {
@@ -26,10 +30,16 @@ TEST_F(TReceiptPagesTest, OpeningAndItemsMapTheReceiptTypeDifferently)
             clearJournal();
             click(*op, button);
             EXPECT_TRUE(journal().startsWith(QStringLiteral("CheckType=%1; ").arg(c.openType))) << journal().toStdString();
+            EXPECT_TRUE(journal().endsWith("→0")) << journal().toStdString();
+            cancelReceipt();
         }
-        clearJournal();
+        // The item opens a receipt of its own type; the register shows it as the legacy type.
         click(*op, "btnFNOperation");
         EXPECT_EQ(journal(), QString::fromUtf8(ItemDefaults).arg(c.index + 1));
+        ASSERT_EQ(Driver().GetECRStatus(), 0);
+        EXPECT_EQ(Driver().ECRMode(), 8);
+        EXPECT_EQ(Driver().ECRModeStatus(), c.openType);
+        cancelReceipt();
     }
     EXPECT_EQ(dialogs->messages(), QStringList());
 }
@@ -133,6 +143,12 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
     setText(*op, "edtRoundingSumm", "37");
     choose(*op, "cbTaxSystem", 4); // ПСН
     setText(*op, "edtStringForPrint", "Спасибо");
+    // The register is registered with the patent system too, and a receipt of 100 is open.
+    {
+        TEmuFNState& fn = device().state<TEmuFNState>();
+        fn.archive[fn.registrations.last()].registration.taxType |= 32;
+    }
+    openReceiptWithItem();
     // Dialog sums reach the driver at the next close, not before.
     exPayments.SummEdit(3)->setText("3");
     exPayments.SummEdit(13)->setText("13,13");
@@ -145,13 +161,21 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
         "TaxValue3=3.01; TaxValue4=4.01; TaxValue5=5.01; TaxValue6=6.01; TaxValue7=7.01; TaxValue8=8.01; "
         "TaxValue9=9.01; TaxValue10=10.01; AddTaxesEnabled=True; RoundingSumm=37; TaxType=32; "
         "StringForPrinting=Спасибо; FNCloseCheckEx→0");
-    // The emulated call leaves its outputs as they stand: change 0 is still shown.
-    const QStringList lines = memResult(*op);
-    ASSERT_EQ(lines.size(), 3);
-    EXPECT_TRUE(lines[0].startsWith("Сдача: ")) << lines[0].toStdString();
-    EXPECT_EQ(lines[1], "№ ФД : " + QString::number(quint32(Driver().DocumentNumber())));
-    EXPECT_EQ(lines[2], "ФП   : " + QString::number(quint32(Driver().FiscalSign())));
+    // Total 100 less 37 kopecks of rounding; 61.63 paid otherwise, the rest of the cash comes back.
+    const TEmuFNDocument made = EmuFN::Archive(device()).last();
+    EXPECT_EQ(made.type, EmuFN::FindReceipt);
+    EXPECT_EQ(made.sum, Currency::fromRaw(996300));
+    EXPECT_EQ(made.electronic, Currency::fromRaw(616300));
+    EXPECT_EQ(made.taxSystem, 32);
+    EXPECT_EQ(memResult(*op), (QStringList{"Сдача: " + Driver().AmountToStr(Currency::fromRaw(9620000)),
+                                  "№ ФД : " + QString::number(made.number),
+                                  "ФП   : " + QString::number(made.fiscalSign)}));
+    EXPECT_FALSE(EmuReceipts::IsOpen(device()));
 
+    // A second close finds no receipt open.
+    click(*op, "btnFNCloseCheckEx");
+    EXPECT_TRUE(journal().endsWith("FNCloseCheckEx→104")) << journal().toStdString();
+    EXPECT_EQ(memResult(*op), QStringList());
     script(TFendrixMember::FNCloseCheckEx, 2);
     click(*op, "btnFNCloseCheckEx");
     EXPECT_EQ(memResult(*op), QStringList());
@@ -175,17 +199,20 @@ TEST_F(TReceiptPagesTest, SmallButtonsSendTheirCalls)
         {"btnCashIncome", "Summ1=250; CashIncome→0"},
         {"btnCashOutcome", "Summ1=250; CashOutcome→0"},
         {"btnContinuePrint", "ContinuePrint→0"},
-        {"btnRepeatDocument", "RepeatDocument→111"}, // nothing printed yet to repeat
-        {"btnCancelCheck", "SysAdminCancelCheck→0; OperationBlockFirstString=0"},
+        {"btnRepeatDocument", "RepeatDocument→0"}, // the cash-out slip
+        {"btnCancelCheck", "SysAdminCancelCheck→104; OperationBlockFirstString=0"}, // no receipt open
         {"btnFNGetClearableSumm", "FNGetNonClearableSumm→0"},
-        {"btnSubtotal", "CheckSubTotal→0"},
+        {"btnSubtotal", "CheckSubTotal→104"},
     };
     for (const auto& c : cases) {
         clearJournal();
         click(*op, c.button);
         EXPECT_EQ(journal(), QString::fromUtf8(c.journal)) << c.button;
     }
-    EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver().AmountToStr(Driver().Summ1())});
+    EXPECT_TRUE(EmuPaper::Text(device()).contains("ВЫПЛАТА\nСУММА: 250.00")) << EmuPaper::Text(device()).toStdString();
+    openReceiptWithItem();
+    click(*op, "btnSubtotal");
+    EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver().AmountToStr(Currency::fromRaw(1000000))});
 
     Driver().setSumm1(Currency::fromRaw(12345000));
     Driver().setSumm2(Currency::fromRaw(5));
@@ -251,4 +278,50 @@ TEST_F(TReceiptPagesTest, ItemWithAgentWithoutAgentPageFailsAfterTheItem)
     EXPECT_EQ(dialogs->messages(), QStringList{"Cannot find Agent page"});
     EXPECT_TRUE(control<QPushButton>(*op, "btnFNOperationAgent")->isEnabled());
     delete agent;
+}
+
+TEST_F(TReceiptPagesTest, ReceiptWithTagsAndAgentDataIsFoundAgainAndDecoded)
+{
+    // An item with the agent's sign and phones, a document-level agent sign, a cash close.
+    tick(*agent, "chkAgent1");
+    for (const char* box : {"chkUse1044", "chkUse1073", "chkUse1074", "chkUse1026", "chkUse1005", "chkUse1016",
+             "chkUse1171", "chkUse1225", "chkUse1226"})
+        tick(*agent, box, false);
+    setText(*agent, "edt1075", "+79990001122, 84950001122");
+    setText(*op, "edtName", "Молоко");
+    setText(*op, "edtPrice", "64.90");
+    setText(*op, "edtQuantity", "2");
+    click(*op, "btnFNOperationAgent");
+    control<QRadioButton>(*agent, "rbTagsDocument")->click();
+    click(*agent, "btnFNSendAgentSign");
+    setText(*op, "edtSumm1", "200");
+    for (int n = 3; n <= 13; ++n) // no sums kept from an earlier run of the dialog
+        exPayments.SummEdit(n)->setText("0");
+    exPayments.UpdateObject();
+    click(*op, "btnFNCloseCheckEx");
+    const QStringList result = memResult(*op);
+    ASSERT_EQ(result.size(), 3) << journal().toStdString();
+    EXPECT_EQ(result[0], "Сдача: " + Driver().AmountToStr(Currency::fromDouble(70.2)));
+    const QString number = result[1].mid(result[1].indexOf(':') + 2);
+
+    // The fiscal storage documents page finds it by number and shows it with its tags.
+    TfmFNData data;
+    data.show();
+    setText(data, "edtDocumentNumber", number);
+    tick(data, "chbShowTag");
+    click(data, "btnReadTLVDoc");
+    const QStringList lines = control<QPlainTextEdit>(data, "Memo")->toPlainText().split('\n');
+    for (const QString& line : {QStringLiteral("[1040] ФД: ") + number, QStringLiteral("[1054] ПРИЗН. РАСЧ.: 1"),
+             QStringLiteral("[1020] ИТОГ: 129.80"), QStringLiteral("[1031] НАЛИЧНЫМИ: 129.80"),
+             QStringLiteral("[1059] ПРЕДМЕТ РАСЧЕТА: Молоко"), QStringLiteral("  [1043] СТОИМОСТЬ: 129.80"),
+             QStringLiteral("  [1222] ТЕГ: 2"), QStringLiteral("  [1223] ТЕГ: 1075=+79990001122; 1075=84950001122"),
+             QStringLiteral("[1057] ТЕГ: 2")})
+        EXPECT_TRUE(lines.contains(line)) << line.toStdString() << "\n" << lines.join('\n').toStdString();
+
+    // The status page's search decodes its type and sum.
+    setText(fn, "edtDocumentNumber", number);
+    click(fn, "btnFNFindDocument");
+    const QString found = control<QPlainTextEdit>(fn, "Memo")->toPlainText();
+    EXPECT_TRUE(found.contains("Кассовый чек")) << found.toStdString();
+    EXPECT_TRUE(found.contains(FixedToStr(129.8))) << found.toStdString();
 }

@@ -19,8 +19,6 @@ protected:
     TCorrectionPageTest()
     {
         page.show();
-        // The correction opened by the page takes the basis tags.
-        device().state<TEmuFNState>().openDocument = 20;
         clearJournal();
     }
     QStringList Result()
@@ -55,6 +53,12 @@ TEST_F(TCorrectionPageTest, SecondFormSendsSumsAndCodes)
         // A prescribed correction alone sends no basis tag.
         EXPECT_EQ(journal(), QString::fromUtf8(Build2Defaults).arg(args[0], args[1], args[2]));
         EXPECT_EQ(memoLines(), Result());
+        // The register made a correction receipt of that calculation sign and tax system.
+        const TEmuFNDocument made = EmuFN::Archive(device()).last();
+        EXPECT_EQ(made.type, EmuFN::FindCorrectionReceipt);
+        EXPECT_EQ(made.operationType, args[1].toInt());
+        EXPECT_EQ(made.taxSystem, args[2].toInt());
+        EXPECT_EQ(made.number, Driver().DocumentNumber());
     }
 }
 
@@ -73,8 +77,13 @@ TEST_F(TCorrectionPageTest, WithBasisBeginsSendsTagsAtMidnightAndBuilds)
         "FNBeginCorrectionReceipt→0; TagNumber=1179; TagType=7; TagValueStr=17/А; FNSendTag→0; "
         "TagNumber=1178; TagType=6; TagValueDateTime=06.05.2024 00:00:00; FNSendTag→0; " + build);
     EXPECT_EQ(memoLines(), Result());
-    const QList<TEmuFNTag> tags = EmuFN::OpenTags(device());
+    // The correction receipt carries the basis tags and the sum.
+    const TEmuFNDocument made = EmuFN::Archive(device()).last();
+    EXPECT_EQ(made.type, EmuFN::FindCorrectionReceipt);
+    EXPECT_EQ(made.sum, Currency::fromRaw(1000000));
+    const QList<TEmuFNTag> tags = made.tags;
     ASSERT_EQ(tags.size(), 2);
+    EXPECT_EQ(tags[0].number, 1179);
     EXPECT_EQ(tags[1].value.toDateTime().time(), QTime(0, 0));
 }
 

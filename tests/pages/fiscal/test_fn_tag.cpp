@@ -14,7 +14,7 @@ protected:
     TTagPageTest()
     {
         page.show();
-        device().state<TEmuFNState>().openDocument = EmuFN::DocReceipt;
+        openReceiptWithItem();
         setText(page, "edtTagNumber", "1008");
         setText(page, "edtTagValueInt", "4294967295");
         setText(page, "edtTagValueStr", "текст");
@@ -112,20 +112,16 @@ TEST_F(TTagPageTest, WrongNumbersAreRefused)
 
 TEST_F(TTagPageTest, DescriptionSelectsTheTypeAndFillsTheFields)
 {
-    // The register's answer as the driver leaves it.
-    Driver().setTagType(7);
-    Driver().setTagValueLength(64);
-    Driver().setTagDescription("Адрес покупателя");
     clearJournal();
     click(page, "btnFNGetTagDescription");
     EXPECT_EQ(journal(), "TagNumber=1008; FNGetTagDescription→0");
     EXPECT_EQ(control<QComboBox>(page, "cbTagType")->currentData().toInt(), 7);
     EXPECT_EQ(text(page, "edtTagValueLength"), "64");
-    EXPECT_EQ(text(page, "edtTagDescription"), "Адрес покупателя");
+    EXPECT_EQ(text(page, "edtTagDescription"), "Телефон или электронный адрес покупателя");
     EXPECT_TRUE(control<QLineEdit>(page, "edtTagValueStr")->isEnabled());
 
     // A type the list lacks: no selection, and sending then says so instead of failing oddly.
-    Driver().setTagType(4);
+    setText(page, "edtTagNumber", "1209");
     click(page, "btnFNGetTagDescription");
     EXPECT_EQ(control<QComboBox>(page, "cbTagType")->currentIndex(), -1);
     dialogs->clear();
@@ -134,8 +130,11 @@ TEST_F(TTagPageTest, DescriptionSelectsTheTypeAndFillsTheFields)
     EXPECT_EQ(dialogs->messages(), QStringList{"Тип тега не выбран"});
     EXPECT_FALSE(calls().contains("FNSendTag"));
 
-    EmuWorld().scripts().next(TFendrixMember::FNGetTagDescription, 9);
+    // A tag the register does not know is refused.
+    setText(page, "edtTagNumber", "9999");
     setText(page, "edtTagDescription", "");
+    clearJournal();
     click(page, "btnFNGetTagDescription");
+    EXPECT_EQ(journal(), "TagNumber=9999; FNGetTagDescription→9");
     EXPECT_EQ(text(page, "edtTagDescription"), "");
 }

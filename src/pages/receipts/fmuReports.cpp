@@ -1,0 +1,82 @@
+#include "fmuReports.h"
+
+#include "common/FormBuilder.h"
+#include "common/ReportLines.h"
+#include "common/Texts.h"
+#include "common/ValueTexts.h"
+#include "driver/Driver.h"
+#include "shell/DriverDates.h"
+#include "common/NumberTexts.h"
+#include "shell/FNVocabulary.h"
+#include "shell/ReportMemo.h"
+
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Layouting;
+
+TfmReports::TfmReports(QWidget* parent) : TPage(parent), memResult(NewReportMemo(this, "memResult"))
+{
+    setWindowTitle(GetRes("Отчеты"));
+    auto report = [this](const char* name, const char* caption, int (TDriver::*method)()) {
+        return NewButton(this, name, GetRes(caption), [this, method] { Report(method); });
+    };
+    Column{
+        Grid{
+            report("btnPrintDepartmentReport", "Снять отчёт по отделам", &TDriver::PrintDepartmentReport),
+            report("btnPrintReportWithCleaning", "Закрыть смену", &TDriver::PrintReportWithCleaning), br,
+            report("btnPrintTaxReport", "Снять отчет по налогам", &TDriver::PrintTaxReport),
+            report("btnPrintOperationReg", "Печать операционных регистров", &TDriver::PrintOperationReg), br,
+            report("btnPrintReportWithoutCleaning", "Снять отчёт без гашения", &TDriver::PrintReportWithoutCleaning),
+            report("btnPrintZReportInBuffer", "Снять отчёт с гашением в буфер", &TDriver::PrintZReportInBuffer), br,
+            report("btnPrintZReportFromBuffer", "Распечатать отчёт с гашением из буфера",
+                &TDriver::PrintZReportFromBuffer),
+            report("btnPrintCashierReport", "Снять отчёт по кассирам", &TDriver::PrintCashierReport), br,
+            report("btnPrintHourlyReport", "Снять отчёт почасовой", &TDriver::PrintHourlyReport),
+            report("btnPrintWareReport", "Снять отчёт по товарам", &TDriver::PrintWareReport), br,
+            NewButton(this, "btnOpenSession", GetRes("Открыть смену"), [this] { OpenSession(); }),
+            NewButton(this, "btnBuildCalculationStateReport", GetRes("Отчет о состоянии расчетов"),
+                [this] { BuildCalculationStateReport(); }),
+        },
+        memResult,
+    }.attachTo(this);
+}
+
+void TfmReports::AddLine(const QString& name, const QString& value)
+{
+    TReportLines(memResult).AddMemoLine(ReportLine(name, value, 24));
+}
+
+void TfmReports::Report(int (TDriver::*method)())
+{
+    const TPageBracket bracket(*this);
+    memResult->clear();
+    (Driver().*method)();
+}
+
+void TfmReports::OpenSession()
+{
+    const TPageBracket bracket(*this);
+    memResult->clear();
+    TDriver& driver = Driver();
+    Check(driver.OpenSession());
+    if (driver.GetModelID() != 254)
+        return;
+    Check(driver.GetShortECRStatus());
+    memResult->appendPlainText(GetRes("Состояние обновления ключей:"));
+    memResult->appendPlainText(GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus())
+                                   .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+}
+
+void TfmReports::BuildCalculationStateReport()
+{
+    const TPageBracket bracket(*this);
+    memResult->clear();
+    TDriver& driver = Driver();
+    Check(driver.FNBuildCalculationStateReport());
+    AddLine(GetRes("Номер ФД"), UInt32Str(driver.DocumentNumber()));
+    AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
+    AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver.DocumentCount()));
+    AddLine(GetRes("Дата первого неподтвержденного документа"),
+        QLocale().toString(SumDateTime(driver.Date(), driver.Time()), QLocale::ShortFormat));
+}

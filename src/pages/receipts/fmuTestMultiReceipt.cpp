@@ -1,0 +1,400 @@
+#include "fmuTestMultiReceipt.h"
+
+#include "TestReceiptCalls.h"
+
+#include "common/Bits.h"
+#include "common/Errors.h"
+#include "common/FormBuilder.h"
+#include "common/Now.h"
+#include "common/Texts.h"
+#include "common/ValueTexts.h"
+#include "driver/Driver.h"
+#include "common/NumberTexts.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QTime>
+
+using namespace Layouting;
+
+int GetCycleValue(int n, int limit)
+{
+    if (limit <= 0)
+        return limit;
+    return (n - 1) % limit + 1;
+}
+
+int CheckTypeToOldType(int receiptType)
+{
+    switch (receiptType) {
+    case 2: return 2;
+    case 3: return 1;
+    case 4: return 3;
+    default: return 0;
+    }
+}
+
+quint8 SetSNO(int k) { return k >= 1 && k <= 8 ? quint8(1u << (k - 1)) : 0; }
+
+namespace {
+
+QStringList ApplyTypes()
+{
+    return {GetRes("Точное значение"), GetRes("Случайное значение"), GetRes("Перебирать до")};
+}
+
+QStringList PaymentTypes()
+{
+    QStringList items{GetRes("1 - наличные"), GetRes("2 - безналичные")};
+    for (int n = 3; n <= 13; ++n)
+        items << QStringLiteral("%1 - %2").arg(n).arg(GetRes("иной тип оплаты"));
+    items << GetRes("14 - аванс") << GetRes("15 - кредит") << GetRes("16 - встречн. предост.");
+    return items;
+}
+
+std::vector<TComboItem> ItemSigns()
+{
+    return NumberedItems({"1. Товар", "2. Подакцизный товар", "3. Работа", "4. Услуга", "5. Ставка азартной игры",
+        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД",
+        "10. Платеж", "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета",
+        "14. Имущественное право", "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор",
+        "18. Курортный сбор", "19. Залог", "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС",
+        "23. Взносы на ОМС ИП", "24. Взносы на ОМС", "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС",
+        "30. АТНМ", "31. АТМ", "32. ТНМ", "33. ТМ"});
+}
+
+QStringList Numbers(int from, int to)
+{
+    QStringList items;
+    for (int n = from; n <= to; ++n)
+        items << QString::number(n);
+    return items;
+}
+
+} // namespace
+
+TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
+{
+    setWindowTitle(GetRes("Тестовые чеки"));
+    auto apply = [this](const char* name) { return NewCombo(this, name, ApplyTypes()); };
+    cbReceiptType = NewCombo(this, "cbReceiptType",
+        QStringList{GetRes("приход"), GetRes("возврат прихода"), GetRes("расход"), GetRes("возврат расхода")});
+    cbReceipTypeApplyType = apply("cbReceipTypeApplyType");
+    cbDepartment = NewCombo(this, "cbDepartment", Numbers(0, 15));
+    cbDepartmentApplyType = apply("cbDepartmentApplyType");
+    edtQuantity = NewEdit(this, "edtQuantity", QStringLiteral("1"));
+    chbRandomQuantity = NewCheckBox(this, "chbRandomQuantity", GetRes("Случайное"));
+    edtPrice = NewEdit(this, "edtPrice", QStringLiteral("100"));
+    chbRandomPrice = NewCheckBox(this, "chbRandomPrice", GetRes("Случайная"));
+    seOperationCount = NewSpin(this, "seOperationCount", 1, 10000, 1);
+    chbRandomOperationCount = NewCheckBox(this, "chbRandomOperationCount", GetRes("Случайное"));
+    seReceiptCount = NewSpin(this, "seReceiptCount", 1, 1000000, 1);
+    chbRandomReceiptCount = NewCheckBox(this, "chbRandomReceiptCount", GetRes("Случайное"));
+    chbCloseDay = NewCheckBox(this, "chbCloseDay", GetRes("Закрывать смену"));
+    seDayCount = NewSpin(this, "seDayCount", 1, 100000, 1);
+    chbUnlimitedDayCount = NewCheckBox(this, "chbUnlimitedDayCount", GetRes("Бесконечное количество смен"));
+    cbPaymentType = NewCombo(this, "cbPaymentType", PaymentTypes());
+    cbPaymentApplyType = apply("cbPaymentApplyType");
+    cbSNO = NewCombo(this, "cbSNO",
+        QStringList{GetRes("ОСН"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"), GetRes("ЕСХН"),
+            GetRes("Патент")});
+    cbSNOApplyType = apply("cbSNOApplyType");
+    edtPositionName = NewEdit(this, "edtPositionName", GetRes("Товар"), 128);
+    chkPositionAddNumber = NewCheckBox(this, "chkPositionAddNumber", GetRes("Добавить номер"), true);
+    cbTax = NewCombo(this, "cbTax",
+        QStringList{GetRes("НДС 20%"), GetRes("НДС 10%"), GetRes("НДС 0%"), GetRes("БЕЗ НДС"), GetRes("НДС 20/120"),
+            GetRes("НДС 10/110")});
+    cbTaxApplyType = apply("cbTaxApplyType");
+    cbItemType = NewCombo(this, "cbItemType",
+        QStringList{GetRes("1. Предоплата 100%"), GetRes("2. Частичная предоплата"), GetRes("3. Аванс"),
+            GetRes("4. Полный расчет"), GetRes("5. Частичный расчет и кредит"), GetRes("6. Передача в кредит"),
+            GetRes("7. Оплата кредита")});
+    cbItemTypeApplyType = apply("cbItemTypeApplyType");
+    cbItemSign = NewCombo(this, "cbItemSign", ItemSigns());
+    cbItemSignApplyType = apply("cbItemSignApplyType");
+    chkGetExchangeStatus = NewCheckBox(this, "chkGetExchangeStatus", GetRes("Запрашивать док. и статус обмена"));
+    edtDayCount = NewOutputEdit(this, "edtDayCount");
+    edtRecCount = NewOutputEdit(this, "edtRecCount");
+    edtTimeLeft = NewOutputEdit(this, "edtTimeLeft");
+    btnStart = NewButton(this, "btnStart", GetRes("Начать"), [this] { Start(); });
+    btnStop = NewButton(this, "btnStop", GetRes("Прервать"), [this] { Stop(); });
+    btnStop->setEnabled(false);
+
+    for (QComboBox* box : {cbReceipTypeApplyType, cbDepartmentApplyType, cbPaymentApplyType, cbSNOApplyType,
+             cbTaxApplyType, cbItemTypeApplyType, cbItemSignApplyType})
+        Bind(box, &QComboBox::currentIndexChanged, this, [this] { OnUpdatePage(); });
+    for (QCheckBox* box : {chbRandomQuantity, chbRandomPrice, chbRandomOperationCount, chbRandomReceiptCount,
+             chbCloseDay, chbUnlimitedDayCount})
+        Bind(box, &QCheckBox::toggled, this, [this] { OnUpdatePage(); });
+
+    Column{
+        Row{
+            Group(GetRes("Чек"),
+                Form{GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
+                    cbDepartmentApplyType, br, GetRes("СНО:"), cbSNO, cbSNOApplyType, br, GetRes("Тип оплаты:"),
+                    cbPaymentType, cbPaymentApplyType, br, GetRes("НДС:"), cbTax, cbTaxApplyType, br,
+                    GetRes("Способ. расч.:"), cbItemType, cbItemTypeApplyType, br, GetRes("Предм. расч.:"), cbItemSign,
+                    cbItemSignApplyType, br, GetRes("Наименов. позиции:"), edtPositionName, chkPositionAddNumber, br,
+                    GetRes("Количество:"), edtQuantity, chbRandomQuantity, br, GetRes("Цена:"), edtPrice,
+                    chbRandomPrice, br, GetRes("Операций в чеке:"), seOperationCount, chbRandomOperationCount, br,
+                    GetRes("Количество чеков:"), seReceiptCount, chbRandomReceiptCount}),
+            Column{
+                Group(GetRes("Смены"),
+                    Form{chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
+                        chkGetExchangeStatus}),
+                Group(GetRes("Выполнено"),
+                    Form{GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
+                        GetRes("Прошло:"), edtTimeLeft}),
+                Row{btnStart, btnStop, st},
+                st,
+            },
+        },
+        st,
+    }.attachTo(this);
+    OnUpdatePage();
+}
+
+void TfmTestMultiReceipt::OnUpdatePage()
+{
+    const std::pair<QComboBox*, QComboBox*> lists[] = {{cbReceiptType, cbReceipTypeApplyType},
+        {cbDepartment, cbDepartmentApplyType}, {cbSNO, cbSNOApplyType}, {cbTax, cbTaxApplyType},
+        {cbItemType, cbItemTypeApplyType}, {cbItemSign, cbItemSignApplyType}, {cbPaymentType, cbPaymentApplyType}};
+    for (const auto& [list, applyType] : lists)
+        list->setEnabled(applyType->currentIndex() != Random);
+    edtQuantity->setEnabled(!chbRandomQuantity->isChecked());
+    edtPrice->setEnabled(!chbRandomPrice->isChecked());
+    seOperationCount->setEnabled(!chbRandomOperationCount->isChecked());
+    seReceiptCount->setEnabled(!chbRandomReceiptCount->isChecked());
+    seDayCount->setEnabled(chbCloseDay->isChecked() && !chbUnlimitedDayCount->isChecked());
+    chbUnlimitedDayCount->setEnabled(chbCloseDay->isChecked());
+}
+
+void TfmTestMultiReceipt::UpdatePage()
+{
+    OnUpdatePage();
+    if (FState.StartTime.isValid()) {
+        const qint64 ms = FState.StartTime.msecsTo(Now());
+        edtTimeLeft->setText(LongTimeStr(QTime(0, 0).addMSecs(int(ms % (24 * 3600 * 1000)))));
+    }
+    edtDayCount->setText(QString::number(FState.DayCount));
+    edtRecCount->setText(QString::number(FState.RecCount));
+    QCoreApplication::processEvents();
+}
+
+TTestReceiptParams TfmTestMultiReceipt::ReadParams() const
+{
+    TTestReceiptParams p;
+    p.ReceiptType = cbReceiptType->currentIndex() + 1;
+    p.Department = cbDepartment->currentIndex();
+    p.DepartmentApplyType = cbDepartmentApplyType->currentIndex();
+    p.Quantity = StrToFloat(edtQuantity->text());
+    p.RandomQuantity = chbRandomQuantity->isChecked();
+    p.Price = Currency::fromDouble(StrToFloat(edtPrice->text()));
+    p.RandomPrice = chbRandomPrice->isChecked();
+    p.OperationCount = seOperationCount->value();
+    p.RandomOperationCount = chbRandomOperationCount->isChecked();
+    p.ReceiptCount = seReceiptCount->value();
+    p.RandomReceiptCount = chbRandomReceiptCount->isChecked();
+    p.CloseDay = chbCloseDay->isChecked();
+    p.DayCount = seDayCount->value();
+    p.UnlimitedDayCount = chbUnlimitedDayCount->isChecked();
+    p.PaymentApplyType = cbPaymentApplyType->currentIndex();
+    p.PaymentType = cbPaymentType->currentIndex() + 1;
+    p.SNO = SetSNO(cbSNO->currentIndex() + 1);
+    p.SNOApplyType = cbSNOApplyType->currentIndex();
+    p.PositionName = edtPositionName->text();
+    p.PositionAddNumber = chkPositionAddNumber->isChecked();
+    p.Tax = cbTax->currentIndex() + 1;
+    p.TaxApplyType = cbTaxApplyType->currentIndex();
+    p.ReceiptTypeApplyType = cbReceipTypeApplyType->currentIndex();
+    p.ItemType = cbItemType->currentIndex() + 1;
+    p.ItemSign = ComboCode(cbItemSign);
+    p.ItemTypeApplyType = cbItemTypeApplyType->currentIndex();
+    p.ItemSignApplyType = cbItemSignApplyType->currentIndex();
+    return p;
+}
+
+int TfmTestMultiReceipt::Choose(int applyType, int exact, int n, int randomFrom, int randomTo)
+{
+    switch (applyType) {
+    case Random: return FRandom.bounded(randomFrom, randomTo + 1);
+    case Cycle: return GetCycleValue(n, exact);
+    default: return exact;
+    }
+}
+
+void TfmTestMultiReceipt::Stop() { FStopFlag = true; }
+
+void TfmTestMultiReceipt::CheckStop() const
+{
+    if (FStopFlag)
+        throw EAbort();
+}
+
+void TfmTestMultiReceipt::Start()
+{
+    TDriver& driver = Driver();
+    const auto end = qScopeGuard([this, &driver] {
+        btnStop->setEnabled(false);
+        driver.UnlockPort();
+    });
+    const TPageBracket bracket(*this);
+    btnStop->setEnabled(true);
+    FState = TReceiptTestState{0, 0, Now()};
+    FRandom.seed(quint32(FState.StartTime.toMSecsSinceEpoch()));
+    FParams = ReadParams();
+    const int days = FParams.CloseDay && FParams.UnlimitedDayCount ? -1 : FParams.CloseDay ? FParams.DayCount : 1;
+
+    Check(driver.LockPort());
+    Check(driver.GetECRStatus());
+    if (driver.ECRMode() == 8)
+        Check(driver.SysAdminCancelCheck());
+    Check(driver.WaitForPrinting());
+    FHaveDocumentNumber = false;
+    if (chkGetExchangeStatus->isChecked()) {
+        Check(driver.FNGetStatus());
+        FCurrentDocumentNumber = driver.DocumentNumber();
+        FHaveDocumentNumber = true;
+    }
+    FStopFlag = false;
+    for (;;) {
+        CheckStop();
+        if (days >= 0 && FState.DayCount >= days)
+            break;
+        PrintDay();
+        ++FState.DayCount;
+        UpdatePage();
+    }
+}
+
+void TfmTestMultiReceipt::PrintDay()
+{
+    CheckStop();
+    TDriver& driver = Driver();
+    const int receipts = FParams.RandomReceiptCount ? FRandom.bounded(1, 101) : FParams.ReceiptCount;
+    for (int n = 1; n <= receipts; ++n) {
+        // A random receipt type is an income, an income return or an expense (never 4).
+        const int type = Choose(FParams.ReceiptTypeApplyType, FParams.ReceiptType, n, 1, 3);
+        PrintReceipt(n, type);
+        ++FState.RecCount;
+        UpdatePage();
+    }
+    if (FParams.CloseDay) {
+        Check(CallRepeating(driver, &TDriver::PrintReportWithCleaning));
+        ++FCurrentDocumentNumber;
+    }
+    Check(driver.WaitForPrinting());
+}
+
+void TfmTestMultiReceipt::PrintReceipt(int n, int type)
+{
+    TDriver& driver = Driver();
+    driver.setCheckType(CheckTypeToOldType(type));
+    Check(driver.OpenCheck());
+    const int items = FParams.RandomOperationCount ? FRandom.bounded(1, 21) : FParams.OperationCount;
+    for (int k = 1; k <= items; ++k) {
+        CheckStop();
+        PrintReceiptItem(k, n, type);
+    }
+    driver.setStringForPrinting(QStringLiteral("%1 #%2 ").arg(GetRes("Чек")).arg(n));
+    Check(CallRepeating(driver, &TDriver::CheckSubTotal));
+    SetPaymentType(driver.Summ1(), n);
+    driver.setTax1(0);
+    driver.setTax2(0);
+    driver.setTax3(0);
+    driver.setTax4(0);
+    driver.setRoundingSumm(0);
+    for (auto set : {&TDriver::setTaxValue1, &TDriver::setTaxValue2, &TDriver::setTaxValue3, &TDriver::setTaxValue4,
+             &TDriver::setTaxValue5, &TDriver::setTaxValue6, &TDriver::setTaxValue7, &TDriver::setTaxValue8,
+             &TDriver::setTaxValue9, &TDriver::setTaxValue10})
+        (driver.*set)(Currency());
+    driver.setDiscountOnCheck(0);
+    switch (FParams.SNOApplyType) {
+    // A random tax system is any of the six the list offers.
+    case Random: driver.setTaxType(SetSNO(FRandom.bounded(1, 7))); break;
+    case Cycle: driver.setTaxType(SetSNO(GetCycleValue(n, cbSNO->currentIndex() + 1))); break;
+    default: driver.setTaxType(FParams.SNO); break;
+    }
+    Check(CallRepeating(driver, &TDriver::FNCloseCheckEx, 50));
+    if (chkGetExchangeStatus->isChecked())
+        QueryDocument();
+    else
+        FHaveDocumentNumber = false;
+    Check(driver.WaitForPrinting());
+}
+
+// The receipt just closed, found by its number, and the exchange status. The expected number
+// comes from the fiscal storage the first time it is needed (the box may be ticked mid-run, or
+// ticked again after receipts that were not counted).
+void TfmTestMultiReceipt::QueryDocument()
+{
+    TDriver& driver = Driver();
+    if (FHaveDocumentNumber) {
+        ++FCurrentDocumentNumber;
+    } else {
+        Check(driver.FNGetStatus());
+        FCurrentDocumentNumber = driver.DocumentNumber();
+        FHaveDocumentNumber = true;
+    }
+    driver.setDocumentNumber(FCurrentDocumentNumber);
+    Check(driver.FNFindDocument());
+    Check(driver.FNGetInfoExchangeStatus());
+}
+
+void TfmTestMultiReceipt::PrintReceiptItem(int k, int n, int type)
+{
+    TDriver& driver = Driver();
+    driver.setPrice(FParams.RandomPrice ? Currency::fromDouble(FRandom.generateDouble() * 1000 + 1) : FParams.Price);
+    driver.setQuantity(FParams.RandomQuantity ? FRandom.generateDouble() * 10 + 1 : FParams.Quantity);
+    driver.setDepartment(Choose(FParams.DepartmentApplyType, FParams.Department, n, 0, 15));
+    driver.setTax1(Choose(FParams.TaxApplyType, FParams.Tax, n, 1, 6));
+    driver.setPaymentTypeSign(Choose(FParams.ItemTypeApplyType, FParams.ItemType, n, 1, 7));
+    switch (FParams.ItemSignApplyType) {
+    case Random:
+        driver.setPaymentItemSign(cbItemSign->itemData(FRandom.bounded(cbItemSign->count())).toInt());
+        break;
+    case Cycle:
+        driver.setPaymentItemSign(cbItemSign->itemData(GetCycleValue(n, cbItemSign->currentIndex() + 1) - 1).toInt());
+        break;
+    default: driver.setPaymentItemSign(FParams.ItemSign); break;
+    }
+    driver.setTax2(0);
+    driver.setTax3(0);
+    driver.setTax4(0);
+    driver.setSumm1(Currency());
+    driver.setSumm2(Currency());
+    driver.setBarCode(QString::number(FRandom.bounded(1234567890)));
+    driver.setSumm1Enabled(false);
+    driver.setTaxValueEnabled(false);
+    driver.setCheckType(type);
+    const QString name = FParams.PositionAddNumber ? QStringLiteral("%1 %2").arg(k).arg(FParams.PositionName)
+                                                   : FParams.PositionName;
+    driver.setStringForPrinting(name.left(128));
+    Check(CallRepeating(driver, &TDriver::FNOperation));
+    QCoreApplication::processEvents();
+}
+
+void TfmTestMultiReceipt::SetPaymentType(Currency amount, int n)
+{
+    TDriver& driver = Driver();
+    static constexpr void (TDriver::*sums[])(const Currency&) = {&TDriver::setSumm1, &TDriver::setSumm2,
+        &TDriver::setSumm3, &TDriver::setSumm4, &TDriver::setSumm5, &TDriver::setSumm6, &TDriver::setSumm7,
+        &TDriver::setSumm8, &TDriver::setSumm9, &TDriver::setSumm10, &TDriver::setSumm11, &TDriver::setSumm12,
+        &TDriver::setSumm13, &TDriver::setSumm14, &TDriver::setSumm15, &TDriver::setSumm16, &TDriver::setSumm17,
+        &TDriver::setSumm18, &TDriver::setSumm19, &TDriver::setSumm20};
+    for (auto set : sums)
+        (driver.*set)(Currency());
+    int p = 0;
+    switch (FParams.PaymentApplyType) {
+    case Random: p = FRandom.bounded(1, 17); break;
+    case Cycle: p = GetCycleValue(n, FParams.PaymentType); break;
+    default: p = cbPaymentType->currentIndex() + 1; break;
+    }
+    if (p >= 1 && p <= 20)
+        (driver.*sums[p - 1])(amount);
+}

@@ -1,0 +1,200 @@
+// The receipts and tags families of the emulated register: receipt states and refusals, what a
+// closed receipt leaves behind, corrections, the Z report rule, and tags and composites.
+#include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuTesting.h"
+#include "emulator/emuPaper.h"
+#include "emulator/emuReceipts.h"
+#include "emulator/emuRegisters.h"
+
+#include <gtest/gtest.h>
+
+using enum TFendrixMember;
+using namespace EmuReceipts;
+
+namespace {
+
+Currency Rub(double value) { return Currency::fromDouble(value); }
+
+void Item(TFendrix& driver, double price, double quantity = 1, int checkType = 1)
+{
+    driver.setCheckType(checkType);
+    driver.setPrice(Rub(price));
+    driver.setQuantity(quantity);
+    driver.setTax1(1);
+    driver.setPaymentTypeSign(4);
+    driver.setPaymentItemSign(1);
+    driver.setStringForPrinting(QStringLiteral("Товар"));
+}
+
+} // namespace
+
+TEST(EmuReceipts, ItemsOpenAReceiptOfTheirTypeInAnOpenedSession)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const int archived = int(EmuFN::Archive(device).size());
+    Item(driver, 10.005, 3);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    EXPECT_TRUE(EmuFN::SessionOpen(device));
+    EXPECT_EQ(EmuFN::Archive(device).at(archived).type, EmuFN::FindOpenSession);
+    EXPECT_EQ(Total(device), Rub(30.02)); // 30.015 rounded half away from zero
+    // Another type in the open receipt, a legacy sale (type 0 = income) is the same type.
+    Item(driver, 1, 1, 3);
+    EXPECT_EQ(driver.FNOperation(), EmuCode::WrongReceiptState);
+    EXPECT_EQ(driver.Sale(), 0);
+    EXPECT_EQ(driver.Buy(), EmuCode::WrongReceiptState);
+    ASSERT_EQ(driver.GetECRStatus(), 0);
+    EXPECT_EQ(driver.ECRMode(), 8);
+    // Reports and cash moves wait for the receipt.
+    EXPECT_EQ(driver.PrintReportWithCleaning(), EmuCode::WrongReceiptState);
+    EXPECT_EQ(driver.CashIncome(), EmuCode::WrongReceiptState);
+    EXPECT_EQ(driver.SysAdminCancelCheck(), 0);
+    EXPECT_EQ(driver.SysAdminCancelCheck(), EmuCode::WrongReceiptState);
+    EXPECT_EQ(int(EmuFN::Archive(device).size()), archived + 1); // no document for the cancelled one
+
+    // A session older than 24 hours takes no receipt.
+    setup.clock.advance(25 * 3600 * 1000);
+    Item(driver, 1);
+    EXPECT_EQ(driver.FNOperation(), EmuCode::FNSessionOver24h);
+}
+
+TEST(EmuReceipts, ClosingRefusesWhatDoesNotAddUp)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    Item(driver, 100);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    const struct {
+        double cash, card;
+        int taxType;
+        int code;
+    } cases[] = {
+        {99.99, 0, 1, EmuCode::BadValue},   // less than the total
+        {0, 100.01, 1, EmuCode::BadValue},  // more than the total not in cash
+        {100, 0, 2, EmuCode::FNBadParameter}, // a tax system the registration lacks
+        {100, 0, 3, EmuCode::FNBadParameter}, // two systems at once
+    };
+    for (const auto& c : cases) {
+        driver.setSumm1(Rub(c.cash));
+        driver.setSumm2(Rub(c.card));
+        driver.setTaxType(c.taxType);
+        EXPECT_EQ(driver.FNCloseCheckEx(), c.code) << c.cash << " " << c.card << " " << c.taxType;
+        EXPECT_TRUE(IsOpen(device));
+    }
+    EmuPaper::SetPaperOut(device, true);
+    driver.setSumm1(Rub(100));
+    driver.setSumm2(Currency());
+    driver.setTaxType(0);
+    EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::PaperOut);
+    EmuPaper::SetPaperOut(device, false);
+    ASSERT_EQ(driver.FNCloseCheckEx(), 0);
+    const TEmuFNDocument made = EmuFN::Archive(device).last();
+    EXPECT_EQ(made.taxSystem, 1); // the registration's
+    EXPECT_EQ(driver.DocumentNumber(), made.number);
+    EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::WrongReceiptState);
+}
+
+TEST(EmuReceipts, LegacyPresetKeepsRegistersWithoutFiscalDocuments)
+{
+    auto setup = ResetEmuWorld(TEmuPreset::Legacy);
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    driver.setPrice(Rub(12.5));
+    driver.setQuantity(2);
+    driver.setDepartment(16);
+    driver.setTax1(0);
+    ASSERT_EQ(driver.Buy(), 0);
+    driver.setSumm1(Rub(25));
+    driver.setDiscountOnCheck(10); // 2.50 off
+    ASSERT_EQ(driver.CloseCheck(), 0);
+    EXPECT_EQ(driver.Change(), Rub(2.5));
+    EXPECT_EQ(EmuFN::Archive(device).size(), 0);
+    EXPECT_EQ(EmuRegisters::Cash(device, CashDepartmentSession + 15 * 4 + 1), Rub(25));
+    EXPECT_EQ(EmuRegisters::Cash(device, CashTotalSession + 1), Rub(22.5));
+    EXPECT_EQ(driver.FNOperation(), EmuCode::WrongState);
+    ASSERT_EQ(driver.PrintReportWithCleaning(), 0);
+    EXPECT_EQ(EmuRegisters::Cash(device, CashTotalSession + 1), Currency());
+}
+
+TEST(EmuReceipts, CorrectionsMakeTheirDocumentWithTheTagsSent)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    ASSERT_EQ(driver.FNBeginCorrectionReceipt(), 0);
+    driver.setTagNumber(1177);
+    driver.setTagType(7);
+    driver.setTagValueStr(QStringLiteral("ошибка"));
+    ASSERT_EQ(driver.FNSendTag(), 0);
+    driver.setSumm1(Rub(5));
+    driver.setCheckType(2);
+    EXPECT_EQ(driver.FNBuildCorrectionReceipt(), EmuCode::FNBadParameter); // only 1 or 3
+    driver.setCheckType(3);
+    ASSERT_EQ(driver.FNBuildCorrectionReceipt(), 0);
+    const TEmuFNDocument made = EmuFN::Archive(device).last();
+    EXPECT_EQ(made.type, EmuFN::FindCorrectionReceipt);
+    EXPECT_EQ(made.operationType, 3);
+    EXPECT_EQ(made.tags.size(), 1);
+    EXPECT_EQ(driver.ReceiptNumber(), made.receiptNumber);
+    EXPECT_EQ(driver.FiscalSign(), int(made.fiscalSign));
+
+    // An item-based correction closes into a correction receipt too.
+    driver.setCheckType(0);
+    ASSERT_EQ(driver.FNOpenCheckCorrection(), 0);
+    Item(driver, 3);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    driver.setSumm1(Rub(3));
+    driver.setTaxType(0);
+    ASSERT_EQ(driver.FNCloseCheckEx(), 0);
+    EXPECT_EQ(EmuFN::Archive(device).last().type, EmuFN::FindCorrectionReceipt);
+    EXPECT_EQ(EmuRegisters::Cash(device, CashCorrectionSession), Rub(3));
+}
+
+TEST(EmuTags, ItemTagsCompositesAndTheDictionary)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    driver.setTagNumber(1008);
+    driver.setTagType(7);
+    driver.setTagValueStr(QStringLiteral("a@b.c"));
+    EXPECT_EQ(driver.FNSendTagOperation(), EmuCode::FNWrongState); // nothing open
+    ASSERT_EQ(driver.GetTagAsTLV(), 0);
+    EXPECT_EQ(driver.TLVDataHex(), QStringLiteral("F0 03 05 00 61 40 62 2E 63"));
+
+    Item(driver, 1);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    driver.setTagNumber(1223);
+    ASSERT_EQ(driver.FNBeginSTLVTag(), 0);
+    driver.setTagNumber(1075);
+    driver.setTagType(7);
+    driver.setTagValueStr(QStringLiteral("+7"));
+    ASSERT_EQ(driver.FNAddTag(), 0);
+    driver.setTagType(8);
+    ASSERT_EQ(driver.GetTagAsTLV(), 0);
+    EXPECT_EQ(driver.TLVDataHex(), QStringLiteral("C7 04 06 00 33 04 02 00 2B 37"));
+    ASSERT_EQ(driver.FNSendSTLVTagOperation(), 0);
+    EXPECT_EQ(driver.FNSendSTLVTag(), EmuCode::FNWrongState); // the composite was sent
+    driver.setCustomerEmail(QStringLiteral("+79990001122"));
+    ASSERT_EQ(driver.FNSendCustomerEmail(), 0);
+    driver.setUserAttributeName(QStringLiteral("Стол"));
+    driver.setUserAttributeValue(QStringLiteral("5"));
+    ASSERT_EQ(driver.FNSendUserAttribute(), 0);
+
+    const TEmuFNTag itemTag = Items(device).last().item.tags.value(0);
+    EXPECT_EQ(itemTag.number, 1223);
+    EXPECT_EQ(EmuFN::TagText(itemTag), "1075=+7");
+    const QList<TEmuFNTag> documentTags = EmuFN::OpenTags(device);
+    ASSERT_EQ(documentTags.size(), 2);
+    EXPECT_EQ(documentTags[0].number, 1008);
+    EXPECT_EQ(EmuFN::TagText(documentTags[1]), "1085=Стол; 1086=5");
+
+    driver.setTagNumber(1209);
+    ASSERT_EQ(driver.FNGetTagDescription(), 0);
+    EXPECT_EQ(driver.TagType(), 4);
+    driver.setTagNumber(4321);
+    EXPECT_EQ(driver.FNGetTagDescription(), EmuCode::FNBadParameter);
+}
