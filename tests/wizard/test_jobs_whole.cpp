@@ -8,6 +8,7 @@
 #include "common/TextFile.h"
 #include "emulator/emuFN.h"
 #include "emulator/emuOFD.h"
+#include "emulator/emuReceipts.h"
 #include "emulator/emuTables.h"
 #include "wizard/Checks.h"
 #include "wizard/X5Files.h"
@@ -341,4 +342,39 @@ TEST_F(WholeJobs, ClosingTheArchiveWithTheX5Report)
     EXPECT_FALSE(Control<QLineEdit>(Current(), "edtX5FactoryCode")->isVisible());
     ClickNext();
     EXPECT_TRUE(Shows("TfmSelectWorkType"));
+}
+
+TEST_F(WholeJobs, CloseSessionCancelsADocumentLeftOpenThenTheJobGoesOn)
+{
+    OpenAtJobChoice(RegisteredWorld());
+    {
+        // Another program left a receipt open in a session of its own.
+        TFendrix other;
+        other.setCheckType(1);
+        other.setPrice(Currency::fromDouble(10));
+        other.setQuantity(1);
+        other.setTax1(1);
+        other.setPaymentTypeSign(4);
+        other.setPaymentItemSign(1);
+        other.setStringForPrinting(QStringLiteral("Товар"));
+        ASSERT_EQ(other.FNOperation(), 0);
+    }
+    ASSERT_TRUE(EmuReceipts::IsOpen(Device()));
+    EmuOFD::Deliver(Device(), -1);
+    ChooseJob(CloseFNJob);
+    ASSERT_TRUE(Shows("TFmCheckStatusBeforeCloseFN"));
+    EXPECT_FALSE(NextEnabled());
+    const quint64 mark = Mark();
+    Click(Control<QPushButton>(Current(), "btnCloseSession"));
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join(" | ").toStdString();
+    EXPECT_TRUE(CallsSince(mark).contains("GetECRStatus→0; SysAdminCancelCheck→0; WaitForPrinting→0; "
+                                          "PrintReportWithCleaning→0; WaitForPrinting→0"))
+        << CallsSince(mark).toStdString();
+    EXPECT_FALSE(EmuReceipts::IsOpen(Device()));
+    EXPECT_FALSE(EmuFN::SessionOpen(Device()));
+    // Once the operator has the session's documents the job goes on.
+    EmuOFD::Deliver(Device(), -1);
+    Click(Control<QPushButton>(Current(), "btnUpdataState"));
+    PassStateCheck("TFmCheckStatusBeforeCloseFN");
+    EXPECT_TRUE(Shows("TfmBeforeCloseFN"));
 }
