@@ -38,6 +38,7 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
+    X(LogicDevices)     \
     X(Archive)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
