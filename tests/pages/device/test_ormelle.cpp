@@ -184,7 +184,7 @@ TEST_F(TOrmelleTest, PortThatCannotBeOpenedLeavesThePageClosed)
         EXPECT_FALSE(page->btnClosePort->isEnabled());
     }
     QTcpServer busy;
-    ASSERT_TRUE(busy.listen(QHostAddress::Any, 0));
+    ASSERT_TRUE(busy.listen(QHostAddress::LocalHost, 0));
     dialogs.clear();
     page->edtPort->setText(QString::number(busy.serverPort()));
     page->btnOpenPort->click();
