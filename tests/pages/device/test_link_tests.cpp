@@ -4,6 +4,7 @@
 #include "ConnectionPageFixture.h"
 
 #include "emulator/EmuErrors.h"
+#include "emulator/emuPaper.h"
 #include "pages/device/fmuConnectionTest.h"
 #include "pages/device/fmuTest.h"
 
@@ -64,6 +65,22 @@ TEST_F(TConnectionPagesTest, StatusTestRunsUntilStoppedAndChecksTheFiscalStorage
     EXPECT_EQ(countCalls(worker, GetShortECRStatus), 0) << "the storage check wins over the short request";
     EXPECT_EQ(worker.StatusCommand(), 1);
     EXPECT_TRUE(worker.CheckFMConnection());
+}
+
+TEST_F(TConnectionPagesTest, PrintTimingStopsAtTheFirstRefusalAndStillCuts)
+{
+    TfmConnectionTest page;
+    page.btnConnectionTest->click();
+    EXPECT_EQ(countCalls(Driver(), PrintString), 100);
+    EXPECT_EQ(Driver().StringForPrinting(), "Строка для печати");
+
+    EmuWorld().journal().clear();
+    EmuPaper::SetPaperOut(device(), true);
+    page.edtTime->clear();
+    page.btnConnectionTest->click();
+    EXPECT_EQ(callsOfDriver(), QStringLiteral("PrintString→%1; CutCheck→%1").arg(EmuCode::PaperOut));
+    EXPECT_FALSE(page.edtTime->text().isEmpty());
+    EXPECT_TRUE(Driver().CutType());
 }
 
 TEST_F(TConnectionPagesTest, WorkerErrorIsReportedAndThePageRecovers)
