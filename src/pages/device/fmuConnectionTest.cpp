@@ -129,9 +129,10 @@ void TfmConnectionTest::Execute(quint32 tickCount)
         if (timeLeft > 0) {
             FSpeed = int(qint64(repCount) * 1000 / timeLeft);
             FErrRate = FErrCount * 100.0 / repCount;
-            if (result != 0 && FStopOnError)
-                break;
         }
+        // A failure ends the test when asked, also within the first millisecond.
+        if (result != 0 && FStopOnError)
+            break;
     }
 }
 
