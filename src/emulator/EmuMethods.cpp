@@ -26,6 +26,8 @@
     X(Tables)           \
     X(DateTime)         \
     X(Paper)            \
+    X(Graphics)         \
+    X(Barcodes)         \
     X(Status)           \
     X(Raw)              \
     X(Registers)        \
@@ -39,7 +41,11 @@
     X(Notifications)    \
     X(SerialNumber)     \
     X(LogicDevices)     \
-    X(Archive)
+    X(Archive)          \
+    X(Goods)            \
+    X(Presenter)        \
+    X(IBM)              \
+    X(Vornix)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

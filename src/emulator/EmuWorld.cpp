@@ -46,6 +46,8 @@ void TEmuWorld::reset(TEmuWorldConfig config)
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
         FLogicalDevices = {};
+        FStoredValues.clear();
+        FStates = {};
         FPortOwners.clear();
         FBusyPorts.clear();
         if (FConfig.busyPort > 0)
@@ -142,6 +144,18 @@ void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
 {
     std::lock_guard guard(FLock);
     FStored = settings;
+}
+
+QMap<TFendrixMember, QVariant> TEmuWorld::storedValues() const
+{
+    std::lock_guard guard(FLock);
+    return FStoredValues;
+}
+
+void TEmuWorld::setStoredValue(TFendrixMember member, const QVariant& value)
+{
+    std::lock_guard guard(FLock);
+    FStoredValues.insert(member, value);
 }
 
 QList<TEmuPortRecord> TEmuWorld::serialPorts() const

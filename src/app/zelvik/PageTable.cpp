@@ -20,6 +20,19 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmu2DBarcode.h"
+#include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuIBMPrinter.h"
+#include "pages/receipts/fmuPDF417.h"
+#include "pages/receipts/fmuPresenter.h"
+#include "pages/receipts/fmuPrintBarcode.h"
+#include "pages/receipts/fmuPrintBarcodePrinter.h"
+#include "pages/receipts/fmuPrintImage.h"
+#include "pages/receipts/fmuPrintImage2.h"
+#include "pages/receipts/fmuPrintLine.h"
+#include "pages/receipts/fmuVornix.h"
+#include "pages/receipts/fmuWares.h"
+
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuFullStatus.h"
@@ -53,23 +66,25 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Печать текста")), {}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
-        {GetRes(QStringLiteral("Печать графики")), {}},
+        {GetRes(QStringLiteral("Печать графики")), {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>,
+            CreatePage<TfmPrintBarcode>, CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>,
+            CreatePage<Tfm2DBarcode>, CreatePage<TfmPDF417>}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmWares>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {}},
+        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmCashDrawer>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
         {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmConnectionTest>, CreatePage<TfmLogicDevice>,
-            CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>, CreatePage<TfmCommand>,
-            CreatePage<TfmTest>, CreatePage<TfmConnection>}},
+            CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>, CreatePage<TfmPresenter>,
+            CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTest>, CreatePage<TfmConnection>}},
         // TfmVornix
-        {QStringLiteral("Vornix"), {}},
+        {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;
 }
