@@ -40,6 +40,7 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
+    X(LogicDevices)     \
     X(Archive)          \
     X(Receipts)         \
     X(Tags)             \

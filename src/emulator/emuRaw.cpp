@@ -60,6 +60,13 @@ int RawDfu(TEmuCall& call, const QByteArray& command, QByteArray& answer)
     return EmuCode::Ok;
 }
 
+int RawFormatSD(TEmuCall& call, const QByteArray& command, QByteArray& answer)
+{
+    ++call.device().state<TEmuRawState>().sdFormats;
+    answer = CodeBytes(command) + QByteArray(1, 0);
+    return EmuCode::Ok;
+}
+
 int RawLastDocumentDate(TEmuCall& call, const QByteArray& command, QByteArray& answer)
 {
     call.device().state<TEmuRawState>().lastDocumentDate = command.mid(2, 4);
@@ -134,11 +141,17 @@ QString BoardVersion()
 
 void RegisterEmuRaw(TEmuMethodTable& table)
 {
+    // The built-in commands: the status beep and the service commands of the upgrade board.
+    static const std::pair<int, TEmuRawHandler> Commands[] = {
+        {0x13, RawBeep},
+        {0xFEE1, RawOkpUpdate},
+        {0xFEED, RawDfu},
+        {0xFE04, RawFormatSD},
+        {0xFEE2, RawLastDocumentDate},
+        {0xFE0E, RawEthernet},
+        {0xFEEB, RawBoardVersion},
+    };
     table.addRegister("raw", ExchangeBytes, DoExchangeBytes, 0);
-    table.addRawCommand(0x13, RawBeep);
-    table.addRawCommand(0xFEE1, RawOkpUpdate);
-    table.addRawCommand(0xFEED, RawDfu);
-    table.addRawCommand(0xFEE2, RawLastDocumentDate);
-    table.addRawCommand(0xFE0E, RawEthernet);
-    table.addRawCommand(0xFEEB, RawBoardVersion);
+    for (const auto& [code, handler] : Commands)
+        table.addRawCommand(code, handler);
 }

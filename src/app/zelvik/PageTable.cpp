@@ -48,6 +48,14 @@
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuFullStatus.h"
+#include "pages/device/fmuCommand.h"
+#include "pages/device/fmuConnection.h"
+#include "pages/device/fmuConnectionTest.h"
+#include "pages/device/fmuFindDevice.h"
+#include "pages/device/fmuLogicDevice.h"
+#include "pages/device/fmuOrmelle.h"
+#include "pages/device/fmuPrintServer.h"
+#include "pages/device/fmuTest.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -88,7 +96,9 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmConnectionTest>, CreatePage<TfmLogicDevice>,
+            CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>, CreatePage<TfmPresenter>,
+            CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTest>, CreatePage<TfmConnection>}},
         // TfmVornix
         {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
