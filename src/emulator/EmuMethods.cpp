@@ -38,7 +38,9 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
-    X(Archive)
+    X(Archive)          \
+    X(TaxOfficer)       \
+    X(ReceiptDB)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)
