@@ -41,6 +41,10 @@
     X(Notifications)    \
     X(SerialNumber)     \
     X(Archive)          \
+    X(Goods)            \
+    X(Presenter)        \
+    X(IBM)              \
+    X(Vornix)           \
     X(TaxOfficer)       \
     X(ReceiptDB)
 

@@ -21,12 +21,17 @@
 #include "pages/fiscal/fmuRNM.h"
 
 #include "pages/receipts/fmu2DBarcode.h"
+#include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuIBMPrinter.h"
 #include "pages/receipts/fmuPDF417.h"
+#include "pages/receipts/fmuPresenter.h"
 #include "pages/receipts/fmuPrintBarcode.h"
 #include "pages/receipts/fmuPrintBarcodePrinter.h"
 #include "pages/receipts/fmuPrintImage.h"
 #include "pages/receipts/fmuPrintImage2.h"
 #include "pages/receipts/fmuPrintLine.h"
+#include "pages/receipts/fmuVornix.h"
+#include "pages/receipts/fmuWares.h"
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
@@ -69,18 +74,19 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
             {CreatePage<TfmTable>, CreatePage<TfmTotalizers>, CreatePage<TfmCashTotalizer>,
-                CreatePage<TfmWorkTotalizer>, CreatePage<TfmNonClearableSumm>, CreatePage<TfmPrintCheckAttributeParams>,
-                CreatePage<TfmMinimizeEF>}},
+                CreatePage<TfmWorkTotalizer>, CreatePage<TfmWares>, CreatePage<TfmNonClearableSumm>,
+                CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>}},
+        {GetRes(QStringLiteral("Сервис")),
+            {CreatePage<TfmCashDrawer>, CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {CreatePage<TfmDB>, CreatePage<TfmDBSession>}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>}},
         // TfmVornix
-        {QStringLiteral("Vornix"), {}},
+        {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;
 }
