@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -92,6 +93,20 @@ QString IDialogs::saveFileWithFilters(const QString& title, const QString& fileN
 {
     filterIndex = 1;
     return saveFile(title, fileName, filters.join(QStringLiteral(";;")), {});
+}
+
+bool IDialogs::chooseFont(const QString& /*title*/, QFont& /*font*/)
+{
+    return false;
+}
+
+bool TQtDialogs::chooseFont(const QString& title, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), title);
+    if (ok)
+        font = chosen;
+    return ok;
 }
 
 QString TQtDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,

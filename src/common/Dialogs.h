@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+class QFont;
+
 enum class TMsgIcon { Information, Warning, Error, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgResult { Ok, Cancel, Yes, No };
@@ -24,6 +26,9 @@ public:
     // chosen. The default offers them through saveFile and reports the first.
     virtual QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
         int& filterIndex);
+    // A font choice starting from `font`, which gets the chosen font; false when cancelled.
+    // The default cancels.
+    virtual bool chooseFont(const QString& title, QFont& font);
 };
 
 // The service in force (the Qt implementation unless a test installed another).
@@ -42,6 +47,7 @@ public:
     QString chooseFolder(const QString& title, const QString& folder) override;
     QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
         int& filterIndex) override;
+    bool chooseFont(const QString& title, QFont& font) override;
 };
 
 // The application's title, used as the caption of message boxes.

@@ -168,6 +168,8 @@ int TEmuBackend::invoke(TFendrixMember member)
     if (script.delayMs > 0)
         world.clock()->sleep(script.delayMs);
     int result = 0;
+    if (script.answer && script.answer->raise)
+        throw EError(script.answer->description);
     if (script.answer) {
         std::lock_guard guard(FLock);
         result = script.answer->code;

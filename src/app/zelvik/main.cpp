@@ -4,6 +4,7 @@
 #include "pages/receipts/fmuExpayments2.h"
 #include "app/zelvik/PageTable.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuWorld.h"
 #include "shell/fmuMain.h"
 
 #include <QApplication>
@@ -16,6 +17,11 @@ int main(int argc, char** argv)
     QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
     // The driver objects are emulated registers.
     SetFendrixBackendFactory(CreateEmulatorBackend);
+    // Port locks hold for the whole computer (a lock file per port), so that two running
+    // copies of the program take turns on one register's port.
+    TEmuWorldConfig world = EmuWorld().config();
+    world.portLockFiles = true;
+    EmuWorld().reset(world);
 
     // Destroyed in the reverse order: the dialogs save their fields before the main window.
     TfmMain mainForm(PageGroups());
