@@ -129,11 +129,21 @@ QString TQtDialogs::chooseFolder(const QString& title, const QString& folder)
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
 }
 
+namespace {
+QString& AppTitleText()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
 QString AppTitle()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
+    const QString& title = AppTitleText();
+    return title.isEmpty() ? QApplication::applicationName() : title;
 }
+
+void SetAppTitle(const QString& title) { AppTitleText() = title; }
 
 void ShowInfo(const QString& text)
 {

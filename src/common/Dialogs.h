@@ -50,8 +50,11 @@ public:
     bool chooseFont(const QString& title, QFont& font) override;
 };
 
-// The application's title, used as the caption of message boxes.
+// The application's title, used as the caption of message boxes: the one set, else the
+// application's name. It is not Qt's display name, which the platform appends to every
+// window title.
 QString AppTitle();
+void SetAppTitle(const QString& title);
 
 void ShowInfo(const QString& text);
 void ShowWarning(const QString& text);

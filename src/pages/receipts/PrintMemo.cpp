@@ -13,7 +13,6 @@
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QSaveFile>
 
 QFont CourierNewFont()
 {
@@ -78,10 +77,8 @@ void SaveMemoToFile(const QPlainTextEdit* memo)
         SaveLinesToFile(lines, fileName);
         return;
     }
-    QSaveFile file(fileName);
     QByteArray bytes("\xEF\xBB\xBF");
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n";
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw EError(GetRes("Ошибка записи файла \"%1\": %2").arg(fileName, file.errorString()));
+    SaveBytesToFile(fileName, bytes);
 }
