@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QSpinBox>
 #include <QWidget>
 #include <limits>
 
@@ -77,4 +78,9 @@ qint64 StrToInt64(const QString& text)
 void SetNumberKeyFilter(QWidget* edit)
 {
     edit->installEventFilter(new TNumberKeyFilter(edit));
+}
+
+int SpinValue(const QSpinBox* spin)
+{
+    return StrToInt(spin->cleanText());
 }

@@ -47,7 +47,9 @@
     X(Goods)            \
     X(Presenter)        \
     X(IBM)              \
-    X(Vornix)
+    X(Vornix)           \
+    X(TaxOfficer)       \
+    X(ReceiptDB)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -56,6 +56,15 @@
 #include "pages/device/fmuOrmelle.h"
 #include "pages/device/fmuPrintServer.h"
 #include "pages/device/fmuTest.h"
+#include "pages/device/fmuCashTotalizer.h"
+#include "pages/device/fmuDB.h"
+#include "pages/device/fmuDBSession.h"
+#include "pages/device/fmuNonClearableSumm.h"
+#include "pages/device/fmuTable.h"
+#include "pages/device/fmuTaxOfficer.h"
+#include "pages/device/fmuTaxOfficer2.h"
+#include "pages/device/fmuTotalizers.h"
+#include "pages/device/fmuWorkTotalizer.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -87,13 +96,15 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmPrintCheckAttributeParams>,
-                CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmTable>, CreatePage<TfmTotalizers>, CreatePage<TfmCashTotalizer>,
+                CreatePage<TfmWorkTotalizer>, CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmNonClearableSumm>,
+                CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmCashDrawer>}},
+        {GetRes(QStringLiteral("Сервис")),
+            {CreatePage<TfmCashDrawer>, CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>}},
         // TfmDB, TfmDBSession
-        {GetRes(QStringLiteral("БД чеков")), {}},
+        {GetRes(QStringLiteral("БД чеков")), {CreatePage<TfmDB>, CreatePage<TfmDBSession>}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
         {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmConnectionTest>, CreatePage<TfmLogicDevice>,
