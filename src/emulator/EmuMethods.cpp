@@ -38,7 +38,10 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
-    X(Archive)
+    X(Archive)          \
+    X(Service)          \
+    X(Dump)             \
+    X(Firmware)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)
