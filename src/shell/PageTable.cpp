@@ -22,7 +22,18 @@
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
+#include "pages/device/fmuAuthKey.h"
+#include "pages/device/fmuDateTime.h"
+#include "pages/device/fmuExtendedService.h"
+#include "pages/device/fmuFirmwareUpdate.h"
 #include "pages/device/fmuFullStatus.h"
+#include "pages/device/fmuLoader.h"
+#include "pages/device/fmuReadDump.h"
+#include "pages/device/fmuReboot.h"
+#include "pages/device/fmuResetSettings.h"
+#include "pages/device/fmuSDCard.h"
+#include "pages/device/fmuTrevalt.h"
+#include "pages/device/fmuWriteSerial.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -49,15 +60,17 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmLoader>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {}},
+        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>,
+            CreatePage<TfmWriteSerial>, CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmSDCard>,
+            CreatePage<TfmAuthKey>, CreatePage<TfmReboot>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmExtendedService>, CreatePage<TfmTrevalt>}},
         // TfmVornix
         {QStringLiteral("Vornix"), {}},
     };
