@@ -170,10 +170,12 @@ void TfmReadDump::btnInterruptDataStreamClick()
 
 void TfmReadDump::btnStartClick()
 {
+    // A worker that is still finishing hands back first, so its end does not re-enable the
+    // buttons of the new download.
+    WaitForWorker();
     EnableButtons(false);
     bool started = false;
     try {
-        WaitForWorker();
         btnStop->setEnabled(true);
         TDriver& driver = Driver();
         {
