@@ -1,6 +1,9 @@
 #pragma once
 // The main of the benchmarks that need widgets: the user's settings and data folders are
-// redirected to a temporary folder, the offscreen platform is used unless another is set.
+// redirected to a temporary folder, the offscreen platform is used unless another is set;
+// driver objects are emulated registers.
+#include "emulator/EmuBackend.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -14,6 +17,7 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

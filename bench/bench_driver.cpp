@@ -1,6 +1,7 @@
 // Cost of the driver layer: one property write, one property read and one method call
 // through TFendrix into the emulated register.
 #include "driver/Fendrix.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -70,6 +71,7 @@ BENCHMARK(BM_TableRead);
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

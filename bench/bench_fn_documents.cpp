@@ -4,6 +4,7 @@
 
 #include "common/ReportLines.h"
 #include "driver/Fendrix.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
 
 #include <benchmark/benchmark.h>
@@ -47,4 +48,11 @@ static void BM_FindAndDecode(benchmark::State& state)
 }
 BENCHMARK(BM_FindAndDecode);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    SetFendrixBackendFactory(CreateEmulatorBackend);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

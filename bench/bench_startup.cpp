@@ -5,6 +5,7 @@
 #include "common/ControlParams.h"
 #include "driver/Driver.h"
 #include "shell/Page.h"
+#include "app/zelvik/PageTable.h"
 #include "shell/fmuMain.h"
 
 #include <QApplication>
@@ -24,16 +25,16 @@ double PeakMemoryMB()
 void BM_MainWindowStartAndClose(benchmark::State& state)
 {
     { // the first run populates the store with every control's value
-        TfmMain window;
+        TfmMain window(PageGroups());
     }
     for (auto _ : state) {
-        TfmMain window;
+        TfmMain window(PageGroups());
         window.show();
         QCoreApplication::processEvents();
         window.close();
     }
     state.counters["pages"] = static_cast<double>([] {
-        TfmMain window;
+        TfmMain window(PageGroups());
         return window.Pages().Count();
     }());
     state.counters["peak_MB"] = PeakMemoryMB();

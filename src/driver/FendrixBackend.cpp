@@ -23,9 +23,11 @@ std::unique_ptr<IFendrixBackend> CreateFendrixBackend()
         std::lock_guard guard(FactoryLock);
         factory = Factory();
     }
+    if (!factory)
+        throw EError(QStringLiteral("Объект драйвера не создан: программа не выбрала драйвер"));
     std::unique_ptr<IFendrixBackend> backend;
     try {
-        backend = factory ? factory() : CreateEmulatorBackend();
+        backend = factory();
     } catch (const EBaseError&) {
         throw;
     } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 // What stands behind a driver object: property reads and writes and method calls by
-// member, as automation dispatch does it. The emulator is the default backend.
+// member, as automation dispatch does it. Each program installs its backend factory at start
+// (the emulator by default); the driver library itself names no backend.
 #include "driver/FendrixMembers.h"
 
 #include <functional>
@@ -22,11 +23,8 @@ public:
 
 using TFendrixBackendFactory = std::function<std::unique_ptr<IFendrixBackend>()>;
 
-// Creates the backend of a new driver object through the factory in force (the emulator
-// unless another was installed). A creation failure throws EError with its message.
+// Creates the backend of a new driver object through the factory in force. A creation
+// failure, or no factory installed, throws EError with its message.
 std::unique_ptr<IFendrixBackend> CreateFendrixBackend();
-// Installs a factory and returns the previous one; an empty factory restores the emulator.
+// Installs a factory and returns the previous one; an empty factory leaves none.
 TFendrixBackendFactory SetFendrixBackendFactory(TFendrixBackendFactory factory);
-
-// The emulator's backend factory (defined in the emulator library).
-std::unique_ptr<IFendrixBackend> CreateEmulatorBackend();

@@ -82,6 +82,9 @@ private:
     TEmuStateStore<TEmuObjectState> FStates;
 };
 
+// A new emulated driver object: the backend factory that the programs install at start.
+std::unique_ptr<IFendrixBackend> CreateEmulatorBackend();
+
 // The emulator backend of a driver object, or null when the object has another backend.
 TEmuBackend* EmuBackendOf(const class TFendrix& driver);
 // The id of a driver object in the journal (-1 when it is not emulated).

@@ -2,7 +2,6 @@
 
 #include "Logo.h"
 #include "Page.h"
-#include "PageTable.h"
 #include "TabControl.h"
 #include "fmuAbout.h"
 #include "fmuTabbedPage.h"
@@ -98,8 +97,6 @@ void TfmMain::SetTickCount(TTickCount tickCount)
 {
     TickCountSource() = tickCount ? std::move(tickCount) : TTickCount(SystemTickCount);
 }
-
-TfmMain::TfmMain(QWidget* parent) : TfmMain(PageGroups(), parent) {}
 
 TfmMain::TfmMain(const std::vector<TPageGroup>& groups, QWidget* parent)
     : TBaseForm(parent), FPages(std::make_unique<TPages>())

@@ -3,7 +3,7 @@
 // operator password, the language menu; it owns the pages and frees the driver object.
 #include "shell/BaseForm.h"
 #include "shell/PageNotifier.h"
-#include "shell/PageTable.h"
+#include "shell/PageGroup.h"
 
 #include <functional>
 #include <memory>
@@ -24,9 +24,7 @@ class TfmTabbedPage;
 class TfmMain : public TBaseForm {
     Q_OBJECT
 public:
-    // The window with the program's groups and pages.
-    explicit TfmMain(QWidget* parent = nullptr);
-    // The window with other groups (tests).
+    // The window with the given groups and their pages.
     explicit TfmMain(const std::vector<TPageGroup>& groups, QWidget* parent = nullptr);
     ~TfmMain() override;
 

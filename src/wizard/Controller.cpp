@@ -1,6 +1,6 @@
 #include "Controller.h"
 
-#include "fmuMain.h"
+#include "wizard/fmuMain.h"
 
 TController& Controller()
 {

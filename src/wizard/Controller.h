@@ -1,8 +1,8 @@
 #pragma once
 // The wizard's controller: the state that the steps share (which step comes next, what
 // earlier steps learned, the registration parameters) and the steps' way to the window.
-#include "ParamPage.h"
-#include "RegParams.h"
+#include "wizard/ParamPage.h"
+#include "wizard/RegParams.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "RegParams.h"
-#include "WizardDriver.h"
+#include "wizard/RegParams.h"
+#include "wizard/WizardDriver.h"
 
 #include "driver/Fendrix.h"
 

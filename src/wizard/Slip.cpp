@@ -1,7 +1,7 @@
 #include "Slip.h"
 
-#include "Controller.h"
-#include "RegParams.h"
+#include "wizard/Controller.h"
+#include "wizard/RegParams.h"
 #include "common/Bits.h"
 #include "common/ValueTexts.h"
 

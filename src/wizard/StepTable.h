@@ -1,6 +1,6 @@
 #pragma once
 // The wizard's steps: one row per step, in the order of their positions in the window.
-#include "ParamPage.h"
+#include "wizard/ParamPage.h"
 
 #include <QList>
 #include <QString>

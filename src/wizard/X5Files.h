@@ -2,7 +2,7 @@
 // The X5 profile's text files: the registration-parameter file that a retail chain
 // prepares, the register-parameters file, the registration report and the archive-closing
 // report. All are Windows-1251 text, one item per line, CR LF after every line.
-#include "RegParams.h"
+#include "wizard/RegParams.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "fmuMain.h"
 
-#include "Controller.h"
-#include "WizardDriver.h"
+#include "wizard/Controller.h"
+#include "wizard/WizardDriver.h"
 #include "common/Errors.h"
 #include "common/SystemUtils.h"
 #include "common/Version.h"

@@ -107,6 +107,14 @@ TEST(Fendrix, MembersUsedAsTheWrongKindAreRefusedWithAnError)
     EXPECT_TRUE(ErrorOf([&] { driver.set(TFendrixMember::Beep, 1); }).contains(QStringLiteral("Beep")));
 }
 
+TEST(Fendrix, WithoutABackendChosenADriverObjectIsNotCreated)
+{
+    auto previous = SetFendrixBackendFactory({});
+    const QString error = ErrorOf([] { TFendrix driver; });
+    SetFendrixBackendFactory(previous);
+    EXPECT_EQ(error, QStringLiteral("Объект драйвера не создан: программа не выбрала драйвер"));
+}
+
 TEST(Fendrix, FactoryCanBeReplacedAndRestored)
 {
     int created = 0;

@@ -1,6 +1,7 @@
 // The main window against the emulated driver: start, restore, group switching, the result
 // panel, the caption, the password field, persistence, the language menu and the close order.
 #include "shell/Page.h"
+#include "app/zelvik/PageTable.h"
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
 
@@ -163,7 +164,7 @@ protected:
 
 TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
 {
-    TfmMain w;
+    TfmMain w(PageGroups());
     ASSERT_EQ(w.ListBox->count(), 12);
     const QStringList expected{"  01. Состояние", "  02. ФН сервис", "  03. ФН чеки (ФФД 1.05-1.2)",
         "  04. Чеки (ФФД 1.0)", "  05. Отчеты", "  06. Печать текста", "  07. Печать графики",
@@ -280,7 +281,7 @@ TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
 
 TEST_F(MainWindow, CaptionNamesTheConnection)
 {
-    TfmMain w;
+    TfmMain w(PageGroups());
     struct TCase { int type; QString suffix; };
     const TCase cases[] = {
         {0, " [Serial: COM3 Baudrate 9600]"},
@@ -304,7 +305,7 @@ TEST_F(MainWindow, CaptionNamesTheConnection)
 
 TEST_F(MainWindow, DriverSettingsDialogChangesCaptionAndPanel)
 {
-    TfmMain w;
+    TfmMain w(PageGroups());
     EXPECT_EQ(w.windowTitle(), Base() + " [Serial: COM1 Baudrate 115200]");
     TEmuConnectionSettings tcp;
     tcp.connectionType = 6;
@@ -322,7 +323,7 @@ TEST_F(MainWindow, DriverSettingsDialogChangesCaptionAndPanel)
 
 TEST_F(MainWindow, PasswordFieldRules)
 {
-    TfmMain w;
+    TfmMain w(PageGroups());
     w.show();
     QApplication::setActiveWindow(&w);
     w.edtPassword->setFocus();
@@ -368,12 +369,12 @@ TEST_F(MainWindow, PasswordFieldRules)
 TEST_F(MainWindow, StoredPasswordIsRestoredAndANonIntegerTextIsIgnored)
 {
     {
-        TfmMain w;
+        TfmMain w(PageGroups());
         w.edtPassword->setText("17");
     }
     EXPECT_EQ(Stored("fmMain.pnlMain.pnlInfo.edtPassword").toString(), "17");
     {
-        TfmMain w;
+        TfmMain w(PageGroups());
         EXPECT_EQ(Driver().Password(), 17);
         EXPECT_EQ(w.edtPassword->text(), "17");
     }
@@ -409,7 +410,7 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
 
 TEST_F(MainWindow, LanguageMenuStoresTheChoiceAndAsksForARestart)
 {
-    TfmMain w;
+    TfmMain w(PageGroups());
     const bool english = GetLanguage() == "EN";
     EXPECT_EQ(w.miEnglish->isChecked(), english);
     EXPECT_EQ(w.miRussian->isChecked(), !english);

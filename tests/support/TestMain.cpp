@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ScriptedDialogs.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuUi.h"
 
 int main(int argc, char** argv)
@@ -28,5 +29,6 @@ int main(int argc, char** argv)
     // No test may ever block on a modal window: the scripted service answers every dialog.
     InstallScriptedDialogs();
     InstallScriptedEmuUi();
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     return RUN_ALL_TESTS();
 }

@@ -6,7 +6,7 @@
 #include "emulator/emuDateTime.h"
 #include "emulator/emuFN.h"
 #include "emulator/emuOFD.h"
-#include "wizard/fmuCheckStatus.h"
+#include "wizard/steps/fmuCheckStatus.h"
 
 #include <QLabel>
 

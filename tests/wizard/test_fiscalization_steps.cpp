@@ -3,10 +3,10 @@
 // printing and saving.
 #include "wizard/Checks.h"
 #include "wizard/Slip.h"
-#include "wizard/fmuFiscalizationBefore.h"
-#include "wizard/fmuFiscalizationInfo.h"
-#include "wizard/fmuINN.h"
-#include "wizard/fmuUserParams.h"
+#include "wizard/steps/fmuFiscalizationBefore.h"
+#include "wizard/steps/fmuFiscalizationInfo.h"
+#include "wizard/steps/fmuINN.h"
+#include "wizard/steps/fmuUserParams.h"
 
 #include "WizardStepFixture.h"
 #include "common/CodePage.h"

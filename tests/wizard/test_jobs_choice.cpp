@@ -1,8 +1,8 @@
 // The job choice step driven through the real wizard window.
 #include "JobStepsFixture.h"
 
-#include "wizard/fmuConnectDevice.h"
-#include "wizard/fmuSelectWorkType.h"
+#include "wizard/steps/fmuConnectDevice.h"
+#include "wizard/steps/fmuSelectWorkType.h"
 
 #include <QLabel>
 

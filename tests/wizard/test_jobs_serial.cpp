@@ -1,7 +1,7 @@
 // The serial number step of a new registration driven through the real wizard window.
 #include "JobStepsFixture.h"
 
-#include "wizard/fmuSerial.h"
+#include "wizard/steps/fmuSerial.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>

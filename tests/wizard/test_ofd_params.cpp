@@ -2,7 +2,7 @@
 // parameters or the register, the template list, loading and saving templates, and the
 // checks of "Далее >".
 #include "wizard/OFDTemplates.h"
-#include "wizard/fmuOFDParams.h"
+#include "wizard/steps/fmuOFDParams.h"
 
 #include "WizardStepFixture.h"
 #include "driver/Fendrix.h"

@@ -3,7 +3,7 @@
 #include "wizard/WizardDriver.h"
 #include "wizard/fmuMain.h"
 #include "wizard/fmuReasonCodes.h"
-#include "wizard/fmuWorkMode.h"
+#include "wizard/steps/fmuWorkMode.h"
 
 #include "ScriptedDialogs.h"
 #include "driver/Fendrix.h"

@@ -5,10 +5,10 @@
 #include "wizard/StepTable.h"
 #include "wizard/WizardDriver.h"
 #include "wizard/X5Files.h"
-#include "wizard/fmuKKTParamsX5.h"
+#include "wizard/steps/fmuKKTParamsX5.h"
 #include "wizard/fmuMain.h"
-#include "wizard/fmuOpenRegParamsX5.h"
-#include "wizard/fmuRegParamsX5.h"
+#include "wizard/steps/fmuOpenRegParamsX5.h"
+#include "wizard/steps/fmuRegParamsX5.h"
 
 #include "ScriptedDialogs.h"
 #include "common/Errors.h"

@@ -2,6 +2,7 @@
 #include "wizard/fmuReasonCodes.h"
 
 #include "emulator/EmuAnnouncer.h"
+#include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
 
 #include <QApplication>
@@ -11,6 +12,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
+    // The driver objects are emulated registers.
+    SetFendrixBackendFactory(CreateEmulatorBackend);
     // The built-in register comes with a fiscal storage that is not registered yet.
     TEmuWorldConfig world = EmuWorld().config();
     for (TEmuDeviceConfig& device : world.devices)

@@ -2,6 +2,8 @@
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
+#include "app/zelvik/PageTable.h"
+#include "emulator/EmuBackend.h"
 #include "shell/fmuMain.h"
 
 #include <QApplication>
@@ -12,9 +14,11 @@ int main(int argc, char** argv)
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
     QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
+    // The driver objects are emulated registers.
+    SetFendrixBackendFactory(CreateEmulatorBackend);
 
     // Destroyed in the reverse order: the dialogs save their fields before the main window.
-    TfmMain mainForm;
+    TfmMain mainForm(PageGroups());
     TfmReasonCodes reasonCodes;
     TfmExPayments2 exPayments2;
     TfmExPayments exPayments;

@@ -1,5 +1,5 @@
 #pragma once
-// The groups of the main window's list and the pages of each, in creation and list order.
+// A group of the main window's list: its caption and the factories of its pages.
 #include <QString>
 #include <vector>
 
@@ -18,6 +18,3 @@ struct TPageGroup {
     QString caption;                 // the group's caption in the list (translated)
     std::vector<TPageFactory> pages; // its pages, in tab order
 };
-
-// All 12 groups; each holds the pages that exist.
-const std::vector<TPageGroup>& PageGroups();

@@ -1,0 +1,67 @@
+# Fails when two of the project's own targets depend on each other, directly or through
+# others: configures the project afresh in WORK, asks CMake for its dependency graph
+# (graphviz) and removes, round after round, the targets that depend on no remaining one.
+# Whatever is left lies on a dependency cycle or leads into one.
+# cmake -DSOURCE=<project> -DWORK=<scratch folder> -DGENERATOR=<generator> -P NoCycles.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}")
+file(WRITE "${WORK}/CMakeGraphVizOptions.cmake"
+  "set(GRAPHVIZ_EXTERNAL_LIBS FALSE)\nset(GRAPHVIZ_GENERATE_PER_TARGET FALSE)\nset(GRAPHVIZ_GENERATE_DEPENDERS FALSE)\n")
+execute_process(
+  COMMAND "${CMAKE_COMMAND}" -S "${SOURCE}" -B "${WORK}" -G "${GENERATOR}" "--graphviz=${WORK}/deps.dot"
+  RESULT_VARIABLE result OUTPUT_QUIET ERROR_VARIABLE errors)
+if(NOT result EQUAL 0)
+  message(FATAL_ERROR "Configuring the project failed:\n${errors}")
+endif()
+
+file(STRINGS "${WORK}/deps.dot" lines)
+set(nodes)
+set(edges) # "from>to" by node id
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*\"([^\"]+)\" \\[ label = \"([^\"]+)\"")
+    list(APPEND nodes "${CMAKE_MATCH_1}")
+    set(label_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  elseif(line MATCHES "^[ \t]*\"([^\"]+)\" -> \"([^\"]+)\"")
+    list(APPEND edges "${CMAKE_MATCH_1}>${CMAKE_MATCH_2}")
+  endif()
+endforeach()
+list(LENGTH nodes count)
+list(LENGTH edges edge_count)
+if(count LESS 5 OR edge_count EQUAL 0)
+  message(FATAL_ERROR "The dependency graph was not read (${count} targets, ${edge_count} links)")
+endif()
+
+set(remaining ${nodes})
+while(TRUE)
+  set(leaves)
+  foreach(node IN LISTS remaining)
+    set(leaf TRUE)
+    foreach(edge IN LISTS edges)
+      if(edge MATCHES "^${node}>(.+)$")
+        list(FIND remaining "${CMAKE_MATCH_1}" at)
+        if(NOT at EQUAL -1)
+          set(leaf FALSE)
+          break()
+        endif()
+      endif()
+    endforeach()
+    if(leaf)
+      list(APPEND leaves "${node}")
+    endif()
+  endforeach()
+  if(NOT leaves)
+    break()
+  endif()
+  list(REMOVE_ITEM remaining ${leaves})
+endwhile()
+
+if(remaining)
+  set(names)
+  foreach(node IN LISTS remaining)
+    list(APPEND names "${label_${node}}")
+  endforeach()
+  list(JOIN names ", " names)
+  message(FATAL_ERROR "Targets on or leading into a dependency cycle: ${names}")
+endif()
+message(STATUS "${count} targets, ${edge_count} links, no dependency cycle")
