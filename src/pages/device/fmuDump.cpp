@@ -104,7 +104,10 @@ void TfmDump::btnCompareClick()
 
 void ShowDumpDlg(QWidget* owner, const QByteArray& dump, const TDeviceRec& device)
 {
-    TfmDump dialog(owner ? owner->window() : nullptr);
+    QWidget* mainWindow = owner ? owner->window() : nullptr;
+    TfmDump dialog(mainWindow);
     dialog.SetDump(dump, device);
+    if (mainWindow)
+        dialog.move(mainWindow->frameGeometry().center() - dialog.rect().center());
     dialog.ShowModal();
 }

@@ -7,11 +7,13 @@
 #include "pages/device/fmuDump.h"
 #include "pages/device/fmuReadDump.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <QtTest/QTest>
 
 namespace {
@@ -139,4 +141,23 @@ TEST(TDumpViewer, RowsOfSixteenBytesWithOffsets)
             EXPECT_EQ(grid->item(1, 1)->text(), QString());
         }
     }
+}
+
+TEST_F(TReadDumpPage, ViewerShowsTheLastDownloadModally)
+{
+    download();
+    QByteArray shown;
+    TDeviceRec shownDevice;
+    QTimer::singleShot(0, &page, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* viewer = qobject_cast<TfmDump*>(w); viewer && viewer->isVisible()) {
+                shown = viewer->Dump();
+                shownDevice = viewer->Device();
+                viewer->close();
+            }
+    });
+    click(page, "btnViewData");
+    EXPECT_EQ(shown, EmuDump::Image(device(), Code));
+    EXPECT_EQ(shownDevice.Code, Code);
+    EXPECT_EQ(shownDevice.Description, QStringLiteral("Оперативная память"));
 }
