@@ -26,6 +26,8 @@
     X(Tables)           \
     X(DateTime)         \
     X(Paper)            \
+    X(Graphics)         \
+    X(Barcodes)         \
     X(Status)           \
     X(Raw)              \
     X(Registers)        \

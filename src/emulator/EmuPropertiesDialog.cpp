@@ -1,11 +1,13 @@
 #include "EmuPropertiesDialog.h"
 
+#include "common/Dialogs.h"
 #include "common/Errors.h"
 #include "common/SystemUtils.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuTablesDialog.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/emuPaper.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
@@ -72,6 +75,16 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     auto* btnCheck = new QPushButton(QStringLiteral("Проверить связь"), this);
     btnCheck->setObjectName(QStringLiteral("btnCheck"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    imgPaper = new QLabel(this);
+    imgPaper->setObjectName(QStringLiteral("imgPaper"));
+    imgPaper->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    auto* paperArea = new QScrollArea(this);
+    paperArea->setObjectName(QStringLiteral("pnlPaper"));
+    paperArea->setWidget(imgPaper);
+    paperArea->setWidgetResizable(true);
+    paperArea->setMinimumWidth(576 + 40);
+    auto* btnSavePaper = new QPushButton(QStringLiteral("Сохранить ленту в PNG"), this);
+    btnSavePaper->setObjectName(QStringLiteral("btnSavePaper"));
 
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Тип подключения:"), cbConnectionType);
@@ -80,13 +93,20 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     form->addRow(QStringLiteral("Адрес:"), edtComputerName);
     form->addRow(QStringLiteral("TCP-порт:"), seTCPPort);
     form->addRow(QStringLiteral("Таймаут, мс:"), seTimeout);
-    auto* layout = new QVBoxLayout(this);
+    auto* layout = new QVBoxLayout;
     layout->addLayout(form);
     layout->addWidget(new QLabel(QStringLiteral("Устройства:"), this));
     layout->addWidget(lbDevices);
     layout->addWidget(btnCheck);
     layout->addWidget(lblCheckResult);
     layout->addWidget(buttons);
+    auto* paper = new QVBoxLayout;
+    paper->addWidget(new QLabel(QStringLiteral("Чековая лента устройства:"), this));
+    paper->addWidget(paperArea, 1);
+    paper->addWidget(btnSavePaper);
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(layout);
+    columns->addLayout(paper, 1);
 
     auto& world = EmuWorld();
     for (int i = 0; i < world.deviceCount(); ++i)
@@ -96,6 +116,12 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     Bind(cbConnectionType, &QComboBox::currentIndexChanged, this, [this] { updateFields(); });
     Bind(lbDevices, &QListWidget::currentRowChanged, this, [this](int row) { deviceChosen(row); });
     Bind(btnCheck, &QPushButton::clicked, this, [this] { checkConnection(); });
+    Bind(btnSavePaper, &QPushButton::clicked, this, [this] { savePaper(); });
+    Bind(cbComNumber, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
+    Bind(cbBaudRate, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
+    Bind(edtComputerName, &QLineEdit::textChanged, this, [this] { showPaper(); });
+    Bind(seTCPPort, &QSpinBox::valueChanged, this, [this] { showPaper(); });
+    showPaper();
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 }
@@ -136,6 +162,42 @@ void TEmuPropertiesDialog::updateFields()
     cbBaudRate->setEnabled(!tcp);
     edtComputerName->setEnabled(tcp);
     seTCPPort->setEnabled(tcp);
+    showPaper();
+}
+
+std::shared_ptr<TEmuDevice> TEmuPropertiesDialog::paperDevice() const
+{
+    const TEmuConnectionSettings s = settings();
+    auto& world = EmuWorld();
+    return s.connectionType == 6 ? world.findTcp(s.computerName, s.tcpPort) : world.findSerial(s.comNumber, s.baudRate);
+}
+
+void TEmuPropertiesDialog::showPaper()
+{
+    if (!imgPaper)
+        return;
+    const auto device = paperDevice();
+    FPaper = device ? EmuPaper::Render(*device) : QImage();
+    imgPaper->setPixmap(FPaper.isNull() ? QPixmap() : QPixmap::fromImage(FPaper));
+    imgPaper->setText(FPaper.isNull() ? QStringLiteral("Нет устройства с такими параметрами связи") : QString());
+}
+
+QImage TEmuPropertiesDialog::paperImage() const
+{
+    return FPaper;
+}
+
+void TEmuPropertiesDialog::savePaper()
+{
+    showPaper();
+    if (FPaper.isNull())
+        RaiseError(QStringLiteral("Нет устройства с такими параметрами связи"));
+    const QString fileName = Dialogs().saveFile(QStringLiteral("Сохранить ленту"), QStringLiteral("paper.png"),
+        QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
+    if (fileName.isEmpty())
+        return;
+    if (!FPaper.save(fileName, "PNG"))
+        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(fileName));
 }
 
 void TEmuPropertiesDialog::deviceChosen(int row)

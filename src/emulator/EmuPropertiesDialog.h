@@ -1,16 +1,21 @@
 #pragma once
 // "Свойства драйвера": the emulated driver's connection dialog. It edits the connection type,
 // port, baud rate, host, TCP port and time-out, lists the emulated devices (picking one fills
-// the fields) and checks the link through a private driver object.
+// the fields) and checks the link through a private driver object. Beside them it shows the
+// paper of the device the settings reach (text, rasters and barcodes as printed) and saves it
+// as a PNG.
 #include "emulator/EmuConfig.h"
 
 #include <QDialog>
+#include <QImage>
+#include <memory>
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
 class QSpinBox;
+class TEmuDevice;
 
 class TEmuPropertiesDialog final : public QDialog {
     Q_OBJECT
@@ -22,10 +27,16 @@ public:
     // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status line.
     void checkConnection();
     QString checkResult() const;
+    // The receipt paper of the device the dialog's settings reach (null when none answers).
+    QImage paperImage() const;
+    // "Сохранить ленту в PNG": asks for a file name and saves the paper shown.
+    void savePaper();
 
 private:
     void deviceChosen(int row);
     void updateFields();
+    void showPaper();
+    std::shared_ptr<TEmuDevice> paperDevice() const;
 
     QComboBox* cbConnectionType;
     QComboBox* cbComNumber;
@@ -35,5 +46,7 @@ private:
     QSpinBox* seTimeout;
     QListWidget* lbDevices;
     QLabel* lblCheckResult;
+    QLabel* imgPaper = nullptr;
+    QImage FPaper;
     TEmuConnectionSettings FSettings;
 };

@@ -20,6 +20,14 @@
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
 
+#include "pages/receipts/fmu2DBarcode.h"
+#include "pages/receipts/fmuPDF417.h"
+#include "pages/receipts/fmuPrintBarcode.h"
+#include "pages/receipts/fmuPrintBarcodePrinter.h"
+#include "pages/receipts/fmuPrintImage.h"
+#include "pages/receipts/fmuPrintImage2.h"
+#include "pages/receipts/fmuPrintLine.h"
+
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/device/fmuAuthKey.h"
@@ -56,7 +64,9 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Печать текста")), {}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
-        {GetRes(QStringLiteral("Печать графики")), {}},
+        {GetRes(QStringLiteral("Печать графики")), {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>,
+            CreatePage<TfmPrintBarcode>, CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>,
+            CreatePage<Tfm2DBarcode>, CreatePage<TfmPDF417>}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),

@@ -1,0 +1,50 @@
+#pragma once
+// Barcodes printed by an emulated device: drawn as raster rows by libzint, leniently (digits
+// padded or cut to length, check digits recomputed), a hatched "substitute" box when data
+// still will not draw; and the 64-byte data blocks of two-dimensional codes.
+#include "emulator/EmuDevice.h"
+
+#include <QByteArray>
+#include <QString>
+
+struct TEmuBarcodesState : TEmuFamilyState {
+    explicit TEmuBarcodesState(TEmuDevice&) : blocks(BlockCount * BlockSize, '\0') {}
+    static constexpr int BlockCount = 256;
+    static constexpr int BlockSize = 64;
+    QByteArray blocks;
+};
+
+// What a barcode is to draw.
+struct TEmuBarcodeSpec {
+    int symbology = 0;      // libzint's symbology
+    QByteArray data;        // as sent (code page 1251 for texts)
+    int moduleDots = 2;     // dots per narrow bar or module
+    int heightDots = 100;   // height of a linear code
+    int option1 = -1;       // libzint's symbol options (see its manual); -1 and 0 leave defaults
+    int option2 = 0;
+    int option3 = 0;
+};
+
+// A drawn barcode: rows of bits (lowest bit leftmost) and the data it carries.
+struct TEmuBarcodeRaster {
+    QByteArray rows;
+    int bytesPerRow = 0;
+    int height = 0;
+    int width = 0;          // dots
+    QString text;           // the data actually encoded (after padding, with check digits)
+    bool substitute = false;
+};
+
+namespace EmuBarcodes {
+// Data as the symbology takes it: digits padded or cut to length, check digits added, ITF
+// made even, GS1 data given an application identifier; other data unchanged.
+QByteArray Lenient(int symbology, const QByteArray& data);
+// Draws the code no wider than maxDots, narrowing the modules when it does not fit; a
+// substitute box when it cannot be drawn.
+TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots);
+// The raster placed on a line of `lineBytes` bytes: 0 centred, 1 left, 2 right.
+QByteArray Align(const TEmuBarcodeRaster& raster, int lineBytes, int alignment);
+// The libzint symbology of a printer barcode code (the 18 codes of the printer pages); 0 when
+// the code is unknown.
+int PrinterSymbology(int code);
+} // namespace EmuBarcodes

@@ -1,0 +1,95 @@
+#include "GraphicsSteps.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "shell/Page.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+using namespace Layouting;
+
+TPrintFlags::TPrintFlags(QWidget* parent)
+    : chbUseReceiptRibbon(NewCheckBox(parent, "chbUseReceiptRibbon", GetRes("Чековая лента"), true)),
+      chbUseJournalRibbon(NewCheckBox(parent, "chbUseJournalRibbon", GetRes("Контрольная лента"), true)),
+      chbUseSlipDocument(NewCheckBox(parent, "chbUseSlipDocument", GetRes("ПД"), true)),
+      chbDelayedPrint(NewCheckBox(parent, "chbDelayedPrint", GetRes("Отложенная печать"))),
+      chkUseSlipCheck(NewCheckBox(parent, "chkUseSlipCheck", GetRes("Слип-чек")))
+{
+}
+
+void TPrintFlags::Apply(TDriver& driver) const
+{
+    driver.setUseReceiptRibbon(chbUseReceiptRibbon->isChecked());
+    driver.setUseJournalRibbon(chbUseJournalRibbon->isChecked());
+    driver.setUseSlipDocument(chbUseSlipDocument->isChecked());
+    driver.setDelayedPrint(chbDelayedPrint->isChecked());
+    driver.setUseSlipCheck(chkUseSlipCheck->isChecked());
+}
+
+QWidget* TPrintFlags::Panel(QWidget* parent) const
+{
+    QWidget* panel = Column{chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chbDelayedPrint,
+        chkUseSlipCheck}.margins(0).emerge();
+    panel->setParent(parent);
+    return panel;
+}
+
+QByteArray BlackLine(int bytes)
+{
+    return QByteArray(qMax(0, bytes), char(0xFF));
+}
+
+void Pause(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < ms) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
+}
+
+namespace BarcodeSteps {
+
+void PrintMaxWidthLine(TDriver& driver)
+{
+    driver.setFontType(1);
+    TPage::Check(driver.GetFontMetrics());
+    const int width = driver.PrintWidth() / 8;
+    driver.setLineNumber(10);
+    driver.setLineData(BlackLine(width));
+    TPage::Check(driver.PrintLine());
+    Pause(100);
+}
+
+void PrintMaxWidthGraph(TDriver& driver)
+{
+    Pause(100);
+    driver.setLineData(BlackLine(80));
+    for (int n = 1; n <= 10; ++n) {
+        driver.setLineNumber(n);
+        TPage::Check(driver.LoadLineData());
+    }
+    driver.setFirstLineNumber(1);
+    driver.setLastLineNumber(10);
+    TPage::Check(driver.Draw());
+}
+
+void CutPaper(TDriver& driver, int pauseBefore, int pauseAfter)
+{
+    Pause(pauseBefore);
+    driver.setUseJournalRibbon(false);
+    driver.setUseReceiptRibbon(true);
+    driver.setUseSlipDocument(false);
+    driver.setStringQuantity(10);
+    TPage::Check(driver.FeedDocument());
+    driver.setCutType(true);
+    TPage::Check(driver.CutCheck());
+    Pause(pauseAfter);
+}
+
+} // namespace BarcodeSteps

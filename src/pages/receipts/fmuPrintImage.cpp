@@ -1,0 +1,312 @@
+#include "fmuPrintImage.h"
+
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "common/RasterLine.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <climits>
+
+using namespace Layouting;
+
+namespace {
+
+constexpr int MaxBasicLines = 200;
+constexpr int ExtendedLineBytes = 40;
+
+QString BitmapFilter()
+{
+    return QStringLiteral("Bitmaps (*.bmp)");
+}
+
+QSpinBox* NewUnboundedSpin(QWidget* parent, const char* name, int value)
+{
+    return NewSpin(parent, name, INT_MIN, INT_MAX, value);
+}
+
+} // namespace
+
+TfmPrintImage::TfmPrintImage(QWidget* parent)
+    : TPage(parent),
+      Image(NewLabel(this, "Image")),
+      lblImageSize(NewLabel(this, "lblImageSize")),
+      cbGraphBufferType(NewCombo(this, "cbGraphBufferType",
+          QStringList{GetRes("Буфер расшир. графики"), GetRes("Буфер графики 512")})),
+      seFirstLineNumber(NewUnboundedSpin(this, "seFirstLineNumber", 1)),
+      seLastLineNumber(NewUnboundedSpin(this, "seLastLineNumber", 200)),
+      edtVertScale(NewSpin(this, "edtVertScale", 1, 255, 1)),
+      edtHorizScale(NewSpin(this, "edtHorizScale", 1, 255, 1)),
+      FFlags(this),
+      ProgressBar(Named(new QProgressBar(this), "ProgressBar"))
+{
+    setWindowTitle(GetRes("Изображение"));
+    ProgressBar->hide();
+    Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    auto* pnlImage = Named(new QScrollArea(this), "pnlImage");
+    pnlImage->setWidget(Image);
+    pnlImage->setWidgetResizable(true);
+    pnlImage->setMinimumHeight(200);
+    const auto button = [this](const char* name, const char* caption, auto handler) {
+        return NewButton(this, name, GetRes(caption), handler);
+    };
+    Column{
+        pnlImage,
+        Row{GetRes("Размер изображения:"), lblImageSize, st},
+        Row{
+            Form{
+                GetRes("Графический буфер:"), cbGraphBufferType, br,
+                GetRes("№ первой строки:"), seFirstLineNumber, br,
+                GetRes("№ посл. строки:"), seLastLineNumber, br,
+                GetRes("Коэф. верт. масшт.:"), edtVertScale, br,
+                GetRes("Коэф. гориз. масшт.:"), edtHorizScale,
+            },
+            FFlags.Panel(this),
+            Column{
+                button("btnOpen", "Открыть файл", [this] { OpenFile(); }),
+                button("btnMonochrome1", "Монохромизировать1", [this] { Monochrome(false); }),
+                button("btnMonochrome2", "Монохромизировать2", [this] { Monochrome(true); }),
+                st,
+            },
+            Column{
+                button("btnLoadImage", "Загрузка изображения", [this] { LoadImage(); }),
+                button("btnLoadImageEx", "Расширенная загрузка", [this] { LoadImageEx(); }),
+                button("btnWideLoad", "Загрузка одной командой", [this] { WideLoadImage(); }),
+                button("btnLoad512", "Загрузка графики 512", [this] { LoadGraphics512(); }),
+                st,
+            },
+            Column{
+                button("btnDraw", "Печать изображения", [this] { DrawImage(); }),
+                button("btnDrawEx", "Расширенная печать", [this] { DrawEx(); }),
+                button("btnDrawScale", "Печать с масштабир.", [this] { DrawScale(); }),
+                button("btnPrintGraphics512", "Печать графики 512", [this] { PrintGraphics512(); }),
+                st,
+            },
+        },
+        ProgressBar,
+    }.attachTo(this);
+}
+
+void TfmPrintImage::SetPicture(const QImage& image)
+{
+    FImage = image;
+    Image->setPixmap(QPixmap::fromImage(image));
+    lblImageSize->setText(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
+}
+
+int TfmPrintImage::BufferType() const
+{
+    return cbGraphBufferType->currentIndex();
+}
+
+void TfmPrintImage::OpenFile()
+{
+    TPageBracket bracket(*this);
+    const QString fileName = Dialogs().openFile({}, QCoreApplication::applicationDirPath() + u'/', BitmapFilter());
+    if (fileName.isEmpty())
+        return;
+    QImage image;
+    if (!image.load(fileName))
+        RaiseError(GetRes("Не удалось загрузить изображение из файла \"%1\"").arg(fileName));
+    SetPicture(image);
+    TDriver& driver = Driver();
+    driver.setModelParamNumber(27);
+    if (driver.ReadModelParamValue() != 0)
+        return;
+    const int first = driver.ModelParamValue().toInt();
+    seFirstLineNumber->setValue(first);
+    seLastLineNumber->setValue(image.height() + first - 1);
+}
+
+template <typename Fn>
+void TfmPrintImage::Run(Fn body)
+{
+    if (FImage.isNull())
+        return;
+    TPageBracket bracket(*this);
+    struct TBar {
+        QProgressBar* bar;
+        ~TBar() { bar->hide(); }
+    } shown{ProgressBar};
+    ProgressBar->setValue(0);
+    ProgressBar->show();
+    body();
+}
+
+void TfmPrintImage::Progress(int done, int total)
+{
+    ProgressBar->setMaximum(qMax(1, total));
+    ProgressBar->setValue(done);
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+bool TfmPrintImage::ContinueAfterError()
+{
+    TDriver& driver = Driver();
+    const QString text = QStringLiteral("Error %1: %2\n\rContinue?").arg(driver.ResultCode()).arg(
+        driver.ResultCodeDescription());
+    return Dialogs().message(TMsgIcon::Question, AppTitle(), text, TMsgButtons::YesNo, TMsgResult::Yes)
+        == TMsgResult::Yes;
+}
+
+void TfmPrintImage::LoadImage()
+{
+    Run([this] {
+        TDriver& driver = Driver();
+        const int count = qMin(FImage.height(), MaxBasicLines);
+        for (int i = 0; i < count;) {
+            driver.setLineNumber(i + 1);
+            driver.setLineData(GetLineData(FImage, i, BufferType(), false));
+            if (driver.LoadLineData() == 0)
+                ++i;
+            else if (!ContinueAfterError())
+                return;
+            Progress(i, count);
+        }
+    });
+}
+
+void TfmPrintImage::LoadImageEx()
+{
+    Run([this] {
+        TDriver& driver = Driver();
+        if (driver.CapLoadBlockGraphics()) {
+            LoadBlockGraphics();
+            return;
+        }
+        const int first = seFirstLineNumber->value();
+        for (int i = 0; i < FImage.height();) {
+            driver.setLineNumber(i + first);
+            driver.setLineData(GetLineData(FImage, i, 0, false));
+            if (driver.LoadLineDataEx() == 0)
+                ++i;
+            else if (!ContinueAfterError())
+                return;
+            Progress(i, FImage.height());
+        }
+    });
+}
+
+void TfmPrintImage::LoadBlockGraphics()
+{
+    TDriver& driver = Driver();
+    const int perBlock = (driver.MaxCmdLength() - 10) / ExtendedLineBytes;
+    // A command too short for one line would send empty blocks for ever.
+    if (perBlock < 1)
+        RaiseError(GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики")
+                       .arg(driver.MaxCmdLength()));
+    const int firstLine = driver.FirstDrawLine();
+    for (int i = 0; i < FImage.height();) {
+        driver.setLineNumber(i + firstLine);
+        driver.setLineData({});
+        for (int k = 0; k < perBlock && i < FImage.height(); ++k, ++i)
+            driver.setLineData(driver.LineData() + GetLineData(FImage, i, 0, false));
+        if (driver.LoadLineDataEx() != 0 && !ContinueAfterError())
+            return;
+        Progress(i, FImage.height());
+    }
+}
+
+void TfmPrintImage::WideLoadImage()
+{
+    Run([this] {
+        QByteArray data;
+        for (int i = 0; i < FImage.height(); ++i)
+            data += GetLineData(FImage, i, 0, false);
+        TDriver& driver = Driver();
+        driver.setLineNumber(seFirstLineNumber->value());
+        driver.setLineData(data);
+        driver.WideLoadLineData();
+    });
+}
+
+void TfmPrintImage::LoadGraphics512()
+{
+    Run([this] {
+        TDriver& driver = Driver();
+        const int first = seFirstLineNumber->value();
+        const int length = int(GetLineData(FImage, 0, BufferType(), true).size());
+        const int height = FImage.height();
+        const int perBlock = (driver.MaxCmdLength() - 12) / length;
+        int p = 1;
+        while (p <= height) {
+            // The block: the cut lines of rows p-1 .. p+N-2, ending at the last row.
+            QByteArray block;
+            int lines = 0;
+            for (int row = p - 1; row < height && lines < perBlock; ++row, ++lines)
+                block += GetLineData(FImage, row, BufferType(), true);
+            driver.setFirstLineNumber(p + first - 1);
+            driver.setLineLength(length);
+            driver.setLineData(block);
+            if (driver.LineData().isEmpty())
+                return;
+            driver.setLineNumber(lines);
+            driver.setGraphBufferType(BufferType());
+            // A failed block is sent again on "Да"; the load ends after the last block went
+            // through, or on "Нет".
+            if (driver.LoadGraphics512() == 0)
+                p += lines;
+            else if (!ContinueAfterError())
+                return;
+            Progress(qMin(p - 1, height), height);
+        }
+    });
+}
+
+void TfmPrintImage::Monochrome(bool localMean)
+{
+    Run([this, localMean] {
+        const TRasterProgress progress = [this](int done, int total) { Progress(done, total); };
+        SetPicture(localMean ? MonochromeImage2(FImage, progress) : MonochromeImage(FImage, progress));
+    });
+}
+
+void TfmPrintImage::DrawImage()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
+    driver.Draw();
+}
+
+void TfmPrintImage::ApplyExtended()
+{
+    TDriver& driver = Driver();
+    FFlags.Apply(driver);
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
+}
+
+void TfmPrintImage::DrawEx()
+{
+    TPageBracket bracket(*this);
+    ApplyExtended();
+    Driver().DrawEx();
+}
+
+void TfmPrintImage::DrawScale()
+{
+    TPageBracket bracket(*this);
+    ApplyExtended();
+    TDriver& driver = Driver();
+    driver.setVertScale(edtVertScale->value());
+    driver.setHorizScale(edtHorizScale->value());
+    driver.DrawScale();
+}
+
+void TfmPrintImage::PrintGraphics512()
+{
+    TPageBracket bracket(*this);
+    ApplyExtended();
+    TDriver& driver = Driver();
+    driver.setVertScale(edtVertScale->value());
+    driver.setHorizScale(edtHorizScale->value());
+    driver.PrintGraphics512();
+}

@@ -1,0 +1,299 @@
+// The graphics family (buffers, buffer printing, lines, images) and the barcode family
+// (lenient drawing, substitutes, 2D blocks) of the emulated register.
+#include "common/Hex.h"
+#include "common/RasterLine.h"
+#include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuPropertiesDialog.h"
+#include "emulator/EmuTesting.h"
+#include "emulator/emuBarcodes.h"
+#include "emulator/emuGraphics.h"
+#include "emulator/emuModelParams.h"
+#include "emulator/emuPaper.h"
+#include "PaperReader.h"
+#include "ScriptedDialogs.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QListWidget>
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <zint.h>
+
+using enum TFendrixMember;
+using EmuGraphics::TBuffer;
+
+namespace {
+
+TEmuDevice& Fresh()
+{
+    TEmuWorldConfig config;
+    ResetEmuWorld(std::move(config));
+    return EmuWorld().device(0);
+}
+
+QByteArray Bytes(std::initializer_list<int> values)
+{
+    QByteArray bytes;
+    for (int v : values)
+        bytes.append(char(v));
+    return bytes;
+}
+
+} // namespace
+
+TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    struct Case {
+        int line;
+        QByteArray data;
+        int result;
+    } basic[] = {
+        {1, Bytes({0x81}), 0}, {200, QByteArray(40, 'x'), 0}, {0, Bytes({1}), 105}, {201, Bytes({1}), 105},
+        {5, QByteArray(41, 'x'), 105},
+    };
+    for (const auto& c : basic) {
+        driver.setLineNumber(c.line);
+        driver.setLineData(c.data);
+        EXPECT_EQ(driver.LoadLineData(), c.result) << c.line;
+    }
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Basic, 1), Bytes({0x81}) + QByteArray(39, '\0'));
+
+    // A block of the extended buffer: as many 40-byte lines as MaxCmdLength - 10 holds.
+    driver.setLineNumber(1199);
+    driver.setLineData(QByteArray(80, char(0x0F)));
+    EXPECT_EQ(driver.LoadLineDataEx(), 0);
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 1200), QByteArray(40, char(0x0F)));
+    driver.setLineNumber(1200);
+    EXPECT_EQ(driver.LoadLineDataEx(), 105);    // the second line would be 1201
+    driver.setLineNumber(1);
+    driver.setLineData(QByteArray(280, '\1'));  // above 250 - 10
+    EXPECT_EQ(driver.LoadLineDataEx(), 105);
+    EXPECT_EQ(driver.WideLoadLineData(), 0);    // one command takes any length
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 7), QByteArray(40, '\1'));
+
+    // The 512 buffer: LineNumber lines of LineLength bytes from FirstLineNumber.
+    driver.setFirstLineNumber(511);
+    driver.setLineLength(3);
+    driver.setLineNumber(2);
+    driver.setGraphBufferType(1);
+    driver.setLineData(Bytes({1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(driver.LoadGraphics512(), 0);
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Graphics512, 512), Bytes({4, 5, 6}) + QByteArray(61, '\0'));
+    driver.setLineLength(65);
+    EXPECT_EQ(driver.LoadGraphics512(), 105);
+    driver.setLineLength(3);
+    driver.setFirstLineNumber(512);
+    EXPECT_EQ(driver.LoadGraphics512(), 105);
+    driver.setGraphBufferType(0);               // type 0 loads the extended buffer
+    driver.setFirstLineNumber(3);
+    EXPECT_EQ(driver.LoadGraphics512(), 0);
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 4), Bytes({4, 5, 6}) + QByteArray(37, '\0'));
+}
+
+TEST(EmuGraphics, PrintingABufferPutsItsLinesOnThePaperScaled)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineNumber(2);
+    driver.setLineData(Bytes({0x05}));
+    driver.LoadLineData();
+    driver.setFirstLineNumber(1);
+    driver.setLastLineNumber(2);
+    ASSERT_EQ(driver.Draw(), 0);
+    auto rasters = RasterItems(device);
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters[0].bytesPerRow, 40);
+    EXPECT_EQ(rasters[0].data, QByteArray(40, '\0') + Bytes({0x05}) + QByteArray(39, '\0'));
+
+    // DrawScale: every dot 2 wide and 3 high; the line is cut at the paper's width.
+    driver.setLineNumber(1);
+    driver.setLineData(Bytes({0x05}));
+    driver.LoadLineDataEx();
+    driver.setLastLineNumber(1);
+    driver.setHorizScale(2);
+    driver.setVertScale(3);
+    EmuPaper::Clear(device);
+    ASSERT_EQ(driver.DrawScale(), 0);
+    rasters = RasterItems(device);
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters[0].bytesPerRow, 72);
+    EXPECT_EQ(rasters[0].rows, 3);
+    EXPECT_EQ(rasters[0].data.left(2), Bytes({0x33, 0x00}));
+    driver.setHorizScale(0);
+    EXPECT_EQ(driver.DrawScale(), 105);
+    driver.setHorizScale(1);
+    driver.setFirstLineNumber(3);
+    driver.setLastLineNumber(2);
+    EXPECT_EQ(driver.DrawEx(), 105);
+    EmuPaper::SetPaperOut(device, true);
+    driver.setFirstLineNumber(1);
+    EXPECT_EQ(driver.DrawEx(), 101);
+}
+
+TEST(EmuGraphics, PrintLineTakesTheHexTextFirstAndClearsIt)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineDataHex("01 80 ");
+    driver.setLineData(Bytes({0xFF}));
+    driver.setLineNumber(3);
+    ASSERT_EQ(driver.PrintLine(), 0);
+    EXPECT_EQ(driver.LineDataHex(), "");
+    driver.setLineSwapBytes(true);
+    ASSERT_EQ(driver.PrintLine(), 0);             // now LineData, each byte's bits reversed
+    const auto rasters = RasterItems(device);
+    ASSERT_EQ(rasters.size(), 2);
+    EXPECT_EQ(rasters[0].data, Bytes({0x01, 0x80}).repeated(3));
+    EXPECT_EQ(rasters[1].data, Bytes({0xFF}).repeated(3));
+    driver.setLineData(QByteArray(73, '\1'));
+    EXPECT_EQ(driver.PrintLine(), 105);
+    driver.setLineData({});
+    driver.setLineNumber(0);
+    EXPECT_EQ(driver.PrintLine(), 105);
+}
+
+TEST(EmuGraphics, LoadImageCentresTheFileInTheExtendedBuffer)
+{
+    TEmuDevice& device = Fresh();
+    EmuModelParams::Set(device, 27, 3);
+    QTemporaryDir dir;
+    QImage image(16, 5, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(0, 4, qRgb(0, 0, 0));
+    const QString file = dir.filePath("picture.bmp");
+    ASSERT_TRUE(image.save(file));
+    TFendrix driver;
+    driver.setFileName(file);
+    driver.setLineNumber(1);
+    driver.setCenterImage(true);
+    ASSERT_EQ(driver.LoadImage(), 0);
+    EXPECT_EQ(driver.FirstLineNumber(), 3);
+    EXPECT_EQ(driver.LastLineNumber(), 7);
+    QByteArray expected(40, '\0');
+    expected[19] = 0x01;                        // dot 152 = (320 - 16) / 2
+    EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 7), expected);
+    driver.setFileName(dir.filePath("missing.bmp"));
+    EXPECT_EQ(driver.LoadImage(), -3);
+}
+
+TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
+{
+    struct Case {
+        int symbology;
+        QByteArray data;
+        QByteArray lenient;
+    } cases[] = {
+        {BARCODE_UPCA, "123456789012", "12345678901"}, {BARCODE_EANX, "1234567", "1234567"},
+        {BARCODE_EANX, "12345678901234567890", "123456789012"}, {BARCODE_EANX, "12-34", "0001234"},
+        {BARCODE_UPCE, "123456789012", "1234567"}, {BARCODE_UPCE, "987654", "0987654"},
+        {BARCODE_ITF14, "12", "0000000000012"}, {BARCODE_C25INTER, "123", "0123"},
+        {BARCODE_DBAR_LTD, "9876543210987", "0987654321098"},
+        {BARCODE_DBAR_EXP, "123456789012", "[01]01234567890128"}, {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
+        {BARCODE_CODE39, "abc", "ABC"}, {BARCODE_CODE128, "abc", "abc"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(EmuBarcodes::Lenient(c.symbology, c.data), c.lenient) << c.symbology << " " << c.data.constData();
+
+    TEmuBarcodeSpec spec;
+    spec.symbology = BARCODE_CODABAR;
+    spec.data = "not codabar";
+    const TEmuBarcodeRaster substitute = EmuBarcodes::Draw(spec, 576);
+    EXPECT_TRUE(substitute.substitute);
+    EXPECT_GT(substitute.height, 0);
+    spec.symbology = BARCODE_CODE128;
+    spec.data = QByteArray(60, '7');
+    spec.moduleDots = 4;
+    const TEmuBarcodeRaster narrowed = EmuBarcodes::Draw(spec, 576);
+    EXPECT_FALSE(narrowed.substitute);
+    EXPECT_LE(narrowed.width, 576) << "modules are narrowed until the code fits";
+
+    // Through the register the substitute is a success, marked on the paper.
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setBarcodeType(6);
+    driver.setBarCode("not codabar");
+    driver.setLineNumber(50);
+    driver.setBarWidth(2);
+    EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 0);
+    ASSERT_EQ(BarcodeItems(device).size(), 1);
+    EXPECT_TRUE(BarcodeItems(device)[0].substitute);
+    driver.setBarcodeType(9);
+    EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 105);
+}
+
+TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    const QByteArray data = QByteArray("2D data ").repeated(10);   // 80 bytes: two blocks
+    for (int b = 0; b < 2; ++b) {
+        driver.setBlockType(0);
+        driver.setBlockNumber(b + 3);
+        driver.setBlockDataHex(StrToHex(data.mid(b * 64, 64), true));
+        ASSERT_EQ(driver.LoadBlockData(), 0);
+        EXPECT_EQ(driver.BlockDataHex(), "");
+    }
+    driver.setBlockDataHex(QString(65 * 3, u'0'));
+    EXPECT_EQ(driver.LoadBlockData(), 105);
+    driver.setBlockDataHex({});
+    driver.setBarcodeStartBlockNumber(3);
+    driver.setBarcodeDataLength(80);
+    driver.setBarcodeParameter3(4);
+    for (int type : {0, 1, 2, 3, 131}) {
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(type);
+        ASSERT_EQ(driver.Print2DBarcode(), 0) << type;
+        ASSERT_EQ(BarcodeItems(device).size(), 1);
+        EXPECT_EQ(DecodeBarcode(RenderItem(BarcodeItems(device)[0])), QString::fromLatin1(data)) << type;
+    }
+    driver.setBarcodeType(4);
+    EXPECT_EQ(driver.Print2DBarcode(), 105);
+    driver.setBarcodeType(3);
+    driver.setBarcodeDataLength(0);
+    EXPECT_EQ(driver.Print2DBarcode(), 105);
+}
+
+TEST(EmuShowProperties, DialogShowsThePaperOfTheChosenDeviceAndSavesItAsPng)
+{
+    TEmuWorldConfig config;
+    auto second = TEmuDeviceConfig::make(TEmuPreset::Base);
+    second.comNumber = 4;
+    config.devices.append(second);
+    auto setup = ResetEmuWorld(config);
+    TScriptedDialogs& dialogs = InstallScriptedDialogs();
+    TEmuDevice& device = setup.world.device(1);
+    EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("СТРОКА НА ЛЕНТЕ"));
+    TEmuBarcodeSpec spec;
+    spec.symbology = BARCODE_QRCODE;
+    spec.data = "visible paper";
+    spec.moduleDots = 4;
+    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, 576);
+    TEmuPaperItem item;
+    item.kind = TEmuPaperItem::TKind::Barcode;
+    item.bytesPerRow = 72;
+    item.rows = raster.height;
+    item.data = EmuBarcodes::Align(raster, 72, 0);
+    EmuPaper::Add(device, item);
+
+    TEmuPropertiesDialog dialog(setup.world.storedSettings());
+    EXPECT_EQ(dialog.paperImage(), EmuPaper::Render(setup.world.device(0)));
+    dialog.findChild<QListWidget*>(QStringLiteral("lbDevices"))->setCurrentRow(1);
+    const QImage shown = dialog.paperImage();
+    EXPECT_EQ(shown, EmuPaper::Render(device));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("imgPaper"))->pixmap().size(), shown.size());
+
+    QTemporaryDir dir;
+    dialogs.paths.enqueue(dir.filePath("paper.png"));
+    dialog.savePaper();
+    const QImage saved(dir.filePath("paper.png"));
+    EXPECT_EQ(saved.convertToFormat(QImage::Format_RGB32), shown.convertToFormat(QImage::Format_RGB32));
+    EXPECT_EQ(DecodeBarcode(saved), "visible paper");
+
+    // Settings that reach no device show no paper, and nothing is saved.
+    dialog.findChild<QComboBox*>(QStringLiteral("cbComNumber"))->setCurrentIndex(9);
+    EXPECT_TRUE(dialog.paperImage().isNull());
+}

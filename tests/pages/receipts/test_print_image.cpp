@@ -1,0 +1,298 @@
+// The image printing pages: opening a picture, the five load methods with their error question,
+// printing the buffers, the driver's own image load and the line page.
+#include "GraphicsPageFixture.h"
+
+#include "common/Hex.h"
+#include "common/RasterLine.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/emuGraphics.h"
+#include "pages/receipts/fmuPrintImage.h"
+#include "pages/receipts/fmuPrintImage2.h"
+#include "pages/receipts/fmuPrintLine.h"
+
+#include <QLabel>
+#include <QProgressBar>
+
+using enum TFendrixMember;
+using EmuGraphics::TBuffer;
+
+namespace {
+
+// A picture with a different pattern on every row.
+QImage Pattern(int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int y = 0; y < height; ++y)
+        for (int x = y % 7; x < width; x += 5 + y % 3)
+            image.setPixel(x, y, qRgb(0, 0, 0));
+    return image;
+}
+
+} // namespace
+
+class TPrintImageTest : public TGraphicsPageTest<TfmPrintImage> {
+protected:
+    void open(const QImage& image)
+    {
+        const QString file = folder.filePath(QStringLiteral("image%1.bmp").arg(++files));
+        image.save(file);
+        dialogs->paths.enqueue(file);
+        click("btnOpen");
+    }
+    // The extended buffer holds the image's rows from `first` on.
+    void expectExtended(const QImage& image, int first)
+    {
+        for (int y = 0; y < image.height(); ++y)
+            ASSERT_EQ(EmuGraphics::Line(device(), TBuffer::Extended, first + y), GetLineData(image, y, 0, false))
+                << "row " << y;
+    }
+    QString question(int code)
+    {
+        return QStringLiteral("Error %1: %2\n\rContinue?").arg(code).arg(EmuErrorDescription(code));
+    }
+    int files = 0;
+};
+
+using TPrintImage2Test = TGraphicsPageTest<TfmPrintImage2>;
+using TPrintLineTest = TGraphicsPageTest<TfmPrintLine>;
+
+TEST_F(TPrintImageTest, OpenShowsTheSizeAndTheLinesFromTheModelsFirstGraphicsLine)
+{
+    EmuModelParams::Set(device(), 27, 5);
+    open(Pattern(100, 30));
+    EXPECT_EQ(control<QLabel>("lblImageSize")->text(), "100x30");
+    EXPECT_EQ(control<QSpinBox>("seFirstLineNumber")->value(), 5);
+    EXPECT_EQ(control<QSpinBox>("seLastLineNumber")->value(), 34);
+    EXPECT_EQ(calls(), "ReadModelParamValue→0");
+    EXPECT_EQ(dialogs->shown.first().filter, "Bitmaps (*.bmp)");
+
+    scripts().next(ReadModelParamValue, 2);
+    open(Pattern(10, 3));
+    EXPECT_EQ(control<QLabel>("lblImageSize")->text(), "10x3");
+    EXPECT_EQ(control<QSpinBox>("seLastLineNumber")->value(), 34) << "a failed read leaves the lines";
+}
+
+TEST_F(TPrintImageTest, LineByLineLoadsTheFirst200RowsAndAsksAfterAFailure)
+{
+    // Nothing happens without an image.
+    click("btnLoadImage");
+    EXPECT_EQ(calls(), "");
+
+    const QImage image = Pattern(100, 250);
+    open(image);
+    clearJournal();
+    scripts().next(LoadLineData, 2, 2);
+    dialogs->answers.enqueue(TMsgResult::Yes);
+    dialogs->answers.enqueue(TMsgResult::Yes);
+    click("btnLoadImage");
+    EXPECT_EQ(callCount(LoadLineData), 202);
+    EXPECT_EQ(dialogs->messages(), QStringList({question(2), question(2)}));
+    EXPECT_EQ(dialogs->shown.last().title, AppTitle());
+    for (int y : {0, 1, 199})
+        EXPECT_EQ(EmuGraphics::Line(device(), TBuffer::Basic, y + 1), GetLineData(image, y, 0, false));
+    EXPECT_FALSE(control<QProgressBar>("ProgressBar")->isVisible());
+    EXPECT_TRUE(control<QPushButton>("btnLoadImage")->isEnabled());
+
+    // "Нет" ends the load.
+    clearJournal();
+    scripts().next(LoadLineData, 2);
+    dialogs->answers.enqueue(TMsgResult::No);
+    click("btnLoadImage");
+    EXPECT_EQ(calls(), "LoadLineData→2");
+}
+
+TEST_F(TPrintImageTest, ExtendedLoadsGoLineByLineOrInBlocksOfTheCommandLength)
+{
+    const QImage image = Pattern(300, 23);
+    open(image);
+
+    // Block load (the model loads blocks): (250 - 10) div 40 = 6 lines per command.
+    clearJournal();
+    click("btnLoadImageEx");
+    EXPECT_EQ(callCount(LoadLineDataEx), 4);
+    expectExtended(image, 1);
+
+    // A command too short for one line is refused before anything is sent.
+    EmuModelParams::Set(device(), 53, 49);
+    clearJournal();
+    click("btnLoadImageEx");
+    EXPECT_EQ(callCount(LoadLineDataEx), 0);
+    EXPECT_EQ(dialogs->messages().last(), "Длина команды ККТ (49 байт) недостаточна для блочной загрузки графики");
+
+    // Without block loads: one row per command from the first line field; "Да" resends a row.
+    EmuModelParams::Set(device(), 51, false);
+    EmuModelParams::Set(device(), 53, 250);
+    setValue("seFirstLineNumber", 100);
+    clearJournal();
+    scripts().next(LoadLineDataEx, 2);
+    dialogs->answers.enqueue(TMsgResult::Yes);
+    click("btnLoadImageEx");
+    EXPECT_EQ(callCount(LoadLineDataEx), 24);
+    expectExtended(image, 100);
+
+    // One command: the whole image at once.
+    setValue("seFirstLineNumber", 500);
+    clearJournal();
+    click("btnWideLoad");
+    EXPECT_EQ(calls(), "WideLoadLineData→0");
+    expectExtended(image, 500);
+}
+
+TEST_F(TPrintImageTest, Graphics512ResendsAFailedLastBlockOnYes)
+{
+    const QImage image = Pattern(500, 10);
+    open(image);
+    choose("cbGraphBufferType", 1);
+    setValue("seFirstLineNumber", 3);
+    // (250 - 12) div 63 = 3 lines per block: blocks of 3, 3, 3 and 1.
+    clearJournal();
+    scripts().pass(LoadGraphics512, 3);
+    scripts().next(LoadGraphics512, 2);
+    dialogs->answers.enqueue(TMsgResult::Yes);
+    click("btnLoad512");
+    // The command length is the model parameter read first.
+    EXPECT_EQ(calls(), "ReadModelParamValue→0; LoadGraphics512→0; LoadGraphics512→0; LoadGraphics512→0; "
+                       "LoadGraphics512→2; LoadGraphics512→0");
+    for (int y = 0; y < image.height(); ++y)
+        EXPECT_EQ(EmuGraphics::Line(device(), TBuffer::Graphics512, 3 + y).left(63), GetLineData(image, y, 1, true));
+    EXPECT_TRUE(journal().contains("FirstLineNumber=12; LineLength=63;"));
+
+    // "Нет" ends; with no room for a line nothing is sent.
+    clearJournal();
+    scripts().next(LoadGraphics512, 2);
+    dialogs->answers.enqueue(TMsgResult::No);
+    click("btnLoad512");
+    EXPECT_EQ(calls(), "ReadModelParamValue→0; LoadGraphics512→2");
+    EmuModelParams::Set(device(), 53, 60);
+    clearJournal();
+    click("btnLoad512");
+    EXPECT_EQ(calls(), "ReadModelParamValue→0");
+
+    // Printed with the scales.
+    clearJournal();
+    setValue("seLastLineNumber", 12);
+    setValue("edtVertScale", 2);
+    click("btnPrintGraphics512");
+    EXPECT_TRUE(journal().endsWith("UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; "
+                                   "DelayedPrint=False; UseSlipCheck=False; FirstLineNumber=3; LastLineNumber=12; "
+                                   "VertScale=2; HorizScale=1; PrintGraphics512→0"))
+        << journal().toStdString();
+    EXPECT_EQ(EmuPaper::Items(device()).size(), 3) << "one raster on each station";
+    const auto rasters = RasterItems(device());
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters[0].rows, 20);
+    EXPECT_EQ(rasters[0].data.mid(64, 63), GetLineData(image, 0, 1, true));
+}
+
+TEST_F(TPrintImageTest, FiltersChangeThePictureThatLaterLoadsSend)
+{
+    QImage image(40, 4, QImage::Format_RGB32);
+    image.fill(qRgb(220, 220, 220));
+    image.setPixel(5, 1, qRgb(90, 90, 90));
+    open(image);
+    click("btnMonochrome1");
+    EXPECT_EQ(page.Picture().format(), QImage::Format_Mono);
+    QByteArray row(40, '\0');
+    row[0] = 0x20;
+    EXPECT_EQ(GetLineData(page.Picture(), 1, 0, false), row);
+    EXPECT_FALSE(control<QProgressBar>("ProgressBar")->isVisible());
+
+    setValue("seFirstLineNumber", 1);
+    click("btnDrawEx");                        // prints whatever the buffer holds
+    clearJournal();
+    click("btnWideLoad");
+    EXPECT_EQ(EmuGraphics::Line(device(), TBuffer::Extended, 2), row);
+
+    click("btnMonochrome2");
+    EXPECT_EQ(GetLineData(page.Picture(), 1, 0, false), row) << "the black dot stays darker than its neighbours";
+}
+
+TEST_F(TPrintImageTest, PrintButtonsPutTheBufferOnThePaper)
+{
+    const QImage image = Pattern(64, 8);
+    open(image);
+    click("btnLoadImage");
+    setValue("seLastLineNumber", 8);
+    EmuPaper::Clear(device());
+    clearJournal();
+    click("btnDraw");
+    EXPECT_EQ(journal(), "FirstLineNumber=1; LastLineNumber=8; Draw→0");
+    const auto rasters = RasterItems(device());
+    ASSERT_EQ(rasters.size(), 1);
+    QByteArray expected;
+    for (int y = 0; y < 8; ++y)
+        expected += GetLineData(image, y, 0, false);
+    EXPECT_EQ(rasters[0].data, expected);
+
+    clearJournal();
+    tick("chbUseJournalRibbon", false);
+    tick("chbUseSlipDocument", false);
+    setValue("edtHorizScale", 2);
+    click("btnDrawScale");
+    EXPECT_EQ(calls(), "DrawScale→0");
+    EXPECT_EQ(RasterItems(device()).last().bytesPerRow, 72);
+}
+
+TEST_F(TPrintImage2Test, TheDriverLoadsTheFileAndReportsItsLines)
+{
+    QImage image(32, 12, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    image.setPixel(0, 0, qRgb(0, 0, 0));
+    const QString file = folder.filePath("picture.bmp");
+    image.save(file);
+    dialogs->paths.enqueue(file);
+    click("btnOpen");
+    EXPECT_EQ(control<QLineEdit>("edtFileName")->text(), file);
+    EXPECT_FALSE(control<QLabel>("Image")->pixmap().isNull());
+
+    click("btnLoadImage");
+    EXPECT_EQ(journal(), "LineNumber=1; ShowProgress=False; CenterImage=True; FileName=" + file + "; LoadImage→0");
+    EXPECT_EQ(control<QSpinBox>("seFirstLineNumber")->value(), 1);
+    EXPECT_EQ(control<QSpinBox>("seLastLineNumber")->value(), 12);
+    clearJournal();
+    click("btnDrawEx");
+    EXPECT_EQ(calls(), "DrawEx→0");
+    ASSERT_EQ(RasterItems(device()).size(), 1);
+    EXPECT_EQ(quint8(RasterItems(device())[0].data[18]), 0x01) << "centred: dot 144 of 320";
+
+    // An unreadable file: the driver's code shows in the result panel, the fields stay.
+    setText("edtFileName", folder.filePath("missing.bmp"));
+    clearJournal();
+    click("btnLoadImage");
+    EXPECT_EQ(calls(), "LoadImage→-3");
+}
+
+TEST_F(TPrintLineTest, PrintsTheTypedLineAndABlackLineOfTheGivenLength)
+{
+    click("btnPrintLine");
+    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; DelayedPrint=False; "
+                         "UseSlipCheck=False; LineDataHex=FF FF FF FF FF FF FF FF FF FF FF FF ; LineNumber=10; "
+                         "LineSwapBytes=False; PrintLine→0");
+    EXPECT_EQ(EmuPaper::Items(device()).size(), 3) << "one line on each station";
+    ASSERT_EQ(RasterItems(device()).size(), 1);
+    EXPECT_EQ(RasterItems(device())[0].data, QByteArray(12, char(0xFF)).repeated(10));
+
+    EmuPaper::Clear(device());
+    clearJournal();
+    setValue("seByteCount", 72);
+    click("btnPrintBlackLine");
+    EXPECT_EQ(journal(), "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; LineData="
+            + StrToHex(QByteArray(72, char(0xFF))) + "; LineNumber=20; PrintLine→0");
+    EXPECT_EQ(RasterItems(device()).size(), 1) << "the typed hex line does not print again";
+
+    // Above the printer's width: refused before any print.
+    clearJournal();
+    setValue("seByteCount", 73);
+    click("btnPrintBlackLine");
+    EXPECT_EQ(calls(), "ReadModelParamValue→0");
+    EXPECT_EQ(dialogs->messages().last(), "Неверная длина линии");
+
+    // Without a width parameter the font's print width counts; 0 bytes send empty line data.
+    EmuModelParams::Set(device(), 55, 0);
+    setValue("seByteCount", 0);
+    clearJournal();
+    click("btnPrintBlackLine");
+    EXPECT_EQ(journal(), "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; GetFontMetrics→0; LineData=; "
+                         "LineNumber=20; PrintLine→0");
+}

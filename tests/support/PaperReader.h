@@ -1,0 +1,15 @@
+#pragma once
+// Reading printed barcodes back from an emulated device's paper with zxing-cpp's reader.
+#include "emulator/emuPaper.h"
+
+#include <QImage>
+#include <QString>
+
+// The item drawn alone by the paper's own renderer (on a scratch device).
+QImage RenderItem(const TEmuPaperItem& item);
+// The text of the barcode zxing finds in the image; empty when it finds none.
+QString DecodeBarcode(const QImage& image);
+// The barcode items of the device's receipt paper, in order.
+QList<TEmuPaperItem> BarcodeItems(TEmuDevice& device);
+// The raster rows of the paper's raster items (not barcodes), in order.
+QList<TEmuPaperItem> RasterItems(TEmuDevice& device);
