@@ -63,6 +63,9 @@ TEmuBackend::TEmuBackend(bool dialog)
     init(Password, 30);
     init(SysAdminPassword, 30);
     setConnectionSettings(settings, false);
+    const auto stored = FWorld->storedValues();
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        init(it.key(), it.value());
     init(DriverMajorVersion, config.driverMajorVersion);
     init(DriverMinorVersion, config.driverMinorVersion);
     init(DriverRelease, config.driverRelease);
@@ -203,7 +206,12 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
     const int password = FStore[size_t(Password)].toInt();
     if (entry->side == TEmuSide::Driver) {
         TEmuCall call(*this, member, nullptr, password);
-        const int result = entry->handler(call);
+        int result = entry->handler(call);
+        for (TEmuHandler contributor : EmuMethods().contributors(member)) {
+            if (result != 0)
+                break;
+            result = contributor(call);
+        }
         fillFrame(member, result, call.description(), call.password(), {}, {}, false);
         return result;
     }

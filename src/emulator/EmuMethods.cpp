@@ -43,7 +43,11 @@
     X(Archive)          \
     X(Service)          \
     X(Dump)             \
-    X(Firmware)
+    X(Firmware)         \
+    X(Goods)            \
+    X(Presenter)        \
+    X(IBM)              \
+    X(Vornix)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -45,6 +45,8 @@ void TEmuWorld::reset(TEmuWorldConfig config)
             FDevices.append(std::make_shared<TEmuDevice>(id++, device));
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
+        FStoredValues.clear();
+        FStates = {};
         FPortOwners.clear();
         FBusyPorts.clear();
         if (FConfig.busyPort > 0)
@@ -141,6 +143,18 @@ void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
 {
     std::lock_guard guard(FLock);
     FStored = settings;
+}
+
+QMap<TFendrixMember, QVariant> TEmuWorld::storedValues() const
+{
+    std::lock_guard guard(FLock);
+    return FStoredValues;
+}
+
+void TEmuWorld::setStoredValue(TFendrixMember member, const QVariant& value)
+{
+    std::lock_guard guard(FLock);
+    FStoredValues.insert(member, value);
 }
 
 QList<TEmuPortRecord> TEmuWorld::serialPorts() const

@@ -2,6 +2,7 @@
 // The process-wide emulated world shared by every driver object: the devices and their
 // connections, the stored driver settings, the port locks, the journal, the scripts, the
 // clock and the seed. Tests replace its contents with reset(config).
+#include "driver/FendrixMembers.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
 #include "emulator/EmuJournal.h"
@@ -46,6 +47,19 @@ public:
     // change them. They start as the default device's connection.
     TEmuConnectionSettings storedSettings() const;
     void setStoredSettings(const TEmuConnectionSettings& settings);
+    // Other properties the stored settings keep (families add theirs on SaveParams); new
+    // objects start with them.
+    QMap<TFendrixMember, QVariant> storedValues() const;
+    void setStoredValue(TFendrixMember member, const QVariant& value);
+
+    // World-wide state of a family (the payment service), created on first use and dropped by
+    // reset(). The record guards its own data.
+    template <typename S>
+    S& state()
+    {
+        std::lock_guard guard(FLock);
+        return FStates.get<S>(*this);
+    }
 
     // The emulated serial-port lister: each device's port, then the configured decoys.
     QList<TEmuPortRecord> serialPorts() const;
@@ -75,6 +89,8 @@ private:
     QList<std::shared_ptr<TEmuDevice>> FDevices;
     std::shared_ptr<TEmuClock> FClock;
     TEmuConnectionSettings FStored;
+    QMap<TFendrixMember, QVariant> FStoredValues;
+    TEmuStateStore<TEmuFamilyState> FStates;
     QHash<int, int> FPortOwners;
     QSet<int> FBusyPorts;
     std::map<int, std::unique_ptr<QLockFile>> FLockFiles;

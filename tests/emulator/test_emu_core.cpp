@@ -16,13 +16,13 @@ TEST(EmuCallFrame, UnmodelledMethodAnswersZeroAndIsJournaled)
     TFendrix driver;
     driver.setPassword(3);
     driver.setStringForPrinting(QStringLiteral("x"));
-    EXPECT_EQ(driver.VornixCancel(), 0);
+    EXPECT_EQ(driver.PrintHourlyReport(), 0);
     EXPECT_EQ(driver.ResultCode(), 0);
     EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Ошибок нет"));
     EXPECT_EQ(driver.OperatorNumber(), 3);
     EXPECT_TRUE(driver.ECRInput().isEmpty());
     EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver)}),
-        QStringLiteral("Password=3; StringForPrinting=x; VornixCancel→0"));
+        QStringLiteral("Password=3; StringForPrinting=x; PrintHourlyReport→0"));
 }
 
 TEST(EmuJournal, QueriesByObjectCallAndInput)
@@ -35,9 +35,9 @@ TEST(EmuJournal, QueriesByObjectCallAndInput)
     a.setTableNumber(17);
     b.setTableNumber(5);
     a.setRowNumber(1);
-    a.VornixCancel();
+    a.VornixCreateCashRegisterCode();
     a.setTableNumber(18);
-    a.VornixCancel();
+    a.VornixCreateCashRegisterCode();
 
     EXPECT_EQ(journal.text({EmuObjectId(b), start}), QStringLiteral("TableNumber=5"));
     const auto calls = journal.calls(EmuObjectId(a));
@@ -49,7 +49,7 @@ TEST(EmuJournal, QueriesByObjectCallAndInput)
     const auto between = journal.writesBetween(calls[0].seq, calls[1].seq);
     ASSERT_EQ(between.size(), 1);
     EXPECT_EQ(between[0].text(), QStringLiteral("TableNumber=18"));
-    EXPECT_EQ(journal.callsText({EmuObjectId(a)}), QStringLiteral("VornixCancel→0; VornixCancel→0"));
+    EXPECT_EQ(journal.callsText({EmuObjectId(a)}), QStringLiteral("VornixCreateCashRegisterCode→0; VornixCreateCashRegisterCode→0"));
     // Values are shown by type.
     a.setSumm1(Currency::fromRaw(-123450));
     a.setUseJournalRibbon(true);
@@ -75,25 +75,25 @@ TEST(EmuScripts, QueueThenAlwaysThenNormalRunningWithScopesAndDelay)
     auto& scripts = setup.world.scripts();
     TFendrix driver;
     TFendrix other;
-    scripts.next(VornixCancel, {TEmuAnswer::Code(80), TEmuAnswer::Pass(), TEmuAnswer::Code(2, QStringLiteral("Своё"))});
-    scripts.always(VornixCancel, 75, {.object = EmuObjectId(other)});
-    EXPECT_EQ(driver.VornixCancel(), 80);
+    scripts.next(VornixCreateCashRegisterCode, {TEmuAnswer::Code(80), TEmuAnswer::Pass(), TEmuAnswer::Code(2, QStringLiteral("Своё"))});
+    scripts.always(VornixCreateCashRegisterCode, 75, {.object = EmuObjectId(other)});
+    EXPECT_EQ(driver.VornixCreateCashRegisterCode(), 80);
     EXPECT_EQ(driver.ResultCode(), 80);
     EXPECT_EQ(driver.ResultCodeDescription(), EmuErrorDescription(80));
-    EXPECT_EQ(other.VornixCancel(), 75) << "the object's own script is more specific";
-    EXPECT_EQ(driver.VornixCancel(), 0) << "pass";
-    EXPECT_EQ(driver.VornixCancel(), 2);
+    EXPECT_EQ(other.VornixCreateCashRegisterCode(), 75) << "the object's own script is more specific";
+    EXPECT_EQ(driver.VornixCreateCashRegisterCode(), 0) << "pass";
+    EXPECT_EQ(driver.VornixCreateCashRegisterCode(), 2);
     EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Своё"));
-    EXPECT_EQ(driver.VornixCancel(), 0);
-    EXPECT_EQ(other.VornixCancel(), 75);
+    EXPECT_EQ(driver.VornixCreateCashRegisterCode(), 0);
+    EXPECT_EQ(other.VornixCreateCashRegisterCode(), 75);
 
-    scripts.delay(VornixCancel, 250);
+    scripts.delay(VornixCreateCashRegisterCode, 250);
     const QDateTime before = setup.clock.now();
-    driver.VornixCancel();
+    driver.VornixCreateCashRegisterCode();
     EXPECT_EQ(setup.clock.slept(), 250);
     EXPECT_EQ(before.msecsTo(setup.clock.now()), 250);
     scripts.clear();
-    EXPECT_EQ(other.VornixCancel(), 0);
+    EXPECT_EQ(other.VornixCreateCashRegisterCode(), 0);
 }
 
 TEST(EmuConnection, SerialAndTcpLinksResolveInProcess)

@@ -21,12 +21,17 @@
 #include "pages/fiscal/fmuRNM.h"
 
 #include "pages/receipts/fmu2DBarcode.h"
+#include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuIBMPrinter.h"
 #include "pages/receipts/fmuPDF417.h"
+#include "pages/receipts/fmuPresenter.h"
 #include "pages/receipts/fmuPrintBarcode.h"
 #include "pages/receipts/fmuPrintBarcodePrinter.h"
 #include "pages/receipts/fmuPrintImage.h"
 #include "pages/receipts/fmuPrintImage2.h"
 #include "pages/receipts/fmuPrintLine.h"
+#include "pages/receipts/fmuVornix.h"
+#include "pages/receipts/fmuWares.h"
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
@@ -70,19 +75,21 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmLoader>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmWares>, CreatePage<TfmLoader>, CreatePage<TfmPrintCheckAttributeParams>,
+                CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
         {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>,
-            CreatePage<TfmWriteSerial>, CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmSDCard>,
-            CreatePage<TfmAuthKey>, CreatePage<TfmReboot>}},
+            CreatePage<TfmWriteSerial>, CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmCashDrawer>,
+            CreatePage<TfmSDCard>, CreatePage<TfmAuthKey>, CreatePage<TfmReboot>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmExtendedService>, CreatePage<TfmTrevalt>}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmExtendedService>, CreatePage<TfmPresenter>,
+            CreatePage<TfmIBMPrinter>, CreatePage<TfmTrevalt>}},
         // TfmVornix
-        {QStringLiteral("Vornix"), {}},
+        {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;
 }

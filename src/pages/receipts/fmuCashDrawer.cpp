@@ -1,0 +1,28 @@
+#include "fmuCashDrawer.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QSpinBox>
+
+using namespace Layouting;
+
+TfmCashDrawer::TfmCashDrawer(QWidget* parent)
+    : TPage(parent), seDrawer(NewSpin(this, "seDrawer", 0, 255, 0))
+{
+    setWindowTitle(GetRes("Денежный ящик"));
+    Column{
+        Form{GetRes("Номер денежного ящика:"), seDrawer},
+        Row{NewButton(this, "btnOpenDrawer", GetRes("Открыть денежный ящик"), [this] { OpenDrawer(); }), st},
+        st,
+    }.attachTo(this);
+}
+
+void TfmCashDrawer::OpenDrawer()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setDrawerNumber(seDrawer->value());
+    driver.OpenDrawer();
+}

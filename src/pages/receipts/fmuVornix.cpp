@@ -1,0 +1,235 @@
+#include "fmuVornix.h"
+
+#include "QrPaintBox.h"
+
+#include "common/FormBuilder.h"
+#include "common/Money.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "shell/ReportMemo.h"
+
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScopeGuard>
+
+using namespace Layouting;
+
+namespace {
+constexpr int SkipPersistTag = 1000;
+constexpr int FallbackPrintWidth = 40;
+constexpr int QrBarcodeType = 3;
+constexpr int QrDotSize = 7;
+constexpr int QrErrorCorrection = 1;
+constexpr int FeedLines = 14;
+} // namespace
+
+QString StatusCodeToStr(int code)
+{
+    static const char* const texts[] = {"новый", "создан в процессинге", "в процессе выполнения в процессинге",
+        "успешно выполнен", "ошибка", "отменен", "частично возвращен", "возвращен полностью", "в процессе возврата"};
+    return code >= 1 && code <= 9 ? GetRes(texts[code - 1]) : GetRes("Неизвестный");
+}
+
+QString GetCenterAlignedString(const QString& text, int width)
+{
+    if (width < text.size())
+        return text;
+    return QString((width - text.size()) / 2, QLatin1Char(' ')) + text;
+}
+
+TfmVornix::TfmVornix(QWidget* parent)
+    : TPage(parent),
+      edtSum(NewEdit(this, "edtSum", QStringLiteral("10.50"))),
+      edtServerPaymentID(NewEdit(this, "edtServerPaymentID")),
+      edtClientPaymentID(NewEdit(this, "edtClientPaymentID")),
+      edtCashRegisterCode(NewEdit(this, "edtCashRegisterCode")),
+      pbQr(Named(new TQrPaintBox(this), "pbQr")),
+      memResult(NewReportMemo(this, "memResult"))
+{
+    setWindowTitle(QStringLiteral("Vornix"));
+    SetTag(edtCashRegisterCode, SkipPersistTag);
+    pbQr->setMinimumSize(200, 200);
+    Column{
+        Row{
+            Column{
+                Form{
+                    GetRes("Сумма, руб:"), edtSum, br,
+                    GetRes("ID платежа на сервере:"), edtServerPaymentID, br,
+                    GetRes("ID платежа Клиента:"), edtClientPaymentID, br,
+                    GetRes("Кассовая ссылка:"), edtCashRegisterCode,
+                },
+                Grid{
+                    NewButton(this, "btnCreatePayData", GetRes("Создать оплату"), [this] { CreatePayData(); }),
+                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"), [this] { CreatePayDataByLink(); }), br,
+                    NewButton(this, "btnCheckStatus", GetRes("Проверить статус"), [this] { CheckStatus(); }),
+                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }), br,
+                    NewButton(this, "btnRefund", GetRes("Возврат"), [this] { Refund(); }),
+                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"), [this] { CreateCashRegisterCode(); }), br,
+                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"), [this] { DrawQr(edtCashRegisterCode->text()); }),
+                    NewButton(this, "btnPrintQR", GetRes("Распечатать QR на ККТ"), [this] { PrintQR(); }),
+                },
+                st,
+            },
+            pbQr,
+        },
+        memResult,
+    }.attachTo(this);
+}
+
+void TfmVornix::UpdatePage()
+{
+    edtCashRegisterCode->setText(Driver().VornixCashRegisterCode());
+}
+
+void TfmVornix::UpdateObject()
+{
+    Driver().setVornixCashRegisterCode(edtCashRegisterCode->text());
+}
+
+void TfmVornix::Log(const QString& text)
+{
+    memResult->appendPlainText(text);
+}
+
+void TfmVornix::LogStatus()
+{
+    const int status = Driver().VornixPayStatus();
+    Log(QStringLiteral("Pay status:%1 [%2]").arg(status).arg(StatusCodeToStr(status)));
+}
+
+void TfmVornix::LogResponse(const QString& caption)
+{
+    Log(caption + Driver().VornixProcessingResponse());
+}
+
+void TfmVornix::ClearPaymentIDs()
+{
+    edtServerPaymentID->clear();
+    edtClientPaymentID->clear();
+}
+
+void TfmVornix::ShowPaymentIDs()
+{
+    TDriver& driver = Driver();
+    edtServerPaymentID->setText(driver.VornixServerPaymentID());
+    edtClientPaymentID->setText(driver.VornixClientPaymentID());
+}
+
+void TfmVornix::DrawQr(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    FQRCode = text;
+    pbQr->SetBitmap(QrBitmap(text));
+}
+
+int TfmVornix::GetPrintWidth()
+{
+    TDriver& driver = Driver();
+    driver.setFontType(1);
+    if (driver.GetFontMetrics() != 0)
+        return FallbackPrintWidth;
+    // A font without a character width gives no usable line either.
+    const int charWidth = driver.CharWidth();
+    return charWidth == 0 ? FallbackPrintWidth : driver.PrintWidth() / charWidth;
+}
+
+void TfmVornix::CreatePayData()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Log(QStringLiteral("CREATE PAY DATA"));
+    ClearPaymentIDs();
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixCreatePayData());
+    ShowPaymentIDs();
+    DrawQr(driver.BarCode());
+    LogResponse();
+}
+
+void TfmVornix::CreatePayDataByLink()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Log(QStringLiteral("CREATE PAY DATA BY CODE"));
+    ClearPaymentIDs();
+    driver.setVornixCashRegisterCode(edtCashRegisterCode->text());
+    DrawQr(edtCashRegisterCode->text());
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixCreatePayDataByCode());
+    ShowPaymentIDs();
+    LogResponse();
+}
+
+void TfmVornix::CheckStatus()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Log(QStringLiteral("STATUS"));
+    Check(driver.VornixGetPayStatus());
+    LogStatus();
+    Log(QStringLiteral("Is status final: ") + (driver.VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
+    LogResponse();
+}
+
+void TfmVornix::Cancel()
+{
+    TPageBracket bracket(*this);
+    Log(QStringLiteral("CANCEL"));
+    Check(Driver().VornixCancel());
+    LogStatus();
+    LogResponse(QStringLiteral("Processing respnose: "));
+}
+
+void TfmVornix::Refund()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    Log(QStringLiteral("REFUND"));
+    driver.setVornixServerPaymentID(edtServerPaymentID->text());
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixRefund());
+    LogStatus();
+    LogResponse();
+}
+
+void TfmVornix::CreateCashRegisterCode()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    edtCashRegisterCode->clear();
+    Check(driver.VornixCreateCashRegisterCode());
+    DrawQr(driver.VornixCashRegisterCode());
+    edtCashRegisterCode->setText(driver.VornixCashRegisterCode());
+    driver.SaveParams();
+    LogResponse();
+}
+
+void TfmVornix::PrintQR()
+{
+    if (FQRCode.isEmpty())
+        return;
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    const auto restore = qScopeGuard([&driver, saved = driver.BarCode()] { driver.setBarCode(saved); });
+    driver.setBarCode(FQRCode);
+    driver.setBarcodeType(QrBarcodeType);
+    driver.setBarcodeStartBlockNumber(0);
+    driver.setBarcodeParameter1(0);
+    driver.setBarcodeParameter2(0);
+    driver.setBarcodeParameter3(QrDotSize);
+    driver.setBarcodeParameter4(0);
+    driver.setBarcodeParameter5(QrErrorCorrection);
+    driver.setBarcodeAlignment(0);
+    Check(driver.LoadAndPrint2DBarcode());
+    Check(driver.WaitForPrinting());
+    const auto printLine = [&driver](const QString& line) {
+        driver.setStringForPrinting(line);
+        Check(driver.PrintString());
+        Check(driver.WaitForPrinting());
+    };
+    printLine(QStringLiteral(" "));
+    printLine(GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth()));
+    driver.setStringQuantity(FeedLines);
+    Check(driver.FeedDocument());
+}
