@@ -1,16 +1,21 @@
 #include "ControlParams.h"
+#include "Dialogs.h"
 #include "RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSaveFile>
 #include <QSettings>
+#include <QScrollArea>
 #include <QSpinBox>
+#include <QSplitter>
 #include <QStandardPaths>
 #include <QTextEdit>
 #include <QtEndian>
@@ -55,6 +60,26 @@ const TControlRule* RuleFor(const QWidget* w)
 bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == NotStoredTag; }
 
 bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
+
+const char* const LayoutOnlyProperty = "LayoutOnly";
+
+enum class TLayoutOnly { No, Now, Earlier };
+
+// Splitters are always layout-only: the sides they divide are siblings of each other. Earlier
+// versions named them, as they named the layout helpers.
+// So are the unnamed content widgets of scroll areas: the controls of a scroll box are its
+// own children.
+TLayoutOnly LayoutOnly(const QWidget* w)
+{
+    if (qobject_cast<const QSplitter*>(w))
+        return TLayoutOnly::Earlier;
+    const QWidget* viewport = w->parentWidget();
+    const auto* scroller = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (scroller && scroller->widget() == w && w->objectName().isEmpty())
+        return TLayoutOnly::Earlier;
+    const QVariant mark = w->property(LayoutOnlyProperty);
+    return mark.isValid() ? TLayoutOnly(mark.toInt()) : TLayoutOnly::No;
+}
 
 // Automation date: days since 30.12.1899, the fraction being the time of day.
 const QDateTime OleEpoch(QDate(1899, 12, 30), QTime(0, 0));
@@ -152,8 +177,20 @@ QList<QWidget*> ChildWidgets(const QWidget* control)
     return control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
+// The value name of a control and the one earlier versions gave it, where layout-only
+// containers were segments too.
+struct TValueNames {
+    QString name;
+    QString legacy;
+};
+
+TValueNames Append(const TValueNames& names, const QString& segment)
+{
+    return {names.name + QLatin1Char('.') + segment, names.legacy + QLatin1Char('.') + segment};
+}
+
 template <typename Visit>
-void Walk(const QString& prefix, const QWidget* control, Visit&& visit)
+void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit)
 {
     for (QWidget* child : ChildWidgets(control)) {
         if (Skipped(child))
@@ -162,12 +199,18 @@ void Walk(const QString& prefix, const QWidget* control, Visit&& visit)
             Walk(prefix, child, visit);
             continue;
         }
-        const QString name = prefix + QLatin1Char('.') + child->objectName();
+        if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
+            Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
+                                                                  : prefix.legacy},
+                child, visit);
+            continue;
+        }
+        const TValueNames names = Append(prefix, child->objectName());
         const TControlRule* rule = RuleFor(child);
         if (!rule)
-            Walk(name, child, visit);
+            Walk(names, child, visit);
         else
-            visit(name, child, *rule);
+            visit(names, child, *rule);
     }
 }
 
@@ -184,18 +227,30 @@ QSettings::Format StoreFormat()
 
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
 {
-    Walk(prefix, control, [&store](const QString& name, const QWidget* w, const TControlRule& rule) {
-        SaveValue(name, w, rule, store);
+    Walk({prefix, prefix}, control, [&store](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
+        SaveValue(names.name, w, rule, store);
     });
 }
 
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store)
 {
-    Walk(prefix, control, [&store](const QString& name, QWidget* w, const TControlRule& rule) {
-        const QVariant stored = store.value(name);
+    Walk({prefix, prefix}, control, [&store](const TValueNames& names, QWidget* w, const TControlRule& rule) {
+        QVariant stored = store.value(names.name);
+        if (!stored.isValid() && names.legacy != names.name) {
+            stored = store.value(names.legacy);
+            if (stored.isValid()) {
+                store.setValue(names.name, stored);
+                store.remove(names.legacy);
+            }
+        }
         if (stored.isValid())
             LoadValue(stored, w, rule);
     });
+}
+
+void MarkLayoutOnly(QWidget* container, bool earlierSegment)
+{
+    container->setProperty(LayoutOnlyProperty, int(earlierSegment ? TLayoutOnly::Earlier : TLayoutOnly::Now));
 }
 
 void ResetComboBoxes(QWidget* control)
@@ -226,10 +281,78 @@ bool ParamsStoreExists()
 #endif
 }
 
+#ifndef Q_OS_WIN
+namespace {
+
+// The lines of an INI text that parse: blank lines, comments, whole section headers and
+// "key=value" lines. The keys under a broken section header are dropped with it, so no
+// value is read under another section's name.
+QByteArray SalvagedIniText(const QByteArray& text)
+{
+    QByteArray result;
+    bool inBrokenSection = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        bool keep = false;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
+            keep = true;
+        } else if (line.startsWith('[')) {
+            inBrokenSection = !line.endsWith(']') || line.count('[') != 1 || line.count(']') != 1;
+            keep = !inBrokenSection;
+        } else {
+            keep = !inBrokenSection && line.indexOf('=') > 0;
+        }
+        if (keep)
+            result += line + '\n';
+    }
+    return result;
+}
+
+bool StoreParses(const QString& path)
+{
+    QSettings probe(path, QSettings::IniFormat);
+    return probe.status() == QSettings::NoError;
+}
+
+// A store that does not parse is kept beside itself as "<name>.damaged" (a later copy does
+// not replace an earlier one), then rewritten with the lines that parse; the user is told
+// once, when it happens. Without the copy nothing is rewritten.
+void SalvageParamsStore()
+{
+    const QString path = ParamsStoreLocation();
+    if (!QFileInfo(path).isFile() || StoreParses(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    QString copy = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = path + QStringLiteral(".damaged.%1").arg(n);
+    if (!QFile::copy(path, copy)) {
+        ShowError(QStringLiteral("Файл настроек «%1» повреждён, и его копию сохранить не удалось (%2).")
+                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+        return;
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(SalvagedIniText(text)) < 0 || !out.commit())
+        return;
+    ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать. "
+                               "Копия повреждённого файла сохранена как «%2».")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+}
+
+} // namespace
+#endif
+
 std::unique_ptr<QSettings> OpenParamsForRead()
 {
     if (!ParamsStoreExists())
         return nullptr;
+#ifndef Q_OS_WIN
+    SalvageParamsStore();
+#endif
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (store->status() != QSettings::NoError)
         return nullptr;
@@ -241,6 +364,9 @@ std::unique_ptr<QSettings> OpenParamsForWrite()
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
         return nullptr;
+    SalvageParamsStore();
+    if (!StoreParses(ParamsStoreLocation()))
+        return nullptr; // writing would replace a store nobody could save a copy of
 #endif
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (!store->isWritable())

@@ -8,7 +8,9 @@ class QSettings;
 class QWidget;
 
 // Value names are "<prefix>.<name>.<name>...": an unnamed widget gives an empty segment; Qt's
-// own inner widgets (object names beginning with "qt_") give none. A widget whose dynamic
+// own inner widgets (object names beginning with "qt_"), splitters, the unnamed content of
+// scroll areas and containers marked layout-only (MarkLayoutOnly: scroll areas, layout
+// helpers) give none. A widget whose dynamic
 // property "Tag" is 1000 is skipped together with everything inside it. Per control class:
 //   QLineEdit, QPlainTextEdit, QTextEdit  text, cut to 4096 characters; read-only ones skipped
 //   QSpinBox                              value
@@ -21,7 +23,14 @@ class QWidget;
 constexpr int NotStoredTag = 1000;
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store);
 // Sets every control whose value is stored; a control without a stored value stays as it is.
+// A value found only under the name that earlier versions gave (layout-only containers as
+// segments) is loaded, stored again under the right name and removed under the old one.
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store);
+
+// Marks a container that exists only to lay out or scroll its content: it adds no segment
+// to the stored names of the controls inside it. `earlierSegment`: earlier versions named it
+// as a segment, so values stored under those names are still found.
+void MarkLayoutOnly(QWidget* container, bool earlierSegment = false);
 
 // Sets every combo box under the widget whose class is exactly QComboBox to its first item.
 void ResetComboBoxes(QWidget* control);

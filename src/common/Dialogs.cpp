@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFontDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -94,6 +95,20 @@ QString IDialogs::saveFileWithFilters(const QString& title, const QString& fileN
     return saveFile(title, fileName, filters.join(QStringLiteral(";;")), {});
 }
 
+bool IDialogs::chooseFont(const QString& /*title*/, QFont& /*font*/)
+{
+    return false;
+}
+
+bool TQtDialogs::chooseFont(const QString& title, QFont& font)
+{
+    bool ok = false;
+    const QFont chosen = QFontDialog::getFont(&ok, font, QApplication::activeWindow(), title);
+    if (ok)
+        font = chosen;
+    return ok;
+}
+
 QString TQtDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
     int& filterIndex)
 {
@@ -114,11 +129,21 @@ QString TQtDialogs::chooseFolder(const QString& title, const QString& folder)
     return QFileDialog::getExistingDirectory(QApplication::activeWindow(), title, folder);
 }
 
+namespace {
+QString& AppTitleText()
+{
+    static QString title;
+    return title;
+}
+} // namespace
+
 QString AppTitle()
 {
-    const QString name = QApplication::applicationDisplayName();
-    return name.isEmpty() ? QApplication::applicationName() : name;
+    const QString& title = AppTitleText();
+    return title.isEmpty() ? QApplication::applicationName() : title;
 }
+
+void SetAppTitle(const QString& title) { AppTitleText() = title; }
 
 void ShowInfo(const QString& text)
 {

@@ -5,6 +5,8 @@
 #include <QStringList>
 #include <memory>
 
+class QFont;
+
 enum class TMsgIcon { Information, Warning, Error, Question };
 enum class TMsgButtons { Ok, OkCancel, YesNo, YesNoCancel };
 enum class TMsgResult { Ok, Cancel, Yes, No };
@@ -24,6 +26,9 @@ public:
     // chosen. The default offers them through saveFile and reports the first.
     virtual QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
         int& filterIndex);
+    // A font choice starting from `font`, which gets the chosen font; false when cancelled.
+    // The default cancels.
+    virtual bool chooseFont(const QString& title, QFont& font);
 };
 
 // The service in force (the Qt implementation unless a test installed another).
@@ -42,10 +47,14 @@ public:
     QString chooseFolder(const QString& title, const QString& folder) override;
     QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
         int& filterIndex) override;
+    bool chooseFont(const QString& title, QFont& font) override;
 };
 
-// The application's title, used as the caption of message boxes.
+// The application's title, used as the caption of message boxes: the one set, else the
+// application's name. It is not Qt's display name, which the platform appends to every
+// window title.
 QString AppTitle();
+void SetAppTitle(const QString& title);
 
 void ShowInfo(const QString& text);
 void ShowWarning(const QString& text);

@@ -1,5 +1,7 @@
 #include "FormBuilder.h"
+#include "ControlParams.h"
 #include "RadioGroup.h"
+#include "ValueTexts.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -118,6 +120,7 @@ void TLayoutBuilder::attachTo(QWidget* widget) const { widget->setLayout(build()
 QWidget* TLayoutBuilder::emerge() const
 {
     auto* widget = new QWidget;
+    MarkLayoutOnly(widget, true);
     attachTo(widget);
     return widget;
 }
@@ -309,6 +312,8 @@ TRadioGroup* NewRadioGroup(QWidget* parent, const char* name, const QString& tit
 QDateTimeEdit* NewDateTimeEdit(QWidget* parent, const char* name, const QDateTime& value)
 {
     auto* edit = Named(new QDateTimeEdit(value.isValid() ? value : QDateTime::currentDateTime(), parent), name);
+    edit->setLocale(DateLocale());
+    edit->setDisplayFormat(DateLocale().dateFormat(QLocale::ShortFormat) + QStringLiteral(" HH:mm:ss"));
     edit->setCalendarPopup(true);
     return edit;
 }
@@ -316,6 +321,8 @@ QDateTimeEdit* NewDateTimeEdit(QWidget* parent, const char* name, const QDateTim
 QDateEdit* NewDateEdit(QWidget* parent, const char* name, const QDate& value)
 {
     auto* edit = Named(new QDateEdit(value.isValid() ? value : QDate::currentDate(), parent), name);
+    edit->setLocale(DateLocale());
+    edit->setDisplayFormat(DateLocale().dateFormat(QLocale::ShortFormat));
     edit->setCalendarPopup(true);
     return edit;
 }

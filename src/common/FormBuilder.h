@@ -89,7 +89,7 @@ public:
     virtual QLayout* build() const = 0;
     // Installs the layout on the widget; the controls become the widget's children.
     void attachTo(QWidget* widget) const;
-    // A new plain widget with the layout.
+    // A new plain widget with the layout (layout-only: no segment of stored value names).
     QWidget* emerge() const;
     // Chainable settings: margins around the items and spacing between them.
     TLayoutBuilder& margins(int m) { FMargins = m; return *this; }

@@ -1,6 +1,10 @@
 #include "Language.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -64,3 +68,15 @@ void TLanguageSetting::Set(const QString& lang)
 QString GetLanguage() { return ProgramLanguage().Get(); }
 
 void SetLanguage(const QString& lang) { ProgramLanguage().Set(lang); }
+
+bool InstallQtRussian()
+{
+    // The interface is Russian whatever the system's language: Qt's catalogue follows it.
+    auto* translator = new QTranslator(QCoreApplication::instance()); // owned by the application
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
+            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return false;
+    }
+    return QCoreApplication::installTranslator(translator);
+}

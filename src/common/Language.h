@@ -26,3 +26,7 @@ private:
 // The program's choice, read once per run.
 QString GetLanguage();
 void SetLanguage(const QString& lang);
+
+// Installs Qt's Russian catalogue (standard dialogs and buttons: "Отмена", "Сохранить как"...)
+// from Qt's translations folder; false when it is not installed there.
+bool InstallQtRussian();

@@ -47,6 +47,21 @@ void CheckIntStr(const QString& value, const QString& fieldName)
         RaiseError(InvalidFieldText(QStringLiteral(" "), fieldName));
 }
 
+
+void RaiseInvalidField(const QString& fieldName)
+{
+    RaiseError(InvalidFieldText(QStringLiteral("\r\n"), fieldName));
+}
+
+int GetIntField(const QString& text, int minValue, int maxValue, const QString& fieldName)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    if (!ok || value < minValue || value > maxValue)
+        RaiseInvalidField(fieldName);
+    return int(value);
+}
+
 int Min(int a, int b) { return a < b ? a : b; }
 
 QString Int64ToStr(qint64 value) { return QString::number(value); }

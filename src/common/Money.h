@@ -20,6 +20,13 @@ double ExRound(double value, double step);
 // the field name in double quotes.
 void CheckIntStr(const QString& value, const QString& fieldName);
 
+// Raises "Некорректное значение в поле" CR LF and the field name in double quotes.
+[[noreturn]] void RaiseInvalidField(const QString& fieldName);
+
+// An integer field within [minValue, maxValue]; anything else raises "Некорректное значение
+// в поле" CR LF and the field name in double quotes.
+int GetIntField(const QString& text, int minValue, int maxValue, const QString& fieldName);
+
 int Min(int a, int b);
 QString Int64ToStr(qint64 value);
 // Pads with "0" on the left to len characters; a longer text is cut to its first len.

@@ -31,3 +31,8 @@ void SetNowSource(std::function<QDateTime()> source)
     const std::lock_guard guard(Lock());
     Source() = std::move(source);
 }
+
+qint64 TickCount()
+{
+    return Now().toMSecsSinceEpoch();
+}

@@ -8,3 +8,6 @@
 QDateTime Now();
 // An empty source restores the system clock.
 void SetNowSource(std::function<QDateTime()> source);
+
+// Milliseconds of the same clock, for measuring and waiting (a tick count).
+qint64 TickCount();

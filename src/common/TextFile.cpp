@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/SystemUtils.h"
 
+#include <QDir>
 #include <QSaveFile>
 #include <QStringDecoder>
 
@@ -30,6 +31,25 @@ QString DecodeText(const QByteArray& bytes)
 
 } // namespace
 
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error)
+{
+    QSaveFile file(fileName);
+    // The commit's own final write-out is not checked by every Qt version: flush first.
+    const bool ok = file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.flush()
+        && file.error() == QFileDevice::NoError && file.commit();
+    if (!ok && error)
+        *error = file.errorString();
+    return ok;
+}
+
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes)
+{
+    QString reason;
+    if (!WriteFileAtomically(fileName, bytes, &reason))
+        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2")
+                       .arg(QDir::toNativeSeparators(fileName), reason));
+}
+
 void SaveLinesToFile(const QStringList& lines, const QString& fileName)
 {
     QByteArray bytes;
@@ -37,9 +57,7 @@ void SaveLinesToFile(const QStringList& lines, const QString& fileName)
         bytes += StringToWin1251(line);
         bytes += "\r\n";
     }
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2").arg(fileName, file.errorString()));
+    SaveBytesToFile(fileName, bytes);
 }
 
 QStringList TextToLines(const QByteArray& bytes)

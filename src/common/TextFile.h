@@ -3,6 +3,13 @@
 #include <QString>
 #include <QStringList>
 
+// Writes bytes through a temporary file that replaces the file only when everything was
+// written and flushed, so a failed write (a full disk, a size limit) leaves the old file as
+// it was. Returns false with the reason in error.
+bool WriteFileAtomically(const QString& fileName, const QByteArray& bytes, QString* error = nullptr);
+// The same; a failure raises EError naming the file and the reason.
+void SaveBytesToFile(const QString& fileName, const QByteArray& bytes);
+
 // Writes the lines in Windows-1251, each followed by CR LF, without a byte-order mark.
 // A file that cannot be written raises EError with the reason.
 void SaveLinesToFile(const QStringList& lines, const QString& fileName);

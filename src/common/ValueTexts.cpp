@@ -2,9 +2,15 @@
 
 #include <QLocale>
 
+QLocale DateLocale()
+{
+    const QLocale system;
+    return system.language() == QLocale::Russian ? system : QLocale(QLocale::Russian, QLocale::Russia);
+}
+
 QString ShortDateStr(const QDate& date)
 {
-    return QLocale().toString(date, QLocale::ShortFormat);
+    return DateLocale().toString(date, QLocale::ShortFormat);
 }
 
 namespace {

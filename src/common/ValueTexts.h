@@ -1,9 +1,13 @@
 #pragma once
 // Texts of dates, times and numbers as the user's locale shows them (reports, slips, fields).
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
-// A date in the user's short date format.
+// The locale of dates shown: Russian month names and day-month-year order, whatever the
+// system's language (numbers keep the system's decimal separator).
+QLocale DateLocale();
+// A date in the short date format (day, month, year).
 QString ShortDateStr(const QDate& date);
 // A time in the user's long time format (without a time zone).
 QString LongTimeStr(const QTime& time);

@@ -344,11 +344,12 @@ QString TDriver::AmountToStr(Currency Value)
     const qint64 scaled = Value.raw();
     if (!PointPosition())
         return QString::number(scaled / Currency::Scale);
-    // Hundredths, rounded half away from zero.
-    const qint64 cents = (scaled >= 0 ? scaled + 50 : scaled - 50) / 100;
-    const qint64 whole = cents / 100;
-    const qint64 frac = cents < 0 ? -(cents % 100) : cents % 100;
-    const QString sign = (cents < 0 && whole == 0) ? QStringLiteral("-") : QString();
-    return sign + QString::number(whole) + QLocale().decimalPoint()
-        + QStringLiteral("%1").arg(frac, 2, 10, QLatin1Char('0'));
+    // Hundredths, rounded half away from zero, on the magnitude as unsigned so that the
+    // ends of the amount range do not overflow.
+    const bool negative = scaled < 0;
+    const quint64 magnitude = negative ? 0 - quint64(scaled) : quint64(scaled);
+    const quint64 cents = magnitude / 100 + (magnitude % 100 >= 50 ? 1 : 0);
+    const QString sign = negative && cents != 0 ? QStringLiteral("-") : QString();
+    return sign + QString::number(cents / 100) + QLocale().decimalPoint()
+        + QStringLiteral("%1").arg(cents % 100, 2, 10, QLatin1Char('0'));
 }

@@ -29,9 +29,11 @@ TFendrix::TFendrix(std::unique_ptr<IFendrixBackend> backend) : FBackend(std::mov
 
 TFendrix::~TFendrix() = default;
 
+// Answers are converted to the member's type here, so no answer of any backend can make a
+// typed read overflow or read a date the programs cannot handle.
 QVariant TFendrix::get(TFendrixMember member) const
 {
-    return Guarded([&] { return FBackend->getProperty(member); });
+    return FendrixNormalize(FendrixMemberInfo(member).type, Guarded([&] { return FBackend->getProperty(member); }));
 }
 
 void TFendrix::set(TFendrixMember member, const QVariant& value)

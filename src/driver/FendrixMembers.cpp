@@ -1,7 +1,9 @@
 #include "FendrixMembers.h"
 
 #include <QHash>
+#include <algorithm>
 #include <array>
+#include <limits>
 #include <cmath>
 
 namespace {
@@ -38,26 +40,76 @@ bool IsNumber(const QVariant& value)
     }
 }
 
+// A double outside the 32-bit range saturates at its nearest end (a mask written as an
+// unsigned number keeps its bit pattern); not-a-number is 0.
+int DoubleToInt32(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    constexpr double lowest = -2147483648.0;
+    constexpr double highest = 4294967295.0;
+    return int(quint32(qint64(std::llround(std::clamp(value, lowest, highest)))));
+}
+
 int ToInt32(const QVariant& value)
 {
     if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
-        return int(quint32(qint64(std::llround(value.toDouble()))));
+        return DoubleToInt32(value.toDouble());
     if (value.typeId() == QMetaType::ULongLong)
         return int(quint32(value.toULongLong()));
     if (value.metaType() == QMetaType::fromType<Currency>())
-        return int(value.value<Currency>().raw() / Currency::Scale);
+        return int(quint32(value.value<Currency>().raw() / Currency::Scale));
     bool ok = false;
     const qint64 number = value.toLongLong(&ok);
     return ok ? int(quint32(number)) : 0;
+}
+
+// Whole units scaled to ten-thousandths, saturating at the ends of the amount range.
+Currency UnitsToCurrency(qint64 units)
+{
+    constexpr qint64 limit = std::numeric_limits<qint64>::max() / Currency::Scale;
+    if (units > limit)
+        return Currency::fromRaw(std::numeric_limits<qint64>::max());
+    if (units < -limit)
+        return Currency::fromRaw(std::numeric_limits<qint64>::min());
+    return Currency::fromRaw(units * Currency::Scale);
 }
 
 Currency ToCurrency(const QVariant& value)
 {
     if (value.metaType() == QMetaType::fromType<Currency>())
         return value.value<Currency>();
+    if (value.typeId() == QMetaType::ULongLong) {
+        const quint64 units = value.toULongLong();
+        return UnitsToCurrency(units > quint64(std::numeric_limits<qint64>::max())
+                                   ? std::numeric_limits<qint64>::max() : qint64(units));
+    }
     if (IsNumber(value))
-        return Currency::fromRaw(value.toLongLong() * Currency::Scale);
-    return Currency::tryFromDouble(value.toDouble()).value_or(Currency());
+        return UnitsToCurrency(value.toLongLong());
+    const double number = value.toDouble();
+    if (std::isnan(number))
+        return Currency();
+    if (const auto amount = Currency::tryFromDouble(number))
+        return *amount;
+    return Currency::fromRaw(number > 0 ? std::numeric_limits<qint64>::max() : std::numeric_limits<qint64>::min());
+}
+
+// Dates the programs can show and convert: years 1 to 9999. A double is an automation
+// date (days since 30.12.1899); anything outside the range is the zero date.
+QDateTime ToDateTime(const QVariant& value)
+{
+    QDateTime result;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        const double days = value.toDouble();
+        // 1.1.1 is -693593 days from the epoch, 31.12.9999 is 2958465.
+        if (std::isfinite(days) && days >= -693593.0 && days < 2958466.0)
+            result = QDateTime(QDate(1899, 12, 30), QTime(0, 0)).addMSecs(qint64(std::llround(days * 86400000.0)));
+    } else {
+        result = value.toDateTime();
+    }
+    if (!result.isValid() || result.date().year() < 1 || result.date().year() > 9999)
+        return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
+    return result;
 }
 
 } // namespace
@@ -117,7 +169,7 @@ QVariant FendrixNormalize(TFendrixType type, const QVariant& value)
     case TFendrixType::String:
         return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
     case TFendrixType::DateTime:
-        return value.typeId() == QMetaType::QDateTime ? value : QVariant(value.toDateTime());
+        return QVariant(ToDateTime(value));
     case TFendrixType::Variant:
         return value;
     case TFendrixType::Bytes:

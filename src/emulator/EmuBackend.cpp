@@ -27,6 +27,13 @@ QByteArray CommandBytes(quint16 command)
             : QStringLiteral("Член драйвера %1 не является свойством").arg(FendrixMemberName(member)));
 }
 
+// The address a TCP connection goes to: "localhost" is 127.0.0.1.
+QString TcpAddress(const QString& computerName)
+{
+    const QString host = computerName.trimmed();
+    return host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0 ? QStringLiteral("127.0.0.1") : host;
+}
+
 } // namespace
 
 std::unique_ptr<IFendrixBackend> CreateEmulatorBackend()
@@ -127,6 +134,9 @@ void TEmuBackend::setConnectionSettings(const TEmuConnectionSettings& settings, 
         else
             store(member, value);
     }
+    // The address of a TCP connection is known as soon as it is chosen.
+    if (!asCaller && settings.connectionType == 6)
+        store(IPAddress, TcpAddress(settings.computerName));
 }
 
 QVariant TEmuBackend::getProperty(TFendrixMember member)
@@ -168,6 +178,8 @@ int TEmuBackend::invoke(TFendrixMember member)
     if (script.delayMs > 0)
         world.clock()->sleep(script.delayMs);
     int result = 0;
+    if (script.answer && script.answer->raise)
+        throw EError(script.answer->description);
     if (script.answer) {
         std::lock_guard guard(FLock);
         result = script.answer->code;
@@ -323,11 +335,8 @@ void TEmuBackend::onConnected(TEmuDevice& device, const TEmuConnectionSettings& 
     store(UDescription, config.uDescription);
     store(UModel, config.uModel);
     store(ModelIndex, config.modelIndex != 0 ? config.modelIndex : 1);
-    if (key.connectionType == 6) {
-        const QString host = key.computerName.trimmed().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-            ? QStringLiteral("127.0.0.1") : key.computerName.trimmed();
-        store(IPAddress, host);
-    }
+    if (key.connectionType == 6)
+        store(IPAddress, TcpAddress(key.computerName));
 }
 
 void TEmuBackend::disconnect()

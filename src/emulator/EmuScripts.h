@@ -14,10 +14,14 @@
 struct TEmuAnswer {
     bool pass = false;          // run the method normally
     int code = 0;
-    QString description;        // empty: the code's own description
+    QString description;        // empty: the code's own description; the error's message when raised
+    bool raise = false;         // the call raises an error instead of returning a result
 
     static TEmuAnswer Code(int code, QString description = {}) { return {false, code, std::move(description)}; }
     static TEmuAnswer Pass() { return {true, 0, {}}; }
+    // The call fails as an automation call can: it raises an error with the message, and its
+    // journal entry stays unfinished ("Name→?").
+    static TEmuAnswer Raise(QString message) { return {false, 0, std::move(message), true}; }
 };
 
 // Which calls a script applies to: -1 means any.

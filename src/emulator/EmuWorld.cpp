@@ -3,7 +3,9 @@
 #include "emulator/EmuMethods.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QHostInfo>
+#include <QSettings>
 #include <QStandardPaths>
 
 namespace {
@@ -12,6 +14,42 @@ QString NormalHost(const QString& host)
 {
     const QString h = host.trimmed().toLower();
     return h == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : h;
+}
+
+// The stored settings of a settings file over the defaults; false when it holds none.
+bool ReadSettings(const QString& fileName, TEmuConnectionSettings& settings)
+{
+    if (fileName.isEmpty() || !QFileInfo::exists(fileName))
+        return false;
+    const QSettings file(fileName, QSettings::IniFormat);
+    if (!file.contains(QStringLiteral("ConnectionType")))
+        return false;
+    auto number = [&file](const char* key, int& value) {
+        bool ok = false;
+        const int read = file.value(QLatin1String(key)).toInt(&ok);
+        if (ok)
+            value = read;
+    };
+    number("ConnectionType", settings.connectionType);
+    number("ComNumber", settings.comNumber);
+    number("BaudRate", settings.baudRate);
+    settings.computerName = file.value(QStringLiteral("ComputerName"), settings.computerName).toString();
+    number("TCPPort", settings.tcpPort);
+    number("Timeout", settings.timeout);
+    return true;
+}
+
+void WriteSettings(const QString& fileName, const TEmuConnectionSettings& settings)
+{
+    if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
+        return;
+    QSettings file(fileName, QSettings::IniFormat);
+    file.setValue(QStringLiteral("ConnectionType"), settings.connectionType);
+    file.setValue(QStringLiteral("ComNumber"), settings.comNumber);
+    file.setValue(QStringLiteral("BaudRate"), settings.baudRate);
+    file.setValue(QStringLiteral("ComputerName"), settings.computerName);
+    file.setValue(QStringLiteral("TCPPort"), settings.tcpPort);
+    file.setValue(QStringLiteral("Timeout"), settings.timeout);
 }
 
 } // namespace
@@ -47,6 +85,7 @@ void TEmuWorld::reset(TEmuWorldConfig config)
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
         FStoredValues.clear();
         FStates = {};
+        ReadSettings(FSettingsFile, FStored);
         FPortOwners.clear();
         FBusyPorts.clear();
         if (FConfig.busyPort > 0)
@@ -143,6 +182,20 @@ void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
 {
     std::lock_guard guard(FLock);
     FStored = settings;
+    WriteSettings(FSettingsFile, settings);
+}
+
+void TEmuWorld::keepSettingsIn(const QString& fileName)
+{
+    std::lock_guard guard(FLock);
+    FSettingsFile = fileName;
+    ReadSettings(FSettingsFile, FStored);
+}
+
+QString TEmuWorld::settingsFilePath()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Lumidor/Emulator/Driver.ini");
 }
 
 QMap<TFendrixMember, QVariant> TEmuWorld::storedValues() const

@@ -22,7 +22,7 @@ public:
     TEmuWorld& operator=(const TEmuWorld&) = delete;
 
     // Replaces the devices, clock, seed and knobs; clears the journal, scripts, port locks
-    // and stored settings. Existing driver objects lose their link and reconnect on their
+    // and stored settings (back to the default device's, or those of the settings file). Existing driver objects lose their link and reconnect on their
     // next call.
     void reset(TEmuWorldConfig config = {});
     quint64 generation() const { return FGeneration; }
@@ -60,6 +60,12 @@ public:
         std::lock_guard guard(FLock);
         return FStates.get<S>(*this);
     }
+    // Keeps the stored settings in a file from now on, across runs as a driver keeps its
+    // settings: reads them from it now (and after every reset) when it holds them, and
+    // writes every change to it. The programs call it at start; tests keep them in memory.
+    void keepSettingsIn(const QString& fileName);
+    // The file the programs keep the settings in, under the user's config folder.
+    static QString settingsFilePath();
 
     // The emulated serial-port lister: each device's port, then the configured decoys.
     QList<TEmuPortRecord> serialPorts() const;
@@ -91,6 +97,7 @@ private:
     TEmuConnectionSettings FStored;
     QMap<TFendrixMember, QVariant> FStoredValues;
     TEmuStateStore<TEmuFamilyState> FStates;
+    QString FSettingsFile;
     QHash<int, int> FPortOwners;
     QSet<int> FBusyPorts;
     std::map<int, std::unique_ptr<QLockFile>> FLockFiles;

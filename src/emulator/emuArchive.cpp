@@ -4,6 +4,7 @@
 #include "emulator/emuArchive.h"
 
 #include "common/Hex.h"
+#include "common/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/emuFN.h"
@@ -74,8 +75,7 @@ int DoSave(TEmuCall& call)
     if (type == 0)
         content.replace(9, 4, IntToBin(written, 4));
     const QString name = call.inString(FileName);
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(content) != content.size())
+    if (name.isEmpty() || !WriteFileAtomically(name, content))
         return EmuCode::BadArgument;
     s.reading = false;
     return EmuCode::Ok;

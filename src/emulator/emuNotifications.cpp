@@ -38,7 +38,7 @@ int DoReadBlock(TEmuCall& call)
     block += QByteArray(s.extraBlockBytes, '\xEE');
     call.out(NotificationNumber, n.number);
     call.out(DataOffset, s.readOffset);
-    call.out(NotificationSize, int(n.data.size()));
+    call.out(NotificationSize, s.statedSize ? s.statedSize : int(n.data.size()));
     call.out(DataBlock, block);
     s.readOffset += s.blockSize;
     if (s.readOffset >= n.data.size()) {

@@ -23,6 +23,7 @@ struct TEmuNotificationsState : TEmuFamilyState {
     int readOffset = 0;
     int extraBlockBytes = 0;     // test: the next blocks carry that many extra bytes
     bool emptyBlocks = false;    // test: the blocks carry no bytes
+    int statedSize = 0;          // test: the size the blocks state instead of the real one (0: real)
 };
 
 namespace EmuNotifications {

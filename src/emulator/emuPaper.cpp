@@ -309,12 +309,14 @@ int DoReadPrintBufferLine(TEmuCall& call)
     call.inputInt(quint32(number), 2);
     call.inputInt(quint32(format), 1);
     const auto& state = State(call.device());
-    if (number < 1 || number > state.buffer.size() || format < 0 || format > 2)
+    if (number < 0 || number >= state.buffer.size() || format < 0 || format > 2)
         return EmuCode::OutOfRange;
-    const auto& [text, font] = state.buffer[number - 1];
+    // Lines are numbered from 0. Format 0 gives the line unchanged, as the buffer holds it
+    // (its font, ";", its text); 1 only its text; 2 every character as a hexadecimal byte.
+    const auto& [text, font] = state.buffer[number];
     switch (format) {
-    case 0: call.out(StringForPrinting, text); break;
-    case 1: call.out(StringForPrinting, QStringLiteral("%1;%2").arg(font).arg(text)); break;
+    case 0: call.out(StringForPrinting, QStringLiteral("%1;%2").arg(font).arg(text)); break;
+    case 1: call.out(StringForPrinting, text); break;
     default: call.out(StringForPrinting, BytesToHex(StringToWin1251(text))); break;
     }
     return EmuCode::Ok;

@@ -28,6 +28,8 @@
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -201,7 +203,8 @@ void TfmMain::CreateControls()
     });
     Bind(Splitter, &QSplitter::splitterMoved, this, [this] {
         const int width = ListBox->width();
-        const int allowed = SplitterCanResize(width) ? qMax(width, SplitterMinSize) : SplitterMaxSize;
+        const int allowed = qMax(ListBox->minimumWidth(),
+            SplitterCanResize(width) ? qMax(width, SplitterMinSize) : SplitterMaxSize);
         if (allowed != width)
             Splitter->setSizes({allowed, Splitter->width() - allowed - Splitter->handleWidth()});
     });
@@ -219,10 +222,11 @@ void TfmMain::FormCreate(const std::vector<TPageGroup>& groups)
 {
     PageNotifier().setOnChange([this](TPageNotifier* sender, TChangeType change) { PagesChanged(sender, change); });
     CreatePages(groups);
+    FitListBox();
     InitializePages();
     LoadParams();
     edtPassword->setPasteCheck(CheckPasswordText);
-    QApplication::setApplicationDisplayName(windowTitle() + QStringLiteral(" кассовой техники"));
+    SetAppTitle(windowTitle() + QStringLiteral(" кассовой техники"));
     UpdateCaption();
     UpdateLanguage();
     ShowDriverPassword();
@@ -262,8 +266,20 @@ void TfmMain::AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*))
         page->setObjectName(PageObjectName(page));
     group->PageControl()->setTabText(group->TabCount() - 1, page->windowTitle());
     FPages->InsertItem(page);
-    sheet->layout()->addWidget(page);
+    group->PlacePage(sheet, page);
     page->show();
+}
+
+void TfmMain::FitListBox()
+{
+    // Group names are shown whole: the list never gets narrower than the longest one.
+    int longest = 0;
+    for (int i = 0; i < ListBox->count(); ++i)
+        longest = qMax(longest, ListBox->fontMetrics().horizontalAdvance(ListBox->item(i)->text()));
+    const int width = qMax(ListMinWidth, longest + 2 * ListBox->frameWidth() + 12
+        + ListBox->verticalScrollBar()->sizeHint().width());
+    ListBox->setMinimumWidth(width);
+    Splitter->setSizes({qMax(ListDesignWidth, width), DesignWidth - qMax(ListDesignWidth, width)});
 }
 
 void TfmMain::InitializePages()
@@ -301,8 +317,13 @@ void TfmMain::LoadParams()
         read("MPHeigth", height);
         read("MPTop", top);
         read("MPLeft", left);
-        resize(width, height);
-        move(left, top);
+        // A stored size or position never takes the window past the screen's available area.
+        QRect area = screen() ? screen()->availableGeometry() : QRect(0, 0, 1280, 1024);
+        QRect bounds(left, top, qMax(minimumWidth(), qMin(width, area.width())),
+            qMax(minimumHeight(), qMin(height, area.height())));
+        FitRectToScreen(bounds, area);
+        resize(bounds.size());
+        move(bounds.topLeft());
     }
     SelectGroup(pageIndex);
     SetTab(tabIndex);
@@ -366,7 +387,7 @@ bool TfmMain::SplitterCanResize(int newWidth) { return newWidth <= SplitterMaxSi
 void TfmMain::UpdateListBox()
 {
     if (FPage)
-        ListBox->setMaximumWidth(qMax(ListMinWidth, width() - FPage->minimumWidth() - 20));
+        ListBox->setMaximumWidth(qMax(ListBox->minimumWidth(), width() - FPage->minimumWidth() - 20));
 }
 
 void TfmMain::resizeEvent(QResizeEvent* event)
@@ -377,9 +398,14 @@ void TfmMain::resizeEvent(QResizeEvent* event)
 
 void TfmMain::showEvent(QShowEvent* event)
 {
-    // Whatever position was stored, the window opens centred on the screen.
+    // Whatever position was stored, the window opens centred on the screen, within its
+    // available area.
     if (!FPlaced) {
         FPlaced = true;
+        if (const QScreen* shown = screen()) {
+            const QSize room = shown->availableGeometry().size() - (frameGeometry().size() - size());
+            resize(size().boundedTo(room));
+        }
         CenterWindow(this);
     }
     TBaseForm::showEvent(event);

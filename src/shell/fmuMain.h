@@ -83,6 +83,7 @@ private:
     void CreatePages(const std::vector<TPageGroup>& groups);
     TfmTabbedPage* AddTabbedPage(const QString& caption);
     void AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*));
+    void FitListBox();
     void InitializePages();
     void LoadParams();
     void SaveParams();

@@ -4,6 +4,9 @@
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
 
+#include "common/ControlParams.h"
+
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -27,13 +30,20 @@ QWidget* TfmTabbedPage::AddSheet(const QString& caption)
     return sheet;
 }
 
+void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
+{
+    auto* scroller = new QScrollArea(sheet);
+    MarkLayoutOnly(scroller);
+    scroller->setFrameShape(QFrame::NoFrame);
+    scroller->setWidgetResizable(true);
+    scroller->setWidget(page);
+    sheet->layout()->addWidget(scroller);
+}
+
 TPage* TfmTabbedPage::SheetPage(int index) const
 {
     QWidget* sheet = FPageControl->widget(index);
-    if (!sheet)
-        return nullptr;
-    const auto children = sheet->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    return children.isEmpty() ? nullptr : qobject_cast<TPage*>(children.first());
+    return sheet ? sheet->findChild<TPage*>() : nullptr;
 }
 
 int TfmTabbedPage::TabCount() const { return FPageControl->count(); }

@@ -13,7 +13,10 @@ public:
     TTabControl* PageControl() const { return FPageControl; }
     // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
     QWidget* AddSheet(const QString& caption);
-    // The page on the sheet (its first child widget), or null.
+    // Shows the page on the sheet inside a scroll area (layout-only for stored names): a page
+    // larger than the sheet scrolls in both directions instead of growing the window.
+    void PlacePage(QWidget* sheet, TPage* page);
+    // The page on the sheet, or null.
     TPage* SheetPage(int index) const;
     int TabCount() const;
     int ActiveTab() const;

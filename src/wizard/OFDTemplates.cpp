@@ -2,15 +2,38 @@
 
 #include "common/Errors.h"
 #include "common/SystemUtils.h"
+#include "common/TextFile.h"
 
 #include <QDir>
 #include <QDomDocument>
+#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 const QString RootElement = QStringLiteral("OFDParams");
+// Templates are a few hundred bytes; anything far larger is not one.
+constexpr qint64 MaxTemplateSize = 1024 * 1024;
+
+// Text an XML element can hold and give back unchanged: no control characters (line breaks
+// included, which XML reading normalises), no non-characters and no lone surrogates.
+bool IsTemplateText(const QString& text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c < 0x20 || c == 0x7F || c == 0xFFFE || c == 0xFFFF)
+            return false;
+        if (QChar::isHighSurrogate(c)) {
+            if (i + 1 >= text.size() || !text[i + 1].isLowSurrogate())
+                return false;
+            ++i;
+        } else if (QChar::isLowSurrogate(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 const QString PathNotFound = QStringLiteral("Системе не удается найти указанный путь: \"%1\"");
 } // namespace
 
@@ -35,18 +58,37 @@ QStringList GetFiles(const QString& folder, const QString& masks)
         RaiseError(PathNotFound.arg(QDir::toNativeSeparators(folder)));
     const QStringList filters = masks.split(u';', Qt::SkipEmptyParts);
     QStringList files;
-    for (const QFileInfo& info : dir.entryInfoList(filters, QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted))
-        files << info.absoluteFilePath();
+    // Regular files only (a link counts by what it points to): a FIFO or a device that
+    // matches a mask would block or never end when read.
+    for (const QFileInfo& info : dir.entryInfoList(filters, QDir::Files | QDir::Hidden, QDir::Unsorted))
+        if (info.isFile())
+            files << info.absoluteFilePath();
     return files;
 }
 
 bool LoadTemplate(const QString& fileName, QMap<QString, QString>& elements)
 {
+    const QFileInfo info(fileName);
+    if (!info.isFile())
+        RaiseError(QStringLiteral("\"%1\" не является файлом шаблона").arg(QDir::toNativeSeparators(fileName)));
+    if (info.size() > MaxTemplateSize)
+        RaiseError(QStringLiteral("Файл шаблона \"%1\" слишком велик (более %2 байт)")
+                       .arg(QDir::toNativeSeparators(fileName))
+                       .arg(MaxTemplateSize));
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        RaiseError(QStringLiteral("Не удалось открыть файл \"%1\":\r\n%2")
+                       .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    const QByteArray data = file.read(MaxTemplateSize + 1);
+    if (data.size() > MaxTemplateSize)
+        RaiseError(QStringLiteral("Файл шаблона \"%1\" слишком велик (более %2 байт)")
+                       .arg(QDir::toNativeSeparators(fileName))
+                       .arg(MaxTemplateSize));
     QDomDocument document;
     QString error;
     int line = 0;
     int column = 0;
-    if (!document.setContent(ReadFileData(fileName), &error, &line, &column))
+    if (!document.setContent(data, &error, &line, &column))
         RaiseError(QStringLiteral("Ошибка разбора XML в файле \"%1\" (строка %2, позиция %3): %4")
                        .arg(QDir::toNativeSeparators(fileName))
                        .arg(line)
@@ -64,6 +106,11 @@ bool LoadTemplate(const QString& fileName, QMap<QString, QString>& elements)
 
 void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
 {
+    // A character XML cannot hold would make a file that no longer reads back.
+    for (const auto& [name, text] : fields)
+        if (!IsTemplateText(text))
+            RaiseError(QStringLiteral("Поле \"%1\" содержит управляющие или недопустимые символы: шаблон не сохранен")
+                           .arg(name));
     QDomDocument document;
     document.appendChild(
         document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
@@ -74,11 +121,7 @@ void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
         element.appendChild(document.createTextNode(text));
         root.appendChild(element);
     }
-    const QByteArray bytes = document.toByteArray(2);
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2")
-                       .arg(QDir::toNativeSeparators(fileName), file.errorString()));
+    SaveBytesToFile(fileName, document.toByteArray(2));
 }
 
 QString TemplateSavePath(const QString& folder, const QString& chosen)

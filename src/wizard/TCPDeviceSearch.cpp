@@ -3,26 +3,39 @@
 #include "common/Errors.h"
 #include "wizard/TCPAnnouncement.h"
 
+#include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
 #include <atomic>
 
 namespace {
 std::atomic<quint16> NewPort{TTCPDeviceSearch::DefaultPort};
+
+// A register that can be reached: a serial of sane length, an IPv4 address in dotted form
+// and a TCP port.
+bool ValidAnnouncement(const TTCPAnnouncement& announcement)
+{
+    if (announcement.Serial.isEmpty() || announcement.Serial.size() > TTCPDeviceSearch::MaxSerialLength)
+        return false;
+    if (announcement.Port < 1 || announcement.Port > 65535)
+        return false;
+    QHostAddress address;
+    return address.setAddress(announcement.IP) && address.protocol() == QAbstractSocket::IPv4Protocol;
+}
 } // namespace
 
-TTCPSearchItem& TTCPSearchItems::Add()
+TTCPSearchItem& TTCPSearchItems::Add(const QString& serial)
 {
     FList.push_back(std::make_unique<TTCPSearchItem>());
-    return *FList.back();
+    TTCPSearchItem& item = *FList.back();
+    item.Serial = serial;
+    FBySerial.insert(serial, &item);
+    return item;
 }
 
 TTCPSearchItem* TTCPSearchItems::FindBySerial(const QString& serial) const
 {
-    for (const auto& item : FList)
-        if (item->Serial == serial)
-            return item.get();
-    return nullptr;
+    return FBySerial.value(serial, nullptr);
 }
 
 TTCPDeviceSearch::TTCPDeviceSearch() : FServer(std::make_unique<QUdpSocket>()), FPort(NewPort)
@@ -72,10 +85,10 @@ void TTCPDeviceSearch::ReadPending()
 void TTCPDeviceSearch::DatagramReceived(const QByteArray& datagram)
 {
     const auto announcement = ParseTCPAnnouncement(datagram);
-    if (!announcement || FItems.FindBySerial(announcement->Serial))
+    if (!announcement || !ValidAnnouncement(*announcement) || FItems.Count() >= MaxItems
+        || FItems.FindBySerial(announcement->Serial))
         return;
-    auto& item = FItems.Add();
-    item.Serial = announcement->Serial;
+    auto& item = FItems.Add(announcement->Serial);
     item.IP = announcement->IP;
     item.Port = announcement->Port;
     if (FOnFound)

@@ -1,6 +1,8 @@
 #pragma once
 // The listener behind the TCP step's list: it receives the registers' announcements on
 // UDP port 16327 of every local address (it never sends) and reports each new serial once.
+// Announcements whose address or port is not valid are ignored, and the list is bounded.
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -20,20 +22,29 @@ public:
 // The registers heard so far; the collection owns its items.
 class TTCPSearchItems {
 public:
-    TTCPSearchItem& Add();
-    // The first item with exactly this serial (case-sensitive), or none.
+    TTCPSearchItem& Add(const QString& serial);
+    // The item with exactly this serial (case-sensitive), or none.
     TTCPSearchItem* FindBySerial(const QString& serial) const;
-    void Clear() { FList.clear(); }
+    void Clear()
+    {
+        FList.clear();
+        FBySerial.clear();
+    }
     int Count() const { return static_cast<int>(FList.size()); }
     TTCPSearchItem& Items(int index) const { return *FList.at(size_t(index)); }
 
 private:
     std::vector<std::unique_ptr<TTCPSearchItem>> FList;
+    QHash<QString, TTCPSearchItem*> FBySerial;
 };
 
 class TTCPDeviceSearch {
 public:
     static constexpr quint16 DefaultPort = 16327;
+    // At most this many registers are listed; later newcomers are ignored.
+    static constexpr int MaxItems = 256;
+    // Serial numbers are short; a longer one is no register's announcement.
+    static constexpr int MaxSerialLength = 64;
     using TFoundEvent = std::function<void(const TTCPSearchItem& item)>;
 
     TTCPDeviceSearch();

@@ -46,7 +46,11 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
     bottom->addStretch();
     bottom->addWidget(btnOk);
     layout->addLayout(bottom);
-    resize(480, 420);
+    // Wide enough for the longest reason text beside the vertical scroll bar.
+    const QMargins margins = layout->contentsMargins();
+    const int width = content->sizeHint().width() + scrlbx->verticalScrollBar()->sizeHint().width()
+        + 2 * scrlbx->frameWidth() + margins.left() + margins.right();
+    resize(qMax(480, width), 420);
     Instance = this;
 }
 

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QLocale>
 
 using enum TFendrixMember;
@@ -257,6 +259,10 @@ TEST_F(DriverHelpers, AmountToStrFollowsPointPosition)
         {-5000, true, "-0" + sep + "50"},
         {0, true, "0" + sep + "00"},
         {1000000000, false, "100000"},
+        // The ends of the amount range round without overflow.
+        {std::numeric_limits<qint64>::max(), true, "922337203685477" + sep + "58"},
+        {std::numeric_limits<qint64>::min(), true, "-922337203685477" + sep + "58"},
+        {std::numeric_limits<qint64>::min(), false, "-922337203685477"},
     };
     for (const auto& c : cases) {
         driver->setPointPosition(c.point);

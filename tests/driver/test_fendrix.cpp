@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 TEST(FendrixMembers, TableMatchesTheMemberListTotalsAndNamesRoundTrip)
@@ -133,4 +135,53 @@ TEST(Fendrix, FactoryCanBeReplacedAndRestored)
     TFendrix driver;
     EXPECT_NE(EmuBackendOf(driver), nullptr);
     EXPECT_EQ(created, 1);
+}
+
+namespace {
+
+// A backend whose every property answers one fixed value, as a misbehaving driver might.
+class TFixedAnswerBackend final : public IFendrixBackend {
+public:
+    explicit TFixedAnswerBackend(QVariant answer) : FAnswer(std::move(answer)) {}
+    QVariant getProperty(TFendrixMember) override { return FAnswer; }
+    void setProperty(TFendrixMember, const QVariant&) override {}
+    int invoke(TFendrixMember) override { return 0; }
+
+private:
+    QVariant FAnswer;
+};
+
+} // namespace
+
+TEST(Fendrix, HostileAnswersSaturateOrFallBackInsteadOfOverflowing)
+{
+    const qint64 maxRaw = std::numeric_limits<qint64>::max();
+    const qint64 minRaw = std::numeric_limits<qint64>::min();
+    struct Case {
+        QVariant answer;
+        int asInt;
+        qint64 asMoneyRaw;
+    };
+    const Case cases[] = {
+        {QVariant(1e300), -1, maxRaw},          // 2^32-1 pattern; amount at its top
+        {QVariant(-1e300), int(0x80000000u), minRaw},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), 0, 0},
+        {QVariant(std::numeric_limits<double>::infinity()), -1, maxRaw},
+        {QVariant(qlonglong(maxRaw)), -1, maxRaw},
+        {QVariant(qlonglong(minRaw)), 0, minRaw},
+        {QVariant(qulonglong(std::numeric_limits<quint64>::max())), -1, maxRaw},
+        {QVariant(qlonglong(922337203685477LL)), int(quint32(922337203685477LL)), 922337203685477LL * 10000},
+    };
+    for (const auto& c : cases) {
+        TFendrix driver(std::make_unique<TFixedAnswerBackend>(c.answer));
+        EXPECT_EQ(driver.Password(), c.asInt) << c.answer.toString().toStdString();
+        EXPECT_EQ(driver.Summ1().raw(), c.asMoneyRaw) << c.answer.toString().toStdString();
+    }
+    // Dates: an automation date is days since 30.12.1899; beyond year 9999 it is the zero date.
+    TFendrix plain(std::make_unique<TFixedAnswerBackend>(QVariant(45000.5)));
+    EXPECT_EQ(plain.Date(), QDateTime(QDate(2023, 3, 15), QTime(12, 0)));
+    for (const QVariant& answer : {QVariant(1e12), QVariant(-1e12), QVariant(QDateTime(QDate(12000, 1, 1), QTime(0, 0)))}) {
+        TFendrix driver(std::make_unique<TFixedAnswerBackend>(answer));
+        EXPECT_EQ(driver.Date(), FendrixZeroDateTime()) << answer.toString().toStdString();
+    }
 }

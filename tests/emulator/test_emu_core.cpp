@@ -7,6 +7,7 @@
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 using enum TFendrixMember;
 
@@ -183,6 +184,33 @@ TEST(EmuShowProperties, OkStoresTheChosenSettingsCancelChangesNothing)
     EXPECT_EQ(driver.ShowProperties(), 0);
     EXPECT_EQ(driver.ConnectionType(), 6);
     EXPECT_EQ(setup.world.storedSettings(), chosen);
+}
+
+TEST(EmuShowProperties, ChosenSettingsAreKeptForTheNextRunAndTheAddressIsKnownAtOnce)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("settings/Driver.ini"));
+    auto setup = ResetEmuWorld();
+    setup.world.keepSettingsIn(file);
+    TEmuConnectionSettings chosen;
+    chosen.connectionType = 6;
+    chosen.computerName = QStringLiteral("localhost");
+    chosen.tcpPort = 7780;
+    setup.ui.propertiesAnswers.enqueue(chosen);
+    {
+        TFendrix driver;
+        EXPECT_EQ(driver.ShowProperties(), 0);
+        EXPECT_EQ(driver.IPAddress(), QStringLiteral("127.0.0.1")) << "known before any connection";
+    }
+    setup.world.keepSettingsIn(QString());
+
+    // The next run: a fresh world reads the settings kept in the file.
+    TEmuWorld next;
+    EXPECT_NE(next.storedSettings(), chosen) << "without the file a world has the default settings";
+    next.keepSettingsIn(file);
+    EXPECT_EQ(next.storedSettings(), chosen);
+    next.reset();
+    EXPECT_EQ(next.storedSettings(), chosen) << "a reset keeps what the file holds";
 }
 
 TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)

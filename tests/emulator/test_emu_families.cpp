@@ -258,13 +258,13 @@ TEST(EmuPaperFamily, DocumentsPrintBufferAndRepeat)
     EXPECT_EQ(driver.PrintBufferLineNumber(), 6);
     EXPECT_EQ(driver.LineNumber(), 6);
     struct Case { int line, format; QString text; };
-    for (const Case& c : {Case{1, 0, "СЧЕТ № 12"}, Case{2, 1, "1;реквизит"}, Case{4, 2, "CA CE CF C8 DF"}}) {
+    for (const Case& c : {Case{0, 1, "СЧЕТ № 12"}, Case{1, 0, "1;реквизит"}, Case{3, 2, "CA CE CF C8 DF"}}) {
         driver.setLineNumber(c.line);
         driver.setPrintBufferFormat(c.format);
         ASSERT_EQ(driver.ReadPrintBufferLine(), 0);
         EXPECT_EQ(driver.StringForPrinting(), c.text);
     }
-    driver.setLineNumber(7);
+    driver.setLineNumber(6);
     EXPECT_EQ(driver.ReadPrintBufferLine(), 105);
     ASSERT_EQ(driver.ClearPrintBuffer(), 0);
     ASSERT_EQ(driver.ReadPrintBufferLineNumber(), 0);

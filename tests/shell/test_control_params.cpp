@@ -17,6 +17,9 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QFileInfo>
+#include "ScriptedDialogs.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -175,6 +178,44 @@ TEST(ControlParams, ProgramStoreIsCreatedOnlyByWriting)
     LoadFormParams("fmTest", &again.root);
     EXPECT_EQ(again.edt->text(), "persisted");
     QFile::remove(ParamsStoreLocation());
+}
+
+TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesAndKeptBesideItselfBeforeWriting)
+{
+    const QString path = ParamsStoreLocation();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QByteArray damaged = "[General]\nfmTest.pnl..edt=kept\n[broken\nlost=1\n[fmOther]\nvalue=7\n";
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(damaged);
+    }
+    QFile::remove(path + ".damaged");
+    auto& dialogs = InstallScriptedDialogs();
+
+    TForm form;
+    LoadFormParams("fmTest", &form.root);
+    EXPECT_EQ(form.edt->text(), "kept");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages().front().contains("повреждён")) << dialogs.messages().front().toStdString();
+
+    // The damaged original is kept byte for byte; the store now holds what could be read.
+    QFile copy(path + ".damaged");
+    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+    EXPECT_EQ(copy.readAll(), damaged);
+    QSettings store(path, QSettings::IniFormat);
+    EXPECT_EQ(store.status(), QSettings::NoError);
+    EXPECT_EQ(store.value("fmOther/value").toInt(), 7);
+    EXPECT_FALSE(store.contains("broken/lost"));
+
+    // Saving keeps the other forms' values and says nothing more.
+    form.edt->setText("changed");
+    SaveFormParams("fmTest", &form.root);
+    QSettings after(path, QSettings::IniFormat);
+    EXPECT_EQ(after.value("fmOther/value").toInt(), 7);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    QFile::remove(path);
+    QFile::remove(path + ".damaged");
 }
 
 TEST(Language, FileRules)

@@ -6,6 +6,7 @@
 #include "shell/fmuTabbedPage.h"
 
 #include "common/ControlParams.h"
+#include "common/Dialogs.h"
 #include "common/FormBuilder.h"
 #include "common/Language.h"
 #include "common/NotifyThread.h"
@@ -14,6 +15,7 @@
 #include "common/Version.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
+#include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
@@ -176,7 +178,7 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
     EXPECT_EQ(w.size(), QSize(745, 510));
     EXPECT_TRUE(DriverExists());
     EXPECT_EQ(w.edtPassword->text(), "30");
-    EXPECT_EQ(QApplication::applicationDisplayName(), "Тест драйвера кассовой техники");
+    EXPECT_EQ(AppTitle(), "Тест драйвера кассовой техники");
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
     w.show();
@@ -225,6 +227,16 @@ TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
     const QRect screen = w.screen()->availableGeometry();
     EXPECT_LE(qAbs(w.frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
+}
+
+TEST_F(MainWindow, StoredSizeAndPositionAreBoundedByTheScreensAvailableArea)
+{
+    Store({{"MPWidth", 32767}, {"MPHeigth", 32767}, {"MPTop", -50000}, {"MPLeft", 40000}});
+    TfmMain w(TestGroups());
+    const QRect area = w.screen()->availableGeometry();
+    EXPECT_LE(w.width(), area.width());
+    EXPECT_LE(w.height(), area.height());
+    EXPECT_TRUE(area.contains(QRect(w.pos(), w.size()))) << w.x() << "," << w.y();
 }
 
 TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTheCurrent)
@@ -315,8 +327,7 @@ TEST_F(MainWindow, DriverSettingsDialogChangesCaptionAndPanel)
     Driver().setPassword(12);
     QTest::mouseClick(w.btnProperties, Qt::LeftButton);
     EXPECT_EQ(emu->ui.propertiesShown.size(), 1);
-    EXPECT_TRUE(w.windowTitle().startsWith(Base() + " [TCP: ")) << w.windowTitle().toStdString();
-    EXPECT_TRUE(w.windowTitle().endsWith(": 7779]"));
+    EXPECT_EQ(w.windowTitle(), Base() + " [TCP: 127.0.0.1: 7779]") << "the address is shown at once";
     EXPECT_TRUE(w.edtResult->text().startsWith("(0) "));
     EXPECT_EQ(w.edtPassword->text(), "12");
 }
@@ -395,7 +406,7 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
         LogPage(w, 1, 0)->cbChoice->setCurrentIndex(1);
         w.edtResult->setText("результат");
     }
-    const QString page = "fmMain.pnlMain.Splitter.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    const QString page = "fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
     EXPECT_EQ(Stored(page + "edtField").toString(), "сохранено");
     EXPECT_FALSE(Stored(page + "pnlSkipped.edtSkipped").isValid());
     EXPECT_FALSE(Stored("fmMain.pnlMain.pnlInfo.edtResult").isValid());
@@ -406,6 +417,25 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
     EXPECT_EQ(LogPage(w, 1, 0)->edtSkipped->text(), "default");
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1);
     EXPECT_EQ(LogPage(w, 0, 0)->cbChoice->currentIndex(), 0);
+}
+
+TEST_F(MainWindow, ValuesStoredUnderTheEarlierNamesAreRestoredAndMovedToTheRightNames)
+{
+    // Earlier versions named the splitter between the list and the site in every page value.
+    const QString old = "fmMain.pnlMain.Splitter.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    const QString now = "fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    Store({{old + "edtField", "старое имя"}, {old + "cbChoice", 2}, {now + "cbChoice", 1},
+        {"fmMain.pnlMain.pnlInfo.edtPassword", "15"}});
+    {
+        TfmMain w(TestGroups());
+        EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "старое имя");
+        EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1) << "a value under the right name wins";
+        EXPECT_EQ(w.edtPassword->text(), "15");
+        EXPECT_EQ(Stored(now + "edtField").toString(), "старое имя") << "moved while loading";
+        EXPECT_FALSE(Stored(old + "edtField").isValid());
+    }
+    EXPECT_EQ(Stored(now + "edtField").toString(), "старое имя");
+    EXPECT_EQ(Stored(now + "cbChoice").toInt(), 1);
 }
 
 TEST_F(MainWindow, LanguageMenuStoresTheChoiceAndAsksForARestart)

@@ -61,8 +61,8 @@ TEST(ReasonCodes, TicksPersistUnderTheDialogsName)
     }
     EXPECT_EQ(fmReasonCodes, nullptr);
     QSettings settings(ParamsStoreLocation(), QSettings::IniFormat);
-    EXPECT_EQ(settings.value("fmReasonCodes.ScrollBox..chk3").toInt(), 1);
-    EXPECT_EQ(settings.value("fmReasonCodes.ScrollBox..chk4").toInt(), 0);
+    EXPECT_EQ(settings.value("fmReasonCodes.ScrollBox.chk3").toInt(), 1);
+    EXPECT_EQ(settings.value("fmReasonCodes.ScrollBox.chk4").toInt(), 0);
     TfmReasonCodes again;
     EXPECT_EQ(again.GetCode(), (1u << 3) | (1u << 21));
 }

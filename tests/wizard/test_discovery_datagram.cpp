@@ -1,4 +1,10 @@
 #include "wizard/TCPAnnouncement.h"
+#include "wizard/TCPDeviceSearch.h"
+
+#include "emulator/EmuAnnouncer.h"
+
+#include <QCoreApplication>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <random>
@@ -111,5 +117,38 @@ TEST(DiscoveryDatagram, RandomAnnouncementsReadBackAndRandomBytesNeverBreakTheRe
         ASSERT_TRUE(datagram.contains("SN") && datagram.contains("IP") && datagram.contains("port"));
         ASSERT_FALSE(parsed->Serial.contains(u';'));
         ASSERT_FALSE(parsed->IP.contains(u';'));
+    }
+}
+
+TEST(DiscoveryListener, IgnoresUnreachableAnnouncementsAndKeepsTheListBounded)
+{
+    TTCPDeviceSearch search;
+    search.setPort(0);
+    ASSERT_TRUE(search.Start());
+    TEmuAnnouncer announcer(search.Port());
+    const QByteArray longSerial(100, '7');
+    for (const QByteArray& datagram : {
+             QByteArray("SN:0001;IP:999.1.1.1; port:7000"),   // no address
+             QByteArray("SN:0002;IP:host.example; port:7000"), // a name, not an address
+             QByteArray("SN:0003;IP:127.0.0.3; port:0"),
+             QByteArray("SN:0004;IP:127.0.0.4; port:70000"),
+             QByteArray("SN:" + longSerial + ";IP:127.0.0.5; port:7000"),
+         })
+        ASSERT_TRUE(announcer.sendRaw(datagram));
+    // A flood of distinct registers, each announced twice.
+    const int flood = TTCPDeviceSearch::MaxItems + 100;
+    for (int i = 0; i < flood; ++i) {
+        const QByteArray datagram = "SN:" + QByteArray::number(100000 + i) + ";IP:127.0.0.1; port:7779";
+        ASSERT_TRUE(announcer.sendRaw(datagram));
+        ASSERT_TRUE(announcer.sendRaw(datagram));
+        if (i % 50 == 49)
+            QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search.Items().Count() >= TTCPDeviceSearch::MaxItems; }, 10000));
+    QTest::qWait(100);
+    EXPECT_EQ(search.Items().Count(), TTCPDeviceSearch::MaxItems);
+    for (int i = 0; i < search.Items().Count(); ++i) {
+        EXPECT_EQ(search.Items().Items(i).IP, "127.0.0.1");
+        EXPECT_EQ(search.Items().Items(i).Port, 7779);
     }
 }

@@ -158,6 +158,7 @@ TEST_F(NetSteps, EthernetWithDHCPWritesTheFlagOnlyAndTheCheckWaitsForTheLease)
     // Addresses typed while DHCP is ticked are not written.
     SetText(step, "ipStatic", "10.1.1.1");
 
+    const quint64 mark = EmuWorld().journal().mark();
     ClickNext();
     EXPECT_EQ(dialogs->messages(),
         QStringList{"Настройки Ethernet успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
@@ -167,7 +168,13 @@ TEST_F(NetSteps, EthernetWithDHCPWritesTheFlagOnlyAndTheCheckWaitsForTheLease)
     EXPECT_EQ(Field(21, 6), 0);
     EXPECT_EQ(Field(21, 9), 0);
     EXPECT_TRUE(Controller().DHCP);
-    EXPECT_FALSE(wizard::Driver().Connected());
+    // The register reboots with the new settings: the step disconnects after its writes (the
+    // link check that follows may have connected again already).
+    TEmuJournalFilter writes;
+    writes.since = mark;
+    writes.object = EmuObjectId(wizard::Driver());
+    const QString calls = EmuWorld().journal().callsText(writes);
+    EXPECT_GT(calls.indexOf("Disconnect", calls.lastIndexOf("WriteTable")), 0) << calls.toStdString();
 
     auto* check = Step<TfmCheckEthernet>();
     ASSERT_EQ(Controller().CurrentPage, check);

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 TEST(OFDTemplates, RoundTripKeepsEveryTextAndReadsElementsByName)
@@ -46,6 +48,37 @@ TEST(OFDTemplates, ListingTakesFilesOfAnyMaskAndAMissingFolderIsAnError)
     names.sort();
     EXPECT_EQ(names, QStringList({"a.xml", "c.txt"}));
     EXPECT_THROW(GetFiles(dir.filePath("missing"), "*.xml"), EError);
+}
+
+TEST(OFDTemplates, OnlyRegularFilesOfASaneSizeAreListedAndRead)
+{
+    QTemporaryDir dir;
+    QFile(dir.filePath("good.xml")).open(QIODevice::WriteOnly);
+    ASSERT_EQ(mkfifo(QFile::encodeName(dir.filePath("fifo.xml")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.filePath("zero.xml")));
+    QStringList names;
+    for (const QString& file : GetFiles(dir.path(), "*.xml"))
+        names << QFileInfo(file).fileName();
+    EXPECT_EQ(names, QStringList{"good.xml"});
+
+    QMap<QString, QString> read;
+    EXPECT_THROW(LoadTemplate(dir.filePath("fifo.xml"), read), EError);
+    EXPECT_THROW(LoadTemplate(dir.filePath("zero.xml"), read), EError);
+    QFile big(dir.filePath("big.xml"));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write("<OFDParams>" + QByteArray(2 * 1024 * 1024, ' ') + "</OFDParams>");
+    big.close();
+    EXPECT_THROW(LoadTemplate(big.fileName(), read), EError);
+}
+
+TEST(OFDTemplates, FieldsWithControlCharactersAreRefusedAndNothingIsWritten)
+{
+    QTemporaryDir dir;
+    const QString fileName = dir.filePath("t.xml");
+    for (const QString& bad : {QString("ofd\u0001.ru"), QString("two\nlines"), QString("tab\there"), QString(QChar(0xD800))}) {
+        EXPECT_THROW(SaveTemplate(fileName, {{"OFDServer", "ok"}, {"OFDName", bad}}), EError);
+        EXPECT_FALSE(QFile::exists(fileName));
+    }
 }
 
 TEST(OFDTemplates, TheSettingsFolderLivesInTheSharedDataFolder)

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -275,6 +277,18 @@ TEST(ReasonCodesDialog, MaskRoundTripAndClosingWithoutOK)
     EXPECT_EQ(dialog.GetCode(), 0u);
     QTimer::singleShot(0, [&] { dialog.reject(); });
     EXPECT_EQ(dialog.exec(), QDialog::Rejected);
+}
+
+TEST(ReasonCodesDialog, EveryReasonIsShownWhole)
+{
+    wizard::TfmReasonCodes dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    auto* scroller = dialog.findChild<QScrollArea*>("scrlbx");
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible());
+    for (QCheckBox* box : dialog.findChildren<QCheckBox*>())
+        EXPECT_GE(box->width(), box->sizeHint().width()) << box->text().toStdString();
 }
 
 #include "test_workmode_step.moc"

@@ -1,6 +1,7 @@
 #include "wizard/fmuMain.h"
 #include "wizard/fmuReasonCodes.h"
 
+#include "common/Language.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
+    InstallQtRussian();
     // The driver objects are emulated registers.
     SetFendrixBackendFactory(CreateEmulatorBackend);
     // The built-in register comes with a fiscal storage that is not registered yet.
@@ -19,6 +21,8 @@ int main(int argc, char** argv)
     for (TEmuDeviceConfig& device : world.devices)
         device.fnPhase = TEmuFNPhase::Fresh;
     EmuWorld().reset(world);
+    // The driver's settings are kept between runs.
+    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
     // The emulated registers announce themselves to the TCP step's listener on loopback.
     EmuAnnouncer().start();
 

@@ -22,14 +22,22 @@
 
 #include "pages/receipts/fmu2DBarcode.h"
 #include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuFont.h"
 #include "pages/receipts/fmuIBMPrinter.h"
 #include "pages/receipts/fmuPDF417.h"
 #include "pages/receipts/fmuPresenter.h"
+#include "pages/receipts/fmuPrintAttribute.h"
 #include "pages/receipts/fmuPrintBarcode.h"
 #include "pages/receipts/fmuPrintBarcodePrinter.h"
+#include "pages/receipts/fmuPrintBuffer.h"
+#include "pages/receipts/fmuPrintHeader.h"
 #include "pages/receipts/fmuPrintImage.h"
 #include "pages/receipts/fmuPrintImage2.h"
 #include "pages/receipts/fmuPrintLine.h"
+#include "pages/receipts/fmuPrintOperations.h"
+#include "pages/receipts/fmuPrintTest.h"
+#include "pages/receipts/fmuPrintText.h"
+#include "pages/receipts/fmuTestEncoding.h"
 #include "pages/receipts/fmuVornix.h"
 #include "pages/receipts/fmuWares.h"
 
@@ -66,7 +74,9 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Отчеты")), {}},
         // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
         // TfmTestEncoding
-        {GetRes(QStringLiteral("Печать текста")), {}},
+        {GetRes(QStringLiteral("Печать текста")), {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>,
+            CreatePage<TfmPrintAttribute>, CreatePage<TfmPrintBuffer>, CreatePage<TfmPrintOperations>,
+            CreatePage<TfmPrintTest>, CreatePage<TfmTestEncoding>}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
         {GetRes(QStringLiteral("Печать графики")), {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>,
@@ -75,7 +85,7 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmWares>, CreatePage<TfmLoader>, CreatePage<TfmPrintCheckAttributeParams>,
+            {CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmLoader>, CreatePage<TfmPrintCheckAttributeParams>,
                 CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot

@@ -3,7 +3,10 @@
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "app/zelvik/PageTable.h"
+#include "common/Dialogs.h"
+#include "common/Language.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuWorld.h"
 #include "shell/fmuMain.h"
 
 #include <QApplication>
@@ -13,9 +16,18 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Lumidor: Driver test"));
-    // The driver objects are emulated registers.
+    // The application's title (the main window replaces it); not Qt's display name, which
+    // the platform would append to every window title.
+    SetAppTitle(QStringLiteral("Lumidor: Driver test"));
+    InstallQtRussian();
+    // The driver objects are emulated registers, whose settings are kept between runs.
     SetFendrixBackendFactory(CreateEmulatorBackend);
+    // Port locks hold for the whole computer (a lock file per port), so that two running
+    // copies of the program take turns on one register's port.
+    TEmuWorldConfig world = EmuWorld().config();
+    world.portLockFiles = true;
+    EmuWorld().reset(world);
+    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
 
     // Destroyed in the reverse order: the dialogs save their fields before the main window.
     TfmMain mainForm(PageGroups());

@@ -4,8 +4,8 @@
 #include "common/Crc16.h"
 #include "common/Errors.h"
 #include "common/Hex.h"
+#include "common/TextFile.h"
 
-#include <QFile>
 #include <zlib.h>
 
 namespace {
@@ -17,11 +17,6 @@ QByteArray Fit(QByteArray bytes, int size)
 {
     bytes.truncate(size);
     return bytes.leftJustified(size, ' ');
-}
-
-void FileError(const QFile& file)
-{
-    RaiseError(QStringLiteral("Ошибка записи файла \"%1\": %2").arg(file.fileName(), file.errorString()));
 }
 
 } // namespace
@@ -84,24 +79,17 @@ void TFNNotificationArchive::SaveToFile(const QString& fileName) const
 {
     if (FNotifications.Count() == 0)
         RaiseError(QStringLiteral("Нет ни одного уведомления"));
-    QFile file(fileName);
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
-        FileError(file);
     QByteArray content = Header();
     for (int i = 0; i < FNotifications.Count(); ++i)
         content += FNotifications.Items(i).GetData();
-    if (file.write(content) != content.size() || !file.flush())
-        FileError(file);
 
-    // The CRC-32 of the file as written, without its own field.
-    if (!file.seek(0))
-        FileError(file);
-    const QByteArray written = file.readAll();
-    const auto* bytes = reinterpret_cast<const Bytef*>(written.constData());
+    // The CRC-32 of the file's bytes without its own field.
+    const auto* bytes = reinterpret_cast<const Bytef*>(content.constData());
     uLong crc = crc32(0L, Z_NULL, 0);
-    crc = crc32(crc, bytes, uInt(qMin<qsizetype>(written.size(), CRCOffset)));
-    if (written.size() > HeaderSize)
-        crc = crc32(crc, bytes + HeaderSize, uInt(written.size() - HeaderSize));
-    if (!file.seek(CRCOffset) || file.write(Int2ValueTLV(crc, 4)) != 4 || !file.flush())
-        FileError(file);
+    crc = crc32(crc, bytes, uInt(qMin<qsizetype>(content.size(), CRCOffset)));
+    if (content.size() > HeaderSize)
+        crc = crc32(crc, bytes + HeaderSize, uInt(content.size() - HeaderSize));
+    content.replace(CRCOffset, 4, Int2ValueTLV(crc, 4));
+    // Written whole through a temporary file: a failed write keeps the previous archive.
+    SaveBytesToFile(fileName, content);
 }

@@ -1,10 +1,13 @@
 #include "FNNotificationRead.h"
 
+#include "common/Errors.h"
 #include "driver/Driver.h"
 
 namespace {
 
 constexpr int NoMoreData = 8;
+// A notification's length is a two-byte field wherever it is stored.
+constexpr int MaxNotificationSize = 65535;
 
 } // namespace
 
@@ -21,11 +24,21 @@ std::optional<TReadNotification> ReadNotification()
             return std::nullopt;
         expectedSize = Driver().NotificationSize();
         result.number = Driver().NotificationNumber();
+        if (expectedSize < 0 || expectedSize > MaxNotificationSize)
+            RaiseError(QStringLiteral("Уведомление %1: недопустимый размер %2 байт (не более %3)")
+                           .arg(result.number)
+                           .arg(expectedSize)
+                           .arg(MaxNotificationSize));
         const QByteArray block = Driver().DataBlock();
         // A block that adds nothing would repeat forever: the notification is incomplete.
         if (block.isEmpty() && result.data.size() < expectedSize)
             return std::nullopt;
         result.data += block;
     } while (result.data.size() < expectedSize);
+    if (result.data.size() > expectedSize)
+        RaiseError(QStringLiteral("Уведомление %1: прочитано %2 байт при размере %3 байт")
+                       .arg(result.number)
+                       .arg(result.data.size())
+                       .arg(expectedSize));
     return result;
 }

@@ -9,5 +9,6 @@ struct TReadNotification {
 };
 
 // The next notification; none when the storage has no more (result 8) or the read does not
-// start at the beginning of a notification. Other non-zero results end the handler (Check).
+// start at the beginning of a notification. Other non-zero results end the handler (Check);
+// a stated size beyond 65535 bytes, or blocks that overshoot it, raise an error.
 std::optional<TReadNotification> ReadNotification();

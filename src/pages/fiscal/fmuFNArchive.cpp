@@ -7,6 +7,7 @@
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
+#include "common/Money.h"
 #include "common/Version.h"
 #include "driver/Driver.h"
 
@@ -17,6 +18,7 @@
 #include <QProgressBar>
 #include <QSpinBox>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -178,12 +180,18 @@ void TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int first,
     Progress->setValue(0);
     FStopFlag = false;
     Check(Driver().FNBeginReadNotifications());
-    int total = count;
-    if (all)
-        total = Driver().NotificationCount();
-    else if (Driver().NotificationNumber() > first)
-        total -= Driver().NotificationNumber() - first;
-    Progress->setRange(0, 2 * qMax(total, 0));
+    // A count of 0 reads to the end. The notifications still in the storage may begin past
+    // the wanted first one: then only the rest of the wanted range is read, and nothing
+    // when none of it is left.
+    qint64 total = count;
+    if (all) {
+        total = qMax(Driver().NotificationCount(), 0);
+    } else if (count > 0 && Driver().NotificationNumber() > first) {
+        total = count - (qint64(Driver().NotificationNumber()) - first);
+        if (total <= 0)
+            return;
+    }
+    Progress->setRange(0, int(qMin<qint64>(2 * total, std::numeric_limits<int>::max())));
     while (const auto notification = ReadNotification()) {
         if (!all && notification->number < first)
             continue;
@@ -206,9 +214,11 @@ void TfmFNArchive::SaveNotifications()
     const QString rnm = Driver().ReadTableStr(18, 1, 3);
     TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(),
                                    StringToWin1251(rnm), StringToWin1251(serial), quint32(ffdVersion));
-    const int first = StrToInt(edtFirstNotification->text());
-    const int count = StrToInt(edtNotificationCount->text());
     const bool all = chkDownloadAll->isChecked();
+    const int first = all ? 0 : GetIntField(edtFirstNotification->text(), 1, std::numeric_limits<int>::max(),
+                                            QStringLiteral("Номер первого увед."));
+    const int count = all ? 0 : GetIntField(edtNotificationCount->text(), 0, std::numeric_limits<int>::max(),
+                                            QStringLiteral("Кол-во уведомлений"));
     btnStop->setEnabled(true);
     ReadNotifications(archive, first, count, all);
     const TNotifications& items = archive.Notifications();

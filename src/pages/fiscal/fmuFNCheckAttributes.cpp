@@ -3,6 +3,7 @@
 
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
+#include "common/Money.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
 
@@ -81,9 +82,12 @@ std::vector<TComboItem> DocumentTypes()
 }
 
 // The amount text (either decimal separator) in kopecks, halves to even, as decimal text.
-QString KopecksText(const QString& text)
+// An amount beyond what a money field takes ("1e300", "nan") is refused.
+QString KopecksText(const QString& text, const QString& fieldName)
 {
     const double value = StrToFloatPoint(QString(text).replace(u',', u'.'));
+    if (!std::isfinite(value) || std::fabs(value) > MaxFieldSumm)
+        RaiseInvalidField(fieldName);
     return QString::number(static_cast<qint64>(std::nearbyint(value * 100)));
 }
 
@@ -325,12 +329,14 @@ void TfmFNCheckAttributes::SendItemRequisite()
 void TfmFNCheckAttributes::SendCashlessInfo()
 {
     const TPageBracket bracket(*this);
+    // The amount is read before anything is sent, so a refused one leaves nothing begun.
+    const QString kopecks = KopecksText(edtCashlessSumm->text(), GetRes("Сумма оплаты безнал."));
     TDriver& driver = Driver();
     driver.BeginSTLVTag(1235);
     driver.setTagNumber(1082);
     driver.setTagType(3);
     driver.setTagValueLength(6);
-    driver.setTagValueVLN(KopecksText(edtCashlessSumm->text()));
+    driver.setTagValueVLN(kopecks);
     Check(driver.FNAddTag());
     driver.AddTagByte(1236, StrToInt(edtCashlessPaymentSign->text()));
     driver.AddTagStr(1237, edtCashlessID->text());

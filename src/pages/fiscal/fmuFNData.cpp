@@ -12,16 +12,25 @@
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSplitter>
+#include <QScrollBar>
 #include <QTreeWidget>
+
+#include <numeric>
 
 using namespace Layouting;
 
 namespace {
+
+// A document's TLV length is a two-byte field.
+constexpr int MaxDocumentTLVSize = 65535;
 
 constexpr int NoMoreData = 8;
 
@@ -60,6 +69,9 @@ QString SettlementName(int checkType)
 TDocumentRec ReadDocument(quint32 number)
 {
     TDriver& driver = Driver();
+    // The reader shares the program's driver object with the pages: the whole sequence holds
+    // its lock, so no page's call lands between the request and its answers.
+    const TFendrixLock lock(driver);
     driver.setDocumentNumber(static_cast<int>(number));
     Check(driver.FNFindDocument());
     TDocumentRec doc;
@@ -114,6 +126,9 @@ TfmFNData::TfmFNData(QWidget* parent)
     for (int column = 0; column < 4; ++column)
         lvDocuments->setColumnWidth(column, widths[column]);
     lvDocuments->header()->setStretchLastSection(true);
+    // The list shows its columns whole (the fiscal sign column as wide as the type column).
+    lvDocuments->setMinimumWidth(std::accumulate(std::begin(widths), std::end(widths), widths[2])
+        + 2 * lvDocuments->frameWidth() + lvDocuments->verticalScrollBar()->sizeHint().width());
     Bind(lvDocuments, &QTreeWidget::itemSelectionChanged, this, [this] { SelectItem(); });
     Bind(this, &TfmFNData::ReadEvent, this, [this](const QString& text) { UpdateReadingState(text); });
 
@@ -185,7 +200,7 @@ void TfmFNData::StopWorkers()
 
 void TfmFNData::UpdateDocuments()
 {
-    if (FInReadingState) {
+    if (FInReadingState || FReadingTLV) {
         FStopFlag = true;
         return;
     }
@@ -306,7 +321,25 @@ void TfmFNData::ReadFiscalDocumentTLV()
     Memo->clear();
     TDriver& driver = Driver();
     driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    for (;;) {
+    // The document states its length; the read never goes past it (nor past what a document
+    // can hold), whatever the register keeps answering.
+    Check(driver.FNRequestFiscalDocumentTLV());
+    const qsizetype length = qBound(0, driver.DataLength(), MaxDocumentTLVSize);
+    FStopFlag = false;
+    FReadingTLV = true;
+    btnUpdateDocuments->setText(GetRes("Прервать"));
+    btnUpdateDocuments->setEnabled(true);
+    QByteArray document;
+    // Whatever ends the read (the end, a stop, a failure), the blocks read so far are shown;
+    // they follow each other on one line.
+    const auto finish = qScopeGuard([this, &document] {
+        FReadingTLV = false;
+        FStopFlag = false;
+        btnUpdateDocuments->setText(GetRes("Обновить список"));
+        if (!document.isEmpty())
+            Memo->setPlainText(StrToHex(document) + QLatin1Char(' '));
+    });
+    for (int blocks = 0; document.size() < length; ++blocks) {
         const int result = driver.FNReadFiscalDocumentTLV();
         if (result == NoMoreData)
             break;
@@ -314,9 +347,12 @@ void TfmFNData::ReadFiscalDocumentTLV()
         const QByteArray data = driver.TLVData();
         if (data.isEmpty())
             break;
-        // The blocks follow each other on one line.
-        Memo->moveCursor(QTextCursor::End);
-        Memo->insertPlainText(StrToHex(data) + QLatin1Char(' '));
+        document += data;
+        if (blocks % 64 == 63) {
+            QCoreApplication::processEvents();
+            if (FStopFlag)
+                break;
+        }
     }
 }
 

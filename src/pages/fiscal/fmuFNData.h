@@ -74,6 +74,7 @@ private:
     std::vector<TDocumentRec> FDocuments;   // written by the reader, read after it has ended
     std::unique_ptr<TNotifyThread> FThread;
     bool FInReadingState = false;
+    bool FReadingTLV = false;               // the whole-document TLV read runs on this thread
     bool FStopping = false;                 // the page is closing: the finish shows nothing
     std::atomic<bool> FStopFlag{false};
     int FFirstDocumentNumber = 0;

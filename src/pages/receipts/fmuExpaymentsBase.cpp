@@ -4,6 +4,7 @@
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
 #include "common/Money.h"
+#include "common/SystemUtils.h"
 
 #include <QLineEdit>
 
@@ -31,6 +32,12 @@ TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TFie
 }
 
 TExPaymentsForm::~TExPaymentsForm() { SaveFormParams(FFormName, this); }
+
+void TExPaymentsForm::showEvent(QShowEvent* event)
+{
+    CenterWindow(this);
+    TBaseForm::showEvent(event);
+}
 
 void TExPaymentsForm::UpdateObject()
 {

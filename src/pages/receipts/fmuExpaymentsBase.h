@@ -30,6 +30,8 @@ public:
 
 protected:
     TExPaymentsForm(const QString& formName, const std::vector<TField>& fields, QWidget* parent);
+    // Opens centred on the screen.
+    void showEvent(QShowEvent* event) override;
     QPushButton* btnOk;
 
 private:

@@ -13,6 +13,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <limits>
+
 namespace {
 
 class TArchivePageTest : public TFiscalPagesTest {
@@ -100,6 +102,57 @@ TEST_F(TArchivePageTest, ChosenRangeStartsAtTheFirstAvailableNotification)
     EXPECT_EQ(Le32(ReadFile(name), 367), 1);
     EXPECT_EQ(Le32(ReadFile(name), 359), 12);
     EXPECT_EQ(EmuNotifications::Count(device()), 1);
+}
+
+TEST_F(TArchivePageTest, ARangeAlreadyGoneOrOutOfRangeFieldsExportAndConfirmNothing)
+{
+    notifications().nextNumber = 20;
+    for (int i = 0; i < 3; ++i)
+        EmuNotifications::Add(device(), 40);
+    control<QCheckBox>(page, "chkDownloadAll")->click();
+    const QString name = dir.filePath("none.crpt2");
+    struct Case {
+        const char* first;
+        const char* count;
+        bool fieldError;
+    };
+    const Case cases[] = {
+        {"1", "5", false},              // 1..5 were removed long ago
+        {"-2147483648", "5", true},
+        {"2000000000", "2000000000", false},
+        {"1", "99999999999", true},
+        {"abc", "1", true},
+    };
+    for (const Case& c : cases) {
+        dialogs->clear();
+        dialogs->paths.enqueue(name);
+        setText(page, "edtFirstNotification", c.first);
+        setText(page, "edtNotificationCount", c.count);
+        click(page, "btnSaveNotifications");
+        EXPECT_FALSE(QFile::exists(name)) << c.first << " " << c.count;
+        EXPECT_EQ(EmuNotifications::Count(device()), 3) << c.first << " " << c.count;
+        const QStringList shown = dialogs->messages();
+        if (c.fieldError)
+            EXPECT_TRUE(shown.size() == 1 && shown.front().startsWith("Некорректное значение в поле")) << c.first;
+        else
+            EXPECT_TRUE(shown.isEmpty()) << c.first;
+    }
+}
+
+TEST_F(TArchivePageTest, NotificationSizesBeyondTheFormatOrBlocksPastTheSizeAreRefused)
+{
+    EmuNotifications::Add(device(), 40);
+    const QString name = dir.filePath("n.crpt2");
+    for (int stated : {std::numeric_limits<int>::max(), 65536, 20}) {
+        notifications().statedSize = stated;
+        dialogs->clear();
+        dialogs->paths.enqueue(name);
+        click(page, "btnSaveNotifications");
+        ASSERT_EQ(dialogs->messages().size(), 1) << stated;
+        EXPECT_TRUE(dialogs->messages().front().startsWith("Уведомление 1:")) << dialogs->messages().front().toStdString();
+        EXPECT_FALSE(QFile::exists(name));
+        EXPECT_EQ(EmuNotifications::Count(device()), 1);
+    }
 }
 
 TEST_F(TArchivePageTest, CancelOrAWrongCheckValueConfirmsNothing)

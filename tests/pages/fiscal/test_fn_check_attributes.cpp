@@ -159,7 +159,17 @@ TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
     clearJournal();
     click(page, "btnSendCashlessInfo");
     EXPECT_EQ(dialogs->messages(), QStringList{"\"сто\" не является вещественным числом"});
-    EXPECT_EQ(journal(), "TagNumber=1235; FNBeginSTLVTag→0; TagNumber=1082; TagType=3; TagValueLength=6");
+    EXPECT_EQ(journal(), "") << "nothing is begun before the amount reads";
+
+    // Amounts no money field takes are refused with the field's message, nothing sent.
+    for (const char* summ : {"1e300", "nan", "-99999999999999999999", "10995116278"}) {
+        setText(page, "edtCashlessSumm", summ);
+        dialogs->clear();
+        clearJournal();
+        click(page, "btnSendCashlessInfo");
+        EXPECT_EQ(dialogs->messages(), QStringList{"Некорректное значение в поле\r\n\"Сумма оплаты безнал.\""}) << summ;
+        EXPECT_EQ(journal(), "") << summ;
+    }
 }
 
 TEST_F(TCheckAttributesTest, WheelScrollsByATenthOfTheDelta)

@@ -7,7 +7,9 @@
 #include "pages/fiscal/fmuSelectFNDocumentRange.h"
 #include "common/Hex.h"
 #include "common/ValueTexts.h"
+#include "emulator/EmuClock.h"
 #include "emulator/EmuScripts.h"
+#include "emulator/EmuWorld.h"
 #include "emulator/emuFN.h"
 #include "emulator/emuPaper.h"
 
@@ -250,14 +252,62 @@ TEST_F(TFNDataPageTest, ClosingThePageWhileReadingWaitsForTheReader)
     QCoreApplication::processEvents();
 }
 
+TEST_F(TFNDataPageTest, LookupsOnTheSharedDriverDuringAReadNeverMixIntoItsRows)
+{
+    const auto archive = EmuFN::Archive(device());
+    ASSERT_GE(archive.size(), 11);
+    // Slow finds (real sleeps) widen the window in which another page's lookup could land
+    // inside a read.
+    TEmuWorldConfig config = EmuWorld().config();
+    config.clock = std::make_shared<TEmuSystemClock>();
+    EmuWorld().reset(config);
+    scripts().delay(TFendrixMember::FNFindDocument, 2);
+    AnswerRange(1, 11);
+    click(page, "btnUpdateDocuments");
+    int lookups = 0;
+    while (updateButton()->text() != "Обновить список" && lookups < 2000) {
+        Driver().setDocumentNumber(1);
+        Driver().FNFindDocument();
+        ++lookups;
+        QCoreApplication::processEvents();
+    }
+    ASSERT_TRUE(WaitForReader());
+    scripts().clear();
+    ASSERT_EQ(list()->topLevelItemCount(), 11);
+    for (int row = 0; row < 11; ++row) {
+        const QTreeWidgetItem* item = list()->topLevelItem(row);
+        const int number = item->text(0).toInt();
+        TFendrix own;
+        own.setDocumentNumber(number);
+        ASSERT_EQ(own.FNFindDocument(), 0);
+        EXPECT_EQ(item->text(4), own.FiscalSignAsString()) << "row " << row;
+    }
+}
+
+TEST_F(TFNDataPageTest, WholeDocumentTlvReadStopsAtTheStatedLengthWhateverTheRegisterAnswers)
+{
+    const TEmuFNDocument doc = EmuFN::Archive(device())[4];
+    setText(page, "edtDocumentNumber", QString::number(doc.number));
+    // A register that answers every read with the same four bytes and never says "no more".
+    Driver().setTLVData(QByteArray("\x01\x02\x03\x04", 4));
+    scripts().always(TFendrixMember::FNReadFiscalDocumentTLV, 0);
+    click(page, "btnReadFiscalDocumentTLV");
+    const qsizetype reads = (doc.tlv.size() + 3) / 4;
+    EXPECT_EQ(calls().count("FNReadFiscalDocumentTLV→0"), reads);
+    EXPECT_EQ(memoText(), StrToHex(QByteArray("\x01\x02\x03\x04", 4).repeated(reads)) + " ");
+    scripts().clear();
+}
+
 TEST_F(TFNDataPageTest, WholeDocumentTlvEndsOnNoMoreData)
 {
     const TEmuFNDocument doc = EmuFN::Archive(device())[4];
     setText(page, "edtDocumentNumber", QString::number(doc.number));
     click(page, "btnReadFiscalDocumentTLV");
     EXPECT_EQ(memoText(), StrToHex(doc.tlv) + " ");
-    EXPECT_TRUE(journal().startsWith(QStringLiteral("DocumentNumber=%1; FNReadFiscalDocumentTLV→0").arg(doc.number)));
-    EXPECT_TRUE(journal().endsWith("FNReadFiscalDocumentTLV→8"));
+    // The stated length bounds the read: it ends with the last block of the document.
+    EXPECT_TRUE(journal().startsWith(
+        QStringLiteral("DocumentNumber=%1; FNRequestFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0").arg(doc.number)));
+    EXPECT_TRUE(journal().endsWith("FNReadFiscalDocumentTLV→0"));
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
     // A failure after two blocks keeps them.
@@ -265,7 +315,8 @@ TEST_F(TFNDataPageTest, WholeDocumentTlvEndsOnNoMoreData)
     scripts().pass(TFendrixMember::FNReadFiscalDocumentTLV, 2);
     scripts().next(TFendrixMember::FNReadFiscalDocumentTLV, 3);
     click(page, "btnReadFiscalDocumentTLV");
-    EXPECT_EQ(calls(), "FNReadFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→3");
+    EXPECT_EQ(calls(), "FNRequestFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; "
+                       "FNReadFiscalDocumentTLV→3");
     const qsizetype first = 4 + BinToInt(doc.tlv, 3, 2);
     const qsizetype second = 4 + BinToInt(doc.tlv, int(first) + 3, 2);
     EXPECT_EQ(memoText(), StrToHex(doc.tlv.left(first)) + " " + StrToHex(doc.tlv.mid(first, second)) + " ");

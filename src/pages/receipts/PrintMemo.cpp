@@ -1,0 +1,84 @@
+#include "pages/receipts/PrintMemo.h"
+
+#include "common/CodePage.h"
+#include "common/Dialogs.h"
+#include "common/Errors.h"
+#include "common/Texts.h"
+#include "common/TextFile.h"
+#include "driver/Driver.h"
+#include "shell/Page.h"
+#include "shell/ReportMemo.h"
+
+#include <QCoreApplication>
+#include <QFont>
+#include <QLabel>
+#include <QPlainTextEdit>
+
+QFont CourierNewFont()
+{
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
+void WidenMemo(QPlainTextEdit* memo)
+{
+    QSizePolicy policy = memo->sizePolicy();
+    policy.setHorizontalStretch(3);
+    memo->setSizePolicy(policy);
+}
+
+QStringList MemoTextLines(const QPlainTextEdit* memo)
+{
+    QStringList lines = MemoLines(memo);
+    if (!lines.isEmpty() && lines.last().isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+void ShowLineCount(QPlainTextEdit* memo, QLabel* label)
+{
+    auto show = [memo, label] { label->setText(QString::number(MemoTextLines(memo).size())); };
+    show();
+    QObject::connect(memo, &QPlainTextEdit::textChanged, label, show);
+}
+
+void PrintLinesWithFont(TDriver& driver, const QStringList& lines, const bool& stopFlag)
+{
+    for (const QString& line : lines) {
+        if (stopFlag)
+            break;
+        driver.setStringForPrinting(line);
+        TPage::Check(driver.PrintStringWithFont());
+        QCoreApplication::processEvents();
+    }
+}
+
+QString TextFilesFilter()
+{
+    return GetRes("Текстовые файлы (*.txt)") + QStringLiteral(";;") + GetRes("Все файлы (*.*)");
+}
+
+void LoadMemoFromFile(QPlainTextEdit* memo)
+{
+    const QString fileName = Dialogs().openFile(GetRes("Открыть"), {}, TextFilesFilter());
+    if (!fileName.isEmpty())
+        memo->setPlainText(LoadLinesFromFile(fileName).join(u'\n'));
+}
+
+void SaveMemoToFile(const QPlainTextEdit* memo)
+{
+    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), {}, TextFilesFilter(), QStringLiteral("txt"));
+    if (fileName.isEmpty())
+        return;
+    const QStringList lines = MemoTextLines(memo);
+    const QString text = lines.join(QStringLiteral("\r\n"));
+    if (Win1251ToString(StringToWin1251(text)) == text) {
+        SaveLinesToFile(lines, fileName);
+        return;
+    }
+    QByteArray bytes("\xEF\xBB\xBF");
+    for (const QString& line : lines)
+        bytes += line.toUtf8() + "\r\n";
+    SaveBytesToFile(fileName, bytes);
+}

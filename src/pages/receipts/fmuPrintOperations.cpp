@@ -1,0 +1,79 @@
+#include "pages/receipts/fmuPrintOperations.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSpinBox>
+
+#include <limits>
+
+using namespace Layouting;
+
+TfmPrintOperations::TfmPrintOperations(QWidget* parent)
+    : TPage(parent),
+      seStringQuantity(NewSpin(this, "seStringQuantity", std::numeric_limits<int>::min(),
+          std::numeric_limits<int>::max(), 15)),
+      chbUseReceiptRibbon2(NewCheckBox(this, "chbUseReceiptRibbon2", GetRes("Чековая лента"), true)),
+      chbUseJournalRibbon2(NewCheckBox(this, "chbUseJournalRibbon2", GetRes("Контрольная лента"), true)),
+      chkUseSlipDocument(NewCheckBox(this, "chkUseSlipDocument", GetRes("Подкладной документ"))),
+      sePeriod(NewSpin(this, "sePeriod", 0, 99, 1)),
+      cbCutType(NewCombo(this, "cbCutType", QStringList{GetRes("полная"), GetRes("неполная")})),
+      cbJrnOperationType(NewCombo(this, "cbJrnOperationType", QStringList{GetRes("Печать"), GetRes("Очистка")}))
+{
+    setWindowTitle(GetRes("Операции"));
+    auto feed = [this] {
+        Run([this] {
+            TDriver& driver = Driver();
+            driver.setUseReceiptRibbon(chbUseReceiptRibbon2->isChecked());
+            driver.setUseJournalRibbon(chbUseJournalRibbon2->isChecked());
+            driver.setUseSlipDocument(chkUseSlipDocument->isChecked());
+            driver.setStringQuantity(seStringQuantity->value());
+            driver.FeedDocument();
+        });
+    };
+    auto test = [this] {
+        Run([this] {
+            Driver().setRunningPeriod(sePeriod->value());
+            Driver().Test();
+        });
+    };
+    auto cut = [this] {
+        Run([this] {
+            Driver().setCutType(cbCutType->currentIndex() == 1);
+            Driver().CutCheck();
+        });
+    };
+    auto journal = [this] {
+        Run([this] {
+            Driver().setOperationType(cbJrnOperationType->currentIndex());
+            Driver().JournalOperation();
+        });
+    };
+    Column{
+        Group(GetRes("Продвижение"), Column{
+            Form{GetRes("Количество строк:"), seStringQuantity},
+            Row{chbUseReceiptRibbon2, chbUseJournalRibbon2, chkUseSlipDocument, st},
+            Row{NewButton(this, "btnFeedDocument", GetRes("Продвинуть документ"), feed), st},
+        }),
+        Group(GetRes("Тестовый прогон"), Column{
+            Form{GetRes("Период прогона в минутах:"), sePeriod},
+            Row{
+                NewButton(this, "btnTest", GetRes("Начать"), test),
+                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([] { Driver().InterruptTest(); }); }),
+                st,
+            },
+        }),
+        Group(GetRes("Операции"), Form{
+            GetRes("Тип отрезки:"), cbCutType, NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut), br,
+            GetRes("Тип операции:"), cbJrnOperationType,
+            NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
+            Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
+                    [this] { Run([] { Driver().ContinuePrint(); }); }),
+                st},
+        }),
+        st,
+    }.attachTo(this);
+}

@@ -1,0 +1,205 @@
+// The main window on a 1280x1024 screen with the program's own groups and pages: it stays on
+// the screen, the group list keeps its width, every button of every page can be reached;
+// the names its values are stored under; Qt's texts and the dates in Russian.
+#include "app/zelvik/PageTable.h"
+#include "shell/Page.h"
+#include "shell/TabControl.h"
+#include "shell/fmuMain.h"
+#include "shell/fmuTabbedPage.h"
+
+#include "common/ControlParams.h"
+#include "common/Dialogs.h"
+#include "common/Language.h"
+#include "common/ValueTexts.h"
+#include "driver/Driver.h"
+#include "emulator/EmuTesting.h"
+#include "pages/receipts/fmuExpayments.h"
+#include "pages/receipts/fmuExpayments2.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
+
+#include <QApplication>
+#include <QDateEdit>
+#include <QFile>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QSettings>
+#include <QSplitter>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class MainWindowLayout : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FreeDriver();
+        ResetEmuWorld();
+        InstallScriptedDialogs();
+        QFile::remove(ParamsStoreLocation());
+    }
+    void TearDown() override
+    {
+        FreeDriver();
+        QFile::remove(ParamsStoreLocation());
+    }
+    static QStringList StoredNames()
+    {
+        auto store = OpenParamsForRead();
+        return store ? store->allKeys() : QStringList();
+    }
+    static QVariant Stored(const QString& name)
+    {
+        auto store = OpenParamsForRead();
+        return store ? store->value(name) : QVariant();
+    }
+};
+
+// A button can be reached when, scrolled into view by every scroll area it lies in (the
+// page's own ones and the one the page is shown in), it shows its whole height and as much
+// of its width as the narrowest of them allows.
+bool Reachable(QPushButton* button, const TPage* page)
+{
+    QList<QScrollArea*> scrollers;
+    for (QWidget* w = button->parentWidget(); w; w = w->parentWidget()) {
+        if (auto* scroller = qobject_cast<QScrollArea*>(w))
+            scrollers << scroller;
+        if (w == page->parentWidget()->parentWidget())
+            break;
+    }
+    if (scrollers.isEmpty() || scrollers.last() != page->parentWidget()->parentWidget())
+        return false; // the page is not shown in a scroll area
+    for (QScrollArea* scroller : scrollers)
+        scroller->ensureWidgetVisible(button, 0, 0);
+    for (QScrollArea* scroller : scrollers) {
+        const QRect shown(button->mapTo(scroller->viewport(), QPoint(0, 0)), button->size());
+        const QRect visible = shown.intersected(scroller->viewport()->rect());
+        if (visible.height() < qMin(button->height(), scroller->viewport()->height())
+            || visible.width() < qMin(button->width(), scroller->viewport()->width()))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(MainWindowLayout, EveryGroupFitsTheScreenAndEveryButtonCanBeReached)
+{
+    TfmMain w(PageGroups());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    const QRect screen = w.screen()->availableGeometry();
+    ASSERT_EQ(screen.size(), QSize(1280, 1024));
+    int longest = 0;
+    for (int i = 0; i < w.ListBox->count(); ++i)
+        longest = qMax(longest, w.ListBox->fontMetrics().horizontalAdvance(w.ListBox->item(i)->text()));
+
+    for (int group = 0; group < w.GroupCount(); ++group) {
+        w.ListBox->setCurrentRow(group);
+        TfmTabbedPage* tabs = w.Group(group);
+        ASSERT_EQ(w.ShownPage(), tabs);
+        for (int tab = 0; tab < tabs->TabCount(); ++tab) {
+            tabs->PageControl()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            const QString where = QStringLiteral("group %1, tab %2").arg(group + 1).arg(tab + 1);
+            EXPECT_LE(w.frameGeometry().width(), screen.width()) << where.toStdString();
+            EXPECT_LE(w.frameGeometry().height(), screen.height()) << where.toStdString();
+            EXPECT_GE(w.ListBox->viewport()->width(), longest) << where.toStdString();
+            EXPECT_TRUE(w.rect().contains(QRect(w.btnClose->mapTo(&w, QPoint(0, 0)), w.btnClose->size())))
+                << where.toStdString();
+
+            TPage* page = tabs->SheetPage(tab);
+            for (QPushButton* button : page->findChildren<QPushButton*>()) {
+                if (button->isVisibleTo(page)) {
+                    EXPECT_TRUE(Reachable(button, page)) << where.toStdString() << ": " << button->objectName().toStdString();
+                }
+            }
+        }
+    }
+}
+
+TEST_F(MainWindowLayout, GroupListCannotBeNarrowedBelowItsLongestName)
+{
+    TfmMain w(PageGroups());
+    w.show();
+    const int minimum = w.ListBox->minimumWidth();
+    w.Splitter->setSizes({0, w.Splitter->width()});
+    EXPECT_GE(w.ListBox->width(), minimum);
+    emit w.Splitter->splitterMoved(1, 1); // as a drag to the far left reports it
+    EXPECT_GE(w.ListBox->width(), minimum);
+    EXPECT_GT(minimum, w.ListBox->fontMetrics().horizontalAdvance("  03. ФН чеки (ФФД 1.05-1.2)"));
+}
+
+TEST_F(MainWindowLayout, QtTextsAndDatesAreRussianWhateverTheSystemLanguage)
+{
+    const QLocale previous;
+    QLocale::setDefault(QLocale::c());
+    ASSERT_TRUE(InstallQtRussian());
+
+    QMessageBox box(QMessageBox::Question, "?", "?", QMessageBox::Ok | QMessageBox::Cancel | QMessageBox::Save);
+    EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Отмена");
+    EXPECT_EQ(box.button(QMessageBox::Save)->text(), "Сохранить");
+
+    {
+        TfmMain w(PageGroups());
+        auto* date = w.findChild<QDateEdit*>("dtpDate");
+        ASSERT_NE(date, nullptr);
+        date->setDate(QDate(2023, 3, 15));
+        EXPECT_EQ(date->text(), "15.03.2023");
+    }
+    EXPECT_EQ(ShortDateStr(QDate(2023, 3, 15)), "15.03.2023");
+    EXPECT_EQ(DateLocale().toString(QDate(2023, 3, 15), "d MMMM yyyy"), "15 марта 2023");
+    QLocale::setDefault(previous);
+}
+
+TEST_F(MainWindowLayout, WindowTitleIsTheCaptionAlone)
+{
+    TfmMain w(PageGroups());
+    // A display name would be appended by the platform to every window title.
+    EXPECT_EQ(QGuiApplication::applicationDisplayName(), QGuiApplication::applicationName());
+    EXPECT_EQ(AppTitle(), "Тест драйвера кассовой техники");
+}
+
+TEST_F(MainWindowLayout, PaymentDialogsOpenCentredOnTheScreen)
+{
+    TfmExPayments payments;
+    TfmExPayments2 payments2;
+    for (QWidget* dialog : {static_cast<QWidget*>(&payments), static_cast<QWidget*>(&payments2)}) {
+        dialog->move(0, 0);
+        dialog->show();
+        QApplication::processEvents();
+        const QRect screen = dialog->screen()->geometry();
+        EXPECT_LE(qAbs(dialog->frameGeometry().center().x() - screen.center().x()), 1) << dialog->objectName().toStdString();
+        EXPECT_LE(qAbs(dialog->frameGeometry().center().y() - screen.center().y()), 1) << dialog->objectName().toStdString();
+        dialog->hide();
+    }
+}
+
+TEST_F(MainWindowLayout, ValuesAreStoredUnderTheNamesOfTheControlPaths)
+{
+    // The prefix, then every windowed control from the window down: the splitter, the scroll
+    // areas the pages are shown in and the layout helpers are no part of a name; an unnamed
+    // control (a tab sheet, an untitled group box) gives an empty segment.
+    { TfmMain w(PageGroups()); }
+    const QString site = "fmMain.pnlMain.pnlSite.";
+    const QStringList expected{
+        "fmMain.pnlMain.pnlInfo.edtPassword",                                         // edit
+        site + "fmTabbedPage_1.PageControl..fmFNFiscalization.cbTimeZone",           // combo box
+        site + "fmTabbedPage_1.PageControl..fmFNData.Memo",                          // memo
+        site + "fmTabbedPage_1.PageControl..fmFNData.chbShowTag",                    // check box
+        site + "fmTabbedPage_1.PageControl..fmFNArchive..seFirstDocumentNumber",     // spin edit
+        site + "fmTabbedPage_2.PageControl..fmFNKTN..rbHEX",                         // radio button
+        site + "fmTabbedPage_2.PageControl..fmFNOperation2.dtpDate",                 // date picker
+        site + "fmTabbedPage_2.PageControl..fmFNCheckAttributes.ScrollBox.edtCustomerEmail", // scroll box
+        site + "fmTabbedPage_7.PageControl..fmMinimizeEF..chkBit0",
+    };
+    const QStringList stored = StoredNames();
+    for (const QString& name : expected)
+        EXPECT_TRUE(stored.contains(name)) << name.toStdString();
+    for (const QString& name : stored)
+        EXPECT_FALSE(name.contains("Splitter") || name.contains("qt_")) << name.toStdString();
+}
