@@ -44,6 +44,9 @@
     X(Archive)          \
     X(Receipts)         \
     X(Tags)             \
+    X(Service)          \
+    X(Dump)             \
+    X(Firmware)         \
     X(Goods)            \
     X(Presenter)        \
     X(IBM)              \

@@ -60,13 +60,6 @@ int RawDfu(TEmuCall& call, const QByteArray& command, QByteArray& answer)
     return EmuCode::Ok;
 }
 
-int RawFormatSD(TEmuCall& call, const QByteArray& command, QByteArray& answer)
-{
-    ++call.device().state<TEmuRawState>().sdFormats;
-    answer = CodeBytes(command) + QByteArray(1, 0);
-    return EmuCode::Ok;
-}
-
 int RawLastDocumentDate(TEmuCall& call, const QByteArray& command, QByteArray& answer)
 {
     call.device().state<TEmuRawState>().lastDocumentDate = command.mid(2, 4);
@@ -146,7 +139,6 @@ void RegisterEmuRaw(TEmuMethodTable& table)
         {0x13, RawBeep},
         {0xFEE1, RawOkpUpdate},
         {0xFEED, RawDfu},
-        {0xFE04, RawFormatSD},
         {0xFEE2, RawLastDocumentDate},
         {0xFE0E, RawEthernet},
         {0xFEEB, RawBoardVersion},

@@ -9,7 +9,6 @@ struct TEmuRawState : TEmuFamilyState {
     QByteArray lastDocumentDate;    // the four parameter bytes of FE E2
     bool ethernet100 = false;       // FE 0E 01 xx
     int dfuRequests = 0;            // FE ED
-    int sdFormats = 0;              // FE 04
 };
 
 namespace EmuRaw {

@@ -4,6 +4,7 @@
 
 #include "emulator/EmuErrors.h"
 #include "emulator/emuPaper.h"
+#include "emulator/emuFirmware.h"
 #include "emulator/emuRaw.h"
 #include "pages/device/fmuCommand.h"
 #include "shell/ReportMemo.h"
@@ -45,7 +46,7 @@ TEST_F(TConnectionPagesTest, RawCommandIsSentAndItsAnswerShown)
     page.edtTxData->setText("FE 04 00 00 00 00");
     Button(page, "btnSend")->click();
     EXPECT_EQ(Driver().ResultCode(), 0);
-    EXPECT_EQ(device().state<TEmuRawState>().sdFormats, 1);
+    EXPECT_EQ(device().state<TEmuFirmwareState>().formats, 1);
 
     page.edtTxData->setText("13 zz");
     Button(page, "btnSend")->click();
