@@ -1,4 +1,5 @@
 #pragma once
+#include "PageControls.h"
 // The device and service pages on the emulated register: the world reset with a preset and a
 // fixed clock, the Russian locale, scripted dialogs, and helpers to click, fill fields and read
 // the memo, the journal and the paper.
@@ -19,7 +20,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-class TDevicePagesTest : public ::testing::Test {
+class TDevicePagesTest : public ::testing::Test, protected TPageControls {
 protected:
     TDevicePagesTest() : FLocale(QLocale()) { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
     ~TDevicePagesTest() override
@@ -40,21 +41,6 @@ protected:
         EmuWorld().journal().clear();
     }
 
-    static TEmuDevice& device() { return EmuWorld().device(0); }
-
-    template <typename W = QWidget>
-    static W* control(QWidget& page, const char* name)
-    {
-        W* w = page.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void click(QWidget& page, const char* button) { control<QPushButton>(page, button)->click(); }
-    static void setText(QWidget& page, const char* edit, const QString& text)
-    {
-        control<QLineEdit>(page, edit)->setText(text);
-    }
-    static QString text(QWidget& page, const char* edit) { return control<QLineEdit>(page, edit)->text(); }
     static void setSpin(QWidget& page, const char* spin, int value) { control<QSpinBox>(page, spin)->setValue(value); }
     static QStringList memo(QWidget& page, const char* name = "Memo")
     {

@@ -1,4 +1,5 @@
 #pragma once
+#include "PageControls.h"
 // One service page on the emulated register: the world reset with a test clock, scripted
 // dialogs, the process-wide driver object new, and helpers to find controls and read the
 // journal.
@@ -12,7 +13,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-class TServicePagesTest : public ::testing::Test {
+class TServicePagesTest : public ::testing::Test, protected TPageControls {
 protected:
     TServicePagesTest(const std::function<void(TEmuDeviceConfig&)>& tune = {})
         : FSetup(ResetEmuWorld(TEmuPreset::Base, tune))
@@ -23,22 +24,7 @@ protected:
     }
     ~TServicePagesTest() override { PageNotifier().setOnChange(nullptr); }
 
-    static TEmuDevice& device() { return EmuWorld().device(0); }
     TEmuTestClock& clock() const { return FSetup.clock; }
-
-    template <typename W = QWidget>
-    static W* control(QWidget& page, const char* name)
-    {
-        W* w = page.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void click(QWidget& page, const char* button) { control<QPushButton>(page, button)->click(); }
-    static void setText(QWidget& page, const char* edit, const QString& text)
-    {
-        control<QLineEdit>(page, edit)->setText(text);
-    }
-    static QString text(QWidget& page, const char* edit) { return control<QLineEdit>(page, edit)->text(); }
 
     // The journal since the last clear, as "Name=value; Method→result".
     static QString journal() { return EmuWorld().journal().text(); }
