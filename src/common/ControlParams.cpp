@@ -27,7 +27,6 @@
 namespace {
 
 constexpr int MaxTextLength = 4096;
-constexpr int SkipTag = 1000;
 
 enum class TValueKind { Text, Int, Bool, ComboIndex, ItemIndex, DateTime };
 
@@ -58,7 +57,7 @@ const TControlRule* RuleFor(const QWidget* w)
     return nullptr;
 }
 
-bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == SkipTag; }
+bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == NotStoredTag; }
 
 bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
 

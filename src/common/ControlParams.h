@@ -19,6 +19,8 @@ class QWidget;
 //   TRadioGroup                           ItemIndex, loaded without a range test
 //   QDateTimeEdit (and date, time edits)  date-time as 8 bytes (an automation date)
 // Controls of these classes are leaves: their inner widgets are not walked.
+// The "Tag" that keeps a control (and everything inside it) out of the stored values.
+constexpr int NotStoredTag = 1000;
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store);
 // Sets every control whose value is stored; a control without a stored value stays as it is.
 // A value found only under the name that earlier versions gave (layout-only containers as

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QKeyEvent>
 #include <QObject>
+#include <QSpinBox>
 #include <QWidget>
 #include <limits>
 
@@ -85,4 +86,9 @@ void SetNumberKeyFilter(QWidget* edit)
 void SetDigitKeyFilter(QWidget* edit)
 {
     edit->installEventFilter(new TNumberKeyFilter(edit, false));
+}
+
+int SpinValue(const QSpinBox* spin)
+{
+    return StrToInt(spin->cleanText());
 }

@@ -201,10 +201,10 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
 {
     const TEmuMethod* entry = EmuMethods().method(member);
     if (!entry) {
-        // Not modelled: the frame says 0 and nothing else changes.
+        // Not modelled: refused, so that nothing passes for a success that never happened.
         std::lock_guard guard(FLock);
-        fillFrame(member, 0, {}, FStore[size_t(Password)].toInt(), {}, {}, true);
-        return 0;
+        fillFrame(member, EmuCode::NotModelled, {}, FStore[size_t(Password)].toInt(), {}, {}, false);
+        return EmuCode::NotModelled;
     }
     if (entry->side == TEmuSide::Dialog) {
         // No emulator lock is held while a dialog is open.

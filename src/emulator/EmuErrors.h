@@ -37,6 +37,8 @@ constexpr int ReadOnlyField = 108;
 constexpr int BadValue = 109;
 constexpr int WrongDate = 110;
 constexpr int WrongState = 111;
+// A method the emulated register does not model: refused, never passed for success.
+constexpr int NotModelled = 112;
 } // namespace EmuCode
 
 // The description of a result code (every code has one).

@@ -40,13 +40,19 @@
     X(Marking)          \
     X(Notifications)    \
     X(SerialNumber)     \
+    X(LogicDevices)     \
     X(Archive)          \
     X(Receipts)         \
     X(Tags)             \
+    X(Service)          \
+    X(Dump)             \
+    X(Firmware)         \
     X(Goods)            \
     X(Presenter)        \
     X(IBM)              \
-    X(Vornix)
+    X(Vornix)           \
+    X(TaxOfficer)       \
+    X(ReceiptDB)
 
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)

@@ -83,6 +83,7 @@ void TEmuWorld::reset(TEmuWorldConfig config)
             FDevices.append(std::make_shared<TEmuDevice>(id++, device));
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
+        FLogicalDevices = {};
         FStoredValues.clear();
         FStates = {};
         ReadSettings(FSettingsFile, FStored);

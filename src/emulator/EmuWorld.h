@@ -15,6 +15,22 @@
 #include <memory>
 #include <mutex>
 
+// A logical device of the driver's stored settings: a named connection profile.
+struct TEmuLogicalDevice {
+    int number = 0;
+    QString name;
+    int baudRate = 0;
+    int comNumber = 1;
+    QString computerName;
+    int timeout = 0;
+};
+
+// The logical devices and the number of the active one (0: none).
+struct TEmuLogicalDevices {
+    QList<TEmuLogicalDevice> records;
+    int active = 0;
+};
+
 class TEmuWorld {
 public:
     TEmuWorld();
@@ -67,6 +83,14 @@ public:
     // The file the programs keep the settings in, under the user's config folder.
     static QString settingsFilePath();
 
+    // The stored logical devices, read and changed under the world's lock.
+    template <typename Fn>
+    auto withLogicalDevices(Fn fn)
+    {
+        std::lock_guard guard(FLock);
+        return fn(FLogicalDevices);
+    }
+
     // The emulated serial-port lister: each device's port, then the configured decoys.
     QList<TEmuPortRecord> serialPorts() const;
 
@@ -95,6 +119,7 @@ private:
     QList<std::shared_ptr<TEmuDevice>> FDevices;
     std::shared_ptr<TEmuClock> FClock;
     TEmuConnectionSettings FStored;
+    TEmuLogicalDevices FLogicalDevices;
     QMap<TFendrixMember, QVariant> FStoredValues;
     TEmuStateStore<TEmuFamilyState> FStates;
     QString FSettingsFile;

@@ -7,6 +7,8 @@
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/emuFN.h"
+#include "emulator/emuPaper.h"
 #include "emulator/emuTables.h"
 
 using enum TFendrixMember;
@@ -87,6 +89,31 @@ int DoWaitConnection(TEmuCall& call)
     }
 }
 
+// 0 once no receipt or other document is open, else refused (wrong receipt state) after
+// ConnectionTimeout (counted on the clock); -1 when the device does not answer.
+int DoWaitForCheckClose(TEmuCall& call)
+{
+    constexpr int PollMs = 100;
+    const int timeout = qMax(0, call.inInt(ConnectionTimeout));
+    auto clock = call.world().clock();
+    for (int waited = 0;; waited += PollMs) {
+        int code = 0;
+        auto device = call.object().connect(code);
+        if (!device || device->unavailable())
+            return EmuCode::NoAnswer;
+        bool open = false;
+        {
+            TEmuDeviceLock lock(device->mutex());
+            open = device->state<TEmuPaperState>().nonfiscalOpen || EmuFN::OpenDocument(*device) != 0;
+        }
+        if (!open)
+            return EmuCode::Ok;
+        if (waited >= timeout)
+            return EmuCode::WrongReceiptState;
+        clock->sleep(qMin(PollMs, timeout - waited));
+    }
+}
+
 int ExchangeInterface(TEmuCall& call, TEmuConnectionState*& state)
 {
     const int code = call.inInt(PortNumber);
@@ -122,8 +149,8 @@ int DoSetExchangeParam(TEmuCall& call)
 int DoPing(TEmuCall& call)
 {
     const QString host = call.inString(URL).trimmed();
-    const bool loopback = host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0
-        || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
+    const bool loopback = TEmuWorld::isLocalName(host) || host.startsWith(QLatin1String("127."))
+        || host == QLatin1String("::1");
     call.out(PingResult, loopback ? 0 : EmuConnection::PingUnreachable);
     call.out(PingTime, loopback ? 1 : 0);
     return EmuCode::Ok;
@@ -166,6 +193,7 @@ void RegisterEmuConnection(TEmuMethodTable& table)
     table.addDriver(family, AdminUnlockPort, DoAdminUnlockPort);
     table.addDriver(family, AdminUnlockPorts, DoAdminUnlockPorts);
     table.addDriver(family, WaitConnection, DoWaitConnection);
+    table.addDriver(family, WaitForCheckClose, DoWaitForCheckClose);
     table.addDriver(family, Ping, DoPing);
     table.addRegister(family, GetExchangeParam, DoGetExchangeParam, 0x15);
     table.addRegister(family, SetExchangeParam, DoSetExchangeParam, 0x14);

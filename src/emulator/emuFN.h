@@ -172,6 +172,8 @@ void ReplaceFN(TEmuDevice& device, const QString& serial = {});
 int AddDocument(TEmuDevice& device, TEmuFNDocument document);
 // The document of that number, or null (call under the device's lock).
 const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number);
+// The document's text as the register shows and prints it, line by line.
+QStringList DocumentText(const TEmuFNDocument& document);
 // Outputs of a document's stamp: Date and Time (split as the driver gives them),
 // DocumentNumber, FiscalSign and FiscalSignAsString.
 void OutDocumentStamp(TEmuCall& call, const TEmuFNDocument& document);

@@ -174,6 +174,11 @@ int DoReadFiscalBarcode(TEmuCall& call)
 
 } // namespace
 
+QStringList EmuFN::DocumentText(const TEmuFNDocument& document)
+{
+    return DocumentLines(document, false);
+}
+
 void RegisterEmuFNArchive(TEmuMethodTable& table)
 {
     constexpr const char* family = "fn";

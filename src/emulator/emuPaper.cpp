@@ -360,10 +360,7 @@ int DoReadFontHash(TEmuCall& call)
 
 int DoResetFont(TEmuCall& call)
 {
-    TEmuDevice& device = call.device();
-    auto& state = State(device);
-    state.loadedFont.clear();
-    state.fonts = device.config().fonts.isEmpty() ? EmuPaper::PresetFonts() : device.config().fonts;
+    EmuPaper::ResetFonts(call.device());
     return EmuCode::Ok;
 }
 
@@ -399,6 +396,15 @@ TEmuPaperState::TEmuPaperState(TEmuDevice& device)
 }
 
 namespace EmuPaper {
+
+void ResetFonts(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    auto& state = State(device);
+    state.loadedFont.clear();
+    state.fonts = device.config().fonts.isEmpty() ? PresetFonts() : device.config().fonts;
+}
+
 
 QList<TEmuFontMetrics> PresetFonts()
 {

@@ -51,6 +51,8 @@ struct TEmuPaperState : TEmuFamilyState {
 };
 
 namespace EmuPaper {
+// The preset fonts again, without a loaded font (ResetFont, ResetSettings).
+void ResetFonts(TEmuDevice& device);
 // The ten preset fonts.
 QList<TEmuFontMetrics> PresetFonts();
 // Characters per line of a font; 0 when its metrics give no usable line.

@@ -134,11 +134,16 @@ QString BoardVersion()
 
 void RegisterEmuRaw(TEmuMethodTable& table)
 {
+    // The built-in commands: the status beep and the service commands of the upgrade board.
+    static const std::pair<int, TEmuRawHandler> Commands[] = {
+        {0x13, RawBeep},
+        {0xFEE1, RawOkpUpdate},
+        {0xFEED, RawDfu},
+        {0xFEE2, RawLastDocumentDate},
+        {0xFE0E, RawEthernet},
+        {0xFEEB, RawBoardVersion},
+    };
     table.addRegister("raw", ExchangeBytes, DoExchangeBytes, 0);
-    table.addRawCommand(0x13, RawBeep);
-    table.addRawCommand(0xFEE1, RawOkpUpdate);
-    table.addRawCommand(0xFEED, RawDfu);
-    table.addRawCommand(0xFEE2, RawLastDocumentDate);
-    table.addRawCommand(0xFE0E, RawEthernet);
-    table.addRawCommand(0xFEEB, RawBoardVersion);
+    for (const auto& [code, handler] : Commands)
+        table.addRawCommand(code, handler);
 }

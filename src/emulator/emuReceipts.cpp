@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/emuGoods.h"
 #include "emulator/emuPaper.h"
 #include "emulator/emuRegisters.h"
 #include "emulator/emuStatus.h"
@@ -200,6 +201,21 @@ int LegacyItem(TEmuCall& call, int checkType, bool storno = false)
 }
 
 int DoSale(TEmuCall& call) { return LegacyItem(call, 0); }
+
+// A sale that may name a ware of the goods base: an unknown code is refused before anything
+// is added, and the line moves the ware's registers of the open receipt.
+int DoSaleEx(TEmuCall& call)
+{
+    const bool byWare = call.in<bool>(UseWareCode);
+    const int wareCode = call.inInt(WareCode);
+    if (byWare && !EmuGoods::Ware(call.device(), wareCode))
+        return EmuCode::NoSuchItem;
+    const int result = LegacyItem(call, 0);
+    if (result != EmuCode::Ok || !byWare)
+        return result;
+    return EmuGoods::Sell(call.device(), wareCode, EmuGoods::Sale,
+        LineSum(call.in<Currency>(Price), call.in<double>(Quantity)));
+}
 int DoBuy(TEmuCall& call) { return LegacyItem(call, 1); }
 int DoReturnSale(TEmuCall& call) { return LegacyItem(call, 2); }
 int DoReturnBuy(TEmuCall& call) { return LegacyItem(call, 3); }
@@ -989,7 +1005,7 @@ void RegisterEmuReceipts(TEmuMethodTable& table)
     table.addRegister(family, Buy, DoBuy, 0x81);
     table.addRegister(family, ReturnSale, DoReturnSale, 0x82);
     table.addRegister(family, ReturnBuy, DoReturnBuy, 0x83);
-    table.addRegister(family, SaleEx, DoSale, 0x80);
+    table.addRegister(family, SaleEx, DoSaleEx, 0x80);
     table.addRegister(family, Storno, DoStorno, 0x84);
     table.addRegister(family, Discount, DoDiscount, 0x86);
     table.addRegister(family, Charge, DoCharge, 0x87);

@@ -10,6 +10,9 @@
 
 #include <QStringList>
 
+#include <algorithm>
+#include <iterator>
+
 using enum TFendrixMember;
 
 namespace {
@@ -135,6 +138,79 @@ int DoGetOperationReg(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+bool ValidNumberEx(int number) { return number >= EmuRegisters::FirstEx && number <= EmuRegisters::LastEx; }
+bool ValidType(int type) { return type >= 1 && type <= EmuRegisters::NonClearableTypes; }
+bool HasFN(TEmuDevice& device) { return device.config().preset != TEmuPreset::Legacy; }
+
+int DoGetCashRegEx(TEmuCall& call)
+{
+    const int number = call.inInt(RegisterNumber);
+    call.inputInt(quint32(number), 2);
+    if (!ValidNumberEx(number))
+        return EmuCode::OutOfRange;
+    const Currency value = call.device().state<TEmuRegistersState>().cashEx[size_t(number - EmuRegisters::FirstEx)];
+    call.out(NameCashRegEx, EmuRegisters::CashExName(number));
+    call.out(ContentsOfCashRegister, QVariant::fromValue(value));
+    call.answer(IntToBin(value.raw() / 100, 6));
+    return EmuCode::Ok;
+}
+
+// The total of the sixteen sums of a receipt type.
+Currency TypeTotal(const TEmuRegistersState& state, int type)
+{
+    qint64 raw = 0;
+    for (const Currency& summ : state.nonClearable[size_t(type - 1)])
+        raw += summ.raw();
+    return Currency::fromRaw(raw);
+}
+
+// The totals of the four receipt types in Summ1..Summ4.
+int DoGetNonClearableSumm(TEmuCall& call)
+{
+    if (!HasFN(call.device()))
+        return EmuCode::NotSupported;
+    const auto& state = call.device().state<TEmuRegistersState>();
+    const TFendrixMember summs[] = {Summ1, Summ2, Summ3, Summ4};
+    for (int type = 1; type <= 4; ++type) {
+        const Currency total = TypeTotal(state, type);
+        call.out(summs[type - 1], QVariant::fromValue(total));
+        call.answer(IntToBin(total.raw() / 100, 8));
+    }
+    return EmuCode::Ok;
+}
+
+// The sixteen sums of the receipt type CheckType in Summ1..Summ16 (the correction type has four).
+int DoGetNonClearableSummEx(TEmuCall& call)
+{
+    if (!HasFN(call.device()))
+        return EmuCode::NotSupported;
+    const int type = call.inInt(CheckType);
+    call.inputInt(quint32(type), 1);
+    if (!ValidType(type))
+        return EmuCode::FNBadParameter;
+    const auto& sums = call.device().state<TEmuRegistersState>().nonClearable[size_t(type - 1)];
+    const TFendrixMember members[] = {Summ1, Summ2, Summ3, Summ4, Summ5, Summ6, Summ7, Summ8, Summ9, Summ10,
+        Summ11, Summ12, Summ13, Summ14, Summ15, Summ16};
+    const int count = type == EmuRegisters::NonClearableTypes ? 4 : EmuRegisters::NonClearableSumms;
+    for (int i = 0; i < EmuRegisters::NonClearableSumms; ++i)
+        call.out(members[i], QVariant::fromValue(i < count ? sums[size_t(i)] : Currency()));
+    for (int i = 0; i < count; ++i)
+        call.answer(IntToBin(sums[size_t(i)].raw() / 100, 8));
+    call.out(CheckType, type);
+    return EmuCode::Ok;
+}
+
+// Brings the register's non-clearable cash registers in line with the fiscal storage's totals.
+int DoFNCountersSync(TEmuCall& call)
+{
+    if (!HasFN(call.device()))
+        return EmuCode::NotSupported;
+    auto& state = call.device().state<TEmuRegistersState>();
+    for (int type = 1; type <= 4; ++type)
+        state.cash[size_t(EmuRegisters::NonClearableCashRegister(type))] = TypeTotal(state, type);
+    return EmuCode::Ok;
+}
+
 } // namespace
 
 // The registers after the last closed session: the session's registers are cleared, what
@@ -153,6 +229,9 @@ TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
     operation[151] = 1 + seq.next(20);                  // deposits
     operation[152] = 1 + seq.next(20);                  // withdrawals
     operation[156] = 2 + seq.next(50);                  // closed sessions
+    // The fiscal storage counts the same totals: income in cash, its returns in cash.
+    nonClearable[0][0] = cash[192];
+    nonClearable[1][0] = cash[194];
 }
 
 namespace EmuRegisters {
@@ -219,6 +298,64 @@ void SetOperationCount(TEmuDevice& device, int count)
     device.state<TEmuRegistersState>().operationCount = qBound(0, count, Count);
 }
 
+namespace {
+// Extended registers that hold counts rather than amounts.
+constexpr int CountRegisters[] = {4228, 4229, 4230, 4243, 4256, 4269, 4282, 4283, 4285, 4287, 4289, 4291, 4292,
+    4293, 4306, 4319, 4332, 4345, 4346, 4348, 4350, 4352, 4354, 4355, 4357, 4359, 4361};
+} // namespace
+
+QString CashExName(int number)
+{
+    if (!ValidNumberEx(number))
+        return QString();
+    const bool count = std::find(std::begin(CountRegisters), std::end(CountRegisters), number) != std::end(CountRegisters);
+    return (count ? QStringLiteral("Количество операций (К) %1") : QStringLiteral("Накопление (К) %1")).arg(number);
+}
+
+Currency CashEx(TEmuDevice& device, int number)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return ValidNumberEx(number) ? device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] : Currency();
+}
+
+void SetCashEx(TEmuDevice& device, int number, Currency value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidNumberEx(number))
+        device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] = value;
+}
+
+Currency NonClearable(TEmuDevice& device, int type, int summ)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (!ValidType(type) || summ < 1 || summ > NonClearableSumms)
+        return Currency();
+    return device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
+}
+
+void SetNonClearable(TEmuDevice& device, int type, int summ, Currency value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms)
+        device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)] = value;
+}
+
+void AddNonClearable(TEmuDevice& device, int type, int summ, Currency value)
+{
+    TEmuDeviceLock lock(device.mutex());
+    if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms) {
+        Currency& slot = device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
+        slot = Currency::fromRaw(slot.raw() + value.raw());
+    }
+}
+
+int NonClearableCashRegister(int type)
+{
+    // The registers are named in the order income, outcome, income return, outcome return.
+    static const int registers[] = {192, 194, 193, 195};
+    return registers[qBound(1, type, 4) - 1];
+}
+
 } // namespace EmuRegisters
 
 void RegisterEmuRegisters(TEmuMethodTable& table)
@@ -226,4 +363,8 @@ void RegisterEmuRegisters(TEmuMethodTable& table)
     constexpr const char* family = "registers";
     table.addRegister(family, GetCashReg, DoGetCashReg, 0x1A);
     table.addRegister(family, GetOperationReg, DoGetOperationReg, 0x1B);
+    table.addRegister(family, GetCashRegEx, DoGetCashRegEx, 0x1A);
+    table.addRegister(family, FNGetNonClearableSumm, DoGetNonClearableSumm, 0xFF1B);
+    table.addRegister(family, FNGetNonClearableSummEx, DoGetNonClearableSummEx, 0xFF1B);
+    table.addRegister(family, FNCountersSync, DoFNCountersSync, 0xFF61);
 }

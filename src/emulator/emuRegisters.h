@@ -9,6 +9,14 @@
 
 namespace EmuRegisters {
 constexpr int Count = 256;
+// Extended cash registers 4096..4522.
+constexpr int FirstEx = 4096;
+constexpr int LastEx = 4522;
+constexpr int CountEx = LastEx - FirstEx + 1;
+// Receipt types of the fiscal storage's non-clearable sums: 1 income, 2 income return,
+// 3 outcome, 4 outcome return, 5 correction; sixteen sums each (by payment kind).
+constexpr int NonClearableTypes = 5;
+constexpr int NonClearableSumms = 16;
 }
 
 struct TEmuRegistersState : TEmuFamilyState {
@@ -17,6 +25,9 @@ struct TEmuRegistersState : TEmuFamilyState {
     std::array<int, EmuRegisters::Count> operation{};
     // Operation registers the device has; GetOperationReg beyond them answers 51.
     int operationCount = EmuRegisters::Count;
+    std::array<Currency, EmuRegisters::CountEx> cashEx{};
+    // [type - 1][sum - 1]
+    std::array<std::array<Currency, EmuRegisters::NonClearableSumms>, EmuRegisters::NonClearableTypes> nonClearable{};
 };
 
 namespace EmuRegisters {
@@ -31,4 +42,16 @@ int Operation(TEmuDevice& device, int number);
 void SetOperation(TEmuDevice& device, int number, int value);
 void AddOperation(TEmuDevice& device, int number, int value);
 void SetOperationCount(TEmuDevice& device, int count);
+
+// Extended cash registers (4096..4522; other numbers read 0 and are not changed).
+QString CashExName(int number);
+Currency CashEx(TEmuDevice& device, int number);
+void SetCashEx(TEmuDevice& device, int number, Currency value);
+// The fiscal storage's non-clearable sums by receipt type 1..5 and sum 1..16.
+Currency NonClearable(TEmuDevice& device, int type, int summ);
+void SetNonClearable(TEmuDevice& device, int type, int summ, Currency value);
+void AddNonClearable(TEmuDevice& device, int type, int summ, Currency value);
+// The cash register that mirrors the non-clearable total of a receipt type 1..4 (192..195);
+// FNCountersSync copies the totals there.
+int NonClearableCashRegister(int type);
 } // namespace EmuRegisters

@@ -10,6 +10,7 @@
 #include "emulator/EmuUi.h"
 
 #include <QFile>
+#include <QSaveFile>
 #include <QTextStream>
 
 using enum TFendrixMember;
@@ -102,7 +103,7 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
     });
     TEmuTable cashiers{QStringLiteral("Пароли кассиров и администраторов"), 30, {
         Num(QStringLiteral("Пароль"), 99999999),
-        Text(QStringLiteral("Имя"), 21),
+        Text(QStringLiteral("Имя"), 24),     // holds "Системный администратор"
     }};
     s[2] = cashiers;
     s[3] = Filler(QStringLiteral("Перевод времени"), 3);
@@ -201,7 +202,7 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
 QVariant StoredDefault(const TEmuField& field)
 {
     if (field.text)
-        return StringToWin1251(field.def.toString());
+        return StringToWin1251(field.def.toString()).left(field.size);
     return field.def.isValid() ? QVariant(field.def.toLongLong()) : QVariant(qint64(0));
 }
 
@@ -463,14 +464,12 @@ int DoGetFieldStruct(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+// Restores every table's values to the preset's (the schema stays).
 int DoInitTable(TEmuCall& call)
 {
-    const int table = call.inInt(TableNumber);
-    call.inputInt(quint32(table), 1);
     auto& state = call.device().state<TEmuTablesState>();
-    if (!state.schema.contains(table))
-        return EmuCode::NoTableOrField;
-    FillDefaults(state, table);
+    for (auto it = state.schema.constBegin(); it != state.schema.constEnd(); ++it)
+        FillDefaults(state, it.key());
     return EmuCode::Ok;
 }
 
@@ -513,11 +512,15 @@ QStringList CsvFields(const QString& line)
     return fields;
 }
 
+// Writes every field of every table as "table;row;field;value" after a header line (UTF-8),
+// through a temporary file that replaces the named one only when all was written.
 int DoExportTables(TEmuCall& call)
 {
     const QString name = call.inString(FileName).trimmed();
-    QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
+    if (name.isEmpty())
+        return EmuCode::BadArgument;
+    QSaveFile file(name);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return EmuCode::BadArgument;
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
@@ -532,9 +535,31 @@ int DoExportTables(TEmuCall& call)
                 out << it.key() << ';' << r << ';' << f << ';' << text << '\n';
             }
     out.flush();
-    return file.error() == QFileDevice::NoError ? EmuCode::Ok : EmuCode::BadArgument;
+    if (out.status() != QTextStream::Ok || !file.commit())
+        return EmuCode::BadArgument;
+    return EmuCode::Ok;
 }
 
+// Applies one line of a tables file; a positive code when the line is refused.
+int ImportLine(TEmuCall& call, TEmuTablesState& state, const QString& line)
+{
+    const QStringList parts = CsvFields(line);
+    if (parts.size() != 4)
+        return EmuCode::BadValue;
+    bool ok1 = false, ok2 = false, ok3 = false;
+    const int table = parts[0].toInt(&ok1), row = parts[1].toInt(&ok2), field = parts[2].toInt(&ok3);
+    if (!ok1 || !ok2 || !ok3)
+        return EmuCode::BadValue;
+    const TEmuField* f = FindField(state, table, field);
+    if (!f || !HasRow(state, table, row))
+        return EmuCode::NoTableOrField;
+    if (f->readOnly || f->mirror != TEmuField::TMirror::None)
+        return EmuCode::Ok; // read-only fields are exported, not written back
+    return Write(call, table, row, field, QVariant(parts[3]), false);
+}
+
+// Reads a tables file written by ExportTables. A line that cannot be applied leaves every
+// table as it was before the import, and the result's description names the line.
 int DoImportTables(TEmuCall& call)
 {
     const QString name = call.inString(FileName).trimmed();
@@ -543,28 +568,21 @@ int DoImportTables(TEmuCall& call)
         return EmuCode::BadArgument;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
-    in.readLine(); // header
     auto& state = call.device().state<TEmuTablesState>();
-    while (!in.atEnd()) {
+    const TEmuTablesState saved = state;
+    int lineNumber = 1;
+    int code = in.readLine().trimmed() == QLatin1String("table;row;field;value") ? EmuCode::Ok : EmuCode::BadValue;
+    while (code == EmuCode::Ok && !in.atEnd()) {
         const QString line = in.readLine();
-        if (line.trimmed().isEmpty())
-            continue;
-        const QStringList parts = CsvFields(line);
-        if (parts.size() != 4)
-            return EmuCode::BadValue;
-        bool ok1 = false, ok2 = false, ok3 = false;
-        const int table = parts[0].toInt(&ok1), row = parts[1].toInt(&ok2), field = parts[2].toInt(&ok3);
-        if (!ok1 || !ok2 || !ok3)
-            return EmuCode::BadValue;
-        const TEmuField* f = FindField(state, table, field);
-        if (!f || !HasRow(state, table, row))
-            return EmuCode::NoTableOrField;
-        if (f->readOnly || f->mirror != TEmuField::TMirror::None)
-            continue;
-        if (const int code = Write(call, table, row, field, QVariant(parts[3]), false))
-            return code;
+        ++lineNumber;
+        if (!line.trimmed().isEmpty())
+            code = ImportLine(call, state, line);
     }
-    return EmuCode::Ok;
+    if (code != EmuCode::Ok) {
+        state = saved;
+        call.describe(QStringLiteral("Строка %1 файла таблиц: %2").arg(lineNumber).arg(EmuErrorDescription(code)));
+    }
+    return code;
 }
 
 int DoShowTablesDlg(TEmuCall& call)

@@ -1,5 +1,6 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
+#include "emulator/EmuMethods.h"
 #include "emulator/EmuPropertiesDialog.h"
 #include "emulator/EmuTesting.h"
 
@@ -11,19 +12,23 @@
 
 using enum TFendrixMember;
 
-TEST(EmuCallFrame, UnmodelledMethodAnswersZeroAndIsJournaled)
+TEST(EmuCallFrame, EveryMethodIsModelledOrRefusedNeverAnsweredWithZeroUnmodelled)
 {
     auto setup = ResetEmuWorld();
-    TFendrix driver;
-    driver.setPassword(3);
-    driver.setStringForPrinting(QStringLiteral("x"));
-    EXPECT_EQ(driver.FNCountersSync(), 0);
-    EXPECT_EQ(driver.ResultCode(), 0);
-    EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Ошибок нет"));
-    EXPECT_EQ(driver.OperatorNumber(), 3);
-    EXPECT_TRUE(driver.ECRInput().isEmpty());
-    EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver)}),
-        QStringLiteral("Password=3; StringForPrinting=x; FNCountersSync→0"));
+    for (int i = 0; i < FendrixMemberCount; ++i) {
+        const auto member = TFendrixMember(i);
+        if (!IsFendrixMethod(member) || EmuMethods().method(member))
+            continue;
+        TFendrix driver;
+        driver.setPassword(3);
+        const quint64 start = setup.world.journal().mark();
+        EXPECT_EQ(driver.call(member), EmuCode::NotModelled) << FendrixMemberName(member).toStdString();
+        EXPECT_EQ(driver.ResultCode(), EmuCode::NotModelled);
+        EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Команда не поддерживается эмулятором ККТ"));
+        EXPECT_TRUE(driver.ECRInput().isEmpty());
+        EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver), start}),
+            FendrixMemberName(member) + QStringLiteral("→112"));
+    }
 }
 
 TEST(EmuJournal, QueriesByObjectCallAndInput)

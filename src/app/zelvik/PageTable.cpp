@@ -47,7 +47,35 @@
 
 #include "common/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
+#include "pages/device/fmuAuthKey.h"
+#include "pages/device/fmuDateTime.h"
+#include "pages/device/fmuExtendedService.h"
+#include "pages/device/fmuFirmwareUpdate.h"
 #include "pages/device/fmuFullStatus.h"
+#include "pages/device/fmuCommand.h"
+#include "pages/device/fmuConnection.h"
+#include "pages/device/fmuConnectionTest.h"
+#include "pages/device/fmuFindDevice.h"
+#include "pages/device/fmuLogicDevice.h"
+#include "pages/device/fmuOrmelle.h"
+#include "pages/device/fmuPrintServer.h"
+#include "pages/device/fmuTest.h"
+#include "pages/device/fmuCashTotalizer.h"
+#include "pages/device/fmuDB.h"
+#include "pages/device/fmuDBSession.h"
+#include "pages/device/fmuNonClearableSumm.h"
+#include "pages/device/fmuTable.h"
+#include "pages/device/fmuTaxOfficer.h"
+#include "pages/device/fmuTaxOfficer2.h"
+#include "pages/device/fmuTotalizers.h"
+#include "pages/device/fmuWorkTotalizer.h"
+#include "pages/device/fmuLoader.h"
+#include "pages/device/fmuReadDump.h"
+#include "pages/device/fmuReboot.h"
+#include "pages/device/fmuResetSettings.h"
+#include "pages/device/fmuSDCard.h"
+#include "pages/device/fmuTrevalt.h"
+#include "pages/device/fmuWriteSerial.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -79,16 +107,23 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
-            {CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmPrintCheckAttributeParams>,
-                CreatePage<TfmMinimizeEF>}},
+            {CreatePage<TfmTable>, CreatePage<TfmTotalizers>, CreatePage<TfmCashTotalizer>,
+                CreatePage<TfmWorkTotalizer>, CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmLoader>,
+                CreatePage<TfmNonClearableSumm>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmCashDrawer>}},
+        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>,
+            CreatePage<TfmWriteSerial>, CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmCashDrawer>,
+            CreatePage<TfmSDCard>, CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>, CreatePage<TfmAuthKey>,
+            CreatePage<TfmReboot>}},
         // TfmDB, TfmDBSession
-        {GetRes(QStringLiteral("БД чеков")), {}},
+        {GetRes(QStringLiteral("БД чеков")), {CreatePage<TfmDB>, CreatePage<TfmDBSession>}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>}},
+        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmExtendedService>, CreatePage<TfmConnectionTest>,
+            CreatePage<TfmLogicDevice>, CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>,
+            CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTrevalt>,
+            CreatePage<TfmTest>, CreatePage<TfmConnection>}},
         // TfmVornix
         {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };

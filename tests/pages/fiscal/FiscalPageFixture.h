@@ -1,4 +1,5 @@
 #pragma once
+#include "PageControls.h"
 // The fiscal storage pages on the emulated register: the world reset with a chosen fiscal
 // storage phase and a fixed clock, scripted dialogs, and helpers to click, fill fields, read
 // the memos and the journal.
@@ -21,7 +22,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-class TFiscalPagesTest : public ::testing::Test {
+class TFiscalPagesTest : public ::testing::Test, protected TPageControls {
 protected:
     explicit TFiscalPagesTest(TEmuFNPhase phase = TEmuFNPhase::Fiscalised)
     {
@@ -36,21 +37,6 @@ protected:
     }
     ~TFiscalPagesTest() override { PageNotifier().setOnChange(nullptr); }
 
-    static TEmuDevice& device() { return EmuWorld().device(0); }
-
-    template <typename W = QWidget>
-    static W* control(QWidget& page, const char* name)
-    {
-        W* w = page.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void click(QWidget& page, const char* button) { control<QPushButton>(page, button)->click(); }
-    static void setText(QWidget& page, const char* edit, const QString& text)
-    {
-        control<QLineEdit>(page, edit)->setText(text);
-    }
-    static QString text(QWidget& page, const char* edit) { return control<QLineEdit>(page, edit)->text(); }
     static void tick(QWidget& page, const char* box, bool on = true) { control<QCheckBox>(page, box)->setChecked(on); }
     static bool ticked(QWidget& page, const char* box) { return control<QCheckBox>(page, box)->isChecked(); }
     // Chooses an item as the user does (the combo's activation follows the change).

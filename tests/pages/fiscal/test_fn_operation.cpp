@@ -4,6 +4,7 @@
 #include "emulator/emuPaper.h"
 #include "common/ValueTexts.h"
 #include "pages/fiscal/fmuFNData.h"
+#include "emulator/emuRegisters.h"
 
 #include <QTest>
 
@@ -214,10 +215,10 @@ TEST_F(TReceiptPagesTest, SmallButtonsSendTheirCalls)
     click(*op, "btnSubtotal");
     EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver().AmountToStr(Currency::fromRaw(1000000))});
 
-    Driver().setSumm1(Currency::fromRaw(12345000));
-    Driver().setSumm2(Currency::fromRaw(5));
-    Driver().setSumm3(Currency::fromRaw(-20000));
-    Driver().setSumm4(Currency());
+    // The storage's totals by receipt type, each held in its first sum.
+    const Currency totals[] = {Currency::fromRaw(12345000), Currency::fromRaw(5), Currency::fromRaw(-20000), Currency()};
+    for (int type = 1; type <= 4; ++type)
+        EmuRegisters::SetNonClearable(device(), type, 1, totals[type - 1]);
     click(*op, "btnFNGetClearableSumm");
     EXPECT_EQ(memResult(*op), (QStringList{"Сумма 1: 1234.5", "Сумма 2: 0.0005", "Сумма 3: -2", "Сумма 4: 0"}));
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "PageControls.h"
 // Goods, drawer, presenter, IBM printer and payment pages on the emulated register: the world
 // reset with a fixed clock, scripted dialogs, and helpers to click, fill fields, read memos
 // and the journal.
@@ -15,7 +16,7 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
-class TPeripheralPagesTest : public ::testing::Test {
+class TPeripheralPagesTest : public ::testing::Test, protected TPageControls {
 protected:
     TPeripheralPagesTest()
     {
@@ -28,21 +29,6 @@ protected:
     }
     ~TPeripheralPagesTest() override { PageNotifier().setOnChange(nullptr); }
 
-    static TEmuDevice& device() { return EmuWorld().device(0); }
-
-    template <typename W = QWidget>
-    static W* control(QWidget& page, const char* name)
-    {
-        W* w = page.findChild<W*>(QString::fromLatin1(name));
-        EXPECT_NE(w, nullptr) << name;
-        return w;
-    }
-    static void click(QWidget& page, const char* button) { control<QPushButton>(page, button)->click(); }
-    static void setText(QWidget& page, const char* edit, const QString& text)
-    {
-        control<QLineEdit>(page, edit)->setText(text);
-    }
-    static QString text(QWidget& page, const char* edit) { return control<QLineEdit>(page, edit)->text(); }
     static QStringList memo(QWidget& page, const char* name)
     {
         const QString text = control<QPlainTextEdit>(page, name)->toPlainText();

@@ -1,11 +1,13 @@
 #include "PeripheralPagesFixture.h"
 
 #include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuReceipt.h"
 #include "pages/receipts/fmuWares.h"
 
 #include "emulator/EmuErrors.h"
 #include "emulator/emuGoods.h"
 
+#include <QCheckBox>
 #include <QLocale>
 #include <QSpinBox>
 
@@ -75,6 +77,34 @@ TEST_F(TWaresPageTest, UpdatedWareReadsBackAndItsRegistersAreListed)
 
     click(page, "btnDeleteWare");
     EXPECT_FALSE(EmuGoods::Ware(device(), 17).has_value());
+}
+
+TEST_F(TWaresPageTest, ASaleByWareCodeMovesTheWaresRegistersThroughTheReceipt)
+{
+    fill(QStringLiteral("17"), Money("10"), QStringLiteral("1"), QStringLiteral("Хлеб"), {0, 0, 0, 0});
+    click(page, "btnUpdateWare");
+    ASSERT_EQ(Driver().ResultCode(), 0);
+
+    TfmReceipt receipt;
+    receipt.show();
+    setText(receipt, "edtPrice", Money("12.5"));
+    setText(receipt, "edtQuantity", QStringLiteral("2"));
+    setText(receipt, "edtWareCode", QStringLiteral("99"));
+    control<QCheckBox>(receipt, "cbUseWareCode")->setChecked(true);
+    click(receipt, "btnSaleEx");
+    EXPECT_EQ(Driver().ResultCode(), EmuCode::NoSuchItem) << "an unknown ware adds nothing";
+    setText(receipt, "edtWareCode", QStringLiteral("17"));
+    click(receipt, "btnSaleEx");
+    ASSERT_EQ(Driver().ResultCode(), 0);
+
+    click(page, "btnGetWareBaseCashRegs");
+    EXPECT_EQ(memo(page, "memOut").value(2), QStringLiteral("Регистр продаж по данному товару в чеке: ") + Money("25.00"));
+    setText(receipt, "edtSumm1", Money("25"));
+    click(receipt, "btnCloseCheck");
+    ASSERT_EQ(Driver().ResultCode(), 0);
+    click(page, "btnGetWareBaseCashRegs");
+    EXPECT_EQ(memo(page, "memOut").value(2), QStringLiteral("Регистр продаж по данному товару в чеке: ") + Money("0.00"));
+    EXPECT_EQ(memo(page, "memOut").value(6), QStringLiteral("Регистр продаж по данному товару за смену: ") + Money("25.00"));
 }
 
 TEST_F(TWaresPageTest, UnknownCodesLeaveFieldsAndMemoAndBadPriceSendsNothing)

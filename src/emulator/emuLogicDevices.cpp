@@ -1,0 +1,205 @@
+// The logical-device family: named connection profiles kept in the driver's stored settings
+// (AddLD ... GetActiveLD), FindDevice over the virtual serial ports, and the print server's
+// connect and disconnect, which reach only this computer.
+#include "emulator/emuLogicDevices.h"
+
+#include "emulator/EmuCall.h"
+#include "emulator/EmuMethods.h"
+
+using enum TFendrixMember;
+
+namespace {
+
+TEmuLogicalDevice InputRecord(const TEmuCall& call, int number)
+{
+    return {number, call.inString(LDName), call.inInt(LDBaudrate), call.inInt(LDComNumber),
+        call.inString(LDComputerName), call.inInt(LDTimeout)};
+}
+
+void OutRecord(TEmuCall& call, const TEmuLogicalDevice& record)
+{
+    call.out(LDNumber, record.number);
+    call.out(LDName, record.name);
+    call.out(LDBaudrate, record.baudRate);
+    call.out(LDComNumber, record.comNumber);
+    call.out(LDComputerName, record.computerName);
+    call.out(LDTimeout, record.timeout);
+}
+
+qsizetype IndexOf(const TEmuLogicalDevices& devices, int number)
+{
+    for (qsizetype i = 0; i < devices.records.size(); ++i)
+        if (devices.records[i].number == number)
+            return i;
+    return -1;
+}
+
+// Runs fn on the record with the number (LDNumber unless given); -3 when there is none.
+template <typename Fn>
+int WithRecord(TEmuCall& call, int number, Fn fn)
+{
+    return call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+        const qsizetype index = IndexOf(devices, number);
+        if (index < 0)
+            return EmuCode::BadArgument;
+        fn(devices, devices.records[index]);
+        return EmuCode::Ok;
+    });
+}
+
+int DoAddLD(TEmuCall& call)
+{
+    const auto [number, count] = call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+        int last = 0;
+        for (const auto& record : devices.records)
+            last = qMax(last, record.number);
+        devices.records.append(InputRecord(call, last + 1));
+        return std::pair{last + 1, int(devices.records.size())};
+    });
+    call.out(LDNumber, number);
+    call.out(LDCount, count);
+    return EmuCode::Ok;
+}
+
+int DoDeleteLD(TEmuCall& call)
+{
+    int count = 0;
+    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& record) {
+        if (devices.active == record.number)
+            devices.active = 0;
+        devices.records.removeAt(IndexOf(devices, record.number));
+        count = int(devices.records.size());
+    });
+    if (result == EmuCode::Ok)
+        call.out(LDCount, count);
+    return result;
+}
+
+int DoGetCountLD(TEmuCall& call)
+{
+    call.out(LDCount, call.world().withLogicalDevices([](TEmuLogicalDevices& d) { return int(d.records.size()); }));
+    return EmuCode::Ok;
+}
+
+int DoEnumLD(TEmuCall& call)
+{
+    const int index = call.inInt(LDIndex);
+    const auto found = call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+        return index >= 0 && index < devices.records.size() ? std::optional(devices.records[index]) : std::nullopt;
+    });
+    if (!found)
+        return EmuCode::BadArgument;
+    OutRecord(call, *found);
+    return EmuCode::Ok;
+}
+
+int DoSetParamLD(TEmuCall& call)
+{
+    const int number = call.inInt(LDNumber);
+    return WithRecord(call, number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) {
+        record = InputRecord(call, number);
+    });
+}
+
+int DoGetParamLD(TEmuCall& call)
+{
+    TEmuLogicalDevice copy;
+    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices&, TEmuLogicalDevice& r) { copy = r; });
+    if (result == EmuCode::Ok)
+        OutRecord(call, copy);
+    return result;
+}
+
+// Makes the record active and the object's connection that of the record: its port, rate and
+// time-out, through the print server when it names another computer.
+int DoSetActiveLD(TEmuCall& call)
+{
+    TEmuLogicalDevice copy;
+    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& r) {
+        devices.active = r.number;
+        copy = r;
+    });
+    if (result != EmuCode::Ok)
+        return result;
+    TEmuConnectionSettings settings = call.object().connectionSettings();
+    settings.connectionType = TEmuWorld::isLocalName(copy.computerName) ? 0 : 1;
+    settings.comNumber = copy.comNumber;
+    settings.baudRate = copy.baudRate;
+    settings.computerName = copy.computerName;
+    settings.timeout = copy.timeout;
+    call.object().disconnect();
+    call.object().setConnectionSettings(settings, false);
+    OutRecord(call, copy);
+    return EmuCode::Ok;
+}
+
+int DoGetActiveLD(TEmuCall& call)
+{
+    const auto active = call.world().withLogicalDevices([](TEmuLogicalDevices& devices) {
+        const qsizetype index = IndexOf(devices, devices.active);
+        return index < 0 ? std::nullopt : std::optional(devices.records[index]);
+    });
+    if (!active)
+        return EmuCode::BadArgument;
+    OutRecord(call, *active);
+    return EmuCode::Ok;
+}
+
+// The first device that answers on a virtual serial port, trying each port at every baud
+// code; its port and rate become the object's connection.
+int DoFindDevice(TEmuCall& call)
+{
+    for (const TEmuPortRecord& port : call.world().serialPorts()) {
+        bool numeric = false;
+        const int comNumber = port.port.mid(3).toInt(&numeric);
+        if (!port.port.startsWith(QLatin1String("COM")) || !numeric)
+            continue;
+        for (int baud = 0; baud <= 9; ++baud) {
+            auto device = call.world().findSerial(comNumber, baud);
+            if (!device || device->offline())
+                continue;
+            TEmuConnectionSettings settings = call.object().connectionSettings();
+            settings.connectionType = 0;
+            settings.comNumber = comNumber;
+            settings.baudRate = baud;
+            call.object().disconnect();
+            call.object().setConnectionSettings(settings, false);
+            return EmuCode::Ok;
+        }
+    }
+    return EmuCode::NoAnswer;
+}
+
+int DoServerConnect(TEmuCall& call)
+{
+    return TEmuWorld::isLocalName(call.inString(ComputerName)) ? EmuCode::Ok : EmuCode::NoAnswer;
+}
+
+int DoServerDisconnect(TEmuCall& call)
+{
+    call.object().disconnect();
+    return TEmuWorld::isLocalName(call.inString(ComputerName)) ? EmuCode::Ok : EmuCode::NoAnswer;
+}
+
+} // namespace
+
+TEmuLogicalDevices EmuLogicDevices::Snapshot(TEmuWorld& world)
+{
+    return world.withLogicalDevices([](TEmuLogicalDevices& devices) { return devices; });
+}
+
+void RegisterEmuLogicDevices(TEmuMethodTable& table)
+{
+    constexpr const char* family = "logic devices";
+    table.addDriver(family, AddLD, DoAddLD);
+    table.addDriver(family, DeleteLD, DoDeleteLD);
+    table.addDriver(family, GetCountLD, DoGetCountLD);
+    table.addDriver(family, EnumLD, DoEnumLD);
+    table.addDriver(family, SetParamLD, DoSetParamLD);
+    table.addDriver(family, GetParamLD, DoGetParamLD);
+    table.addDriver(family, SetActiveLD, DoSetActiveLD);
+    table.addDriver(family, GetActiveLD, DoGetActiveLD);
+    table.addDriver(family, FindDevice, DoFindDevice);
+    table.addDriver(family, ServerConnect, DoServerConnect);
+    table.addDriver(family, ServerDisconnect, DoServerDisconnect);
+}

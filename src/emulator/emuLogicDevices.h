@@ -1,0 +1,9 @@
+#pragma once
+// Logical devices, device search and the print server of the emulated driver: driver-side
+// methods over the world's stored logical devices and its virtual serial ports.
+#include "emulator/EmuWorld.h"
+
+namespace EmuLogicDevices {
+// Test face: the stored logical devices and the active number.
+TEmuLogicalDevices Snapshot(TEmuWorld& world);
+} // namespace EmuLogicDevices

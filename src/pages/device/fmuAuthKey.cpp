@@ -1,0 +1,44 @@
+#include "pages/device/fmuAuthKey.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "common/ControlParams.h"
+#include "driver/Driver.h"
+
+#include <QLineEdit>
+
+using namespace Layouting;
+
+TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this, "edtAuthKey"))
+{
+    setWindowTitle(GetRes("Авторизация"));
+    // The key is a secret: it is never stored with the page's field values.
+    SetTag(edtAuthKey, NotStoredTag);
+    Column {
+        Form { GetRes("Ключ авторизации (HEX, 16 байт):"), edtAuthKey, br },
+        Row {
+            NewButton(this, "btnWriteAuthKey", GetRes("Записать ключ авторизации"),
+                [this] { WriteKey(&TDriver::WriteAuthKey); }),
+            NewButton(this, "btnRewriteAuthKey", GetRes("Перезаписать ключ авторизации"),
+                [this] { WriteKey(&TDriver::RewriteAuthKey); }),
+            NewButton(this, "btnResetAuthKey", GetRes("Сбросить ключ авторизации"), [this] { btnResetAuthKeyClick(); }),
+            st,
+        },
+        st,
+    }.attachTo(this);
+}
+
+void TfmAuthKey::WriteKey(int (TDriver::*method)())
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setAuthKey(edtAuthKey->text());
+    if ((driver.*method)() == 0)
+        edtAuthKey->clear();
+}
+
+void TfmAuthKey::btnResetAuthKeyClick()
+{
+    const TPageBracket bracket(*this);
+    Driver().ResetAuthKey();
+}

@@ -1,0 +1,172 @@
+#include "pages/device/fmuConnection.h"
+
+#include "common/Bits.h"
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "pages/device/PortLists.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <climits>
+
+using namespace Layouting;
+using enum TFendrixMember;
+
+namespace {
+constexpr int TCPSocket = 128;
+
+std::vector<TComboItem> InterfaceItems()
+{
+    return {{QStringLiteral("RS-232"), 0}, {QStringLiteral("Bluetooth"), 1}, {QStringLiteral("USB"), 2},
+        {QStringLiteral("WiFi"), 3}, {GetRes("TCP socket"), TCPSocket}};
+}
+
+// Enables a control and the label that names it.
+void EnableWithLabel(QWidget* page, QWidget* control, bool enabled)
+{
+    control->setEnabled(enabled);
+    for (QLabel* label : page->findChildren<QLabel*>())
+        if (label->buddy() == control)
+            label->setEnabled(enabled);
+}
+} // namespace
+
+TfmConnection::TfmConnection(QWidget* parent)
+    : TPage(parent),
+      cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList{})),
+      cbBaudRate(NewCombo(this, "cbBaudRate", BaudRateItems())),
+      seTimeout(NewSpin(this, "seTimeout", INT_MIN, INT_MAX, 0)),
+      cbPortNumber(NewCombo(this, "cbPortNumber", InterfaceItems())),
+      seTCPPortCode(NewSpin(this, "seTCPPortCode", INT_MIN, INT_MAX, 0)),
+      edtTCPPortReal(NewOutputEdit(this, "edtTCPPortReal")),
+      chkConnected(NewCheckBox(this, "chkConnected", GetRes("Устройство подключено"))),
+      seConnectionTimeout(NewSpin(this, "seConnectionTimeout", INT_MIN, INT_MAX, 0))
+{
+    setWindowTitle(GetRes("Связь"));
+    FillComNumbers(cbCOMNumber);
+    auto button = [this](const char* name, const char* caption, auto handler) {
+        return NewButton(this, name, GetRes(caption), handler);
+    };
+    Column{
+        Group(GetRes("Параметры связи"), Form{
+            GetRes("Порт:"), cbCOMNumber, br,
+            GetRes("Скорость:"), cbBaudRate, br,
+            GetRes("Таймаут:"), seTimeout, br,
+            button("btnConnect", "Установить связь", [this] { Run([this] { Connect(); }); }),
+            button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver().Disconnect(); }); }),
+        }),
+        Group(GetRes("Параметры обмена"), Form{
+            GetRes("Интерфейс:"), cbPortNumber, br,
+            GetRes("TCP порт (код):"), seTCPPortCode, br,
+            GetRes("TCP порт:"), edtTCPPortReal, br,
+            button("btnGetExchangeParam", "Получить параметры", [this] { Run([this] { GetParams(); }); }),
+            button("btnSetExchangeParam", "Установить параметры", [this] { Run([this] { SetParams(); }); }),
+        }),
+        Group(GetRes("Ожидание"), Form{
+            chkConnected, br,
+            GetRes("Таймаут ожидания:"), seConnectionTimeout, br,
+            button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }), br,
+            button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }), br,
+            button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
+        }),
+        st,
+    }.attachTo(this);
+    // Only the user's click writes Connected; UpdatePage ticks the box without a driver call.
+    Bind(chkConnected, &QCheckBox::clicked, this, [this] {
+        Run([this] { Driver().setConnected(chkConnected->isChecked()); });
+    });
+    Bind(cbPortNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateTCPFields(); });
+    UpdateTCPFields();
+}
+
+void TfmConnection::Initialize()
+{
+    FillComNumbers(cbCOMNumber);
+    cbPortNumber->setCurrentIndex(0);
+    UpdateTCPFields();
+}
+
+void TfmConnection::UpdateTCPFields()
+{
+    const bool tcp = ComboCode(cbPortNumber) == TCPSocket;
+    EnableWithLabel(this, seTCPPortCode, tcp);
+    EnableWithLabel(this, edtTCPPortReal, tcp);
+}
+
+void TfmConnection::showEvent(QShowEvent* event)
+{
+    TPage::showEvent(event);
+    RunGuarded([this] {
+        if (!DriverExists())
+            return;
+        TDriver& driver = Driver();
+        seTimeout->setValue(driver.Timeout());
+        cbBaudRate->setCurrentIndex(driver.BaudRate());
+        cbCOMNumber->setCurrentIndex(driver.ComNumber() - 1);
+        edtTCPPortReal->setText(QString::number(driver.TCPPort()));
+        seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
+        seConnectionTimeout->setValue(driver.ConnectionTimeout());
+    });
+}
+
+void TfmConnection::UpdatePage()
+{
+    if (DriverExists())
+        chkConnected->setChecked(Driver().Connected());
+}
+
+int TfmConnection::TCPPortOfCode() const
+{
+    return DecodeTCPPort(quint8(seTCPPortCode->value() & 0xFF));
+}
+
+template <typename Fn>
+void TfmConnection::Run(Fn fn)
+{
+    TPageBracket bracket(*this);
+    fn();
+    UpdatePage();
+}
+
+void TfmConnection::Connect()
+{
+    TDriver& driver = Driver();
+    driver.setComNumber(cbCOMNumber->currentIndex() + 1);
+    driver.setBaudRate(cbBaudRate->currentIndex());
+    driver.setTimeout(seTimeout->value());
+    driver.setTCPPort(TCPPortOfCode());
+    driver.Connect();
+}
+
+void TfmConnection::GetParams()
+{
+    TDriver& driver = Driver();
+    driver.setPortNumber(ComboCode(cbPortNumber));
+    if (driver.GetExchangeParam() != 0)
+        return;
+    seTimeout->setValue(driver.Timeout());
+    cbBaudRate->setCurrentIndex(driver.BaudRate());
+    seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
+}
+
+void TfmConnection::SetParams()
+{
+    TDriver& driver = Driver();
+    driver.setTimeout(seTimeout->value());
+    driver.setBaudRate(cbBaudRate->currentIndex());
+    driver.setTCPPort(TCPPortOfCode());
+    driver.setPortNumber(ComboCode(cbPortNumber));
+    driver.SetExchangeParam();
+}
+
+void TfmConnection::Wait(TFendrixMember method)
+{
+    Run([this, method] {
+        Driver().setConnectionTimeout(seConnectionTimeout->value());
+        Driver().call(method);
+    });
+}

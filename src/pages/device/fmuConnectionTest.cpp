@@ -1,0 +1,175 @@
+#include "pages/device/fmuConnectionTest.h"
+
+#include "common/FormBuilder.h"
+#include "common/NotifyThread.h"
+#include "common/SystemUtils.h"
+#include "common/Texts.h"
+#include "pages/device/WorkerDriver.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+
+using namespace Layouting;
+
+namespace {
+constexpr int UpdateIntervalMs = 300;
+constexpr int PrintLineCount = 100;
+} // namespace
+
+TfmConnectionTest::TfmConnectionTest(QWidget* parent)
+    : TPage(parent),
+      lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
+      lblErrCount(NewLabel(this, "lblErrCount", QStringLiteral("0"))),
+      lblTxSpeed(NewLabel(this, "lblTxSpeed", QStringLiteral("0"))),
+      lblErrRate(NewLabel(this, "lblErrRate", QStringLiteral("0"))),
+      lblTimeLeft(NewLabel(this, "lblTimeLeft", QStringLiteral("0"))),
+      lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0"))),
+      btnStart(NewButton(this, "btnStart", GetRes("Начать"), [this] { btnStartClick(); })),
+      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; })),
+      chkCheckFM(NewCheckBox(this, "chkCheckFM", GetRes("Связь с ФН"))),
+      chkUseShortStatus(NewCheckBox(this, "chkUseShortStatus", GetRes("Использовать короткий запрос"))),
+      chbStopOnError(NewCheckBox(this, "chbStopOnError", GetRes("Остановка при ошибке"))),
+      btnConnectionTest(NewButton(this, "btnConnectionTest", GetRes("Тест соединения"), [this] { btnConnectionTestClick(); })),
+      edtTime(NewOutputEdit(this, "edtTime"))
+{
+    setWindowTitle(GetRes("Проверка связи"));
+    btnStop->setEnabled(false);
+    Column{
+        Group(GetRes("Проверка связи"), Column{
+            Form{
+                GetRes("Количество повторов:"), lblRepCount, br,
+                GetRes("Количество ошибок:"), lblErrCount, br,
+                GetRes("Скорость, команд/c:"), lblTxSpeed, br,
+                GetRes("Процент ошибок:"), lblErrRate, br,
+                GetRes("Время теста, секунд:"), lblTimeLeft, br,
+                GetRes("Время команды, мс.:"), lblCommandTime,
+            },
+            Row{GetRes("Проверять:"), chkCheckFM, chkUseShortStatus, st},
+            Row{chbStopOnError, st, btnStart, btnStop},
+        }),
+        Group(GetRes("Тест соединения"), Column{
+            GetRes("Тест печатает 100 строк и выдает общее время печати."),
+            Form{GetRes("Время теста, мс:"), edtTime, btnConnectionTest},
+        }),
+        st,
+    }.attachTo(this);
+    FTimer.setInterval(UpdateIntervalMs);
+    Bind(&FTimer, &QTimer::timeout, this, [this] { UpdateInfo(); });
+    Bind(chkCheckFM, &QCheckBox::toggled, this, [this](bool on) { FCheckFM = on; });
+    Bind(chkUseShortStatus, &QCheckBox::toggled, this, [this](bool on) { FShortStatus = on; });
+}
+
+TfmConnectionTest::~TfmConnectionTest()
+{
+    FStopFlag = true;
+    FThread.reset(); // waits for the worker; the hand-back is not run any more
+}
+
+void TfmConnectionTest::StopWorkers()
+{
+    FStopFlag = true;
+    if (FThread)
+        FThread->WaitFor();
+}
+
+void TfmConnectionTest::closeEvent(QCloseEvent* event)
+{
+    FStopFlag = true;
+    TPage::closeEvent(event);
+}
+
+void TfmConnectionTest::EnableStart(bool enabled)
+{
+    btnStop->setEnabled(!enabled);
+    btnStart->setEnabled(enabled);
+    chkCheckFM->setEnabled(enabled);
+    chbStopOnError->setEnabled(enabled);
+}
+
+void TfmConnectionTest::btnStartClick()
+{
+    const TDriverConnection connection = TDriverConnection::Of(Driver());
+    FRepCount = 0;
+    FErrCount = 0;
+    FStopFlag = false;
+    FStopOnError = chbStopOnError->isChecked();
+    FCheckFM = chkCheckFM->isChecked();
+    FShortStatus = chkUseShortStatus->isChecked();
+    EnableStart(false);
+    const quint32 tickCount = GetTickCount();
+    FThread.reset();
+    FWorkerDriver.reset();
+    FThread = std::make_unique<TNotifyThread>([this, connection, tickCount] {
+        FWorkerDriver = connection.NewDriver();
+        Execute(tickCount);
+    });
+    FThread->setOnTerminate([this] { ThreadFinished(); });
+    FThread->start();
+    FTimer.start();
+}
+
+void TfmConnectionTest::Execute(quint32 tickCount)
+{
+    TDriver& driver = *FWorkerDriver;
+    driver.setCheckFMConnection(FCheckFM);
+    driver.setStatusCommand(FShortStatus ? 1 : 2);
+    while (!FStopFlag) {
+        const int repCount = ++FRepCount;
+        const int result = FCheckFM ? driver.FNGetStatus()
+            : FShortStatus          ? driver.GetShortECRStatus()
+                                    : driver.GetDeviceMetrics();
+        FResultCode = result;
+        if (result != 0)
+            ++FErrCount;
+        const quint32 timeLeft = GetTickCount() - tickCount;
+        FTimeLeft = timeLeft;
+        if (timeLeft > 0) {
+            FSpeed = int(qint64(repCount) * 1000 / timeLeft);
+            FErrRate = FErrCount * 100.0 / repCount;
+        }
+        // A failure ends the test when asked, also within the first millisecond.
+        if (result != 0 && FStopOnError)
+            break;
+    }
+}
+
+void TfmConnectionTest::ThreadFinished()
+{
+    FTimer.stop();
+    if (FWorkerDriver)
+        RunGuarded([this] { FWorkerDriver->Disconnect(); });
+    EnableStart(true);
+    // A driver error that ended the worker is shown; the page is idle again either way.
+    if (std::exception_ptr error = FThread ? FThread->FatalException() : nullptr)
+        HandleException(error);
+}
+
+void TfmConnectionTest::UpdateInfo()
+{
+    const int repCount = FRepCount;
+    const quint32 timeLeft = FTimeLeft;
+    lblRepCount->setText(QString::number(repCount));
+    lblErrCount->setText(QString::number(FErrCount));
+    lblTxSpeed->setText(QString::number(FSpeed));
+    lblErrRate->setText(QLocale().toString(FErrRate.load(), 'f', 2));
+    lblTimeLeft->setText(QString::number(timeLeft / 1000));
+    if (repCount > 0)
+        lblCommandTime->setText(QString::number(timeLeft / quint32(repCount)));
+}
+
+void TfmConnectionTest::btnConnectionTestClick()
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setStringForPrinting(GetRes("Строка для печати"));
+    const quint32 tickCount = GetTickCount();
+    for (int i = 0; i < PrintLineCount; ++i)
+        if (driver.PrintString() != 0)
+            break;
+    driver.setCutType(true);
+    driver.CutCheck();
+    edtTime->setText(QString::number(GetTickCount() - tickCount));
+}

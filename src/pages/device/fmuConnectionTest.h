@@ -1,0 +1,69 @@
+#pragma once
+// The page "Проверка связи": a worker repeats one status request until stopped and the page
+// shows the request rate and the error rate; a second group times the printing of 100 lines.
+#include "shell/Page.h"
+
+#include <QTimer>
+#include <atomic>
+#include <memory>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class TDriver;
+class TNotifyThread;
+
+class TfmConnectionTest : public TPage {
+    Q_OBJECT
+public:
+    explicit TfmConnectionTest(QWidget* parent = nullptr);
+    ~TfmConnectionTest() override;
+    void StopWorkers() override;
+
+    QLabel* lblRepCount;
+    QLabel* lblErrCount;
+    QLabel* lblTxSpeed;
+    QLabel* lblErrRate;
+    QLabel* lblTimeLeft;
+    QLabel* lblCommandTime;
+    QPushButton* btnStart;
+    QPushButton* btnStop;
+    QCheckBox* chkCheckFM;
+    QCheckBox* chkUseShortStatus;
+    QCheckBox* chbStopOnError;
+    QPushButton* btnConnectionTest;
+    QLineEdit* edtTime;
+
+    bool Running() const { return FTimer.isActive(); }
+    int RepCount() const { return FRepCount; }
+    int ErrCount() const { return FErrCount; }
+    // The worker's own driver object (null before the first run).
+    TDriver* WorkerDriver() const { return FWorkerDriver.get(); }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void btnStartClick();
+    void btnConnectionTestClick();
+    void Execute(quint32 tickCount);
+    void ThreadFinished();
+    void UpdateInfo();
+    void EnableStart(bool enabled);
+
+    // Written by the worker, read by the timer on the user-interface thread.
+    std::atomic<int> FSpeed{0};
+    std::atomic<double> FErrRate{0};
+    std::atomic<quint32> FTimeLeft{0};
+    std::atomic<int> FRepCount{0};
+    std::atomic<int> FErrCount{0};
+    std::atomic<int> FResultCode{0};
+    std::atomic<bool> FStopOnError{false};
+    std::atomic<bool> FStopFlag{false};
+    // The two boxes the worker reads on every pass, mirrored from the user-interface thread.
+    std::atomic<bool> FCheckFM{false};
+    std::atomic<bool> FShortStatus{false};
+    QTimer FTimer;
+    std::unique_ptr<TDriver> FWorkerDriver;
+    std::unique_ptr<TNotifyThread> FThread;
+};

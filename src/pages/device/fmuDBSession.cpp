@@ -1,0 +1,115 @@
+#include "pages/device/fmuDBSession.h"
+
+#include "common/Dialogs.h"
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Texts.h"
+#include "common/ValueTexts.h"
+#include "driver/Driver.h"
+#include "pages/device/StopButton.h"
+#include "shell/ReportMemo.h"
+
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+using namespace Layouting;
+
+namespace {
+// The result of a walk that fetched every document.
+constexpr int NoMoreDocuments = -41;
+} // namespace
+
+QString DBDocTypeToStr(int docType)
+{
+    switch (docType) {
+    case 1: return GetRes("ПРИХОД");
+    case 2: return GetRes("РАСХОД");
+    case 3: return GetRes("ВОЗВРАТ ПРИХОДА");
+    case 4: return GetRes("ВОЗВРАТ РАСХОДА");
+    default: return QString();
+    }
+}
+
+TfmDBSession::TfmDBSession(QWidget* parent)
+    : TPage(parent),
+      FSource(this),
+      edtSessionNumber(NewEdit(this, "edtSessionNumber", QStringLiteral("1"))),
+      Memo(NewReportMemo(this, "Memo")),
+      btnStopPrintKL(NewButton(this, "btnStopPrintKL", GetRes("Прервать"), [this] { FStopFlag = true; }))
+{
+    setWindowTitle(GetRes("Контрольная лента"));
+    btnStopPrintKL->setEnabled(false);
+    Row{
+        Column{
+            FSource.Panel(this),
+            Form{GetRes("Номер смены:"), edtSessionNumber},
+            Memo,
+        },
+        Column{
+            NewButton(this, "btnDBPrintKL", GetRes("Распечатать контрольную ленту"), [this] { btnDBPrintKLClick(); }),
+            NewButton(this, "btn1", GetRes("Суммы чеков за смену"), [this] { btn1Click(); }),
+            btnStopPrintKL,
+            st,
+        },
+    }.attachTo(this);
+}
+
+int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::function<void(TDriver&)>& handle)
+{
+    btnStopPrintKL->setEnabled(true);
+    FStopFlag = false;
+    d.setSessionNumber(StrToInt(edtSessionNumber->text()));
+    FSource.CopyTo(d);
+    if (d.DBQueryDocumentsInSession() != 0)
+        return -1;
+    int count = 0;
+    int result = 0;
+    do {
+        result = (d.*next)();
+        if (result == 0) {
+            handle(d);
+            ++count;
+        }
+        QCoreApplication::processEvents();
+    } while (result == 0 && !FStopFlag);
+    if (result == NoMoreDocuments)
+        d.ClearResult();
+    if (count == 0)
+        ShowInfo(GetRes("Нет найденных документов"));
+    return count;
+}
+
+void TfmDBSession::btnDBPrintKLClick()
+{
+    TStopButtonOff stopOff(btnStopPrintKL);
+    TPageBracket bracket(*this);
+    TDriver& d = Driver();
+    const int printed = WalkSession(d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
+        // Two blank lines after each document.
+        driver.setStringQuantity(2);
+        driver.FeedDocument();
+    });
+    if (printed > 0)
+        d.FinishDocument();
+}
+
+void TfmDBSession::btn1Click()
+{
+    TStopButtonOff stopOff(btnStopPrintKL);
+    TPageBracket bracket(*this);
+    TMemoWriter memo(Memo);
+    memo.Clear();
+    WalkSession(Driver(), &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
+        const int type = d.DBDocType();
+        if (type < 1 || type > 4)
+            return;
+        memo.Add(QStringLiteral("СМЕНА %1/ФД %2").arg(d.SessionNumber()).arg(d.DocumentNumber()));
+        memo.Add(DateOrTimeStr(QDateTime(d.Date().date(), d.Time().time())) + QStringLiteral("  КАССОВЫЙ ЧЕК/")
+            + DBDocTypeToStr(type));
+        memo.Add(QStringLiteral("ИТОГ =%1").arg(FixedToStr(d.Summ1().toDouble())));
+        memo.Add(QString());
+        memo.FlushIfDue();
+    });
+}

@@ -1,0 +1,130 @@
+#include "pages/device/fmuLogicDevice.h"
+
+#include "common/BrowseComputer.h"
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "pages/device/PortLists.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <climits>
+
+using namespace Layouting;
+using enum TFendrixMember;
+
+namespace {
+constexpr int MaxText = 4096;
+}
+
+TfmLogicDevice::TfmLogicDevice(QWidget* parent)
+    : TPage(parent),
+      edtLDName(NewEdit(this, "edtLDName", {}, MaxText)),
+      cbBaudRate(NewCombo(this, "cbBaudRate", BaudRateItems())),
+      cbComNumber(NewCombo(this, "cbComNumber", QStringList{})),
+      edtComputerName(NewEdit(this, "edtComputerName", {}, MaxText)),
+      seTimeout(NewSpin(this, "seTimeout", INT_MIN, INT_MAX, 1)),
+      seLDNumber(NewSpin(this, "seLDNumber", INT_MIN, INT_MAX, 1)),
+      seLDIndex(NewSpin(this, "seLDIndex", INT_MIN, INT_MAX, 0)),
+      edtLDCount(NewOutputEdit(this, "edtLDCount"))
+{
+    setWindowTitle(GetRes("ЛУ"));
+    FillComNumbers(cbComNumber);
+    auto button = [this](const char* name, const char* caption, auto handler) {
+        return NewButton(this, name, GetRes(caption), handler);
+    };
+    Column{
+        Group(GetRes("Параметры ЛУ"), Form{
+            GetRes("Название:"), edtLDName, br,
+            GetRes("Скорость:"), cbBaudRate, br,
+            GetRes("СOM порт:"), cbComNumber, br,
+            GetRes("Компьютер:"), edtComputerName,
+            button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
+            GetRes("Таймаут:"), seTimeout, br,
+            GetRes("Номер:"), seLDNumber, br,
+            GetRes("Индекс:"), seLDIndex, br,
+            GetRes("Количество:"), edtLDCount,
+        }),
+        Grid{
+            button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
+            button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }), br,
+            button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
+            button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }), br,
+            button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
+            button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }), br,
+            button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
+            button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); }),
+        },
+        st,
+    }.attachTo(this);
+}
+
+void TfmLogicDevice::Initialize()
+{
+    FillComNumbers(cbComNumber);
+}
+
+void TfmLogicDevice::SetLDParams()
+{
+    TDriver& driver = Driver();
+    driver.setLDName(edtLDName->text());
+    driver.setLDBaudrate(cbBaudRate->currentIndex());
+    driver.setLDComNumber(cbComNumber->currentIndex() + 1);
+    driver.setLDComputerName(edtComputerName->text());
+    driver.setLDTimeout(seTimeout->value());
+}
+
+void TfmLogicDevice::GetLDParams()
+{
+    TDriver& driver = Driver();
+    edtLDName->setText(driver.LDName());
+    seLDNumber->setValue(driver.LDNumber());
+    cbComNumber->setCurrentIndex(driver.LDComNumber() - 1);
+    cbBaudRate->setCurrentIndex(driver.LDBaudrate());
+    edtLDCount->setText(QString::number(driver.LDCount()));
+    seLDIndex->setValue(driver.LDIndex());
+    edtComputerName->setText(driver.LDComputerName());
+    seTimeout->setValue(driver.LDTimeout());
+}
+
+void TfmLogicDevice::RunWithNumber(TFendrixMember method, bool withNumber)
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    if (withNumber)
+        driver.setLDNumber(seLDNumber->value());
+    driver.call(method);
+    GetLDParams();
+}
+
+void TfmLogicDevice::btnAddLDClick()
+{
+    TPageBracket bracket(*this);
+    SetLDParams();
+    Driver().AddLD();
+    GetLDParams();
+}
+
+void TfmLogicDevice::btnEnumLDClick()
+{
+    TPageBracket bracket(*this);
+    Driver().setLDIndex(seLDIndex->value());
+    Driver().EnumLD();
+    GetLDParams();
+}
+
+void TfmLogicDevice::btnSetParamLDClick()
+{
+    TPageBracket bracket(*this);
+    Driver().setLDNumber(seLDNumber->value());
+    SetLDParams();
+    Driver().SetParamLD();
+}
+
+void TfmLogicDevice::btnComputerNameClick()
+{
+    QString name = edtComputerName->text();
+    if (BrowseComputer(this, name, GetRes("Укажите имя компьютера"), 0))
+        edtComputerName->setText(name);
+}

@@ -1,0 +1,86 @@
+#include "pages/device/fmuPrintServer.h"
+
+#include "common/BrowseComputer.h"
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+#include "pages/device/PortLists.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+using namespace Layouting;
+using enum TFendrixMember;
+
+TfmPrintServer::TfmPrintServer(QWidget* parent)
+    : TPage(parent),
+      edtComputerName(NewEdit(this, "edtComputerName", {}, 4096)),
+      cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList{}))
+{
+    setWindowTitle(GetRes("Сервер печати"));
+    FillComNumbers(cbCOMNumber);
+    auto button = [this](const char* name, const char* caption, auto handler) {
+        return NewButton(this, name, GetRes(caption), handler);
+    };
+    Column{
+        Form{
+            GetRes("Имя компьютера:"), edtComputerName,
+            button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
+            GetRes("COM порт:"), cbCOMNumber,
+        },
+        Grid{
+            button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
+            button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
+            button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
+            button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
+            button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
+            button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
+            button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
+            button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
+        },
+        st,
+    }.attachTo(this);
+}
+
+void TfmPrintServer::Initialize()
+{
+    FillComNumbers(cbCOMNumber);
+}
+
+void TfmPrintServer::showEvent(QShowEvent* event)
+{
+    TPage::showEvent(event);
+    RunGuarded([this] {
+        if (!DriverExists())
+            return;
+        cbCOMNumber->setCurrentIndex(Driver().ComNumber() - 1);
+        edtComputerName->setText(Driver().ComputerName());
+    });
+}
+
+void TfmPrintServer::Run(TFendrixMember method)
+{
+    TPageBracket bracket(*this);
+    Driver().call(method);
+}
+
+void TfmPrintServer::btnServerConnectClick()
+{
+    TPageBracket bracket(*this);
+    Driver().setComputerName(edtComputerName->text());
+    Driver().ServerConnect();
+}
+
+void TfmPrintServer::btnLockPortClick()
+{
+    TPageBracket bracket(*this);
+    Driver().setComNumber(cbCOMNumber->currentIndex() + 1);
+    Driver().LockPort();
+}
+
+void TfmPrintServer::btnComputerNameClick()
+{
+    QString name = edtComputerName->text();
+    if (BrowseComputer(this, name, GetRes("Укажите имя компьютера"), 0))
+        edtComputerName->setText(name);
+}

@@ -1,0 +1,21 @@
+#include "pages/device/fmuReboot.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+using namespace Layouting;
+
+TfmReboot::TfmReboot(QWidget* parent) : TPage(parent)
+{
+    setWindowTitle(GetRes("Перезагрузка"));
+    Column {
+        Row { NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
+                  [this] {
+                      const TPageBracket bracket(*this);
+                      Driver().RebootKKT();
+                  }),
+            st },
+        st,
+    }.attachTo(this);
+}

@@ -1,0 +1,28 @@
+#include "pages/device/fmuResetSettings.h"
+
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QLabel>
+
+using namespace Layouting;
+
+TfmResetSettings::TfmResetSettings(QWidget* parent) : TPage(parent)
+{
+    setWindowTitle(GetRes("Обнуление"));
+    Column {
+        Row { NewButton(this, "btnResetSettings", GetRes("Технологическое обнуление"),
+                  [this] { Run(&TDriver::ResetSettings); }), st },
+        Row { NewButton(this, "btnResetSummary", GetRes("Общее гашение"), [this] { Run(&TDriver::ResetSummary); }), st },
+        Row { NewButton(this, "btnInitEEPROM", GetRes("Инициализировать EEPROM"), [this] { Run(&TDriver::InitEEPROM); }),
+            NewLabel(this, "lblInitEEPROM", GetRes("(для Белорусского ФР)")), st },
+        st,
+    }.attachTo(this);
+}
+
+void TfmResetSettings::Run(int (TDriver::*method)())
+{
+    const TPageBracket bracket(*this);
+    (Driver().*method)();
+}

@@ -1,0 +1,86 @@
+#include "pages/device/fmuTotalizers.h"
+
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QLineEdit>
+#include <QSpinBox>
+#include <limits>
+
+using namespace Layouting;
+
+TfmTotalizers::TfmTotalizers(QWidget* parent)
+    : TPage(parent),
+      seRegisterNumber(NewSpin(this, "seRegisterNumber", std::numeric_limits<int>::min(),
+          std::numeric_limits<int>::max(), 0)),
+      edtRegName(NewOutputEdit(this, "edtRegName")),
+      edtRegContent(NewOutputEdit(this, "edtRegContent"))
+{
+    setWindowTitle(GetRes("Регистры"));
+    Column{
+        Form{
+            GetRes("Номер регистра:"), seRegisterNumber, br,
+            GetRes("Название регистра:"), edtRegName, br,
+            GetRes("Содержимое регистра:"), edtRegContent,
+        },
+        Row{
+            NewButton(this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
+            NewButton(this, "btnGetCashReg", GetRes("Денежный регистр"), [this] { btnGetCashRegClick(); }),
+            NewButton(this, "btnGetCashRegEx", GetRes("Денежный регистр (K)"), [this] { btnGetCashRegExClick(); }),
+            st,
+        },
+        st,
+    }.attachTo(this);
+}
+
+template <typename Read>
+void TfmTotalizers::ReadRegister(Read read)
+{
+    TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setRegisterNumber(SpinValue(seRegisterNumber));
+    const int result = read(driver);
+    if (result != 0) {
+        edtRegName->clear();
+        edtRegContent->clear();
+    }
+}
+
+void TfmTotalizers::btnGetOperationRegClick()
+{
+    ReadRegister([this](TDriver& d) {
+        const int result = d.GetOperationReg();
+        if (result == 0) {
+            edtRegName->setText(d.NameOperationReg());
+            edtRegContent->setText(
+                d.AmountToStr(Currency::fromRaw(qint64(d.ContentsOfOperationRegister()) * Currency::Scale)));
+        }
+        return result;
+    });
+}
+
+void TfmTotalizers::btnGetCashRegClick()
+{
+    ReadRegister([this](TDriver& d) {
+        const int result = d.GetCashReg();
+        if (result == 0) {
+            edtRegName->setText(d.NameCashReg());
+            edtRegContent->setText(d.AmountToStr(d.ContentsOfCashRegister()));
+        }
+        return result;
+    });
+}
+
+void TfmTotalizers::btnGetCashRegExClick()
+{
+    ReadRegister([this](TDriver& d) {
+        const int result = d.GetCashRegEx();
+        if (result == 0) {
+            edtRegName->setText(d.NameCashRegEx());
+            edtRegContent->setText(d.AmountToStr(d.ContentsOfCashRegister()));
+        }
+        return result;
+    });
+}

@@ -1,0 +1,35 @@
+#include "pages/device/fmuTrevalt.h"
+
+#include "common/FormBuilder.h"
+#include "common/IntText.h"
+#include "common/Texts.h"
+#include "driver/Driver.h"
+
+#include <QLineEdit>
+
+using namespace Layouting;
+
+TfmTrevalt::TfmTrevalt(QWidget* parent)
+    : TPage(parent),
+      edtErrorCode(NewEdit(this, "edtErrorCode", QStringLiteral("0"))),
+      edtErrorDescription(NewOutputEdit(this, "edtErrorDescription"))
+{
+    setWindowTitle(QStringLiteral("Trevalt"));
+    Column {
+        Form {
+            GetRes("Код ошибки:"), edtErrorCode, br,
+            GetRes("Описание:"), edtErrorDescription, br,
+        },
+        Row { st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); }) },
+        st,
+    }.attachTo(this);
+}
+
+void TfmTrevalt::btnOpenDrawerClick()
+{
+    const TPageBracket bracket(*this);
+    TDriver& driver = Driver();
+    driver.setErrorCode(StrToInt(edtErrorCode->text()));
+    if (driver.ReadErrorDescription() == 0)
+        edtErrorDescription->setText(driver.ErrorDescription());
+}
