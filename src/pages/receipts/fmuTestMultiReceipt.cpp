@@ -395,6 +395,8 @@ void TfmTestMultiReceipt::SetPaymentType(Currency amount, int n)
     case Cycle: p = GetCycleValue(n, FParams.PaymentType); break;
     default: p = cbPaymentType->currentIndex() + 1; break;
     }
-    if (p >= 1 && p <= 20)
-        (driver.*sums[p - 1])(amount);
+    if (p >= 1 && p <= 20) {
+        const auto set = sums[p - 1];
+        (driver.*set)(amount);
+    }
 }
