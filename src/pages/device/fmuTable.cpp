@@ -97,14 +97,20 @@ void TfmTable::btnGetFieldStructClick()
     AddFieldLines(driver, {});
 }
 
+// The field the read and write buttons address: table, field and row, in that order.
+void TfmTable::SetCell(TDriver& driver)
+{
+    driver.setTableNumber(SpinValue(seTableNumber));
+    driver.setFieldNumber(SpinValue(seFieldNumber));
+    driver.setRowNumber(SpinValue(seRowNumber));
+}
+
 void TfmTable::btnReadTableClick()
 {
     Memo->clear();
     TPageBracket bracket(*this);
     TDriver& driver = Driver();
-    driver.setTableNumber(SpinValue(seTableNumber));
-    driver.setFieldNumber(SpinValue(seFieldNumber));
-    driver.setRowNumber(SpinValue(seRowNumber));
+    SetCell(driver);
     Check(driver.ReadTable());
     AddFieldLines(driver, {});
     ShowValue(driver);
@@ -115,9 +121,7 @@ void TfmTable::btnWriteTableClick()
     Memo->clear();
     TPageBracket bracket(*this);
     TDriver& driver = Driver();
-    driver.setTableNumber(SpinValue(seTableNumber));
-    driver.setFieldNumber(SpinValue(seFieldNumber));
-    driver.setRowNumber(SpinValue(seRowNumber));
+    SetCell(driver);
     // Always as text, whatever the field's type: the driver converts it.
     driver.setValueOfFieldString(edtValue->text());
     Check(driver.WriteTable());

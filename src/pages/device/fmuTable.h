@@ -27,6 +27,7 @@ private:
 
     // The field's name, type, size and, for a number field, its limits; `indent` before the
     // first three.
+    void SetCell(TDriver& driver);
     void AddFieldLines(TDriver& driver, const QString& indent);
     // The field's value from the driver into edtValue.
     void ShowValue(TDriver& driver);
