@@ -543,30 +543,26 @@ int Close(TEmuCall& call, TClosing closing)
     return EmuCode::Ok;
 }
 
-int DoCloseCheck(TEmuCall& call)
+// The closing the plain, KPK and extended closes share: the payments, the discount in
+// percent and the text printed under the receipt.
+TClosing ReadTextClosing(TEmuCall& call, int payments)
 {
-    TClosing closing = ReadPayments(call, 4);
+    TClosing closing = ReadPayments(call, payments);
     closing.discountPercent = call.in<double>(DiscountOnCheck);
     closing.text = call.inString(StringForPrinting);
-    return Close(call, closing);
+    return closing;
 }
+
+int DoCloseCheck(TEmuCall& call) { return Close(call, ReadTextClosing(call, 4)); }
 
 int DoCloseCheckWithKPK(TEmuCall& call)
 {
-    TClosing closing = ReadPayments(call, 4);
-    closing.discountPercent = call.in<double>(DiscountOnCheck);
-    closing.text = call.inString(StringForPrinting);
+    TClosing closing = ReadTextClosing(call, 4);
     closing.kpk = true;
     return Close(call, closing);
 }
 
-int DoCloseCheckEx(TEmuCall& call)
-{
-    TClosing closing = ReadPayments(call, 16);
-    closing.discountPercent = call.in<double>(DiscountOnCheck);
-    closing.text = call.inString(StringForPrinting);
-    return Close(call, closing);
-}
+int DoCloseCheckEx(TEmuCall& call) { return Close(call, ReadTextClosing(call, 16)); }
 
 int DoCloseCheckBel(TEmuCall& call)
 {
