@@ -1,6 +1,7 @@
 #include "wizard/fmuMain.h"
 #include "wizard/fmuReasonCodes.h"
 
+#include "common/GuiStart.h"
 #include "common/Language.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuBackend.h"
@@ -10,7 +11,11 @@
 
 int main(int argc, char** argv)
 {
+    // A display that refuses the connection is tried again; at last the start ends with a
+    // message, not a crash.
+    TGuiStart start(argc, argv);
     QApplication app(argc, argv);
+    start.Started();
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
     InstallQtRussian();

@@ -3,6 +3,7 @@
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "app/zelvik/PageTable.h"
+#include "common/GuiStart.h"
 #include "common/Dialogs.h"
 #include "common/Language.h"
 #include "emulator/EmuBackend.h"
@@ -13,7 +14,11 @@
 
 int main(int argc, char** argv)
 {
+    // A display that refuses the connection is tried again; at last the start ends with a
+    // message, not a crash.
+    TGuiStart start(argc, argv);
     QApplication app(argc, argv);
+    start.Started();
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
     // The application's title (the main window replaces it); not Qt's display name, which

@@ -1,0 +1,40 @@
+#pragma once
+// The start of a program with a user interface.
+//
+// Qt ends a program with a fatal error (abort, SIGABRT) when no platform plugin can be
+// initialised, which is what happens when the X server refuses the connection. A busy X
+// server does refuse now and then (its listen queue is full: EAGAIN or ECONNRESET), so on
+// a loaded machine a start may fail although the display is there. While the guard lives,
+// that fatal error starts the program again after a short pause (a few times, with longer
+// pauses), and when the display still refuses, the program ends with a Russian message and
+// exit code 1 instead of a crash.
+//
+//     TGuiStart start(argc, argv);
+//     QApplication app(argc, argv);
+//     start.Started();
+#include <QtGlobal>
+
+class TGuiStart {
+public:
+    // Starts of one run of the program, the first included.
+    static constexpr int MaxStarts = 6;
+    // The environment variable that carries the number of the start to the next one.
+    static constexpr const char* StartVariable = "LUMIDOR_GUI_START";
+
+    // Call before the application object exists, with main's arguments.
+    TGuiStart(int argc, char** argv);
+    // Restores the previous message handler (when Started was not called).
+    ~TGuiStart();
+    TGuiStart(const TGuiStart&) = delete;
+    TGuiStart& operator=(const TGuiStart&) = delete;
+
+    // The application object exists: Qt's messages go to their handler again and programs
+    // started from this one start counting afresh.
+    void Started();
+
+    // The text shown when every start failed.
+    static QString FailureText(int starts);
+
+private:
+    bool FActive = true;
+};

@@ -1,0 +1,112 @@
+// The programs' start on a display that refuses the connection: Qt alone ends such a start
+// with a fatal error (SIGABRT); the programs start again a few times and then end with a
+// Russian message and exit code 1.
+#include "common/GuiStart.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString ConnectFailure = QStringLiteral("could not connect to display");
+
+QString SocketOf(int display) { return QStringLiteral("/tmp/.X11-unix/X%1").arg(display); }
+
+// A display number that no X server uses (neither its socket nor its lock file exists).
+int FreeDisplay(int from)
+{
+    for (int n = from; n < from + 1000; ++n)
+        if (!QFile::exists(SocketOf(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return n;
+    return -1;
+}
+
+// Waits, serving events, until the condition holds or the time is up.
+template <class Condition>
+bool WaitFor(Condition condition, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!condition() && !deadline.hasExpired())
+        QTest::qWait(20);
+    return condition();
+}
+
+class GuiStart : public ::testing::Test {
+protected:
+    void Start(QProcess& process, const QString& program, int display)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("DISPLAY"), QStringLiteral(":%1").arg(display));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QString::fromLatin1(TGuiStart::StartVariable));
+        env.insert(QStringLiteral("HOME"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        process.setProcessEnvironment(env);
+        process.start(program, {});
+        ASSERT_TRUE(process.waitForStarted(10000)) << program.toStdString();
+    }
+
+    QTemporaryDir home;
+};
+
+TEST_F(GuiStart, ADisplayThatNeverAnswersEndsEveryProgramWithTheMessageAndCodeOne)
+{
+    const int display = FreeDisplay(300 + int(QCoreApplication::applicationPid() % 200));
+    ASSERT_GT(display, 0);
+    for (const char* program : {GUI_START_PROBE, MORANTIS_PROGRAM, ZELVIK_PROGRAM}) {
+        SCOPED_TRACE(program);
+        QProcess process;
+        Start(process, QString::fromLocal8Bit(program), display);
+        ASSERT_TRUE(process.waitForFinished(60000));
+        const QString err = QString::fromUtf8(process.readAllStandardError());
+        EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err.toStdString();
+        EXPECT_EQ(process.exitCode(), 1);
+        EXPECT_EQ(err.count(ConnectFailure), TGuiStart::MaxStarts) << err.toStdString();
+        EXPECT_TRUE(err.contains(TGuiStart::FailureText(TGuiStart::MaxStarts))) << err.toStdString();
+    }
+}
+
+TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
+{
+    const QString xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+    if (xvfb.isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed";
+    const int base = 500 + int(QCoreApplication::applicationPid() % 200);
+    const int server = FreeDisplay(base);
+    QProcess xserver;
+    xserver.start(xvfb, {QStringLiteral(":%1").arg(server), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xserver.waitForStarted(10000));
+    ASSERT_TRUE(WaitFor([&] { return QFile::exists(SocketOf(server)); }, 20000));
+
+    // The probe's display has no server until its first start has been refused; then its
+    // socket leads to the running server.
+    const int display = FreeDisplay(server + 1);
+    QProcess probe;
+    Start(probe, QString::fromLocal8Bit(GUI_START_PROBE), display);
+    QString err;
+    ASSERT_TRUE(WaitFor([&] {
+        err += QString::fromUtf8(probe.readAllStandardError());
+        return err.contains(ConnectFailure);
+    }, 20000));
+    ASSERT_TRUE(QFile::link(SocketOf(server), SocketOf(display)));
+    const bool finished = probe.waitForFinished(30000);
+    QFile::remove(SocketOf(display));
+    xserver.terminate();
+    xserver.waitForFinished(10000);
+
+    ASSERT_TRUE(finished);
+    err += QString::fromUtf8(probe.readAllStandardError());
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(probe.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(probe.readAllStandardOutput()).trimmed(), QStringLiteral("started, counter cleared"));
+    EXPECT_FALSE(err.contains(TGuiStart::FailureText(1).left(40)));
+}
+
+} // namespace
