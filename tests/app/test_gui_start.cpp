@@ -83,7 +83,10 @@ TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
     QProcess xserver;
     xserver.start(xvfb, {QStringLiteral(":%1").arg(server), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(xserver.waitForStarted(10000));
-    ASSERT_TRUE(WaitFor([&] { return QFile::exists(SocketOf(server)); }, 20000));
+    WaitFor([&] { return QFile::exists(SocketOf(server)) || xserver.state() == QProcess::NotRunning; }, 20000);
+    if (xserver.state() == QProcess::NotRunning)
+        GTEST_SKIP() << "Xvfb cannot run here: " << xserver.readAllStandardError().toStdString();
+    ASSERT_TRUE(QFile::exists(SocketOf(server)));
 
     // The probe's display has no server until its first start has been refused; then its
     // socket leads to the running server.
