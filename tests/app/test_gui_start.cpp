@@ -3,7 +3,6 @@
 // Russian message and exit code 1.
 #include "common/GuiStart.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -24,16 +23,6 @@ int FreeDisplay(int from)
         if (!QFile::exists(SocketOf(n)) && !QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             return n;
     return -1;
-}
-
-// Waits, serving events, until the condition holds or the time is up.
-template <class Condition>
-bool WaitFor(Condition condition, int ms)
-{
-    const QDeadlineTimer deadline(ms);
-    while (!condition() && !deadline.hasExpired())
-        QTest::qWait(20);
-    return condition();
 }
 
 class GuiStart : public ::testing::Test {
@@ -83,7 +72,7 @@ TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
     QProcess xserver;
     xserver.start(xvfb, {QStringLiteral(":%1").arg(server), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(xserver.waitForStarted(10000));
-    WaitFor([&] { return QFile::exists(SocketOf(server)) || xserver.state() == QProcess::NotRunning; }, 20000);
+    (void)QTest::qWaitFor([&] { return QFile::exists(SocketOf(server)) || xserver.state() == QProcess::NotRunning; }, 20000);
     if (xserver.state() == QProcess::NotRunning)
         GTEST_SKIP() << "Xvfb cannot run here: " << xserver.readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(SocketOf(server)));
@@ -94,7 +83,7 @@ TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
     QProcess probe;
     Start(probe, QString::fromLocal8Bit(GUI_START_PROBE), display);
     QString err;
-    ASSERT_TRUE(WaitFor([&] {
+    ASSERT_TRUE(QTest::qWaitFor([&] {
         err += QString::fromUtf8(probe.readAllStandardError());
         return err.contains(ConnectFailure);
     }, 20000));
