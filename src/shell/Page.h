@@ -1,6 +1,8 @@
 #pragma once
 // The base of every test page, the owning page list and the page bracket.
 #include "shell/BaseForm.h"
+#include "common/FormBuilder.h"
+#include "common/Texts.h"
 
 #include <QPointer>
 #include <vector>
@@ -37,6 +39,15 @@ public:
     TPages* PagesOwner() const { return FOwner; }
     // The page's position in its list (-1 without one).
     int Index() const;
+
+protected:
+    // A push button of the page with a translatable caption; its click runs the handler
+    // through Bind.
+    template <typename Fn>
+    QPushButton* Button(const char* name, const char* caption, Fn handler)
+    {
+        return NewButton(this, name, GetRes(caption), std::move(handler));
+    }
 
 private:
     friend class TPages;

@@ -48,30 +48,27 @@ TfmConnection::TfmConnection(QWidget* parent)
 {
     setWindowTitle(GetRes("Связь"));
     FillComNumbers(cbCOMNumber);
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     Column{
         Group(GetRes("Параметры связи"), Form{
             GetRes("Порт:"), cbCOMNumber, br,
             GetRes("Скорость:"), cbBaudRate, br,
             GetRes("Таймаут:"), seTimeout, br,
-            button("btnConnect", "Установить связь", [this] { Run([this] { Connect(); }); }),
-            button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver().Disconnect(); }); }),
+            Button("btnConnect", "Установить связь", [this] { Run([this] { Connect(); }); }),
+            Button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver().Disconnect(); }); }),
         }),
         Group(GetRes("Параметры обмена"), Form{
             GetRes("Интерфейс:"), cbPortNumber, br,
             GetRes("TCP порт (код):"), seTCPPortCode, br,
             GetRes("TCP порт:"), edtTCPPortReal, br,
-            button("btnGetExchangeParam", "Получить параметры", [this] { Run([this] { GetParams(); }); }),
-            button("btnSetExchangeParam", "Установить параметры", [this] { Run([this] { SetParams(); }); }),
+            Button("btnGetExchangeParam", "Получить параметры", [this] { Run([this] { GetParams(); }); }),
+            Button("btnSetExchangeParam", "Установить параметры", [this] { Run([this] { SetParams(); }); }),
         }),
         Group(GetRes("Ожидание"), Form{
             chkConnected, br,
             GetRes("Таймаут ожидания:"), seConnectionTimeout, br,
-            button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }), br,
-            button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }), br,
-            button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
+            Button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }), br,
+            Button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }), br,
+            Button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
         }),
         st,
     }.attachTo(this);

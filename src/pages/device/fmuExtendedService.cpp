@@ -59,13 +59,13 @@ TfmExtendedService::TfmExtendedService(QWidget* parent)
 {
     setWindowTitle(GetRes("Расширенное"));
     const auto raw = [this](const char* name, const char* caption, const char* hex) {
-        return NewButton(this, name, GetRes(caption), [this, hex] {
+        return Button(name, caption, [this, hex] {
             const TPageBracket bracket(*this);
             SendRaw(hex);
         });
     };
     const auto service = [this](const char* name, const char* caption, int field, int value) {
-        return NewButton(this, name, GetRes(caption), [this, field, value] {
+        return Button(name, caption, [this, field, value] {
             const TPageBracket bracket(*this);
             SetServiceTableValue(ServiceTable, field, value);
         });

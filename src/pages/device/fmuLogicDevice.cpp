@@ -31,30 +31,27 @@ TfmLogicDevice::TfmLogicDevice(QWidget* parent)
 {
     setWindowTitle(GetRes("ЛУ"));
     FillComNumbers(cbComNumber);
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     Column{
         Group(GetRes("Параметры ЛУ"), Form{
             GetRes("Название:"), edtLDName, br,
             GetRes("Скорость:"), cbBaudRate, br,
             GetRes("СOM порт:"), cbComNumber, br,
             GetRes("Компьютер:"), edtComputerName,
-            button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
+            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
             GetRes("Таймаут:"), seTimeout, br,
             GetRes("Номер:"), seLDNumber, br,
             GetRes("Индекс:"), seLDIndex, br,
             GetRes("Количество:"), edtLDCount,
         }),
         Grid{
-            button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
-            button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }), br,
-            button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
-            button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }), br,
-            button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
-            button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }), br,
-            button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
-            button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); }),
+            Button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
+            Button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }), br,
+            Button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
+            Button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }), br,
+            Button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
+            Button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }), br,
+            Button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
+            Button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); }),
         },
         st,
     }.attachTo(this);

@@ -19,24 +19,21 @@ TfmPrintServer::TfmPrintServer(QWidget* parent)
 {
     setWindowTitle(GetRes("Сервер печати"));
     FillComNumbers(cbCOMNumber);
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     Column{
         Form{
             GetRes("Имя компьютера:"), edtComputerName,
-            button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
+            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
             GetRes("COM порт:"), cbCOMNumber,
         },
         Grid{
-            button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
-            button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
-            button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
-            button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
-            button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
-            button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
-            button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
-            button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
+            Button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
+            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
+            Button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
+            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
+            Button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
+            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
+            Button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
+            Button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
         },
         st,
     }.attachTo(this);

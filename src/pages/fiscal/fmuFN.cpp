@@ -50,7 +50,7 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
 
     // A button whose hint is the driver method it stands for (its name without "btn").
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
+        QPushButton* b = Button(name, caption, handler);
         b->setToolTip(hint ? QString::fromUtf8(hint) : QString::fromLatin1(name + 3));
         return b;
     };

@@ -152,27 +152,24 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     edtCashlessDet = NewEdit(this, "edtCashlessDet");
     chCashlessDet = box("chCashlessDet", false);
 
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     QPushButton* btnSendCustomerEmail =
-        button("btnSendCustomerEmail", "Передать e-mail (тел.) покупателя", [this] { SendCustomerEmail(); });
+        Button("btnSendCustomerEmail", "Передать e-mail (тел.) покупателя", [this] { SendCustomerEmail(); });
     QPushButton* btnSendSenderEmail =
-        button("btnSendSenderEmail", "Передать e-mail отправителя", [this] { SendSenderEmail(); });
+        Button("btnSendSenderEmail", "Передать e-mail отправителя", [this] { SendSenderEmail(); });
     QPushButton* btnSendUserAttribute =
-        button("btnSendUserAttribute", "Передать доп. реквизит пользователя", [this] { SendUserAttribute(); });
+        Button("btnSendUserAttribute", "Передать доп. реквизит пользователя", [this] { SendUserAttribute(); });
     QPushButton* btnSendCorrectionData =
-        button("btnSendCorrectionData", "Передать данные коррекции", [this] { SendCorrectionData(); });
+        Button("btnSendCorrectionData", "Передать данные коррекции", [this] { SendCorrectionData(); });
     QPushButton* btnSendCustomerInfo =
-        button("btnSendCustomerInfo", "Передать сведения о покупателе", [this] { SendCustomerInfo(); });
+        Button("btnSendCustomerInfo", "Передать сведения о покупателе", [this] { SendCustomerInfo(); });
     QPushButton* btnSendOperationRequisite =
-        button("btnSendOperationRequisite", "Передать операционный реквизит", [this] { SendOperationRequisite(); });
+        Button("btnSendOperationRequisite", "Передать операционный реквизит", [this] { SendOperationRequisite(); });
     QPushButton* btnSendCheckRequisite =
-        button("btnSendCheckRequisite", "Передать рекв. чека", [this] { SendCheckRequisite(); });
+        Button("btnSendCheckRequisite", "Передать рекв. чека", [this] { SendCheckRequisite(); });
     QPushButton* btnSendItemRequisite =
-        button("btnSendItemRequisite", "Передать рекв. предмета расчета", [this] { SendItemRequisite(); });
+        Button("btnSendItemRequisite", "Передать рекв. предмета расчета", [this] { SendItemRequisite(); });
     QPushButton* btnSendCashlessInfo =
-        button("btnSendCashlessInfo", "Передать сведения безнал. оплаты", [this] { SendCashlessInfo(); });
+        Button("btnSendCashlessInfo", "Передать сведения безнал. оплаты", [this] { SendCashlessInfo(); });
 
     auto* scroll = new TWheelScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollBox"));

@@ -133,7 +133,7 @@ TfmFNData::TfmFNData(QWidget* parent)
     Bind(this, &TfmFNData::ReadEvent, this, [this](const QString& text) { UpdateReadingState(text); });
 
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
+        QPushButton* b = Button(name, caption, handler);
         if (hint)
             b->setToolTip(QString::fromUtf8(hint));
         return b;

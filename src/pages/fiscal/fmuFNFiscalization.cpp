@@ -187,7 +187,7 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
     setWindowTitle(GetRes("Фискализация ФН"));
 
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
+        QPushButton* b = Button(name, caption, handler);
         if (hint)
             b->setToolTip(QString::fromUtf8(hint));
         return b;

@@ -193,9 +193,6 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
     memBarcode->setObjectName(QStringLiteral("memBarcode"));
     memBarcode->setPlainText(QStringLiteral("010460406000590021N4N57RSCBUZTQ<0x1D>2403004002910161218\n"
                                             "<0x1D>1724010191ffd0<0x1D>92tIAF/YVoU4roUS9=="));
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, QString::fromUtf8(caption), handler);
-    };
     using namespace Layouting;
     Column{
         Group(QStringLiteral("Данные штрихкода. Символ 0x1D следует записать как <0x1D>. При вставке в поле ввода "
@@ -206,24 +203,24 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
                  edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br, "Знаменатель:",
                  edtDenominator, br, chkOSUSign, br, chkSeparateKT},
             Column{
-                button("btnFNSendItemBarcode", "Передать и распознать КТ", [this] { SendItemBarcode(); }),
-                button("btnFNCheckItemBarcode", "Проверить код маркировки", [this] { CheckItemBarcode(); }),
-                button("btnFNAcceptMarkingCode", "Принять КМ", [this] { SettleCode(true); }),
-                button("btnFNDeclineMarkingCode", "Отвергнуть КМ", [this] { SettleCode(false); }),
-                button("btnFNGetMarkingCodeWorkStatus", "Запрос статуса по работе с КМ", [this] { GetWorkStatus(); }),
-                button("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", [this] { ClearBuffer(); }),
+                Button("btnFNSendItemBarcode", "Передать и распознать КТ", [this] { SendItemBarcode(); }),
+                Button("btnFNCheckItemBarcode", "Проверить код маркировки", [this] { CheckItemBarcode(); }),
+                Button("btnFNAcceptMarkingCode", "Принять КМ", [this] { SettleCode(true); }),
+                Button("btnFNDeclineMarkingCode", "Отвергнуть КМ", [this] { SettleCode(false); }),
+                Button("btnFNGetMarkingCodeWorkStatus", "Запрос статуса по работе с КМ", [this] { GetWorkStatus(); }),
+                Button("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", [this] { ClearBuffer(); }),
                 st,
             },
             Column{
-                button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.",
+                Button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.",
                        [this] { GetExchangeStatus(); }),
-                button("btnFNBeginReadNotifications", "Начать чтение уведомлений",
+                Button("btnFNBeginReadNotifications", "Начать чтение уведомлений",
                        [this] { BeginReadNotifications(); }),
-                button("btnFNReadNotificationBlock", "Прочитать блок уведомления",
+                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления",
                        [this] { ReadNotificationBlock(); }),
-                button("btnReadNotification", "Прочитать уведомление", [this] { ReadNotification(); }),
+                Button("btnReadNotification", "Прочитать уведомление", [this] { ReadNotification(); }),
                 Row{"№", edtNotificationNumber, "CRC", edtCheckSum},
-                button("btnFNConfirmNotificationRead", "Подтвердить выгрузку", [this] { ConfirmNotification(); }),
+                Button("btnFNConfirmNotificationRead", "Подтвердить выгрузку", [this] { ConfirmNotification(); }),
                 QStringLiteral("Выгрузка уведомлений в файл: страница \"Архив ФН\""),
                 st,
             },

@@ -67,7 +67,7 @@ TfmFNOFD::TfmFNOFD(QWidget* parent)
     setWindowTitle(GetRes("ОФД"));
     Memo->setReadOnly(false);
     auto button = [this](const char* name, const char* caption, auto handler, const char* hint = nullptr) {
-        QPushButton* b = NewButton(this, name, GetRes(caption), handler);
+        QPushButton* b = Button(name, caption, handler);
         if (hint)
             b->setToolTip(QString::fromLatin1(hint));
         return b;

@@ -126,31 +126,28 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
     edtRoundingSumm = NewEdit(this, "edtRoundingSumm", QStringLiteral("0"), 100);
     memResult = NewReportMemo(this, "memResult");
 
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
-    QPushButton* btnOpenCheck = button("btnOpenCheck", "Открыть чек", [this] { OpenReceipt(&TDriver::OpenCheck); });
+    QPushButton* btnOpenCheck = Button("btnOpenCheck", "Открыть чек", [this] { OpenReceipt(&TDriver::OpenCheck); });
     QPushButton* btnOpenCheckNDS20 =
-        button("btnOpenCheckNDS20", "Открыть чек с НДС 20", [this] { OpenReceipt(&TDriver::OpenCheckNDS20); });
-    QPushButton* btnFNOpenCorrectionReceipt = button("btnFNOpenCorrectionReceipt", "Открыть чек коррекции",
+        Button("btnOpenCheckNDS20", "Открыть чек с НДС 20", [this] { OpenReceipt(&TDriver::OpenCheckNDS20); });
+    QPushButton* btnFNOpenCorrectionReceipt = Button("btnFNOpenCorrectionReceipt", "Открыть чек коррекции",
         [this] { OpenReceipt(&TDriver::FNOpenCheckCorrection); });
-    QPushButton* btnFNOpenCorrectionReceiptNDS20 = button("btnFNOpenCorrectionReceiptNDS20",
+    QPushButton* btnFNOpenCorrectionReceiptNDS20 = Button("btnFNOpenCorrectionReceiptNDS20",
         "Открыть чек коррекции с НДС 20", [this] { OpenReceipt(&TDriver::FNOpenCheckCorrectionNDS20); });
-    QPushButton* btnFNOperation = button("btnFNOperation", "Добавить позицию v2", [this] { FNOperation(); });
+    QPushButton* btnFNOperation = Button("btnFNOperation", "Добавить позицию v2", [this] { FNOperation(); });
     QPushButton* btnFNOperationAgent =
-        button("btnFNOperationAgent", "Добавить позицию v2 + Агент*", [this] { FNOperationAgent(); });
+        Button("btnFNOperationAgent", "Добавить позицию v2 + Агент*", [this] { FNOperationAgent(); });
     QPushButton* btnFNCloseCheckEx =
-        button("btnFNCloseCheckEx", "Закрытие чека расширенное v2", [this] { FNCloseCheckEx(); });
+        Button("btnFNCloseCheckEx", "Закрытие чека расширенное v2", [this] { FNCloseCheckEx(); });
     QPushButton* btnFNGetClearableSumm =
-        button("btnFNGetClearableSumm", "Запрос необнуляемых сумм", [this] { FNGetNonClearableSumm(); });
-    QPushButton* btnCancelCheck = button("btnCancelCheck", "Адм. отмена чека", [this] { CancelCheck(); });
-    QPushButton* btnCashIncome = button("btnCashIncome", "Внесение", [this] { CashInOut(&TDriver::CashIncome); });
-    QPushButton* btnCashOutcome = button("btnCashOutcome", "Выплата", [this] { CashInOut(&TDriver::CashOutcome); });
-    QPushButton* btnContinuePrint = button("btnContinuePrint", "Продолжить печать", [this] { ContinuePrint(); });
-    QPushButton* btnSubtotal = button("btnSubtotal", "Подытог чека", [this] { Subtotal(); });
+        Button("btnFNGetClearableSumm", "Запрос необнуляемых сумм", [this] { FNGetNonClearableSumm(); });
+    QPushButton* btnCancelCheck = Button("btnCancelCheck", "Адм. отмена чека", [this] { CancelCheck(); });
+    QPushButton* btnCashIncome = Button("btnCashIncome", "Внесение", [this] { CashInOut(&TDriver::CashIncome); });
+    QPushButton* btnCashOutcome = Button("btnCashOutcome", "Выплата", [this] { CashInOut(&TDriver::CashOutcome); });
+    QPushButton* btnContinuePrint = Button("btnContinuePrint", "Продолжить печать", [this] { ContinuePrint(); });
+    QPushButton* btnSubtotal = Button("btnSubtotal", "Подытог чека", [this] { Subtotal(); });
     QPushButton* btnRepeatDocument =
-        button("btnRepeatDocument", "Печать копии последнего документа", [this] { RepeatDocument(); });
-    QPushButton* btnSummEx = button("btnSummEx", "Расширен. типы оплат...", [this] { ShowExPayments(); });
+        Button("btnRepeatDocument", "Печать копии последнего документа", [this] { RepeatDocument(); });
+    QPushButton* btnSummEx = Button("btnSummEx", "Расширен. типы оплат...", [this] { ShowExPayments(); });
     QLabel* lbl11 = NewLabel(this, "lbl11", GetRes("* Данные агента вводятся на странице \"Агент\""));
 
     static const char* const taxCaptions[] = {"НДС 22%, сумма:", "НДС 10%, сумма:", "НДС 0%, сумма:",

@@ -53,9 +53,6 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
     pnlImage->setWidget(Image);
     pnlImage->setWidgetResizable(true);
     pnlImage->setMinimumHeight(200);
-    const auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     Column{
         pnlImage,
         Row{GetRes("Размер изображения:"), lblImageSize, st},
@@ -69,23 +66,23 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
             },
             FFlags.Panel(this),
             Column{
-                button("btnOpen", "Открыть файл", [this] { OpenFile(); }),
-                button("btnMonochrome1", "Монохромизировать1", [this] { Monochrome(false); }),
-                button("btnMonochrome2", "Монохромизировать2", [this] { Monochrome(true); }),
+                Button("btnOpen", "Открыть файл", [this] { OpenFile(); }),
+                Button("btnMonochrome1", "Монохромизировать1", [this] { Monochrome(false); }),
+                Button("btnMonochrome2", "Монохромизировать2", [this] { Monochrome(true); }),
                 st,
             },
             Column{
-                button("btnLoadImage", "Загрузка изображения", [this] { LoadImage(); }),
-                button("btnLoadImageEx", "Расширенная загрузка", [this] { LoadImageEx(); }),
-                button("btnWideLoad", "Загрузка одной командой", [this] { WideLoadImage(); }),
-                button("btnLoad512", "Загрузка графики 512", [this] { LoadGraphics512(); }),
+                Button("btnLoadImage", "Загрузка изображения", [this] { LoadImage(); }),
+                Button("btnLoadImageEx", "Расширенная загрузка", [this] { LoadImageEx(); }),
+                Button("btnWideLoad", "Загрузка одной командой", [this] { WideLoadImage(); }),
+                Button("btnLoad512", "Загрузка графики 512", [this] { LoadGraphics512(); }),
                 st,
             },
             Column{
-                button("btnDraw", "Печать изображения", [this] { DrawImage(); }),
-                button("btnDrawEx", "Расширенная печать", [this] { DrawEx(); }),
-                button("btnDrawScale", "Печать с масштабир.", [this] { DrawScale(); }),
-                button("btnPrintGraphics512", "Печать графики 512", [this] { PrintGraphics512(); }),
+                Button("btnDraw", "Печать изображения", [this] { DrawImage(); }),
+                Button("btnDrawEx", "Расширенная печать", [this] { DrawEx(); }),
+                Button("btnDrawScale", "Печать с масштабир.", [this] { DrawScale(); }),
+                Button("btnPrintGraphics512", "Печать графики 512", [this] { PrintGraphics512(); }),
                 st,
             },
         },

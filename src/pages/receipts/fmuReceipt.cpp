@@ -85,11 +85,8 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     edtDiscountValue = amount("edtDiscountValue");
     edtChargeValue = amount("edtChargeValue");
 
-    auto button = [this](const char* name, const char* caption, auto handler) {
-        return NewButton(this, name, GetRes(caption), handler);
-    };
     auto item = [&](const char* name, const char* caption, int (TDriver::*method)()) {
-        return button(name, caption, [this, method] { Item(method); });
+        return Button(name, caption, [this, method] { Item(method); });
     };
     QPushButton* btnSale = item("btnSale", "Продажа", &TDriver::Sale);
     QPushButton* btnBuy = item("btnBuy", "Покупка", &TDriver::Buy);
@@ -101,25 +98,25 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     QPushButton* btnDiscount = item("btnDiscount", "Скидка", &TDriver::Discount);
     btnStornoDiscount = item("btnStornoDiscount", "Сторно скидки", &TDriver::StornoDiscount);
     QPushButton* btnSaleEx = item("btnSaleEx", "Продажа (Точно)", &TDriver::SaleEx);
-    QPushButton* btnCheckSubTotal = button("btnCheckSubTotal", "Подытог чека", [this] { CheckSubTotal(); });
-    QPushButton* btnCashInCome = button("btnCashInCome", "Внесение", [this] { CashMove(&TDriver::CashIncome); });
-    QPushButton* btnCashOutCome = button("btnCashOutCome", "Выплата", [this] { CashMove(&TDriver::CashOutcome); });
-    QPushButton* btnOpenCheck = button("btnOpenCheck", "Открыть чек", [this] { OpenCheck(); });
-    QPushButton* btnCloseCheck = button("btnCloseCheck", "Закрыть чек", [this] { CloseCheck(); });
-    QPushButton* btnCloseCheckKPK = button("btnCloseCheckKPK", "Закр. чека c КПК", [this] { CloseCheckKPK(); });
-    QPushButton* btnCloseCheckEx = button("btnCloseCheckEx", "Закрыть чек расш.", [this] { CloseCheckEx(); });
-    QPushButton* btnCloseCheckBel = button("btnCloseCheckBel", "Закрыть чек Бел.", [this] { CloseCheckBel(); });
+    QPushButton* btnCheckSubTotal = Button("btnCheckSubTotal", "Подытог чека", [this] { CheckSubTotal(); });
+    QPushButton* btnCashInCome = Button("btnCashInCome", "Внесение", [this] { CashMove(&TDriver::CashIncome); });
+    QPushButton* btnCashOutCome = Button("btnCashOutCome", "Выплата", [this] { CashMove(&TDriver::CashOutcome); });
+    QPushButton* btnOpenCheck = Button("btnOpenCheck", "Открыть чек", [this] { OpenCheck(); });
+    QPushButton* btnCloseCheck = Button("btnCloseCheck", "Закрыть чек", [this] { CloseCheck(); });
+    QPushButton* btnCloseCheckKPK = Button("btnCloseCheckKPK", "Закр. чека c КПК", [this] { CloseCheckKPK(); });
+    QPushButton* btnCloseCheckEx = Button("btnCloseCheckEx", "Закрыть чек расш.", [this] { CloseCheckEx(); });
+    QPushButton* btnCloseCheckBel = Button("btnCloseCheckBel", "Закрыть чек Бел.", [this] { CloseCheckBel(); });
     QPushButton* btnRepeatDocument =
-        button("btnRepeatDocument", "Печать копии чека", [this] { Call(&TDriver::RepeatDocument); });
-    btnCancelCheck = button("btnCancelCheck", "Аннулировать", [this] { Cancel(&TDriver::CancelCheck); });
+        Button("btnRepeatDocument", "Печать копии чека", [this] { Call(&TDriver::RepeatDocument); });
+    btnCancelCheck = Button("btnCancelCheck", "Аннулировать", [this] { Cancel(&TDriver::CancelCheck); });
     QPushButton* btnSysAdminCancelCheck =
-        button("btnSysAdminCancelCheck", "Адм. отмена чека", [this] { Cancel(&TDriver::SysAdminCancelCheck); });
-    QPushButton* btnBeep = button("btnBeep", "Гудок", [this] { Call(&TDriver::Beep); });
+        Button("btnSysAdminCancelCheck", "Адм. отмена чека", [this] { Cancel(&TDriver::SysAdminCancelCheck); });
+    QPushButton* btnBeep = Button("btnBeep", "Гудок", [this] { Call(&TDriver::Beep); });
     QPushButton* btnExciseOperation =
-        button("btnExciseOperation", "Подакцизн. операция", [this] { ExciseOperation(); });
+        Button("btnExciseOperation", "Подакцизн. операция", [this] { ExciseOperation(); });
     QPushButton* btnContinuePrint =
-        button("btnContinuePrint", "Продолжить печать", [this] { Call(&TDriver::ContinuePrint); });
-    QPushButton* btnSummEx = button("btnSummEx", "Сумма5 – Сумма16...", [] {
+        Button("btnContinuePrint", "Продолжить печать", [this] { Call(&TDriver::ContinuePrint); });
+    QPushButton* btnSummEx = Button("btnSummEx", "Сумма5 – Сумма16...", [] {
         if (fmExPayments2)
             fmExPayments2->ShowModal();
     });

@@ -19,7 +19,7 @@ TfmReports::TfmReports(QWidget* parent) : TPage(parent), memResult(NewReportMemo
 {
     setWindowTitle(GetRes("Отчеты"));
     auto report = [this](const char* name, const char* caption, int (TDriver::*method)()) {
-        return NewButton(this, name, GetRes(caption), [this, method] { Report(method); });
+        return Button(name, caption, [this, method] { Report(method); });
     };
     Column{
         Grid{
