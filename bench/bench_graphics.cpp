@@ -5,8 +5,8 @@
 #include "common/Dialogs.h"
 #include "common/RasterLine.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuPaper.h"
-#include "pages/receipts/fmuPrintImage.h"
+#include "emulator/families/emuPaper.h"
+#include "pages/printing/fmuPrintImage.h"
 
 #include <QComboBox>
 #include <QPushButton>

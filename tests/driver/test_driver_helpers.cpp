@@ -1,9 +1,9 @@
 #include "driver/Driver.h"
 #include "common/Errors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuRaw.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRaw.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 #include "common/Hex.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 #include "QtPrinters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuPropertiesDialog.h"
+#include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/EmuTesting.h"
 
 #include <gtest/gtest.h>

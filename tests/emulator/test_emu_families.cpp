@@ -1,13 +1,13 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/EmuTablesDialog.h"
+#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuConnection.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuModelParams.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuRaw.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuConnection.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRaw.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

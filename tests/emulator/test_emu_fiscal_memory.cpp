@@ -1,7 +1,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuFiscalMemory.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuFiscalMemory.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // reading and sending of the fiscal storage's documents.
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuOFD.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuOFD.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuReceipts.h"
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuReceipts.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <gtest/gtest.h>
 

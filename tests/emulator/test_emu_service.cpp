@@ -2,11 +2,11 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuDump.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuFirmware.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuService.h"
+#include "emulator/families/emuDump.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuFirmware.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuService.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // document types and the end of a session walk).
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuReceiptDB.h"
-#include "emulator/emuTaxOfficer.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuReceiptDB.h"
+#include "emulator/families/emuTaxOfficer.h"
 
 #include <gtest/gtest.h>
 

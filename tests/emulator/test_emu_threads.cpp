@@ -3,8 +3,8 @@
 // sanitizer build as much as for the results it checks.
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

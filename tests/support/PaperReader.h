@@ -1,6 +1,6 @@
 #pragma once
 // Reading printed barcodes back from an emulated device's paper with zxing-cpp's reader.
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 #include <QImage>
 #include <QString>

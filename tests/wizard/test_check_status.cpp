@@ -3,9 +3,9 @@
 #include "JobStepsFixture.h"
 
 #include "common/Now.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuOFD.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuOFD.h"
 #include "wizard/steps/fmuCheckStatus.h"
 
 #include <QLabel>

@@ -12,8 +12,8 @@
 #include "common/CodePage.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuTables.h"
 
 #include <QFile>
 #include <QLabel>

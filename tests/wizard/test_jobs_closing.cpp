@@ -2,9 +2,9 @@
 // real wizard window.
 #include "JobStepsFixture.h"
 
-#include "emulator/emuFN.h"
-#include "emulator/emuOFD.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuOFD.h"
+#include "emulator/families/emuTables.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -3,7 +3,7 @@
 #include "JobStepsFixture.h"
 #include "wizard/OFDTemplates.h"
 
-#include "emulator/emuOFD.h"
+#include "emulator/families/emuOFD.h"
 
 #include "common/FormBuilder.h"
 

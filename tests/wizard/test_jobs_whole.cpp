@@ -6,10 +6,10 @@
 
 #include "common/FormBuilder.h"
 #include "common/TextFile.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuOFD.h"
-#include "emulator/emuReceipts.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuOFD.h"
+#include "emulator/families/emuReceipts.h"
+#include "emulator/families/emuTables.h"
 #include "wizard/Checks.h"
 #include "wizard/X5Files.h"
 

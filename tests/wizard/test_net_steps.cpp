@@ -17,8 +17,8 @@
 #include "ScriptedDialogs.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTables.h"
 
 #include <QCheckBox>
 #include <QLabel>

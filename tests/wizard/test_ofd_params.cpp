@@ -6,7 +6,7 @@
 
 #include "WizardStepFixture.h"
 #include "driver/Fendrix.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
 

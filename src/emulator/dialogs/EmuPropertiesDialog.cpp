@@ -4,10 +4,10 @@
 #include "common/Errors.h"
 #include "common/SystemUtils.h"
 #include "emulator/EmuBackend.h"
-#include "emulator/EmuTablesDialog.h"
+#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,13 +1,13 @@
 // The archive export family: FNBeginReadArchive, FNReadArchiveItem and FNSaveArchive, which
 // writes the collected documents in the emulator's own format: type 0 binary (a header and
 // each document's number, length and TLV), type 1 text (each document's fields).
-#include "emulator/emuArchive.h"
+#include "emulator/families/emuArchive.h"
 
 #include "common/Hex.h"
 #include "common/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 #include <QFile>
 

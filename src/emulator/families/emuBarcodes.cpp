@@ -1,13 +1,13 @@
 // The barcode family: linear and two-dimensional codes drawn by libzint onto the paper.
-#include "emulator/emuBarcodes.h"
+#include "emulator/families/emuBarcodes.h"
 
 #include "common/CodePage.h"
 #include "common/Hex.h"
 #include "common/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuGraphics.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuGraphics.h"
+#include "emulator/families/emuPaper.h"
 
 #include <iterator>
 #include <memory>

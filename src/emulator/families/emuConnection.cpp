@@ -1,15 +1,15 @@
 // The connection family: the link's life (Connect, Disconnect, Connected, WaitConnection),
 // the driver's settings dialog and stored settings, port locks, exchange parameters, Ping,
 // RebootKKT and the reset of the last result.
-#include "emulator/emuConnection.h"
+#include "emulator/families/emuConnection.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuTables.h"
 
 using enum TFendrixMember;
 

@@ -1,5 +1,5 @@
 // The clock family: SetDate, ConfirmDate and SetTime.
-#include "emulator/emuDateTime.h"
+#include "emulator/families/emuDateTime.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

@@ -1,5 +1,5 @@
 // The dump family: DampRequest, GetData and InterruptDataStream.
-#include "emulator/emuDump.h"
+#include "emulator/families/emuDump.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

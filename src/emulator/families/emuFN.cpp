@@ -3,11 +3,11 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuModelParams.h"
-#include "emulator/emuReceipts.h"
-#include "emulator/emuTags.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuReceipts.h"
+#include "emulator/families/emuTags.h"
+#include "emulator/families/emuTables.h"
 #include "common/Hex.h"
 
 #include <QStringEncoder>

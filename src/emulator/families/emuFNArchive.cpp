@@ -1,11 +1,11 @@
 // The fiscal storage's archive: finding a document by number with the fields of its type, the
 // document as text (shown or printed), one tag of a registration document, and a receipt's QR
 // code text.
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 #include "common/Hex.h"
 

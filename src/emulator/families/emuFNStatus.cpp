@@ -1,12 +1,12 @@
 // The fiscal storage's status and service: status, serial, expiry, versions, resources, OSU
 // support, the size of the open document, dropping it, the current session; opening and
 // closing sessions, closing the fiscal mode and the settlement-state report.
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuReceipts.h"
 
 #include "common/Hex.h"
 

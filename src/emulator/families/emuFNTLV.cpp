@@ -1,7 +1,7 @@
 // The fiscal storage's documents as TLV: the type and length of a document, reading a whole
 // document one top-level TLV per call (then "no more data", 8), and TLV bytes attached to the
 // open document or to its last item.
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

@@ -1,6 +1,6 @@
 // The firmware family: UpdateFirmware, CancelFirmwareUpdate, the live status properties,
 // LoadBlockOnSDCard and the raw command FE 04 (format the SD card).
-#include "emulator/emuFirmware.h"
+#include "emulator/families/emuFirmware.h"
 
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuCall.h"

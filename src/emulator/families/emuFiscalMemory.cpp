@@ -1,9 +1,9 @@
 // The fiscal memory family: its part of GetECRStatus and GetShortECRStatus.
-#include "emulator/emuFiscalMemory.h"
+#include "emulator/families/emuFiscalMemory.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 using enum TFendrixMember;
 

@@ -1,7 +1,7 @@
 // The goods family: ReadWare, UpdateWare, RemoveWare and GetWareBaseCashRegs over the device's
 // goods base. Closing a receipt moves its goods registers into the session's, cancelling it
 // drops them, and the Z report clears the session's.
-#include "emulator/emuGoods.h"
+#include "emulator/families/emuGoods.h"
 
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"

@@ -1,12 +1,12 @@
 // The graphics family: buffer loads, buffer printing, line printing and image loading.
-#include "emulator/emuGraphics.h"
+#include "emulator/families/emuGraphics.h"
 
 #include "common/Hex.h"
 #include "common/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuModelParams.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuPaper.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,13 +1,13 @@
 // The IBM printer mode family: the short and the long IBM status.
-#include "emulator/emuIBM.h"
+#include "emulator/families/emuIBM.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuStatus.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuStatus.h"
 
 using enum TFendrixMember;
 

@@ -1,7 +1,7 @@
 // The logical-device family: named connection profiles kept in the driver's stored settings
 // (AddLD ... GetActiveLD), FindDevice over the virtual serial ports, and the print server's
 // connect and disconnect, which reach only this computer.
-#include "emulator/emuLogicDevices.h"
+#include "emulator/families/emuLogicDevices.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

@@ -1,12 +1,12 @@
 // The marking code family: FNSendItemCodeData, FNSendItemBarcode, FNCheckItemBarcode,
 // accepting and declining the code under check, the work status and clearing the results.
-#include "emulator/emuMarking.h"
+#include "emulator/families/emuMarking.h"
 
 #include "common/Hex.h"
 #include "common/gs1_parser.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuNotifications.h"
+#include "emulator/families/emuNotifications.h"
 
 using enum TFendrixMember;
 

@@ -1,5 +1,5 @@
 // The model parameter family: ReadModelParamValue and ReadModelParam.
-#include "emulator/emuModelParams.h"
+#include "emulator/families/emuModelParams.h"
 
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"

@@ -1,11 +1,11 @@
 // The notification family: reading notifications block by block and confirming them (the
 // state of their exchange with the server is the OFD family's).
-#include "emulator/emuNotifications.h"
+#include "emulator/families/emuNotifications.h"
 
 #include "common/Crc16.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuDateTime.h"
+#include "emulator/families/emuDateTime.h"
 
 using enum TFendrixMember;
 

@@ -1,10 +1,10 @@
-#include "emulator/emuOFD.h"
+#include "emulator/families/emuOFD.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 
 #include "common/Hex.h"
 

@@ -1,12 +1,12 @@
 // The paper family: fonts and their metrics, text printing, feeds and cuts, documents,
 // the print buffer, the print test and the paper switch.
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 #include "common/CodePage.h"
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuModelParams.h"
+#include "emulator/families/emuModelParams.h"
 
 #include <QFile>
 #include <QPainter>

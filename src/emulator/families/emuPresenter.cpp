@@ -1,11 +1,11 @@
 // The presenter and drawer family: OutputReceipt, OpenScreen, CloseScreen and OpenDrawer, with
 // their sensors added to GetECRStatus.
-#include "emulator/emuPresenter.h"
+#include "emulator/families/emuPresenter.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuStatus.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuStatus.h"
 
 using enum TFendrixMember;
 

@@ -1,12 +1,12 @@
 // The raw command family: ExchangeBytes with the built-in command table; other families add
 // their raw commands with TEmuMethodTable::addRawCommand.
-#include "emulator/emuRaw.h"
+#include "emulator/families/emuRaw.h"
 
 #include "common/CodePage.h"
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 using enum TFendrixMember;
 

@@ -2,13 +2,13 @@
 // session walk DBQueryDocumentsInSession, DBGetNextDocument and DBPrintNextDocument, ending with
 // -41. The database holds what the fiscal storage's archive holds: the documents the register
 // made, with their text.
-#include "emulator/emuReceiptDB.h"
+#include "emulator/families/emuReceiptDB.h"
 
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 
 using enum TFendrixMember;
 

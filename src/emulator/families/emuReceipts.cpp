@@ -1,15 +1,15 @@
 // The receipts family: legacy receipts (items, storno, discounts, charges, excise operations,
 // the four closings), fiscal storage receipts (FNOperation, FNCloseCheckEx), corrections,
 // cancelling, cash in and out, and the session reports.
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuGoods.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuStatus.h"
+#include "emulator/families/emuGoods.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuStatus.h"
 
 #include "common/Hex.h"
 

@@ -5,7 +5,7 @@
 // taxes, operation registers, cashiers, hours, goods, Z reports kept in a buffer). Closing a
 // receipt moves the cash and operation registers, prints it and, on a device with a fiscal
 // storage, makes its fiscal document.
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 class TEmuCall;
 

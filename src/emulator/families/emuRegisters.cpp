@@ -1,6 +1,6 @@
 // The registers family: GetCashReg and GetOperationReg over the device's 256 cash and 256
 // operation registers, with names by a fixed layout and values seeded from the world's seed.
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuRegisters.h"
 
 #include "common/Hex.h"
 

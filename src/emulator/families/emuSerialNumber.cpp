@@ -1,4 +1,4 @@
-#include "emulator/emuSerialNumber.h"
+#include "emulator/families/emuSerialNumber.h"
 
 #include "common/CodePage.h"
 #include "emulator/EmuCall.h"

@@ -1,15 +1,15 @@
 // The service family: SetPointPosition, SetSCPassword, ResetSettings, InitEEPROM,
 // ResetSummary and the authorisation key (WriteAuthKey, RewriteAuthKey, ResetAuthKey).
-#include "emulator/emuService.h"
+#include "emulator/families/emuService.h"
 
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuStatus.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuStatus.h"
+#include "emulator/families/emuTables.h"
 
 using enum TFendrixMember;
 

@@ -1,15 +1,15 @@
 // The status family: GetECRStatus, GetShortECRStatus, GetDeviceMetrics, ReadSerialNumber,
 // ReadErrorDescription, ReadLoaderVersion and ResetECR.
-#include "emulator/emuStatus.h"
+#include "emulator/families/emuStatus.h"
 
 #include "common/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuModelParams.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuTables.h"
 
 using enum TFendrixMember;
 

@@ -1,6 +1,6 @@
 // The tables family: schema per preset, ReadTable, WriteTable, GetTableStruct, GetFieldStruct,
 // InitTable, ExportTables, ImportTables and the tables dialog; DHCP and network endpoints.
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 
 #include "common/CodePage.h"
 #include "common/Hex.h"

@@ -1,11 +1,11 @@
 // The tags family: tags sent to the last item, the composite-tag builder of each driver object,
 // a tag's TLV encoding, the tag dictionary and the fixed-tag calls (customer's and sender's
 // e-mail, the user's attribute).
-#include "emulator/emuTags.h"
+#include "emulator/families/emuTags.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 
 #include "common/Hex.h"
 

@@ -3,7 +3,7 @@
 // inputs), tags sent to the open document or to its last item, the composite-tag builder of a
 // driver object (FNBeginSTLVTag, FNAddTag), the encoding of a tag (GetTagAsTLV), the tag
 // dictionary (FNGetTagDescription) and the three fixed-tag calls.
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 
 class TEmuCall;
 

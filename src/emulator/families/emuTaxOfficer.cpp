@@ -1,15 +1,15 @@
 // The tax officer family: fiscalisation of a register with a fiscal memory, its parameters,
 // the range of its sessions, fiscal reports by dates or sessions, the operational tax report,
 // the short reports with their four sums and the EKLZ activation parameters.
-#include "emulator/emuTaxOfficer.h"
+#include "emulator/families/emuTaxOfficer.h"
 
 #include "common/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuFiscalMemory.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuFiscalMemory.h"
+#include "emulator/families/emuPaper.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The payment service family (driver side, the world's fake service): VornixCreatePayData,
 // VornixCreatePayDataByCode, VornixGetPayStatus, VornixCancel, VornixRefund and
 // VornixCreateCashRegisterCode; SaveParams keeps the register's payment link code.
-#include "emulator/emuVornix.h"
+#include "emulator/families/emuVornix.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

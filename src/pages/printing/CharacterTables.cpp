@@ -1,4 +1,4 @@
-#include "pages/receipts/CharacterTables.h"
+#include "pages/printing/CharacterTables.h"
 
 namespace {
 

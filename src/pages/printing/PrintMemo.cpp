@@ -1,4 +1,4 @@
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/PrintMemo.h"
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"

@@ -1,12 +1,12 @@
-#include "pages/receipts/fmuFont.h"
+#include "pages/printing/fmuFont.h"
 
 #include "common/Dialogs.h"
 #include "common/FormBuilder.h"
 #include "common/ReportLines.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/CharacterTables.h"
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/CharacterTables.h"
+#include "pages/printing/PrintMemo.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "common/SystemUtils.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/GraphicsSteps.h"
+#include "pages/printing/GraphicsSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>

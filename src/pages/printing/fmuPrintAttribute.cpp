@@ -1,4 +1,4 @@
-#include "pages/receipts/fmuPrintAttribute.h"
+#include "pages/printing/fmuPrintAttribute.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

@@ -3,7 +3,7 @@
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/GraphicsSteps.h"
+#include "pages/printing/GraphicsSteps.h"
 
 #include <QCheckBox>
 #include <QComboBox>

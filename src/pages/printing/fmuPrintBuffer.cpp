@@ -1,9 +1,9 @@
-#include "pages/receipts/fmuPrintBuffer.h"
+#include "pages/printing/fmuPrintBuffer.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/PrintMemo.h"
 #include "shell/ReportMemo.h"
 
 #include <QComboBox>

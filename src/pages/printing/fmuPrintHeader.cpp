@@ -1,4 +1,4 @@
-#include "pages/receipts/fmuPrintHeader.h"
+#include "pages/printing/fmuPrintHeader.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

@@ -3,7 +3,7 @@
 // the register's graphics buffers by one of five methods, and the buffer is printed.
 #include "shell/Page.h"
 
-#include "pages/receipts/GraphicsSteps.h"
+#include "pages/printing/GraphicsSteps.h"
 
 #include <QImage>
 

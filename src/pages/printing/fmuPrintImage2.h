@@ -3,7 +3,7 @@
 // itself; the page prints the lines it reports.
 #include "shell/Page.h"
 
-#include "pages/receipts/GraphicsSteps.h"
+#include "pages/printing/GraphicsSteps.h"
 
 class QCheckBox;
 class QLabel;

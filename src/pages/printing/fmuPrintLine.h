@@ -3,7 +3,7 @@
 // of a chosen byte count.
 #include "shell/Page.h"
 
-#include "pages/receipts/GraphicsSteps.h"
+#include "pages/printing/GraphicsSteps.h"
 
 class QCheckBox;
 class QLineEdit;

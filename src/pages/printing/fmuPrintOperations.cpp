@@ -1,4 +1,4 @@
-#include "pages/receipts/fmuPrintOperations.h"
+#include "pages/printing/fmuPrintOperations.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

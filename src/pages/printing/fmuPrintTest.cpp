@@ -1,4 +1,4 @@
-#include "pages/receipts/fmuPrintTest.h"
+#include "pages/printing/fmuPrintTest.h"
 
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
@@ -6,7 +6,7 @@
 #include "common/Texts.h"
 #include "common/ValueTexts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/PrintMemo.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
-#include "pages/receipts/fmuPrintText.h"
+#include "pages/printing/fmuPrintText.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/PrintMemo.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,11 +1,11 @@
-#include "pages/receipts/fmuTestEncoding.h"
+#include "pages/printing/fmuTestEncoding.h"
 
 #include "common/Dialogs.h"
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/CharacterTables.h"
-#include "pages/receipts/PrintMemo.h"
+#include "pages/printing/CharacterTables.h"
+#include "pages/printing/PrintMemo.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,4 +1,4 @@
-#include "pages/device/PortLists.h"
+#include "pages/service/PortLists.h"
 
 #include <QComboBox>
 

@@ -1,4 +1,4 @@
-#include "pages/device/WorkerDriver.h"
+#include "pages/service/WorkerDriver.h"
 
 using enum TFendrixMember;
 

@@ -1,4 +1,4 @@
-#include "pages/device/fmuAuthKey.h"
+#include "pages/service/fmuAuthKey.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

@@ -1,4 +1,4 @@
-#include "pages/device/fmuCommand.h"
+#include "pages/service/fmuCommand.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

@@ -1,10 +1,10 @@
-#include "pages/device/fmuConnection.h"
+#include "pages/service/fmuConnection.h"
 
 #include "common/Bits.h"
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/device/PortLists.h"
+#include "pages/service/PortLists.h"
 
 #include <QCheckBox>
 #include <QComboBox>

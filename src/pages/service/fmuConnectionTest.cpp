@@ -1,10 +1,10 @@
-#include "pages/device/fmuConnectionTest.h"
+#include "pages/service/fmuConnectionTest.h"
 
 #include "common/FormBuilder.h"
 #include "common/NotifyThread.h"
 #include "common/SystemUtils.h"
 #include "common/Texts.h"
-#include "pages/device/WorkerDriver.h"
+#include "pages/service/WorkerDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "pages/device/fmuDateTime.h"
+#include "pages/service/fmuDateTime.h"
 
 #include "common/FormBuilder.h"
 #include "common/Now.h"

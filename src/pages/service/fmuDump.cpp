@@ -1,4 +1,4 @@
-#include "pages/device/fmuDump.h"
+#include "pages/service/fmuDump.h"
 
 #include "common/Dialogs.h"
 #include "common/Errors.h"

@@ -1,4 +1,4 @@
-#include "pages/device/fmuExtendedService.h"
+#include "pages/service/fmuExtendedService.h"
 
 #include "common/CodePage.h"
 #include "common/ControlParams.h"

@@ -1,4 +1,4 @@
-#include "pages/device/fmuFindDevice.h"
+#include "pages/service/fmuFindDevice.h"
 
 #include "common/FormBuilder.h"
 #include "common/SystemUtils.h"

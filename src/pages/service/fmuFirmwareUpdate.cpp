@@ -1,4 +1,4 @@
-#include "pages/device/fmuFirmwareUpdate.h"
+#include "pages/service/fmuFirmwareUpdate.h"
 
 #include "common/Dialogs.h"
 #include "common/FormBuilder.h"

@@ -1,4 +1,4 @@
-#include "pages/device/fmuLoader.h"
+#include "pages/service/fmuLoader.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

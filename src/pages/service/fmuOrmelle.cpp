@@ -1,4 +1,4 @@
-#include "pages/device/fmuOrmelle.h"
+#include "pages/service/fmuOrmelle.h"
 
 #include "common/CodePage.h"
 #include "common/Dialogs.h"

@@ -1,10 +1,10 @@
-#include "pages/device/fmuPrintServer.h"
+#include "pages/service/fmuPrintServer.h"
 
 #include "common/BrowseComputer.h"
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/device/PortLists.h"
+#include "pages/service/PortLists.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "pages/device/fmuReadDump.h"
+#include "pages/service/fmuReadDump.h"
 
 #include "common/Dialogs.h"
 #include "common/FormBuilder.h"
@@ -6,7 +6,7 @@
 #include "common/NotifyThread.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
-#include "pages/device/fmuDump.h"
+#include "pages/service/fmuDump.h"
 
 #include <QComboBox>
 #include <QLabel>

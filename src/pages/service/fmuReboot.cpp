@@ -1,4 +1,4 @@
-#include "pages/device/fmuReboot.h"
+#include "pages/service/fmuReboot.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

@@ -1,4 +1,4 @@
-#include "pages/device/fmuResetSettings.h"
+#include "pages/service/fmuResetSettings.h"
 
 #include "common/FormBuilder.h"
 #include "common/Texts.h"

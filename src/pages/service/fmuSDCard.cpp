@@ -1,4 +1,4 @@
-#include "pages/device/fmuSDCard.h"
+#include "pages/service/fmuSDCard.h"
 
 #include "common/Dialogs.h"
 #include "common/Errors.h"

@@ -1,10 +1,10 @@
-#include "pages/device/fmuTest.h"
+#include "pages/service/fmuTest.h"
 
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
 #include "common/NotifyThread.h"
 #include "common/Texts.h"
-#include "pages/device/WorkerDriver.h"
+#include "pages/service/WorkerDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

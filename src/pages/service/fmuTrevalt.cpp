@@ -1,4 +1,4 @@
-#include "pages/device/fmuTrevalt.h"
+#include "pages/service/fmuTrevalt.h"
 
 #include "common/FormBuilder.h"
 #include "common/IntText.h"

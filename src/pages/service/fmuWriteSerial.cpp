@@ -1,4 +1,4 @@
-#include "pages/device/fmuWriteSerial.h"
+#include "pages/service/fmuWriteSerial.h"
 
 #include "common/FormBuilder.h"
 #include "common/IntText.h"

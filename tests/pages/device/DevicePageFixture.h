@@ -5,7 +5,7 @@
 // the memo, the journal and the paper.
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 #include "shell/PageNotifier.h"
 #include "ScriptedDialogs.h"
 

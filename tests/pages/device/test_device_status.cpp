@@ -3,8 +3,8 @@
 #include "StatusPageFixture.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuFiscalMemory.h"
-#include "emulator/emuModelParams.h"
+#include "emulator/families/emuFiscalMemory.h"
+#include "emulator/families/emuModelParams.h"
 #include "emulator/EmuUi.h"
 
 namespace {

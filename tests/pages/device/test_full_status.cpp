@@ -5,8 +5,8 @@
 
 #include "common/CodePage.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuTables.h"
 
 #include <QTemporaryDir>
 #include <QTimer>

@@ -3,7 +3,7 @@
 #include "DevicePageFixture.h"
 
 #include "common/ValueTexts.h"
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 #include "pages/device/fmuDB.h"
 #include "pages/device/fmuDBSession.h"
 

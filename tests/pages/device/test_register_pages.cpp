@@ -4,7 +4,7 @@
 #include "DevicePageFixture.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuRegisters.h"
 #include "pages/device/fmuCashTotalizer.h"
 #include "pages/device/fmuNonClearableSumm.h"
 #include "pages/device/fmuTotalizers.h"

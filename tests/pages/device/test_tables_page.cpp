@@ -2,7 +2,7 @@
 // initialising the tables, and saving all tables to a file and loading them back.
 #include "DevicePageFixture.h"
 
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 #include "pages/device/fmuFullStatus.h"
 #include "pages/device/fmuTable.h"
 

@@ -4,7 +4,7 @@
 #include "DevicePageFixture.h"
 
 #include "common/ValueTexts.h"
-#include "emulator/emuTaxOfficer.h"
+#include "emulator/families/emuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer2.h"
 

@@ -9,7 +9,7 @@
 #include "common/ReportLines.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 #include "shell/PageNotifier.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"

@@ -5,8 +5,8 @@
 
 #include "pages/fiscal/fmuFNAgent.h"
 #include "pages/fiscal/fmuFNOperation.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuExpayments.h"
 
 #include <QRadioButton>

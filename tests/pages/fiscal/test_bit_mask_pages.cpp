@@ -2,7 +2,7 @@
 // keeps the bits without boxes as read, a box click shows the new value.
 #include "FiscalPageFixture.h"
 
-#include "emulator/emuTables.h"
+#include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuMinimizeEF.h"
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 

@@ -4,8 +4,8 @@
 
 #include "pages/fiscal/fmuFNArchive.h"
 
-#include "emulator/emuFN.h"
-#include "emulator/emuNotifications.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuNotifications.h"
 
 #include <QFile>
 #include <QLabel>

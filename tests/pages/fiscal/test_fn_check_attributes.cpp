@@ -1,7 +1,7 @@
 // The receipt attributes page: the tags and composite tags each button sends, in order.
 #include "ReceiptPageFixture.h"
 
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 
 #include <QDateEdit>

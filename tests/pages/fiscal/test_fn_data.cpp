@@ -10,8 +10,8 @@
 #include "emulator/EmuClock.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 
 #include <QApplication>
 #include <QFile>

@@ -4,8 +4,8 @@
 // and closing the fiscal mode.
 #include "FiscalPageFixture.h"
 
-#include "emulator/emuFN.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
 #include "common/ValueTexts.h"

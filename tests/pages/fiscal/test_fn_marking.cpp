@@ -5,9 +5,9 @@
 #include "pages/fiscal/fmuFNKTN.h"
 #include "pages/fiscal/fmuFNKTN2.h"
 
-#include "emulator/emuMarking.h"
-#include "emulator/emuNotifications.h"
-#include "emulator/emuOFD.h"
+#include "emulator/families/emuMarking.h"
+#include "emulator/families/emuNotifications.h"
+#include "emulator/families/emuOFD.h"
 #include "common/ValueTexts.h"
 
 #include "common/Hex.h"

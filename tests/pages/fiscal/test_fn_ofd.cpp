@@ -7,11 +7,11 @@
 #include "common/Hex.h"
 #include "common/ValueTexts.h"
 #include "emulator/EmuScripts.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuModelParams.h"
-#include "emulator/emuOFD.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuTables.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuOFD.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuTables.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
 // The receipt operations page: what each button sends, in order, and what it shows.
 #include "ReceiptPageFixture.h"
 
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 #include "common/ValueTexts.h"
 #include "pages/fiscal/fmuFNData.h"
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <QTest>
 

@@ -2,7 +2,7 @@
 // failures that stop the sequence.
 #include "FiscalPageFixture.h"
 
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNOperation2.h"
 
 #include <QDateEdit>

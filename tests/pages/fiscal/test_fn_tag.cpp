@@ -1,7 +1,7 @@
 // The tags page: what each tag type sends, which fields it uses, and the description query.
 #include "FiscalPageFixture.h"
 
-#include "emulator/emuFN.h"
+#include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNTag.h"
 
 #include <QDateEdit>

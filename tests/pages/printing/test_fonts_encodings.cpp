@@ -3,9 +3,9 @@
 // its hash and the reset.
 #include "PrintPageFixture.h"
 
-#include "pages/receipts/CharacterTables.h"
-#include "pages/receipts/fmuFont.h"
-#include "pages/receipts/fmuTestEncoding.h"
+#include "pages/printing/CharacterTables.h"
+#include "pages/printing/fmuFont.h"
+#include "pages/printing/fmuTestEncoding.h"
 
 #include <QFile>
 #include <QTemporaryDir>

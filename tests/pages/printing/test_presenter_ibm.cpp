@@ -1,15 +1,15 @@
-#include "PeripheralPagesFixture.h"
+#include "../receipts/PeripheralPagesFixture.h"
 
-#include "pages/receipts/fmuIBMPrinter.h"
-#include "pages/receipts/fmuPresenter.h"
+#include "pages/printing/fmuIBMPrinter.h"
+#include "pages/printing/fmuPresenter.h"
 
 #include "common/ValueTexts.h"
-#include "emulator/emuDateTime.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuPresenter.h"
-#include "emulator/emuRegisters.h"
-#include "emulator/emuStatus.h"
+#include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuPresenter.h"
+#include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuStatus.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "GraphicsPageFixture.h"
 
 #include "common/Hex.h"
-#include "emulator/emuGraphics.h"
-#include "pages/receipts/fmu2DBarcode.h"
-#include "pages/receipts/fmuPDF417.h"
-#include "pages/receipts/fmuPrintBarcode.h"
-#include "pages/receipts/fmuPrintBarcodePrinter.h"
+#include "emulator/families/emuGraphics.h"
+#include "pages/printing/fmu2DBarcode.h"
+#include "pages/printing/fmuPDF417.h"
+#include "pages/printing/fmuPrintBarcode.h"
+#include "pages/printing/fmuPrintBarcodePrinter.h"
 
 #include <QLabel>
 

@@ -2,7 +2,7 @@
 // the three formats, the stop button and clearing.
 #include "PrintPageFixture.h"
 
-#include "pages/receipts/fmuPrintBuffer.h"
+#include "pages/printing/fmuPrintBuffer.h"
 
 using TPrintBufferTest = TPrintPageTest<TfmPrintBuffer>;
 

@@ -5,10 +5,10 @@
 #include "common/Hex.h"
 #include "common/RasterLine.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/emuGraphics.h"
-#include "pages/receipts/fmuPrintImage.h"
-#include "pages/receipts/fmuPrintImage2.h"
-#include "pages/receipts/fmuPrintLine.h"
+#include "emulator/families/emuGraphics.h"
+#include "pages/printing/fmuPrintImage.h"
+#include "pages/printing/fmuPrintImage2.h"
+#include "pages/printing/fmuPrintLine.h"
 
 #include <QLabel>
 #include <QProgressBar>

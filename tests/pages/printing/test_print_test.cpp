@@ -3,7 +3,7 @@
 #include "PrintPageFixture.h"
 
 #include "common/ValueTexts.h"
-#include "pages/receipts/fmuPrintTest.h"
+#include "pages/printing/fmuPrintTest.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

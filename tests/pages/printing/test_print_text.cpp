@@ -2,10 +2,10 @@
 // what each button sends and what lands on the paper.
 #include "PrintPageFixture.h"
 
-#include "pages/receipts/fmuPrintAttribute.h"
-#include "pages/receipts/fmuPrintHeader.h"
-#include "pages/receipts/fmuPrintOperations.h"
-#include "pages/receipts/fmuPrintText.h"
+#include "pages/printing/fmuPrintAttribute.h"
+#include "pages/printing/fmuPrintHeader.h"
+#include "pages/printing/fmuPrintOperations.h"
+#include "pages/printing/fmuPrintText.h"
 
 #include <QTemporaryDir>
 

@@ -3,8 +3,8 @@
 // fixture with the register's paper and registers at hand.
 #include "../fiscal/FiscalPageFixture.h"
 
-#include "emulator/emuPaper.h"
-#include "emulator/emuRegisters.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <QSpinBox>
 

@@ -2,7 +2,7 @@
 // registers and fiscal documents, and what the page sends and shows.
 #include "ReceiptsFixture.h"
 
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "pages/receipts/fmuReceipt.h"
 

@@ -2,7 +2,7 @@
 // session with the key update lines, and the settlement-state report.
 #include "ReceiptsFixture.h"
 
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuReports.h"
 
 using namespace EmuReceipts;

@@ -3,7 +3,7 @@
 #include "ReceiptsFixture.h"
 
 #include "common/Now.h"
-#include "emulator/emuReceipts.h"
+#include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuTestMultiReceipt.h"
 #include "pages/receipts/fmuTestReceipt.h"
 #include "pages/receipts/TestReceiptCalls.h"

@@ -4,7 +4,7 @@
 #include "pages/receipts/fmuVornix.h"
 
 #include "common/FormBuilder.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuPaper.h"
 
 #include <ZXing/ReadBarcode.h>
 

@@ -5,7 +5,7 @@
 #include "pages/receipts/fmuWares.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuGoods.h"
+#include "emulator/families/emuGoods.h"
 
 #include <QCheckBox>
 #include <QLocale>

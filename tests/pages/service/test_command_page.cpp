@@ -3,10 +3,10 @@
 #include "ConnectionPageFixture.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuPaper.h"
-#include "emulator/emuFirmware.h"
-#include "emulator/emuRaw.h"
-#include "pages/device/fmuCommand.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuFirmware.h"
+#include "emulator/families/emuRaw.h"
+#include "pages/service/fmuCommand.h"
 #include "shell/ReportMemo.h"
 
 #include <QLineEdit>

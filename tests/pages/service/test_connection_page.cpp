@@ -2,11 +2,11 @@
 // per interface, the connected state and the waits.
 #include "ConnectionPageFixture.h"
 
-#include "emulator/emuConnection.h"
-#include "emulator/emuPaper.h"
+#include "emulator/families/emuConnection.h"
+#include "emulator/families/emuPaper.h"
 #include "common/Bits.h"
 #include "common/FormBuilder.h"
-#include "pages/device/fmuConnection.h"
+#include "pages/service/fmuConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>

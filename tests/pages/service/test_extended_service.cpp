@@ -2,9 +2,9 @@
 #include "ServicePageFixture.h"
 
 #include "common/ControlParams.h"
-#include "emulator/emuRaw.h"
-#include "emulator/emuTables.h"
-#include "pages/device/fmuExtendedService.h"
+#include "emulator/families/emuRaw.h"
+#include "emulator/families/emuTables.h"
+#include "pages/service/fmuExtendedService.h"
 
 #include <QComboBox>
 #include <QSettings>

@@ -2,11 +2,11 @@
 #include "ServicePageFixture.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuFirmware.h"
-#include "emulator/emuFN.h"
-#include "emulator/emuTables.h"
-#include "pages/device/fmuFirmwareUpdate.h"
-#include "pages/device/fmuSDCard.h"
+#include "emulator/families/emuFirmware.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTables.h"
+#include "pages/service/fmuFirmwareUpdate.h"
+#include "pages/service/fmuSDCard.h"
 
 #include <QLabel>
 #include <QTimer>

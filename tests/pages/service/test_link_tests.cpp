@@ -4,9 +4,9 @@
 #include "ConnectionPageFixture.h"
 
 #include "emulator/EmuErrors.h"
-#include "emulator/emuPaper.h"
-#include "pages/device/fmuConnectionTest.h"
-#include "pages/device/fmuTest.h"
+#include "emulator/families/emuPaper.h"
+#include "pages/service/fmuConnectionTest.h"
+#include "pages/service/fmuTest.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -3,10 +3,10 @@
 // ports, and freeing and re-creating the driver object.
 #include "ConnectionPageFixture.h"
 
-#include "emulator/emuLogicDevices.h"
-#include "pages/device/fmuFindDevice.h"
-#include "pages/device/fmuLogicDevice.h"
-#include "pages/device/fmuPrintServer.h"
+#include "emulator/families/emuLogicDevices.h"
+#include "pages/service/fmuFindDevice.h"
+#include "pages/service/fmuLogicDevice.h"
+#include "pages/service/fmuPrintServer.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // The listener page on loopback: a TCP stream split at awkward places, UDP datagrams, a flood
 // that must leave the memo within its bound, the client limit, errors on opening, saving,
 // and every socket closed with the page.
-#include "pages/device/fmuOrmelle.h"
+#include "pages/service/fmuOrmelle.h"
 
 #include "common/CodePage.h"
 #include "common/TextFile.h"

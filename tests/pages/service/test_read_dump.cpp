@@ -3,9 +3,9 @@
 
 #include "common/Hex.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/emuDump.h"
-#include "pages/device/fmuDump.h"
-#include "pages/device/fmuReadDump.h"
+#include "emulator/families/emuDump.h"
+#include "pages/service/fmuDump.h"
+#include "pages/service/fmuReadDump.h"
 
 #include <QApplication>
 #include <QComboBox>
