@@ -2,7 +2,10 @@
 # others: configures the project afresh in WORK, asks CMake for its dependency graph
 # (graphviz) and removes, round after round, the targets that depend on no remaining one.
 # Whatever is left lies on a dependency cycle or leads into one.
-# cmake -DSOURCE=<project> -DWORK=<scratch folder> -DGENERATOR=<generator> -P NoCycles.cmake
+# FORBIDDEN lists links that must not exist, directly or through others, as "from>to" target
+# names separated by commas (the wizard never reaches the emulator).
+# cmake -DSOURCE=<project> -DWORK=<scratch folder> -DGENERATOR=<generator> [-DFORBIDDEN=a>b,...]
+#   -P NoCycles.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
@@ -65,3 +68,45 @@ if(remaining)
   message(FATAL_ERROR "Targets on or leading into a dependency cycle: ${names}")
 endif()
 message(STATUS "${count} targets, ${edge_count} links, no dependency cycle")
+
+# Forbidden links: everything reachable from the first target must not hold the second.
+string(REPLACE "," ";" FORBIDDEN "${FORBIDDEN}")
+foreach(rule IN LISTS FORBIDDEN)
+  if(NOT rule MATCHES "^([^>]+)>([^>]+)$")
+    message(FATAL_ERROR "A forbidden link is written as from>to: ${rule}")
+  endif()
+  set(from_name "${CMAKE_MATCH_1}")
+  set(to_name "${CMAKE_MATCH_2}")
+  set(start)
+  foreach(node IN LISTS nodes)
+    if(label_${node} STREQUAL from_name)
+      set(start "${node}")
+    endif()
+  endforeach()
+  if(NOT start)
+    message(FATAL_ERROR "No target named ${from_name} in the dependency graph")
+  endif()
+  set(reached "${start}")
+  set(frontier "${start}")
+  while(frontier)
+    set(next)
+    foreach(node IN LISTS frontier)
+      foreach(edge IN LISTS edges)
+        if(edge MATCHES "^${node}>(.+)$")
+          list(FIND reached "${CMAKE_MATCH_1}" at)
+          if(at EQUAL -1)
+            list(APPEND reached "${CMAKE_MATCH_1}")
+            list(APPEND next "${CMAKE_MATCH_1}")
+          endif()
+        endif()
+      endforeach()
+    endforeach()
+    set(frontier ${next})
+  endwhile()
+  foreach(node IN LISTS reached)
+    if(label_${node} STREQUAL to_name)
+      message(FATAL_ERROR "${from_name} depends on ${to_name}")
+    endif()
+  endforeach()
+  message(STATUS "${from_name} does not depend on ${to_name}")
+endforeach()

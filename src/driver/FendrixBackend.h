@@ -4,8 +4,17 @@
 // (the emulator by default); the driver library itself names no backend.
 #include "driver/FendrixMembers.h"
 
+#include <QList>
+#include <QString>
 #include <functional>
 #include <memory>
+
+// A serial port that a backend offers in addition to the computer's own (an emulated
+// register's virtual port): its friendly name, ending in "(COMn)", and its hardware id.
+struct TFendrixSerialPort {
+    QString friendlyName;
+    QString hardwareId;
+};
 
 class IFendrixBackend {
 public:
@@ -19,6 +28,8 @@ public:
     // two threads sharing one object do not interleave their sequences.
     virtual void lock() {}
     virtual void unlock() {}
+    // The serial ports this backend offers besides the computer's, in the order listed.
+    virtual QList<TFendrixSerialPort> serialPorts() const { return {}; }
 };
 
 using TFendrixBackendFactory = std::function<std::unique_ptr<IFendrixBackend>()>;

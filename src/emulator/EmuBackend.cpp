@@ -87,6 +87,14 @@ TEmuBackend::~TEmuBackend()
     FWorld->releasePorts(FId);
 }
 
+QList<TFendrixSerialPort> TEmuBackend::serialPorts() const
+{
+    QList<TFendrixSerialPort> ports;
+    for (const TEmuPortRecord& port : FWorld->serialPorts())
+        ports.append({port.friendlyName, port.hardwareId});
+    return ports;
+}
+
 QVariant TEmuBackend::value(TFendrixMember member) const
 {
     std::lock_guard guard(FLock);

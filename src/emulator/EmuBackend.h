@@ -29,6 +29,8 @@ public:
     int invoke(TFendrixMember member) override;
     void lock() override { FLock.lock(); }
     void unlock() override { FLock.unlock(); }
+    // The world's virtual serial ports, decoys included.
+    QList<TFendrixSerialPort> serialPorts() const override;
 
     int id() const { return FId; }
     bool isDialog() const { return FDialog; }

@@ -1,6 +1,7 @@
 #include "SerialPorts.h"
 
-#include "emulator/EmuWorld.h"
+#include "WizardDriver.h"
+#include "driver/Fendrix.h"
 
 #include <QSerialPortInfo>
 #include <algorithm>
@@ -51,7 +52,7 @@ QList<TSerialDeviceInfo> ListPortDevices()
 {
     QList<TSerialDeviceInfo> devices;
     int lastNumber = 0;
-    for (const auto& port : EmuWorld().serialPorts()) {
+    for (const auto& port : wizard::Driver().backend().serialPorts()) {
         devices.append({port.friendlyName, port.hardwareId});
         lastNumber = std::max(lastNumber, ComNumberFromFriendlyName(port.friendlyName));
     }

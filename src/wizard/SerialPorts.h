@@ -3,7 +3,8 @@
 //
 // Stand-in for the device set-up interface: the real ports come from QSerialPortInfo,
 // each given a port number after the emulated ones, a friendly name ending in "(COMn)"
-// and its hardware id; the emulated registers' ports come from the emulator's lister.
+// and its hardware id; the ports the driver's backend offers besides them (an emulated
+// register's) come first.
 #include <QList>
 #include <QString>
 
