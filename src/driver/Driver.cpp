@@ -11,7 +11,7 @@
 namespace {
 
 std::mutex GlobalLock;
-std::unique_ptr<TDriver> GlobalDriver;
+TDriverRef GlobalDriver;
 
 constexpr int BusyTries = 5;
 constexpr int BusyPauseMs = 50;
@@ -63,12 +63,12 @@ private:
 
 // ---- Access to the object ----
 
-TDriver& Driver()
+TDriverRef Driver()
 {
     std::lock_guard guard(GlobalLock);
     if (!GlobalDriver) {
         try {
-            GlobalDriver = std::make_unique<TDriver>();
+            GlobalDriver = std::make_shared<TDriver>();
         } catch (const EAbort&) {
             throw;
         } catch (const EBaseError& e) {
@@ -77,7 +77,7 @@ TDriver& Driver()
             throw EError(GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + QString::fromLocal8Bit(e.what()));
         }
     }
-    return *GlobalDriver;
+    return GlobalDriver;
 }
 
 bool DriverExists()
@@ -88,7 +88,7 @@ bool DriverExists()
 
 void FreeDriver()
 {
-    std::unique_ptr<TDriver> driver;
+    TDriverRef driver;
     {
         std::lock_guard guard(GlobalLock);
         driver = std::move(GlobalDriver);

@@ -4,6 +4,8 @@
 // properties, so the result panel shows the result of the last call a helper made.
 #include "driver/Fendrix.h"
 
+#include <memory>
+
 // Model parameters with their getters: getter, parameter number, Bool or Int.
 #define DRIVER_MODEL_PARAMS(X)                                                               \
     X(CapJrnSensor, 1, Bool) X(CapJrnOpticalSensor, 2, Bool) X(CapJrnLeverSensor, 3, Bool)   \
@@ -94,12 +96,18 @@ private:
     QVariant ModelParamVariant(int ParamID);
 };
 
-// The process-wide driver object, created on first use. A creation failure raises EError
+// The process-wide driver object is shared: Driver() hands out the current object, and
+// whoever holds the handle keeps that object alive, so an operation (a handler, a worker)
+// that started with an object ends on it even when the program lets go of it meanwhile.
+using TDriverRef = std::shared_ptr<TDriver>;
+
+// The current process-wide object, created on first use. A creation failure raises EError
 // with the prefix "Ошибка создания объекта драйвера: "; nothing is kept, the next call retries.
-TDriver& Driver();
-// True while the process-wide object exists.
+TDriverRef Driver();
+// True while the program holds a process-wide object.
 bool DriverExists();
-// Frees the process-wide object; the next Driver() creates a new one.
+// Drops the program's own reference: the object goes once the last operation using it has
+// ended, and the next Driver() creates a new one.
 void FreeDriver();
 // A non-zero result ends the running handler by a silent abort.
 void Check(int ResultCode);

@@ -2,6 +2,8 @@
 
 #include "common/Errors.h"
 
+#include <vector>
+
 namespace {
 
 // Any failure of the backend reaches the caller as EError with its message.
@@ -44,4 +46,41 @@ void TFendrix::set(TFendrixMember member, const QVariant& value)
 int TFendrix::call(TFendrixMember member)
 {
     return Guarded([&] { return FBackend->invoke(member); });
+}
+
+namespace {
+// The innermost lock this thread holds through TFendrixLock.
+thread_local TFendrixLock* InnermostLock = nullptr;
+} // namespace
+
+TFendrixLock::TFendrixLock(const TFendrix& driver) : FBackend(driver.backend()), FOuter(InnermostLock)
+{
+    FBackend.lock();
+    InnermostLock = this;
+}
+
+TFendrixLock::~TFendrixLock()
+{
+    InnermostLock = FOuter;
+    if (FHeld)
+        FBackend.unlock();
+}
+
+TFendrixUnlock::TFendrixUnlock()
+{
+    for (TFendrixLock* lock = InnermostLock; lock; lock = lock->FOuter)
+        if (lock->FHeld) {
+            lock->FBackend.unlock();
+            lock->FHeld = false;
+            FReleased.push_back(lock);
+        }
+}
+
+TFendrixUnlock::~TFendrixUnlock()
+{
+    // Taken again outermost first, the order in which they were taken.
+    for (auto it = FReleased.rbegin(); it != FReleased.rend(); ++it) {
+        (*it)->FBackend.lock();
+        (*it)->FHeld = true;
+    }
 }

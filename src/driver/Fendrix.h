@@ -4,6 +4,8 @@
 // are generated from FendrixMembers.inc. A failing access raises EError with its message.
 #include "driver/FendrixBackend.h"
 
+#include <vector>
+
 class TFendrix {
 public:
     // A driver object over the backend of the factory in force.
@@ -34,14 +36,33 @@ private:
 };
 
 // Holds a driver object's lock for a scope, so that a sequence of "set inputs, call, read
-// outputs" is not interleaved with another thread's use of the same object.
+// outputs" is not interleaved with another thread's use of the same object. The caller keeps
+// the object alive for the lock's scope.
 class TFendrixLock {
 public:
-    explicit TFendrixLock(const TFendrix& driver) : FBackend(driver.backend()) { FBackend.lock(); }
-    ~TFendrixLock() { FBackend.unlock(); }
+    explicit TFendrixLock(const TFendrix& driver);
+    ~TFendrixLock();
     TFendrixLock(const TFendrixLock&) = delete;
     TFendrixLock& operator=(const TFendrixLock&) = delete;
 
 private:
+    friend class TFendrixUnlock;
     IFendrixBackend& FBackend;
+    TFendrixLock* FOuter; // the lock this thread took before this one
+    bool FHeld = true;
+};
+
+// Releases every TFendrixLock this thread holds for a scope and takes them again, in the
+// order they were taken, when the scope ends. A thread that is about to wait for another
+// thread (processing window messages, joining a worker) uses it, so that the other thread
+// never waits for a lock held by the waiting one.
+class TFendrixUnlock {
+public:
+    TFendrixUnlock();
+    ~TFendrixUnlock();
+    TFendrixUnlock(const TFendrixUnlock&) = delete;
+    TFendrixUnlock& operator=(const TFendrixUnlock&) = delete;
+
+private:
+    std::vector<TFendrixLock*> FReleased; // innermost first
 };

@@ -3,9 +3,17 @@
 
 #include "common/Errors.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 
 #include <algorithm>
+#include <atomic>
+
+namespace {
+// Set when the pages' operations are to end (the main window closes); a new page list starts
+// without it.
+std::atomic<bool> PagesStopping{false};
+} // namespace
 
 TPage::TPage(QWidget* parent) : TBaseForm(parent) {}
 
@@ -43,11 +51,14 @@ void TPage::SetOwner(TPages* owner)
 
 int TPage::Index() const { return FOwner ? FOwner->GetItemIndex(this) : -1; }
 
+TPages::TPages() { PagesStopping = false; }
+
 TPages::~TPages()
 {
     // Each page's destructor removes it from the list.
     while (Count() > 0)
         delete FList.front();
+    PagesStopping = false;
 }
 
 TPage* TPages::Items(int index) const
@@ -88,13 +99,35 @@ TPage* TPages::PageByClass(const QMetaObject& pageClass) const
 
 void TPages::StopWorkers()
 {
+    PagesStopping = true;
     for (TPage* page : FList)
         page->StopWorkers();
 }
 
-TPageBracket::TPageBracket(TBaseForm& form) : FForm(form) { FForm.EnableButtons(false); }
+TPageBracket::TPageBracket(TBaseForm& form) : FForm(form)
+{
+    FForm.EnableButtons(false);
+    try {
+        FDriver = Driver();
+        FLock.emplace(*FDriver);
+    } catch (...) {
+        // No object: the handler's own access raises the creation error with its message.
+    }
+}
 
 TPageBracket::~TPageBracket()
 {
+    // The panel reads the results under the lock: they are the operation's own.
     RunGuarded([this] { FForm.EnableButtons(true); });
+    FLock.reset();
+}
+
+void ProcessPageMessages(QEventLoop::ProcessEventsFlags flags)
+{
+    {
+        const TFendrixUnlock unlock;
+        QCoreApplication::processEvents(flags);
+    }
+    if (PagesStopping)
+        Abort();
 }

@@ -3,8 +3,11 @@
 #include "shell/BaseForm.h"
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
+#include "driver/Driver.h"
 
+#include <QEventLoop>
 #include <QPointer>
+#include <optional>
 #include <vector>
 
 class QPushButton;
@@ -58,7 +61,7 @@ private:
 // The owning list of pages: frees every page it holds when it is destroyed.
 class TPages {
 public:
-    TPages() = default;
+    TPages();
     TPages(const TPages&) = delete;
     TPages& operator=(const TPages&) = delete;
     ~TPages();
@@ -82,7 +85,8 @@ public:
                 return found;
         return nullptr;
     }
-    // Stops the workers of every page and waits for them.
+    // Ends every page operation: the loops that process window messages stop at their next
+    // pass (ProcessPageMessages), then the workers of every page stop and are waited for.
     void StopWorkers();
 
 private:
@@ -91,7 +95,10 @@ private:
 
 // The frame of every page operation: disables the form's buttons (the notifier reports the
 // start) when created and enables them again (the notifier reports the end) when the scope
-// ends, however it ends.
+// ends, however it ends. In between it keeps the driver object and holds its lock, so that
+// the operation's set-call-read sequences and the result panel's read at its end are not
+// interleaved with a worker's calls; the lock is let go while window messages are processed
+// (ProcessPageMessages) and while a worker is waited for.
 class TPageBracket {
 public:
     explicit TPageBracket(TBaseForm& form);
@@ -101,4 +108,11 @@ public:
 
 private:
     TBaseForm& FForm;
+    TDriverRef FDriver;
+    std::optional<TFendrixLock> FLock;
 };
+
+// Processes pending window messages from inside a page operation, with the driver locks of
+// this thread let go meanwhile. When the main window has closed meanwhile, the operation ends
+// silently (EAbort), so that no loop outlives the window.
+void ProcessPageMessages(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents);

@@ -17,7 +17,7 @@ namespace {
 QString DriverVersionText()
 {
     QString version;
-    RunGuarded([&] { version = Driver().DriverVersion(); });
+    RunGuarded([&] { version = Driver()->DriverVersion(); });
     return version;
 }
 

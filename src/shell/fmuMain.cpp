@@ -20,6 +20,7 @@
 
 #include <QActionGroup>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
 #include <QFocusEvent>
 #include <QKeyEvent>
@@ -396,6 +397,12 @@ void TfmMain::resizeEvent(QResizeEvent* event)
     UpdateListBox();
 }
 
+void TfmMain::closeEvent(QCloseEvent* event)
+{
+    RunGuarded([this] { FPages->StopWorkers(); });
+    TBaseForm::closeEvent(event);
+}
+
 void TfmMain::showEvent(QShowEvent* event)
 {
     // Whatever position was stored, the window opens centred on the screen, within its
@@ -418,16 +425,19 @@ void TfmMain::PagesChanged(TPageNotifier*, TChangeType changeType)
             FTickCount = TickCountSource()();
             for (QLineEdit* edit : {edtInput, edtOutput, edtResult, edtTime, edtOperator})
                 edit->clear();
+            // An operation that starts inside another one lets the other's driver lock go
+            // meanwhile, as every wait for window messages does.
+            const TFendrixUnlock unlock;
             QCoreApplication::processEvents();
         } else {
-            TDriver& driver = Driver();
-            const int code = driver.ResultCode();
-            const QString description = driver.ResultCodeDescription();
-            edtInput->setText(driver.ECRInput());
-            edtOutput->setText(driver.ECROutput());
+            const TDriverRef driver = Driver();
+            const int code = driver->ResultCode();
+            const QString description = driver->ResultCodeDescription();
+            edtInput->setText(driver->ECRInput());
+            edtOutput->setText(driver->ECROutput());
             edtResult->setText(QStringLiteral("(%1) %2").arg(code).arg(description));
             edtTime->setText(QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
-            edtOperator->setText(QString::number(driver.OperatorNumber()));
+            edtOperator->setText(QString::number(driver->OperatorNumber()));
             UpdateCaption();
         }
     } catch (...) {
@@ -439,23 +449,23 @@ void TfmMain::UpdateCaption()
 {
     const QString base = QStringLiteral("Тест драйвера кассовой техники ") + GetFileVersionInfoStr()
         + QStringLiteral(" (64-bit)");
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     QString caption = base;
-    switch (driver.ConnectionType()) {
+    switch (driver->ConnectionType()) {
     case 0:
         caption += QStringLiteral(" [Serial: COM%1 Baudrate %2]")
-                       .arg(driver.ComNumber())
-                       .arg(IntToBaudRate(driver.BaudRate()));
+                       .arg(driver->ComNumber())
+                       .arg(IntToBaudRate(driver->BaudRate()));
         break;
     case 1:
     case 2:
         caption += QStringLiteral(" [DCOM:%1 COM%2 Baudrate %3]")
-                       .arg(driver.ComputerName())
-                       .arg(driver.ComNumber())
-                       .arg(IntToBaudRate(driver.BaudRate()));
+                       .arg(driver->ComputerName())
+                       .arg(driver->ComNumber())
+                       .arg(IntToBaudRate(driver->BaudRate()));
         break;
     case 6:
-        caption += QStringLiteral(" [TCP: %1: %2]").arg(driver.IPAddress()).arg(driver.TCPPort());
+        caption += QStringLiteral(" [TCP: %1: %2]").arg(driver->IPAddress()).arg(driver->TCPPort());
         break;
     default:
         break;
@@ -479,7 +489,7 @@ void TfmMain::ChooseLanguage(const QString& lang)
         TMsgResult::Ok);
 }
 
-void TfmMain::ShowDriverPassword() { edtPassword->setText(QString::number(Driver().Password())); }
+void TfmMain::ShowDriverPassword() { edtPassword->setText(QString::number(Driver()->Password())); }
 
 void TfmMain::PasswordChanged()
 {
@@ -493,13 +503,13 @@ void TfmMain::PasswordChanged()
             return;
         throw;
     }
-    Driver().setPassword(password);
+    Driver()->setPassword(password);
 }
 
 void TfmMain::ShowProperties(bool fromButton)
 {
     const TNotifiedOperation operation;
-    Driver().ShowProperties();
+    Driver()->ShowProperties();
     if (fromButton) {
         ShowDriverPassword();
         if (FPage)

@@ -59,7 +59,7 @@ public:
     QPushButton* btnRun = NewButton(this, "btnRun", "Гудок", [this] {
         const TPageBracket bracket(*this);
         tick += 1234;
-        Check(Driver().Beep());
+        Check(Driver()->Beep());
         Log("after Check");
     });
     QPushButton* btnOther = NewButton(this, "btnOther", "Другая");
@@ -86,7 +86,7 @@ public:
         setWindowTitle("W");
         FWorker = std::make_unique<TNotifyThread>([this] {
             while (!FStop) {
-                Driver().Beep();
+                Driver()->Beep();
                 ++calls;
             }
         });
@@ -279,16 +279,16 @@ TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
     EXPECT_TRUE(dialogs->shown.isEmpty()) << "a failed Check shows no message box";
     EXPECT_TRUE(page->btnRun->isEnabled());
     EXPECT_TRUE(page->btnOther->isEnabled());
-    EXPECT_EQ(w.edtResult->text(), QString("(80) %1").arg(Driver().ResultCodeDescription()));
-    EXPECT_FALSE(Driver().ResultCodeDescription().isEmpty());
+    EXPECT_EQ(w.edtResult->text(), QString("(80) %1").arg(Driver()->ResultCodeDescription()));
+    EXPECT_FALSE(Driver()->ResultCodeDescription().isEmpty());
     EXPECT_EQ(w.edtTime->text(), "1234 мс");
-    EXPECT_EQ(w.edtOperator->text(), QString::number(Driver().OperatorNumber()));
+    EXPECT_EQ(w.edtOperator->text(), QString::number(Driver()->OperatorNumber()));
 
     QTest::mouseClick(page->btnRun, Qt::LeftButton);
     EXPECT_TRUE(log.contains("after Check"));
     EXPECT_TRUE(w.edtResult->text().startsWith("(0) "));
-    EXPECT_EQ(w.edtInput->text(), Driver().ECRInput());
-    EXPECT_EQ(w.edtOutput->text(), Driver().ECROutput());
+    EXPECT_EQ(w.edtInput->text(), Driver()->ECRInput());
+    EXPECT_EQ(w.edtOutput->text(), Driver()->ECROutput());
 }
 
 TEST_F(MainWindow, CaptionNamesTheConnection)
@@ -303,13 +303,13 @@ TEST_F(MainWindow, CaptionNamesTheConnection)
         {5, ""},
     };
     for (const TCase& c : cases) {
-        TDriver& d = Driver();
-        d.setConnectionType(c.type);
-        d.setComNumber(3);
-        d.setBaudRate(2);
-        d.setComputerName("kassa");
-        d.setIPAddress("10.0.0.5");
-        d.setTCPPort(7778);
+        const TDriverRef d = Driver();
+        d->setConnectionType(c.type);
+        d->setComNumber(3);
+        d->setBaudRate(2);
+        d->setComputerName("kassa");
+        d->setIPAddress("10.0.0.5");
+        d->setTCPPort(7778);
         w.UpdateCaption();
         EXPECT_EQ(w.windowTitle(), Base() + c.suffix) << c.type;
     }
@@ -324,7 +324,7 @@ TEST_F(MainWindow, DriverSettingsDialogChangesCaptionAndPanel)
     tcp.computerName = "127.0.0.1";
     tcp.tcpPort = 7779;
     emu->ui.propertiesAnswers.enqueue(tcp);
-    Driver().setPassword(12);
+    Driver()->setPassword(12);
     QTest::mouseClick(w.btnProperties, Qt::LeftButton);
     EXPECT_EQ(emu->ui.propertiesShown.size(), 1);
     EXPECT_EQ(w.windowTitle(), Base() + " [TCP: 127.0.0.1: 7779]") << "the address is shown at once";
@@ -342,13 +342,13 @@ TEST_F(MainWindow, PasswordFieldRules)
     QTest::keyClicks(w.edtPassword, "a");
     EXPECT_EQ(w.edtPassword->text(), "30") << "letters are dropped";
     QTest::keyClicks(w.edtPassword, "5");
-    EXPECT_EQ(Driver().Password(), 305);
+    EXPECT_EQ(Driver()->Password(), 305);
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
     QTest::keyClicks(w.edtPassword, ".");
     EXPECT_EQ(w.edtPassword->text(), "305.");
     EXPECT_EQ(dialogs->messages(), QStringList{"\"305.\" не является целым числом"});
-    EXPECT_EQ(Driver().Password(), 305);
+    EXPECT_EQ(Driver()->Password(), 305);
 
     dialogs->clear();
     w.edtPassword->selectAll();
@@ -374,7 +374,7 @@ TEST_F(MainWindow, PasswordFieldRules)
         EXPECT_EQ(dialogs->messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
         EXPECT_EQ(w.edtPassword->text(), c.text);
     }
-    EXPECT_EQ(Driver().Password(), 3057);
+    EXPECT_EQ(Driver()->Password(), 3057);
 }
 
 TEST_F(MainWindow, StoredPasswordIsRestoredAndANonIntegerTextIsIgnored)
@@ -386,7 +386,7 @@ TEST_F(MainWindow, StoredPasswordIsRestoredAndANonIntegerTextIsIgnored)
     EXPECT_EQ(Stored("fmMain.pnlMain.pnlInfo.edtPassword").toString(), "17");
     {
         TfmMain w(PageGroups());
-        EXPECT_EQ(Driver().Password(), 17);
+        EXPECT_EQ(Driver()->Password(), 17);
         EXPECT_EQ(w.edtPassword->text(), "17");
     }
     Store({{"fmMain.pnlMain.pnlInfo.edtPassword", "12.5"}, {"PageIndex", 1}});

@@ -68,7 +68,7 @@ void TfmCashTotalizer::btnReadAllClick()
             d.setRegisterNumber(number);
             CheckRead(d, d.GetCashReg());
             AddLine(Line(number, d.NameCashReg(), d.AmountToStr(d.ContentsOfCashRegister())));
-            QCoreApplication::processEvents();
+            ProcessPageMessages();
         }
     });
 }
@@ -83,7 +83,7 @@ void TfmCashTotalizer::btnReadExCashRegClick()
             const Currency value = d.ContentsOfCashRegister();
             AddLine(Line(number, d.NameCashRegEx(),
                 IsCountRegister(number) ? QString::number(RoundHalfEven(value)) : d.AmountToStr(value)));
-            QCoreApplication::processEvents();
+            ProcessPageMessages();
         }
     });
 }
@@ -92,5 +92,5 @@ void TfmCashTotalizer::btnReadFNCountersClick()
 {
     TStopButtonOff stopOff(btnStop);
     TPageBracket bracket(*this);
-    Check(Driver().FNCountersSync());
+    Check(Driver()->FNCountersSync());
 }

@@ -72,7 +72,7 @@ int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::fun
             handle(d);
             ++count;
         }
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     } while (result == 0 && !FStopFlag);
     if (result == NoMoreDocuments)
         d.ClearResult();
@@ -85,14 +85,14 @@ void TfmDBSession::btnDBPrintKLClick()
 {
     TStopButtonOff stopOff(btnStopPrintKL);
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    const int printed = WalkSession(d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
+    const TDriverRef d = Driver();
+    const int printed = WalkSession(*d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
         // Two blank lines after each document.
         driver.setStringQuantity(2);
         driver.FeedDocument();
     });
     if (printed > 0)
-        d.FinishDocument();
+        d->FinishDocument();
 }
 
 void TfmDBSession::btn1Click()
@@ -101,7 +101,8 @@ void TfmDBSession::btn1Click()
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
     memo.Clear();
-    WalkSession(Driver(), &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
+    const TDriverRef driver = Driver();
+    WalkSession(*driver, &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
         const int type = d.DBDocType();
         if (type < 1 || type > 4)
             return;

@@ -66,7 +66,9 @@ void TfmFullStatus::btnFullEcrStatusClick()
     lines.Add(GetRes(" Полное состояние"));
     lines.AddSeparator();
     try {
-        TRun run{Driver(), lines, memo};
+        // The report keeps its object to the end, also when the program lets go of it meanwhile.
+        const TDriverRef driver = Driver();
+        TRun run{*driver, lines, memo};
         AddLongStatus(run);
         AddShortStatus(run);
         AddPrinterParameters(run);
@@ -94,7 +96,7 @@ void TfmFullStatus::btnSaveToFileClick()
 void TfmFullStatus::Check2(TRun& run, int resultCode)
 {
     run.memo.FlushIfDue();
-    QCoreApplication::processEvents();
+    ProcessPageMessages();
     if (FStopFlag)
         throw EAbort(StoppedByUser());
     Check(resultCode);
@@ -240,7 +242,7 @@ void TfmFullStatus::AddCashRegisters(TRun& run)
                              .arg(Num(d.ResultCode()), d.ResultCodeDescription()));
         run.lines.Add(RegisterLine(i, d.NameCashReg(), d.AmountToStr(d.ContentsOfCashRegister())));
         run.memo.FlushIfDue();
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
     run.memo.CaretToStart();
 }

@@ -81,12 +81,12 @@ void TfmNonClearableSumm::btnFNGetNonClearableSummClick()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& d = Driver();
-    Check(d.FNGetNonClearableSumm());
-    Memo->appendPlainText(SummLine(GetRes("Приход"), d.Summ1()));
-    Memo->appendPlainText(SummLine(GetRes("Возврат прихода"), d.Summ2()));
-    Memo->appendPlainText(SummLine(GetRes("Расход"), d.Summ3()));
-    Memo->appendPlainText(SummLine(GetRes("Возврат расхода"), d.Summ4()));
+    const TDriverRef d = Driver();
+    Check(d->FNGetNonClearableSumm());
+    Memo->appendPlainText(SummLine(GetRes("Приход"), d->Summ1()));
+    Memo->appendPlainText(SummLine(GetRes("Возврат прихода"), d->Summ2()));
+    Memo->appendPlainText(SummLine(GetRes("Расход"), d->Summ3()));
+    Memo->appendPlainText(SummLine(GetRes("Возврат расхода"), d->Summ4()));
 }
 
 void TfmNonClearableSumm::ReadNonClearableSummEx(TDriver& d, TMemoWriter& memo, int checkType)
@@ -115,7 +115,7 @@ void TfmNonClearableSumm::btnFNGetNonClearableSummExClick()
 {
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
-    ReadNonClearableSummEx(Driver(), memo, cbCheckType->currentIndex() + 1);
+    ReadNonClearableSummEx(*Driver(), memo, cbCheckType->currentIndex() + 1);
 }
 
 void TfmNonClearableSumm::btnReadAllNonClearableSummClick()
@@ -124,7 +124,7 @@ void TfmNonClearableSumm::btnReadAllNonClearableSummClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     for (int checkType = 1; checkType <= 4; ++checkType) {
-        ReadNonClearableSummEx(Driver(), memo, checkType);
+        ReadNonClearableSummEx(*Driver(), memo, checkType);
         memo.Add(Separator);
     }
     memo.CaretToStart();

@@ -108,9 +108,9 @@ TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
 
 bool TfmTaxOfficer::ConfirmNI()
 {
-    TDriver& d = Driver();
-    if (d.CapTaxPasswordLock() && d.EnteredTaxPassword() != d.Password())
-        return AskTaxPassword(d);
+    const TDriverRef d = Driver();
+    if (d->CapTaxPasswordLock() && d->EnteredTaxPassword() != d->Password())
+        return AskTaxPassword(*d);
     return true;
 }
 
@@ -121,7 +121,7 @@ void TfmTaxOfficer::ShowRange(TDriver& driver)
 
 void TfmTaxOfficer::btnFiscalizationClick()
 {
-    if (Driver().CapTaxPasswordLock()
+    if (Driver()->CapTaxPasswordLock()
         && Dialogs().message(TMsgIcon::Warning, GetRes("Внимание!"),
                GetRes("Фискализацию аппарата нельзя отменить.\r\nВы хотите продолжить?"), TMsgButtons::YesNo,
                TMsgResult::No)
@@ -130,21 +130,21 @@ void TfmTaxOfficer::btnFiscalizationClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
+    const TDriverRef d = Driver();
     CheckIntStr(edtNewPasswordTI->text(), GetRes("Новый пароль НИ"));
-    d.setNewPasswordTI(StrToInt(edtNewPasswordTI->text()));
-    d.setRNM(edtRNM->text());
-    d.setINN(edtINN->text());
-    if (d.Fiscalization() != 0) {
+    d->setNewPasswordTI(StrToInt(edtNewPasswordTI->text()));
+    d->setRNM(edtRNM->text());
+    d->setINN(edtINN->text());
+    if (d->Fiscalization() != 0) {
         edtFreeRegistration->clear();
         edtSessionNumber->clear();
         edtDate->clear();
         return;
     }
-    seRegistrationNumber->setValue(d.RegistrationNumber());
-    edtFreeRegistration->setText(QString::number(d.FreeRegistration()));
-    edtSessionNumber->setText(QString::number(d.SessionNumber()));
-    edtDate->setText(ShortDate(d.Date()));
+    seRegistrationNumber->setValue(d->RegistrationNumber());
+    edtFreeRegistration->setText(QString::number(d->FreeRegistration()));
+    edtSessionNumber->setText(QString::number(d->SessionNumber()));
+    edtDate->setText(ShortDate(d->Date()));
 }
 
 void TfmTaxOfficer::btnGetFiscalizationParametersClick()
@@ -152,18 +152,18 @@ void TfmTaxOfficer::btnGetFiscalizationParametersClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setRegistrationNumber(SpinValue(seRegistrationNumber));
-    if (d.GetFiscalizationParameters() != 0) {
+    const TDriverRef d = Driver();
+    d->setRegistrationNumber(SpinValue(seRegistrationNumber));
+    if (d->GetFiscalizationParameters() != 0) {
         edtDate->clear();
         edtSessionNumber->clear();
         return;
     }
-    edtNewPasswordTI->setText(QString::number(d.NewPasswordTI()));
-    edtRNM->setText(GetRNM(d.RNM()));
-    edtINN->setText(GetINN(d.INN()));
-    edtSessionNumber->setText(QString::number(d.SessionNumber()));
-    edtDate->setText(ShortDate(d.Date()));
+    edtNewPasswordTI->setText(QString::number(d->NewPasswordTI()));
+    edtRNM->setText(GetRNM(d->RNM()));
+    edtINN->setText(GetINN(d->INN()));
+    edtSessionNumber->setText(QString::number(d->SessionNumber()));
+    edtDate->setText(ShortDate(d->Date()));
 }
 
 void TfmTaxOfficer::btnGetRangeDatesAndSessionsClick()
@@ -171,9 +171,9 @@ void TfmTaxOfficer::btnGetRangeDatesAndSessionsClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    if (d.GetRangeDatesAndSessions() == 0)
-        ShowRange(d);
+    const TDriverRef d = Driver();
+    if (d->GetRangeDatesAndSessions() == 0)
+        ShowRange(*d);
 }
 
 void TfmTaxOfficer::btnFiscalReportforDatesRangeClick()
@@ -181,12 +181,12 @@ void TfmTaxOfficer::btnFiscalReportforDatesRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setReportType(cbReportType->currentIndex() == 1);
-    d.setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
-    d.setLastSessionDate(dtpLastSessionDate->date().startOfDay());
-    if (d.FiscalReportForDatesRange() == 0)
-        ShowRange(d);
+    const TDriverRef d = Driver();
+    d->setReportType(cbReportType->currentIndex() == 1);
+    d->setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
+    d->setLastSessionDate(dtpLastSessionDate->date().startOfDay());
+    if (d->FiscalReportForDatesRange() == 0)
+        ShowRange(*d);
 }
 
 void TfmTaxOfficer::btnFiscalReportforSessionRangeClick()
@@ -194,12 +194,12 @@ void TfmTaxOfficer::btnFiscalReportforSessionRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setReportType(cbReportType->currentIndex() == 1);
-    d.setFirstSessionNumber(SpinValue(seFirstSessionNumber));
-    d.setLastSessionNumber(SpinValue(seLastSessionNumber));
-    if (d.FiscalReportForSessionRange() == 0)
-        ShowRange(d);
+    const TDriverRef d = Driver();
+    d->setReportType(cbReportType->currentIndex() == 1);
+    d->setFirstSessionNumber(SpinValue(seFirstSessionNumber));
+    d->setLastSessionNumber(SpinValue(seLastSessionNumber));
+    if (d->FiscalReportForSessionRange() == 0)
+        ShowRange(*d);
 }
 
 void TfmTaxOfficer::btnInterruptFullReportClick()
@@ -207,7 +207,7 @@ void TfmTaxOfficer::btnInterruptFullReportClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    Driver().InterruptFullReport();
+    Driver()->InterruptFullReport();
 }
 
 void TfmTaxOfficer::btnOperationalTaxReportClick()
@@ -215,5 +215,5 @@ void TfmTaxOfficer::btnOperationalTaxReportClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    Driver().PrintOperationalTaxReport();
+    Driver()->PrintOperationalTaxReport();
 }

@@ -73,8 +73,8 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
 
 bool TfmTaxOfficer2::ConfirmNI()
 {
-    TDriver& d = Driver();
-    return d.EnteredTaxPassword() == d.Password() || AskTaxPassword(d);
+    const TDriverRef d = Driver();
+    return d->EnteredTaxPassword() == d->Password() || AskTaxPassword(*d);
 }
 
 void TfmTaxOfficer2::ClearPage()
@@ -101,10 +101,10 @@ void TfmTaxOfficer2::btnGetShortReportInSessionRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setFirstSessionNumber(SpinValue(seFirstSessionNumber));
-    d.setLastSessionNumber(SpinValue(seLastSessionNumber));
-    ShowShortReport(d, d.GetShortReportInSessionRange());
+    const TDriverRef d = Driver();
+    d->setFirstSessionNumber(SpinValue(seFirstSessionNumber));
+    d->setLastSessionNumber(SpinValue(seLastSessionNumber));
+    ShowShortReport(*d, d->GetShortReportInSessionRange());
 }
 
 void TfmTaxOfficer2::btnGetShortReportInDatesRangeClick()
@@ -112,10 +112,10 @@ void TfmTaxOfficer2::btnGetShortReportInDatesRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
-    d.setLastSessionDate(dtpLastSessionDate->date().startOfDay());
-    ShowShortReport(d, d.GetShortReportInDatesRange());
+    const TDriverRef d = Driver();
+    d->setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
+    d->setLastSessionDate(dtpLastSessionDate->date().startOfDay());
+    ShowShortReport(*d, d->GetShortReportInDatesRange());
 }
 
 void TfmTaxOfficer2::btnReadEKLZActivizationParamsClick()
@@ -123,13 +123,13 @@ void TfmTaxOfficer2::btnReadEKLZActivizationParamsClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    TDriver& d = Driver();
-    d.setRegistrationNumber(SpinValue(seRegistrationNumber));
-    if (d.ReadEKLZActivizationParams() != 0) {
+    const TDriverRef d = Driver();
+    d->setRegistrationNumber(SpinValue(seRegistrationNumber));
+    if (d->ReadEKLZActivizationParams() != 0) {
         ClearPage();
         return;
     }
-    edtECRDate->setText(ShortDateStr(d.Date().date()));
-    edtSessionNumber->setText(QString::number(d.SessionNumber()));
-    edtEKLZNumber->setText(d.EKLZNumber());
+    edtECRDate->setText(ShortDateStr(d->Date().date()));
+    edtSessionNumber->setText(QString::number(d->SessionNumber()));
+    edtEKLZNumber->setText(d->EKLZNumber());
 }

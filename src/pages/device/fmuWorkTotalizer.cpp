@@ -55,7 +55,7 @@ void TfmWorkTotalizer::btnReadAllClick()
             if (result == 51) // the register has no more operation registers
                 return;
             CheckRead(d, result);
-            QCoreApplication::processEvents();
+            ProcessPageMessages();
             const int value = d.ContentsOfOperationRegister();
             if (pairs.count(number)) {
                 lowHalf = quint32(value) & 0xFFFF;

@@ -16,20 +16,20 @@ std::optional<TReadNotification> ReadNotification()
     TReadNotification result;
     int expectedSize = 0;
     do {
-        const int code = Driver().FNReadNotificationBlock();
+        const int code = Driver()->FNReadNotificationBlock();
         if (code == NoMoreData)
             return std::nullopt;
         Check(code);
-        if (result.data.isEmpty() && Driver().DataOffset() != 0)
+        if (result.data.isEmpty() && Driver()->DataOffset() != 0)
             return std::nullopt;
-        expectedSize = Driver().NotificationSize();
-        result.number = Driver().NotificationNumber();
+        expectedSize = Driver()->NotificationSize();
+        result.number = Driver()->NotificationNumber();
         if (expectedSize < 0 || expectedSize > MaxNotificationSize)
             RaiseError(QStringLiteral("Уведомление %1: недопустимый размер %2 байт (не более %3)")
                            .arg(result.number)
                            .arg(expectedSize)
                            .arg(MaxNotificationSize));
-        const QByteArray block = Driver().DataBlock();
+        const QByteArray block = Driver()->DataBlock();
         // A block that adds nothing would repeat forever: the notification is incomplete.
         if (block.isEmpty() && result.data.size() < expectedSize)
             return std::nullopt;

@@ -120,21 +120,21 @@ void TfmFN::CallChecked(int (TFendrix::*method)())
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    Check((Driver().*method)());
+    Check(((*Driver()).*method)());
 }
 
 void TfmFN::FNGetStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver().FNGetStatus());
+    Check(Driver()->FNGetStatus());
     AddStatusReport(report);
 }
 
 void TfmFN::AddStatusReport(TReportLines& report)
 {
-    TDriver& driver = Driver();
-    const int lifeState = driver.FNLifeState();
+    const TDriverRef driver = Driver();
+    const int lifeState = driver->FNLifeState();
     report.AddSeparator();
     report.AddLine(GetRes("Состояние фазы жизни"), HexAndDecimal(lifeState));
     report.AddSeparator();
@@ -143,45 +143,45 @@ void TfmFN::AddStatusReport(TReportLines& report)
     for (int bit = 0; bit < 4; ++bit)
         report.AddLine(QStringLiteral("  ") + GetRes(phases[bit]), GetBitStr(lifeState, bit));
     report.AddSeparator();
-    const int document = driver.FNCurrentDocument();
+    const int document = driver->FNCurrentDocument();
     report.AddLine(GetRes("Текущий документ"), HexAndText(document, FNStatusDocumentTypeToStr(document)));
-    const int data = driver.FNDocumentData();
+    const int data = driver->FNDocumentData();
     report.AddLine(GetRes("Данные документа"), HexAndText(data, FNDocumentDataToStr(data)));
-    const int session = driver.FNSessionState();
+    const int session = driver->FNSessionState();
     report.AddLine(GetRes("Состояние смены"), HexAndText(session, FNSessionStateToStr(session)));
-    report.AddLine(GetRes("Флаги предупреждения"), HexAndDecimal(driver.FNWarningFlags()));
-    report.AddLine(GetRes("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
-    report.AddLine(GetRes("Номер ФН"), driver.SerialNumber());
-    report.AddLine(GetRes("Номер последнего ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Флаги предупреждения"), HexAndDecimal(driver->FNWarningFlags()));
+    report.AddLine(GetRes("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver->Date(), driver->Time())));
+    report.AddLine(GetRes("Номер ФН"), driver->SerialNumber());
+    report.AddLine(GetRes("Номер последнего ФД"), UnsignedText(driver->DocumentNumber()));
 }
 
 void TfmFN::FNGetSerial()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver().FNGetSerial());
-    report.AddLine(GetRes("Номер ФН"), Driver().SerialNumber());
+    Check(Driver()->FNGetSerial());
+    report.AddLine(GetRes("Номер ФН"), Driver()->SerialNumber());
 }
 
 void TfmFN::FNGetExpirationTime()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.FNGetExpirationTime());
-    report.AddLine(GetRes("Срок действия ФН"), DateOrTimeStr(driver.Date()));
-    report.AddLine(GetRes("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver.FreeRegistration()));
-    report.AddLine(GetRes("Выполнено отчетов о перерегистрации"), QString::number(driver.RegistrationNumber()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetExpirationTime());
+    report.AddLine(GetRes("Срок действия ФН"), DateOrTimeStr(driver->Date()));
+    report.AddLine(GetRes("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver->FreeRegistration()));
+    report.AddLine(GetRes("Выполнено отчетов о перерегистрации"), QString::number(driver->RegistrationNumber()));
 }
 
 void TfmFN::FNGetVersion()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.FNGetVersion());
-    report.AddLine(GetRes("Версия ПО ФН"), driver.FNSoftVersion());
-    const int type = driver.FNSoftType();
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetVersion());
+    report.AddLine(GetRes("Версия ПО ФН"), driver->FNSoftVersion());
+    const int type = driver->FNSoftType();
     report.AddLine(GetRes("Тип ПО ФН"), HexAndText(type, FNVersionTypeToStr(type)));
 }
 
@@ -189,48 +189,48 @@ void TfmFN::FNGetImplementation()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    driver.FNGetImplementation();
-    if (driver.ResultCode() == 0)
-        report.AddLine(GetRes("Исполнение ФН:"), driver.FNImplementation());
+    const TDriverRef driver = Driver();
+    driver->FNGetImplementation();
+    if (driver->ResultCode() == 0)
+        report.AddLine(GetRes("Исполнение ФН:"), driver->FNImplementation());
 }
 
 void TfmFN::FNGetDocumentSize()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    driver.FNGetDocumentSize();
-    if (driver.ResultCode() != 0)
+    const TDriverRef driver = Driver();
+    driver->FNGetDocumentSize();
+    if (driver->ResultCode() != 0)
         return;
-    report.AddLine(GetRes("Размер текущего документа для ОФД, байт"), QString::number(driver.DocumentSize()));
+    report.AddLine(GetRes("Размер текущего документа для ОФД, байт"), QString::number(driver->DocumentSize()));
     report.AddLine(GetRes("Размер текущего уведомления о реализации маркированных товаров для ОИСМ, байт"),
-        QString::number(driver.NotificationSize()));
+        QString::number(driver->NotificationSize()));
 }
 
 void TfmFN::FNGetOSUSupportStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    driver.FNGetOSUSupportStatus();
-    if (driver.ResultCode() == 0)
-        report.AddLine(GetRes("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver.FNOSUSupportStatus()));
+    const TDriverRef driver = Driver();
+    driver->FNGetOSUSupportStatus();
+    if (driver->ResultCode() == 0)
+        report.AddLine(GetRes("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver->FNOSUSupportStatus()));
 }
 
 void TfmFN::FNGetFreeMemoryResource()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    driver.FNGetFreeMemoryResource();
-    if (driver.ResultCode() != 0)
+    const TDriverRef driver = Driver();
+    driver->FNGetFreeMemoryResource();
+    if (driver->ResultCode() != 0)
         return;
     report.AddLine(GetRes("Ресурс данных 5 летнего хранения"),
-        UnsignedText(driver.FN5YearResource()) + QLatin1Char(' ') + GetRes("документов"));
+        UnsignedText(driver->FN5YearResource()) + QLatin1Char(' ') + GetRes("документов"));
     report.AddLine(GetRes("Ресурс данных 30 дневного хранения"),
-        UnsignedText(driver.FN30DayResource()) + QLatin1Char(' ') + GetRes("Кб"));
-    const int percentage = driver.FNMarkingFillPercentage();
+        UnsignedText(driver->FN30DayResource()) + QLatin1Char(' ') + GetRes("Кб"));
+    const int percentage = driver->FNMarkingFillPercentage();
     if (percentage >= 0)
         report.AddLine(GetRes("Процент заполнения оласти хранения увед. о реализации маркир. товара"),
             QString::number(percentage) + QStringLiteral(" %"));
@@ -240,61 +240,61 @@ void TfmFN::FNCountersSync()
 {
     // Only the result panel tells the outcome.
     TPageBracket bracket(*this);
-    Driver().FNCountersSync();
+    Driver()->FNCountersSync();
 }
 
 void TfmFN::OpenSession()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.OpenSession());
-    Check(driver.GetShortECRStatus());
+    const TDriverRef driver = Driver();
+    Check(driver->OpenSession());
+    Check(driver->GetShortECRStatus());
     report.Add(GetRes("Состояние обновления ключей:"));
-    AddTextLines(report, GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
+    AddTextLines(report, GetUpdateKeysResult(driver->UpdateKeysResultCode(), driver->UpdateKeysStatus()));
 }
 
 void TfmFN::BuildCalculationStateReport()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.FNBuildCalculationStateReport());
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
-    report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNBuildCalculationStateReport());
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
+    report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver->DocumentCount()));
     report.AddLine(GetRes("Дата первого неподтвержденного документа"),
-        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+        DateOrTimeStr(SumDateTime(driver->Date(), driver->Time())));
 }
 
 void TfmFN::FNGetCurrentSessionParams()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.FNGetCurrentSessionParams());
-    report.AddLine(GetRes("Номер смены"), QString::number(driver.SessionNumber()));
-    report.AddLine(GetRes("Состояние смены"), QString::number(driver.FNSessionState()));
-    report.AddLine(GetRes("Номер чека"), QString::number(driver.ReceiptNumber()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetCurrentSessionParams());
+    report.AddLine(GetRes("Номер смены"), QString::number(driver->SessionNumber()));
+    report.AddLine(GetRes("Состояние смены"), QString::number(driver->FNSessionState()));
+    report.AddLine(GetRes("Номер чека"), QString::number(driver->ReceiptNumber()));
 }
 
 void TfmFN::FNResetState()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& driver = Driver();
-    driver.setRequestType(StrToInt(edtRequestType->text()));
-    Check(driver.FNResetState());
+    const TDriverRef driver = Driver();
+    driver->setRequestType(StrToInt(edtRequestType->text()));
+    Check(driver->FNResetState());
 }
 
 void TfmFN::FNReadFiscalBarcode()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver.FNReadFiscalBarcode());
-    Memo->setPlainText(driver.BarCode());
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver->FNReadFiscalBarcode());
+    Memo->setPlainText(driver->BarCode());
 }
 
 void TfmFN::FNCloseFiscalMode()
@@ -306,20 +306,20 @@ void TfmFN::FNCloseFiscalMode()
         return;
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    Check(driver.FNCloseFiscalMode());
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNCloseFiscalMode());
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
 }
 
 void TfmFN::FNFindDocument()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver.FNFindDocument());
-    AddFoundDocument(report, ReadFoundDocument(driver));
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver->FNFindDocument());
+    AddFoundDocument(report, ReadFoundDocument(*driver));
 }
 
 void TfmFN::UpdateOKPKeys()
@@ -331,7 +331,7 @@ void TfmFN::UpdateOKPKeys()
     for (int i = 0; i < 4; ++i)
         command.append(static_cast<char>((password >> (8 * i)) & 0xFF));
     QByteArray answer;
-    Check(Driver().SendCommand(command, answer));
+    Check(Driver()->SendCommand(command, answer));
     if (answer.isEmpty())
         return;
     report.Add(GetRes("Результат обновления ключей ОКП: "));

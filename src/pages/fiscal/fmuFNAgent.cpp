@@ -195,7 +195,7 @@ bool TfmFNAgent::AnyAgentData() const
 
 // ---- String tags ----
 
-void TfmFNAgent::AddStrTag(int tag, const QString& text) { Driver().AddTagStr(tag, text); }
+void TfmFNAgent::AddStrTag(int tag, const QString& text) { Driver()->AddTagStr(tag, text); }
 
 void TfmFNAgent::AddStrMultiTag(int tag, const QString& text)
 {
@@ -203,7 +203,7 @@ void TfmFNAgent::AddStrMultiTag(int tag, const QString& text)
         AddStrTag(tag, part.trimmed());
 }
 
-void TfmFNAgent::SendStrTag(int tag, const QString& text) { Driver().SendTagStr(tag, text); }
+void TfmFNAgent::SendStrTag(int tag, const QString& text) { Driver()->SendTagStr(tag, text); }
 
 void TfmFNAgent::SendStrMultiTag(int tag, const QString& text)
 {
@@ -215,11 +215,11 @@ void TfmFNAgent::SendStrMultiTag(int tag, const QString& text)
 
 void TfmFNAgent::SendAgentSign(int tag, int (TDriver::*send)())
 {
-    TDriver& driver = Driver();
-    driver.setTagNumber(tag);
-    driver.setTagType(TagTypeByte);
-    driver.setTagValueInt(GetAgentSign());
-    Check((driver.*send)());
+    const TDriverRef driver = Driver();
+    driver->setTagNumber(tag);
+    driver->setTagType(TagTypeByte);
+    driver->setTagValueInt(GetAgentSign());
+    Check(((*driver).*send)());
 }
 
 void TfmFNAgent::SendAgentSignPosition() { SendAgentSign(TagAgentSignPosition, &TDriver::FNSendTagOperation); }
@@ -228,9 +228,9 @@ void TfmFNAgent::SendAgentDataPosition()
 {
     if (!AnyAgentData())
         return;
-    TDriver& driver = Driver();
-    driver.setTagNumber(TagAgentData);
-    Check(driver.FNBeginSTLVTag());
+    const TDriverRef driver = Driver();
+    driver->setTagNumber(TagAgentData);
+    Check(driver->FNBeginSTLVTag());
     for (const TAgentField& field : FAgentFields) {
         if (!field.use->isChecked())
             continue;
@@ -239,30 +239,30 @@ void TfmFNAgent::SendAgentDataPosition()
         else
             AddStrTag(field.tag, field.edit->text());
     }
-    Check(driver.FNSendSTLVTagOperation());
+    Check(driver->FNSendSTLVTagOperation());
 }
 
 void TfmFNAgent::SendSupplierINN()
 {
     if (!chkUse1226->isChecked())
         return;
-    TDriver& driver = Driver();
-    driver.setTagNumber(TagSupplierINN);
-    driver.setTagType(TagTypeString);
-    driver.setTagValueStr(edtSupplierINN->text());
-    Check(driver.FNSendTagOperation());
+    const TDriverRef driver = Driver();
+    driver->setTagNumber(TagSupplierINN);
+    driver->setTagType(TagTypeString);
+    driver->setTagValueStr(edtSupplierINN->text());
+    Check(driver->FNSendTagOperation());
 }
 
 void TfmFNAgent::SendSupplierDataPosition()
 {
-    TDriver& driver = Driver();
-    driver.setTagNumber(TagSupplierData);
-    Check(driver.FNBeginSTLVTag());
+    const TDriverRef driver = Driver();
+    driver->setTagNumber(TagSupplierData);
+    Check(driver->FNBeginSTLVTag());
     if (chkUse1171->isChecked())
         AddStrMultiTag(TagSupplierPhone, edt1171->text());
     if (chkUse1225->isChecked())
         AddStrTag(TagSupplierName, edt1225->text());
-    Check(driver.FNSendSTLVTagOperation());
+    Check(driver->FNSendSTLVTagOperation());
 }
 
 // ---- Document level ----

@@ -108,27 +108,27 @@ void TfmFNArchive::ShowProgress(int position)
 void TfmFNArchive::ReadLastDoc()
 {
     const TPageBracket bracket(*this);
-    Check(Driver().FNGetStatus());
-    seLastDocumentNumber->setValue(Driver().DocumentNumber());
+    Check(Driver()->FNGetStatus());
+    seLastDocumentNumber->setValue(Driver()->DocumentNumber());
 }
 
 void TfmFNArchive::GetNotificationCount()
 {
     const TPageBracket bracket(*this);
-    Check(Driver().FNBeginReadNotifications());
-    edtFirstNotification->setText(QString::number(Driver().NotificationNumber()));
-    edtNotificationCount->setText(QString::number(Driver().NotificationCount()));
+    Check(Driver()->FNBeginReadNotifications());
+    edtFirstNotification->setText(QString::number(Driver()->NotificationNumber()));
+    edtNotificationCount->setText(QString::number(Driver()->NotificationCount()));
 }
 
 void TfmFNArchive::ReadFNArchive()
 {
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
-    Check(Driver().FNGetStatus());
+    Check(Driver()->FNGetStatus());
     bool ok = false;
-    const qint64 serial = Driver().SerialNumber().trimmed().toLongLong(&ok);
+    const qint64 serial = Driver()->SerialNumber().trimmed().toLongLong(&ok);
     if (!ok)
-        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(Driver().SerialNumber()));
+        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(Driver()->SerialNumber()));
     const int first = seFirstDocumentNumber->value();
     const int last = seLastDocumentNumber->value();
     const QString proposed = QString::asprintf("Arc_%016lld_%02d_%02d", serial, first, last);
@@ -144,36 +144,36 @@ void TfmFNArchive::ReadFNArchive()
     lblPercent->setText(QStringLiteral("0%"));
     Progress->setRange(0, last - first + 1);
     Progress->setValue(0);
-    Check(Driver().ResetECR());
-    Check(Driver().FNBeginReadArchive());
+    Check(Driver()->ResetECR());
+    Check(Driver()->FNBeginReadArchive());
     btnStop->setEnabled(true);
     FStopFlag = false;
     for (qint64 n = first; n <= last; ++n) {
         if (FStopFlag)
             return;
-        Driver().setDocumentNumber(int(n));
-        Check(Driver().FNReadArchiveItem());
+        Driver()->setDocumentNumber(int(n));
+        Check(Driver()->FNReadArchiveItem());
         Progress->setValue(Progress->value() + 1);
         lblPercent->setText(PercentText(n - first + 1, qint64(last) - first + 1));
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
     // The filter's suffix is added only when the chosen name does not end with it already.
     const QString suffix = filterIndex == 2 ? QStringLiteral(".txt") : QStringLiteral(".crpt");
-    Driver().setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
-    Driver().setFNArchiveType(filterIndex - 1);
-    Driver().setMarkingOnly(chkIncludeMarkingOnly->isChecked());
-    Check(Driver().FNSaveArchive());
+    Driver()->setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
+    Driver()->setFNArchiveType(filterIndex - 1);
+    Driver()->setMarkingOnly(chkIncludeMarkingOnly->isChecked());
+    Check(Driver()->FNSaveArchive());
     ShowInfo(QStringLiteral("Файл успешно сохранен"));
 }
 
 int TfmFNArchive::GetFFDVersion()
 {
-    const int model = Driver().GetModelID();
+    const int model = Driver()->GetModelID();
     if (model == 19)
-        return Driver().ReadTableInt(10, 1, 4) & 0xFF;
-    if (Driver().IsModelType2() && model != 37)
-        return Driver().ReadTableInt(10, 1, 29) & 0xFF;
-    return Driver().ReadTableInt(17, 1, 17) & 0xFF;
+        return Driver()->ReadTableInt(10, 1, 4) & 0xFF;
+    if (Driver()->IsModelType2() && model != 37)
+        return Driver()->ReadTableInt(10, 1, 29) & 0xFF;
+    return Driver()->ReadTableInt(17, 1, 17) & 0xFF;
 }
 
 void TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int first, int count, bool all)
@@ -181,15 +181,15 @@ void TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int first,
     lblPercent->setText(QStringLiteral("0%"));
     Progress->setValue(0);
     FStopFlag = false;
-    Check(Driver().FNBeginReadNotifications());
+    Check(Driver()->FNBeginReadNotifications());
     // A count of 0 reads to the end. The notifications still in the storage may begin past
     // the wanted first one: then only the rest of the wanted range is read, and nothing
     // when none of it is left.
     qint64 total = count;
     if (all) {
-        total = qMax(Driver().NotificationCount(), 0);
-    } else if (count > 0 && Driver().NotificationNumber() > first) {
-        total = count - (qint64(Driver().NotificationNumber()) - first);
+        total = qMax(Driver()->NotificationCount(), 0);
+    } else if (count > 0 && Driver()->NotificationNumber() > first) {
+        total = count - (qint64(Driver()->NotificationNumber()) - first);
         if (total <= 0)
             return;
     }
@@ -203,7 +203,7 @@ void TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int first,
             break;
         if (FStopFlag)
             RaiseError(QStringLiteral("Прервано пользователем"));
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
 }
 
@@ -211,9 +211,9 @@ void TfmFNArchive::SaveNotifications()
 {
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
-    const QString serial = Driver().ReadTableStr(18, 1, 4);
+    const QString serial = Driver()->ReadTableStr(18, 1, 4);
     const int ffdVersion = GetFFDVersion();
-    const QString rnm = Driver().ReadTableStr(18, 1, 3);
+    const QString rnm = Driver()->ReadTableStr(18, 1, 3);
     TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(),
                                    StringToWin1251(rnm), StringToWin1251(serial), quint32(ffdVersion));
     const bool all = chkDownloadAll->isChecked();
@@ -233,13 +233,13 @@ void TfmFNArchive::SaveNotifications()
         return;
     archive.SaveToFile(fileName);
     for (int i = 0; i < items.Count(); ++i) {
-        Driver().setNotificationNumber(items.Items(i).Number());
-        Driver().setCheckSum(items.Items(i).GetCRC());
-        Check(Driver().FNConfirmNotificationRead());
+        Driver()->setNotificationNumber(items.Items(i).Number());
+        Driver()->setCheckSum(items.Items(i).GetCRC());
+        Check(Driver()->FNConfirmNotificationRead());
         ShowProgress(Progress->value() + 1);
         if (FStopFlag)
             RaiseError(QStringLiteral("Прервано пользователем"));
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
     ShowInfo(QStringLiteral("Файл успешно сохранен"));
 }

@@ -68,22 +68,22 @@ QString SettlementName(int checkType)
 // The document as FNFindDocument reports it (checked).
 TDocumentRec ReadDocument(quint32 number)
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     // The reader shares the program's driver object with the pages: the whole sequence holds
     // its lock, so no page's call lands between the request and its answers.
-    const TFendrixLock lock(driver);
-    driver.setDocumentNumber(static_cast<int>(number));
-    Check(driver.FNFindDocument());
+    const TFendrixLock lock(*driver);
+    driver->setDocumentNumber(static_cast<int>(number));
+    Check(driver->FNFindDocument());
     TDocumentRec doc;
     doc.DocNumber = number;
-    doc.DocDate = SumDateTime(driver.Date(), driver.Time());
-    doc.DocType = driver.DocumentType();
-    doc.CheckType = driver.OperationType();
+    doc.DocDate = SumDateTime(driver->Date(), driver->Time());
+    doc.DocType = driver->DocumentType();
+    doc.CheckType = driver->OperationType();
     if (HasSum(doc.DocType))
-        doc.DocSum = driver.Summ1();
-    doc.SessionNumber = driver.SessionNumber();
-    doc.DocFS = driver.FiscalSignAsString();
-    doc.HasOFDTicket = driver.OFDTicketReceived();
+        doc.DocSum = driver->Summ1();
+    doc.SessionNumber = driver->SessionNumber();
+    doc.DocFS = driver->FiscalSignAsString();
+    doc.HasOFDTicket = driver->OFDTicketReceived();
     return doc;
 }
 
@@ -204,9 +204,9 @@ void TfmFNData::UpdateDocuments()
         FStopFlag = true;
         return;
     }
-    TDriver& driver = Driver();
-    Check(driver.FNGetStatus());
-    FLastDocumentNumber = driver.DocumentNumber();
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetStatus());
+    FLastDocumentNumber = driver->DocumentNumber();
     if (!QuerySelectFNDocumentRange(FFirstDocumentNumber, FLastDocumentNumber))
         return;
     lvDocuments->clear();
@@ -299,32 +299,32 @@ void TfmFNData::SelectItem()
 void TfmFNData::SendTLV(bool operation)
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setTLVData(HexToStr(Memo->toPlainText()));
-    Check(operation ? driver.FNSendTLVOperation() : driver.FNSendTLV());
+    const TDriverRef driver = Driver();
+    driver->setTLVData(HexToStr(Memo->toPlainText()));
+    Check(operation ? driver->FNSendTLVOperation() : driver->FNSendTLV());
 }
 
 void TfmFNData::RequestFiscalDocumentTLV()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver.FNRequestFiscalDocumentTLV());
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Тип документа")).arg(driver.DocumentType()));
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Длина док-та")).arg(driver.DataLength()));
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver->FNRequestFiscalDocumentTLV());
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Тип документа")).arg(driver->DocumentType()));
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Длина док-та")).arg(driver->DataLength()));
 }
 
 void TfmFNData::ReadFiscalDocumentTLV()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
     // The document states its length; the read never goes past it (nor past what a document
     // can hold), whatever the register keeps answering.
-    Check(driver.FNRequestFiscalDocumentTLV());
-    const qsizetype length = qBound(0, driver.DataLength(), MaxDocumentTLVSize);
+    Check(driver->FNRequestFiscalDocumentTLV());
+    const qsizetype length = qBound(0, driver->DataLength(), MaxDocumentTLVSize);
     FStopFlag = false;
     FReadingTLV = true;
     btnUpdateDocuments->setText(GetRes("Прервать"));
@@ -340,16 +340,16 @@ void TfmFNData::ReadFiscalDocumentTLV()
             Memo->setPlainText(StrToHex(document) + QLatin1Char(' '));
     });
     for (int blocks = 0; document.size() < length; ++blocks) {
-        const int result = driver.FNReadFiscalDocumentTLV();
+        const int result = driver->FNReadFiscalDocumentTLV();
         if (result == NoMoreData)
             break;
         Check(result);
-        const QByteArray data = driver.TLVData();
+        const QByteArray data = driver->TLVData();
         if (data.isEmpty())
             break;
         document += data;
         if (blocks % 64 == 63) {
-            QCoreApplication::processEvents();
+            ProcessPageMessages();
             if (FStopFlag)
                 break;
         }
@@ -359,23 +359,23 @@ void TfmFNData::ReadFiscalDocumentTLV()
 void TfmFNData::ReadTLVDoc()
 {
     Memo->clear();
-    TDriver& driver = Driver();
-    driver.setRequestDocumentType(0);
-    driver.setShowTagNumber(chbShowTag->isChecked());
-    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    const TDriverRef driver = Driver();
+    driver->setRequestDocumentType(0);
+    driver->setShowTagNumber(chbShowTag->isChecked());
+    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
     // A failed request leaves the previous document's text in the driver: show nothing then.
-    if (driver.FNGetDocumentAsString() == 0)
-        Memo->setPlainText(MemoText(driver.StringForPrinting()));
+    if (driver->FNGetDocumentAsString() == 0)
+        Memo->setPlainText(MemoText(driver->StringForPrinting()));
 }
 
 void TfmFNData::ShowPrintedDocument(int documentNumber)
 {
-    TDriver& driver = Driver();
-    driver.setRequestDocumentType(0);
-    driver.setShowTagNumber(chbShowTag->isChecked());
-    driver.setDocumentNumber(documentNumber);
-    if (driver.FNPrintDocument() == 0)
-        Memo->setPlainText(MemoText(driver.StringForPrinting()));
+    const TDriverRef driver = Driver();
+    driver->setRequestDocumentType(0);
+    driver->setShowTagNumber(chbShowTag->isChecked());
+    driver->setDocumentNumber(documentNumber);
+    if (driver->FNPrintDocument() == 0)
+        Memo->setPlainText(MemoText(driver->StringForPrinting()));
 }
 
 void TfmFNData::PrintDocument()
@@ -388,11 +388,11 @@ void TfmFNData::PrintDocument()
 void TfmFNData::ReadLastDocument()
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    Check(driver.FNGetStatus());
-    driver.setRequestDocumentType(0);
-    driver.setShowTagNumber(chbShowTag->isChecked());
-    edtDocumentNumber->setText(QString::number(driver.DocumentNumber()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetStatus());
+    driver->setRequestDocumentType(0);
+    driver->setShowTagNumber(chbShowTag->isChecked());
+    edtDocumentNumber->setText(QString::number(driver->DocumentNumber()));
     ReadTLVDoc();
 }
 
@@ -400,9 +400,9 @@ void TfmFNData::PrintLastDocument()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    TDriver& driver = Driver();
-    Check(driver.FNGetStatus());
-    ShowPrintedDocument(driver.DocumentNumber());
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetStatus());
+    ShowPrintedDocument(driver->DocumentNumber());
 }
 
 void TfmFNData::Save()

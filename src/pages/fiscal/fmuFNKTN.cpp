@@ -87,14 +87,14 @@ void TfmFNKTN::SendItemCodeData()
     const TPageBracket bracket(*this);
     const QString data = BarcodeText(memBarcode->toPlainText(), false);
     const bool hex = rbHEX->isChecked();
-    Driver().setMarkingType(ComboCode(cbMarkingType));
-    if (Driver().MarkingType() == TypeDataMatrix) {
-        Driver().setSerialNumber(hex ? Win1251ToString(HexToStr(data)) : data);
-        Driver().setGTIN(edtGTIN->text());
+    Driver()->setMarkingType(ComboCode(cbMarkingType));
+    if (Driver()->MarkingType() == TypeDataMatrix) {
+        Driver()->setSerialNumber(hex ? Win1251ToString(HexToStr(data)) : data);
+        Driver()->setGTIN(edtGTIN->text());
     } else if (hex) {
-        Driver().setBarcodeHex(data);
+        Driver()->setBarcodeHex(data);
     } else {
-        Driver().setBarCode(data);
+        Driver()->setBarCode(data);
     }
-    Driver().FNSendItemCodeData();
+    Driver()->FNSendItemCodeData();
 }

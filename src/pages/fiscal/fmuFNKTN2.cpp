@@ -152,10 +152,10 @@ std::vector<TComboItem> MeasureUnits()
 // The hexadecimal TLV of the tag described by the driver's tag properties.
 QString TagTLV(int number, int type)
 {
-    Driver().setTagNumber(number);
-    Driver().setTagType(type);
-    Check(Driver().GetTagAsTLV());
-    return Driver().TLVDataHex();
+    Driver()->setTagNumber(number);
+    Driver()->setTagType(type);
+    Check(Driver()->GetTagAsTLV());
+    return Driver()->TLVDataHex();
 }
 
 double FloatOf(const QString& text)
@@ -273,36 +273,36 @@ void TfmFNKTN2::OSUSignClick()
 void TfmFNKTN2::PassBarcode()
 {
     if (rbHEX->isChecked())
-        Driver().setBarcodeHex(BarcodeText(memBarcode->toPlainText(), false));
+        Driver()->setBarcodeHex(BarcodeText(memBarcode->toPlainText(), false));
     else
-        Driver().setBarCode(BarcodeText(memBarcode->toPlainText(), true));
+        Driver()->setBarCode(BarcodeText(memBarcode->toPlainText(), true));
 }
 
 void TfmFNKTN2::ShowLines(const QStringList& lines) { memResult->setPlainText(lines.join(QLatin1Char('\n'))); }
 
 void TfmFNKTN2::AddCheckReport(QStringList& lines, bool afterSend)
 {
-    const int localResult = Driver().CheckItemLocalResult();
+    const int localResult = Driver()->CheckItemLocalResult();
     if (localResult == -1)
         return;
     lines << QStringLiteral("Статус локальной проверки    : ") + N(localResult) + QLatin1Char('\n')
                  + LocalResultLines(localResult);
-    const int localError = Driver().CheckItemLocalError();
+    const int localError = Driver()->CheckItemLocalError();
     lines << QStringLiteral("Результат локальной проверки : ") + N(localError) + QStringLiteral(", ")
                  + TextOf(LocalErrorTexts, localError);
-    const int type2 = Driver().MarkingType2();
+    const int type2 = Driver()->MarkingType2();
     lines << QStringLiteral("Распознанный тип КМ          : ") + N(type2) + QStringLiteral(", ")
                  + TextOf(MarkingType2Texts, type2);
-    const int serverError = Driver().KMServerErrorCode();
+    const int serverError = Driver()->KMServerErrorCode();
     if (serverError == -1)
         return;
     lines << QStringLiteral("Код ответа ФН на команду онлайн-проверки: ") + N(serverError) + QStringLiteral(", ")
                  + TextOf(ServerErrorTexts, serverError, {});
-    const int status = Driver().KMServerCheckingStatus();
+    const int status = Driver()->KMServerCheckingStatus();
     if (serverError == 0) {
         lines << QStringLiteral("Результат проверки КМ        : ") + N(status) + QLatin1Char('\n')
                      + ServerStatusLines(status);
-        lines << QStringLiteral("Реквизиты ответа сервера     : ") + Driver().TLVDataHex();
+        lines << QStringLiteral("Реквизиты ответа сервера     : ") + Driver()->TLVDataHex();
     } else if (serverError == 32) {
         lines << (afterSend ? QStringLiteral("Причина ошибки               : ")
                             : QStringLiteral("Причина ошибки             : "))
@@ -314,17 +314,17 @@ void TfmFNKTN2::SendItemBarcode()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver().setMCOSUSign(chkOSUSign->isChecked());
+    Driver()->setMCOSUSign(chkOSUSign->isChecked());
     PassBarcode();
     if (chkOSUSign->isChecked() && chkSeparateKT->isChecked()) {
-        const QString gtin = GetGTIN(Driver().BarCode());
+        const QString gtin = GetGTIN(Driver()->BarCode());
         if (!gtin.isEmpty())
-            Driver().setBarCode(gtin);
+            Driver()->setBarCode(gtin);
     }
-    if (Driver().FNSendItemBarcode() != 0)
+    if (Driver()->FNSendItemBarcode() != 0)
         return;
     QStringList lines;
-    lines << QStringLiteral("Распознанный тип КТ: ") + MarkingTypeToStr(Driver().MarkingType(), Driver().MarkingTypeEx());
+    lines << QStringLiteral("Распознанный тип КТ: ") + MarkingTypeToStr(Driver()->MarkingType(), Driver()->MarkingTypeEx());
     AddCheckReport(lines, true);
     ShowLines(lines);
 }
@@ -332,23 +332,23 @@ void TfmFNKTN2::SendItemBarcode()
 QString TfmFNKTN2::AdditionalTLV()
 {
     QString tlv;
-    Driver().setTagValueInt(ComboCode(cbMeasureUnit));
+    Driver()->setTagValueInt(ComboCode(cbMeasureUnit));
     tlv += TagTLV(2108, 0);
     const bool divisional = chkDivisionalQuantity->isChecked();
-    Driver().setTagValueFVLND(divisional ? 1.0 : FloatOf(edtQuantity->text()));
+    Driver()->setTagValueFVLND(divisional ? 1.0 : FloatOf(edtQuantity->text()));
     tlv += TagTLV(1023, 11);
     if (divisional) {
-        Driver().setTagNumber(1291);
-        Driver().setTagType(8);
-        Driver().FNBeginSTLVTag();
-        Driver().setTagNumber(1293);
-        Driver().setTagType(3);
-        Driver().setTagValueVLN(edtNumerator->text());
-        Driver().FNAddTag();
-        Driver().setTagNumber(1294);
-        Driver().setTagType(3);
-        Driver().setTagValueVLN(edtDenominator->text());
-        Driver().FNAddTag();
+        Driver()->setTagNumber(1291);
+        Driver()->setTagType(8);
+        Driver()->FNBeginSTLVTag();
+        Driver()->setTagNumber(1293);
+        Driver()->setTagType(3);
+        Driver()->setTagValueVLN(edtNumerator->text());
+        Driver()->FNAddTag();
+        Driver()->setTagNumber(1294);
+        Driver()->setTagType(3);
+        Driver()->setTagValueVLN(edtDenominator->text());
+        Driver()->FNAddTag();
         tlv += TagTLV(1291, 8);
     }
     return tlv;
@@ -358,16 +358,16 @@ void TfmFNKTN2::CheckItemBarcode()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver().setItemStatus(cbItemStatus->currentIndex() + 1);
-    Driver().setTLVDataHex(QString());
-    const int status = Driver().ItemStatus();
+    Driver()->setItemStatus(cbItemStatus->currentIndex() + 1);
+    Driver()->setTLVDataHex(QString());
+    const int status = Driver()->ItemStatus();
     if (status == 2 || status == 4) {
         const QString tlv = AdditionalTLV();
-        Driver().setTLVDataHex(tlv);
+        Driver()->setTLVDataHex(tlv);
     }
-    Driver().setMCCheckWithOSU(chkOSUSign->isChecked());
+    Driver()->setMCCheckWithOSU(chkOSUSign->isChecked());
     PassBarcode();
-    Check(Driver().FNCheckItemBarcode());
+    Check(Driver()->FNCheckItemBarcode());
     QStringList lines;
     AddCheckReport(lines, false);
     ShowLines(lines);
@@ -377,8 +377,8 @@ void TfmFNKTN2::SettleCode(bool accept)
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(accept ? Driver().FNAcceptMakringCode() : Driver().FNDeclineMarkingCode());
-    const int status = Driver().KMServerCheckingStatus();
+    Check(accept ? Driver()->FNAcceptMakringCode() : Driver()->FNDeclineMarkingCode());
+    const int status = Driver()->KMServerCheckingStatus();
     ShowLines({QStringLiteral("Сохраненный результат проверки КМ: ") + N(status) + QLatin1Char('\n')
                + ServerStatusLines(status)});
 }
@@ -387,21 +387,21 @@ void TfmFNKTN2::GetWorkStatus()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver().FNGetMarkingCodeWorkStatus());
-    const int checkStatus = Driver().MCCheckStatus();
-    const int notificationStatus = Driver().MCNotificationStatus();
-    const int storage = Driver().MCStorageSize();
+    Check(Driver()->FNGetMarkingCodeWorkStatus());
+    const int checkStatus = Driver()->MCCheckStatus();
+    const int notificationStatus = Driver()->MCNotificationStatus();
+    const int storage = Driver()->MCStorageSize();
     ShowLines({
         QStringLiteral("Состояние проверки КМ               : ") + N(checkStatus) + QStringLiteral(", ")
             + TextOf(CheckStatusTexts, checkStatus),
         QStringLiteral("Сост. по форм. уведомления          : ") + N(notificationStatus) + QStringLiteral(", ")
             + TextOf(NotificationStatusTexts, notificationStatus),
-        QStringLiteral("Флаги разрешения команд работы с КМ : ") + N(Driver().MCCommandFlags()),
-        QStringLiteral("Кол-во сохр. результатов проверки КМ: ") + N(Driver().MCCheckResultSavedCount()),
-        QStringLiteral("Кол-во КМ, вкл. в уведомление о реализации: ") + N(Driver().MCRealizationCount()),
+        QStringLiteral("Флаги разрешения команд работы с КМ : ") + N(Driver()->MCCommandFlags()),
+        QStringLiteral("Кол-во сохр. результатов проверки КМ: ") + N(Driver()->MCCheckResultSavedCount()),
+        QStringLiteral("Кол-во КМ, вкл. в уведомление о реализации: ") + N(Driver()->MCRealizationCount()),
         QStringLiteral("Заполнение области хранения уведомлений   : ") + N(storage) + QStringLiteral(", ")
             + TextOf(StorageSizeTexts, storage),
-        QStringLiteral("Количество уведомлений в очереди: ") + N(Driver().MessageCount()),
+        QStringLiteral("Количество уведомлений в очереди: ") + N(Driver()->MessageCount()),
     });
 }
 
@@ -409,27 +409,27 @@ void TfmFNKTN2::ClearBuffer()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver().FNMarkingClearBuffer());
+    Check(Driver()->FNMarkingClearBuffer());
 }
 
 void TfmFNKTN2::GetExchangeStatus()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver().FNGetKMServerExchangeStatus());
-    const int state = Driver().MessageState();
-    const QDateTime date = Driver().Date();
-    const QDateTime time = Driver().Time();
+    Check(Driver()->FNGetKMServerExchangeStatus());
+    const int state = Driver()->MessageState();
+    const QDateTime date = Driver()->Date();
+    const QDateTime time = Driver()->Time();
     const QDateTime when(date.date(), time.time());
     const bool zero = when == FendrixZeroDateTime();
     ShowLines({
         QStringLiteral("Состояние передачи уведомлений   : ") + N(state) + QStringLiteral(", ")
             + TextOf(MessageStateTexts, state),
-        QStringLiteral("Количество уведомлений в очереди : ") + N(Driver().MessageCount()),
-        QStringLiteral("Номер текущего уведомления       : ") + N(Driver().MessageNumber()),
+        QStringLiteral("Количество уведомлений в очереди : ") + N(Driver()->MessageCount()),
+        QStringLiteral("Номер текущего уведомления       : ") + N(Driver()->MessageNumber()),
         QStringLiteral("Дата и время текущего уведомления: ")
             + (zero ? QStringLiteral("на все уведомления получена квитанция") : DateOrTimeStr(when)),
-        QStringLiteral("Заполн. обл. хранения уведомлений  : ") + N(Driver().FreeMemorySize()) + QLatin1Char('%'),
+        QStringLiteral("Заполн. обл. хранения уведомлений  : ") + N(Driver()->FreeMemorySize()) + QLatin1Char('%'),
     });
 }
 
@@ -437,11 +437,11 @@ void TfmFNKTN2::BeginReadNotifications()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver().FNBeginReadNotifications());
+    Check(Driver()->FNBeginReadNotifications());
     ShowLines({
-        QStringLiteral("Количество уведомлений    : ") + N(Driver().NotificationCount()),
-        QStringLiteral("Номер первого уведомления : ") + N(Driver().NotificationNumber()),
-        QStringLiteral("Размер первого уведомления: ") + N(Driver().NotificationSize()),
+        QStringLiteral("Количество уведомлений    : ") + N(Driver()->NotificationCount()),
+        QStringLiteral("Номер первого уведомления : ") + N(Driver()->NotificationNumber()),
+        QStringLiteral("Размер первого уведомления: ") + N(Driver()->NotificationSize()),
     });
 }
 
@@ -449,13 +449,13 @@ void TfmFNKTN2::ReadNotificationBlock()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver().FNReadNotificationBlock());
+    Check(Driver()->FNReadNotificationBlock());
     ShowLines({
-        QStringLiteral("Номер текущего уведомления   : ") + N(Driver().NotificationNumber()),
-        QStringLiteral("Смещение текущего уведомления: ") + N(Driver().DataOffset()),
-        QStringLiteral("Размер текущего уведомления  : ") + N(Driver().NotificationSize()),
+        QStringLiteral("Номер текущего уведомления   : ") + N(Driver()->NotificationNumber()),
+        QStringLiteral("Смещение текущего уведомления: ") + N(Driver()->DataOffset()),
+        QStringLiteral("Размер текущего уведомления  : ") + N(Driver()->NotificationSize()),
         QStringLiteral("Блок данных                  : "),
-        StrToHex(Driver().DataBlock()),
+        StrToHex(Driver()->DataBlock()),
     });
 }
 
@@ -481,7 +481,7 @@ void TfmFNKTN2::ConfirmNotification()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver().setNotificationNumber(StrToInt(edtNotificationNumber->text()));
-    Driver().setCheckSum(StrToInt(edtCheckSum->text()));
-    Check(Driver().FNConfirmNotificationRead());
+    Driver()->setNotificationNumber(StrToInt(edtNotificationNumber->text()));
+    Driver()->setCheckSum(StrToInt(edtCheckSum->text()));
+    Check(Driver()->FNConfirmNotificationRead());
 }

@@ -42,9 +42,9 @@ TfmRNM::TfmRNM(QWidget* parent)
 void TfmRNM::GetSerial()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    Check(driver.ReadSerialNumber());
-    edtSerial->setText(driver.SerialNumber());
+    const TDriverRef driver = Driver();
+    Check(driver->ReadSerialNumber());
+    edtSerial->setText(driver->SerialNumber());
 }
 
 void TfmRNM::Generate()

@@ -48,7 +48,7 @@ void Pause(int ms)
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        ProcessPageMessages(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(5);
     }
 }

@@ -50,7 +50,7 @@ void PrintLinesWithFont(TDriver& driver, const QStringList& lines, const bool& s
             break;
         driver.setStringForPrinting(line);
         TPage::Check(driver.PrintStringWithFont());
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
 }
 

@@ -66,56 +66,56 @@ void TfmPrintBarcode::Initialize()
 
 void TfmPrintBarcode::FollowUp(bool graphics)
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     if (chbPrintMaxWidth->isChecked()) {
         if (graphics)
-            BarcodeSteps::PrintMaxWidthGraph(driver);
+            BarcodeSteps::PrintMaxWidthGraph(*driver);
         else
-            BarcodeSteps::PrintMaxWidthLine(driver);
+            BarcodeSteps::PrintMaxWidthLine(*driver);
     }
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(driver, 100, 100);
+        BarcodeSteps::CutPaper(*driver, 100, 100);
 }
 
 void TfmPrintBarcode::PrintEAN13()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setBarCode(edtBarcode->text());
-    Check(driver.PrintBarCode());
+    const TDriverRef driver = Driver();
+    driver->setBarCode(edtBarcode->text());
+    Check(driver->PrintBarCode());
     FollowUp(false);
 }
 
 void TfmPrintBarcode::ApplyBarcode()
 {
-    TDriver& driver = Driver();
-    driver.setBarCode(edtBarcode->text());
-    driver.setBarcodeType(cbBarcodeType->currentIndex());
-    driver.setBarWidth(seBarWidth->value());
-    driver.setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
-    driver.setPrintBarcodeText(cbPrintBarcodeText->currentIndex());
+    const TDriverRef driver = Driver();
+    driver->setBarCode(edtBarcode->text());
+    driver->setBarcodeType(cbBarcodeType->currentIndex());
+    driver->setBarWidth(seBarWidth->value());
+    driver->setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
+    driver->setPrintBarcodeText(cbPrintBarcodeText->currentIndex());
 }
 
 void TfmPrintBarcode::PrintBarcodeLine()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setUseReceiptRibbon(true);
-    driver.setLineNumber(seLineNumber->value());
+    const TDriverRef driver = Driver();
+    driver->setUseReceiptRibbon(true);
+    driver->setLineNumber(seLineNumber->value());
     ApplyBarcode();
-    driver.setLineSwapBytes(chbLineSwapBytes->isChecked());
-    Check(driver.PrintBarcodeLine());
+    driver->setLineSwapBytes(chbLineSwapBytes->isChecked());
+    Check(driver->PrintBarcodeLine());
     FollowUp(false);
 }
 
 void TfmPrintBarcode::PrintBarcodeGraph()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setUseReceiptRibbon(true);
-    driver.setLineNumber(seLineNumber->value());
-    driver.setFirstLineNumber(seFirstLineNumber->value());
+    const TDriverRef driver = Driver();
+    driver->setUseReceiptRibbon(true);
+    driver->setLineNumber(seLineNumber->value());
+    driver->setFirstLineNumber(seFirstLineNumber->value());
     ApplyBarcode();
-    Check(driver.PrintBarcodeGraph());
+    Check(driver->PrintBarcodeGraph());
     FollowUp(true);
 }

@@ -99,46 +99,46 @@ void TfmPrintBarcodePrinter::Initialize()
 
 void TfmPrintBarcodePrinter::ApplyCommon()
 {
-    TDriver& driver = Driver();
-    driver.setLineNumber(seLineNumber->value());
-    driver.setBarWidth(seBarWidth->value());
-    driver.setHRIPosition(seHRIPosition->value());
-    driver.setFontType(seFontType->value());
+    const TDriverRef driver = Driver();
+    driver->setLineNumber(seLineNumber->value());
+    driver->setBarWidth(seBarWidth->value());
+    driver->setHRIPosition(seHRIPosition->value());
+    driver->setFontType(seFontType->value());
 }
 
 void TfmPrintBarcodePrinter::FollowUp()
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(driver, 0, 100);
+        BarcodeSteps::CutPaper(*driver, 0, 100);
     if (chbPrintMaxWidth->isChecked())
-        BarcodeSteps::PrintMaxWidthLine(driver);
+        BarcodeSteps::PrintMaxWidthLine(*driver);
 }
 
 void TfmPrintBarcodePrinter::PrintBarcode()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     ApplyCommon();
-    driver.setBarcodeType(ComboCode(cbBarcodeType));
-    driver.setBarCode(edtBarcode->text());
-    Check(driver.PrintBarcodeUsingPrinter());
+    driver->setBarcodeType(ComboCode(cbBarcodeType));
+    driver->setBarCode(edtBarcode->text());
+    Check(driver->PrintBarcodeUsingPrinter());
     FollowUp();
 }
 
 void TfmPrintBarcodePrinter::PrintAllBarcodes()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     ApplyCommon();
     for (const TBarcodeParams& sample : SampleBarcodes()) {
-        driver.setStringForPrinting(QString(35, u'-'));
-        Check(driver.PrintString());
-        driver.setStringForPrinting(QString::fromLatin1(sample.Text));
-        Check(driver.PrintString());
-        driver.setBarcodeType(sample.BarcodeType);
-        driver.setBarCode(QString::fromLatin1(sample.Barcode));
-        Check(driver.PrintBarcodeUsingPrinter());
+        driver->setStringForPrinting(QString(35, u'-'));
+        Check(driver->PrintString());
+        driver->setStringForPrinting(QString::fromLatin1(sample.Text));
+        Check(driver->PrintString());
+        driver->setBarcodeType(sample.BarcodeType);
+        driver->setBarCode(QString::fromLatin1(sample.Barcode));
+        Check(driver->PrintBarcodeUsingPrinter());
     }
     FollowUp();
 }

@@ -35,11 +35,11 @@ TfmPrintHeader::TfmPrintHeader(QWidget* parent)
         Row{
             NewButton(this, "btnPrintCliche", GetRes("Печать клише"), [this] {
                 TPageBracket bracket(*this);
-                Driver().PrintCliche();
+                Driver()->PrintCliche();
             }),
             NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"), [this] {
                 TPageBracket bracket(*this);
-                Driver().PrintTrailer();
+                Driver()->PrintTrailer();
             }),
             st,
         },
@@ -52,11 +52,11 @@ TfmPrintHeader::TfmPrintHeader(QWidget* parent)
 void TfmPrintHeader::PrintDocumentTitle()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(seDocumentNumber->value());
-    driver.setDocumentName(edtDocumentName->text());
-    if (driver.PrintDocumentTitle() == 0)
-        edtOpenDocumentNumber->setText(QString::number(driver.OpenDocumentNumber()));
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(seDocumentNumber->value());
+    driver->setDocumentName(edtDocumentName->text());
+    if (driver->PrintDocumentTitle() == 0)
+        edtOpenDocumentNumber->setText(QString::number(driver->OpenDocumentNumber()));
     else
         edtOpenDocumentNumber->clear();
 }
@@ -64,18 +64,18 @@ void TfmPrintHeader::PrintDocumentTitle()
 void TfmPrintHeader::PrintDocumentTitle2()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setDocumentNumber(123);
-    driver.setDocumentName(QStringLiteral("Doc"));
+    const TDriverRef driver = Driver();
+    driver->setDocumentNumber(123);
+    driver->setDocumentName(QStringLiteral("Doc"));
     for (int i = 0; i < 10; ++i)
-        if (driver.PrintDocumentTitle() != 0 || driver.WaitForPrinting() != 0)
+        if (driver->PrintDocumentTitle() != 0 || driver->WaitForPrinting() != 0)
             break;
 }
 
 void TfmPrintHeader::FinishDocument()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setFinishDocumentMode(chkFinishDocumentMode->isChecked() ? 1 : 0);
-    driver.FinishDocument();
+    const TDriverRef driver = Driver();
+    driver->setFinishDocumentMode(chkFinishDocumentMode->isChecked() ? 1 : 0);
+    driver->FinishDocument();
 }

@@ -26,30 +26,30 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
     setWindowTitle(GetRes("Операции"));
     auto feed = [this] {
         Run([this] {
-            TDriver& driver = Driver();
-            driver.setUseReceiptRibbon(chbUseReceiptRibbon2->isChecked());
-            driver.setUseJournalRibbon(chbUseJournalRibbon2->isChecked());
-            driver.setUseSlipDocument(chkUseSlipDocument->isChecked());
-            driver.setStringQuantity(seStringQuantity->value());
-            driver.FeedDocument();
+            const TDriverRef driver = Driver();
+            driver->setUseReceiptRibbon(chbUseReceiptRibbon2->isChecked());
+            driver->setUseJournalRibbon(chbUseJournalRibbon2->isChecked());
+            driver->setUseSlipDocument(chkUseSlipDocument->isChecked());
+            driver->setStringQuantity(seStringQuantity->value());
+            driver->FeedDocument();
         });
     };
     auto test = [this] {
         Run([this] {
-            Driver().setRunningPeriod(sePeriod->value());
-            Driver().Test();
+            Driver()->setRunningPeriod(sePeriod->value());
+            Driver()->Test();
         });
     };
     auto cut = [this] {
         Run([this] {
-            Driver().setCutType(cbCutType->currentIndex() == 1);
-            Driver().CutCheck();
+            Driver()->setCutType(cbCutType->currentIndex() == 1);
+            Driver()->CutCheck();
         });
     };
     auto journal = [this] {
         Run([this] {
-            Driver().setOperationType(cbJrnOperationType->currentIndex());
-            Driver().JournalOperation();
+            Driver()->setOperationType(cbJrnOperationType->currentIndex());
+            Driver()->JournalOperation();
         });
     };
     Column{
@@ -62,7 +62,7 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             Form{GetRes("Период прогона в минутах:"), sePeriod},
             Row{
                 NewButton(this, "btnTest", GetRes("Начать"), test),
-                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([] { Driver().InterruptTest(); }); }),
+                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([] { Driver()->InterruptTest(); }); }),
                 st,
             },
         }),
@@ -71,7 +71,7 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             GetRes("Тип операции:"), cbJrnOperationType,
             NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
             Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
-                    [this] { Run([] { Driver().ContinuePrint(); }); }),
+                    [this] { Run([] { Driver()->ContinuePrint(); }); }),
                 st},
         }),
         st,

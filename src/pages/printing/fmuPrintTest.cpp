@@ -76,7 +76,7 @@ void TfmPrintTest::Wait(int ms)
 {
     const qint64 begin = TickCount();
     for (;;) {
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
         const qint64 passed = TickCount() - begin;
         if (passed > ms)
             break;
@@ -91,7 +91,8 @@ void TfmPrintTest::StartPrintWithLock()
     btnStopPrintWithLock->setEnabled(true);
     btnStartPrintWithLock->setEnabled(false);
     try {
-        RunPrintWithLock(Driver());
+        const TDriverRef driver = Driver();
+        RunPrintWithLock(*driver);
     } catch (...) {
         EndPrintWithLock();
         throw;
@@ -128,7 +129,7 @@ void TfmPrintTest::RunPrintWithLock(TDriver& driver)
         const qint64 elapsed = TickCount() - start;
         if (elapsed > 0) {
             ShowLockStatistics(cycles, errors, elapsed);
-            QCoreApplication::processEvents();
+            ProcessPageMessages();
             if (failed && chbStopOnError->isChecked())
                 break;
         }
@@ -181,7 +182,7 @@ void TfmPrintTest::ShowLockStatistics(int cycles, int errors, qint64 elapsedMs)
 void TfmPrintTest::EndPrintWithLock()
 {
     try {
-        Driver().Disconnect();
+        Driver()->Disconnect();
     } catch (...) {
         btnStopPrintWithLock->setEnabled(false);
         btnStartPrintWithLock->setEnabled(true);
@@ -197,46 +198,46 @@ void TfmPrintTest::SpeedPrintTest()
     TPageBracket bracket(*this);
     stop.Start(StopFlag);
     lblSpeedPrinting->clear();
-    QCoreApplication::processEvents();
+    ProcessPageMessages();
 
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     const int count = sePrintCount->value();
     const qint64 start = TickCount();
-    driver.setFontType(1);
-    driver.setUseReceiptRibbon(true);
-    driver.setUseJournalRibbon(false);
+    driver->setFontType(1);
+    driver->setUseReceiptRibbon(true);
+    driver->setUseJournalRibbon(false);
     for (int i = 1; i <= count && !StopFlag; ++i) {
-        driver.setStringForPrinting(GetRes("Строка ") + QStringLiteral(" %1").arg(i));
-        if (driver.PrintString() != 0)
+        driver->setStringForPrinting(GetRes("Строка ") + QStringLiteral(" %1").arg(i));
+        if (driver->PrintString() != 0)
             break;
         const qint64 elapsed = TickCount() - start;
         if (elapsed > 0)
             lblSpeedPrinting->setText(FixedToStr(double(i) * 1000 / elapsed, 3));
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
 }
 
 void TfmPrintTest::FontsTest()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setUseReceiptRibbon(true);
-    driver.setUseJournalRibbon(false);
+    const TDriverRef driver = Driver();
+    driver->setUseReceiptRibbon(true);
+    driver->setUseJournalRibbon(false);
     const QString sample = QStringLiteral("0123456789").repeated(11);
-    driver.setFontType(1);
-    if (driver.GetFontMetrics() != 0)
+    driver->setFontType(1);
+    if (driver->GetFontMetrics() != 0)
         return;
-    const int fontCount = driver.FontCount();
+    const int fontCount = driver->FontCount();
     for (int font = 1; font <= fontCount; ++font) {
-        driver.setFontType(font);
-        if (driver.GetFontMetrics() != 0)
+        driver->setFontType(font);
+        if (driver->GetFontMetrics() != 0)
             return;
-        const int width = driver.CharWidth() > 0 ? driver.PrintWidth() / driver.CharWidth() : 40;
-        driver.setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(font));
-        if (driver.PrintStringWithFont() != 0)
+        const int width = driver->CharWidth() > 0 ? driver->PrintWidth() / driver->CharWidth() : 40;
+        driver->setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(font));
+        if (driver->PrintStringWithFont() != 0)
             return;
-        driver.setStringForPrinting(sample.left(width));
-        if (driver.PrintStringWithFont() != 0)
+        driver->setStringForPrinting(sample.left(width));
+        if (driver->PrintStringWithFont() != 0)
             return;
     }
 }

@@ -110,30 +110,30 @@ void TfmPrintText::PrintLine(int (TDriver::*method)(), bool withSlipCheck, bool 
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    SetRibbonFlags(driver);
+    const TDriverRef driver = Driver();
+    SetRibbonFlags(*driver);
     if (withSlipCheck)
-        driver.setUseSlipCheck(chkUseSlipCheck->isChecked());
-    driver.setStringForPrinting(edtStringForPrinting->text());
+        driver->setUseSlipCheck(chkUseSlipCheck->isChecked());
+    driver->setStringForPrinting(edtStringForPrinting->text());
     if (withFont)
-        driver.setFontType(seFontType->value());
-    (driver.*method)();
+        driver->setFontType(seFontType->value());
+    ((*driver).*method)();
 }
 
 void TfmPrintText::CallPlain(int (TDriver::*method)())
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    (Driver().*method)();
+    ((*Driver()).*method)();
 }
 
 void TfmPrintText::PrintMemo()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    SetRibbonFlags(driver);
-    driver.setFontType(seFontType->value());
+    const TDriverRef driver = Driver();
+    SetRibbonFlags(*driver);
+    driver->setFontType(seFontType->value());
     stop.Start(FStop);
-    PrintLinesWithFont(driver, MemoTextLines(Memo), FStop);
+    PrintLinesWithFont(*driver, MemoTextLines(Memo), FStop);
 }

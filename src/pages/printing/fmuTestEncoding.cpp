@@ -71,12 +71,12 @@ void TfmTestEncoding::PrintMemo()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setFontType(seFontType->value());
-    driver.setUseReceiptRibbon(true);
-    driver.setUseJournalRibbon(true);
-    driver.setUseSlipDocument(true);
-    driver.setUseSlipCheck(false);
+    const TDriverRef driver = Driver();
+    driver->setFontType(seFontType->value());
+    driver->setUseReceiptRibbon(true);
+    driver->setUseJournalRibbon(true);
+    driver->setUseSlipDocument(true);
+    driver->setUseSlipCheck(false);
     stop.Start(FStop);
-    PrintLinesWithFont(driver, MemoTextLines(Memo), FStop);
+    PrintLinesWithFont(*driver, MemoTextLines(Memo), FStop);
 }

@@ -1,8 +1,8 @@
 #include "TestReceiptCalls.h"
 
 #include "driver/Driver.h"
+#include "shell/Page.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 
 int CallRepeating(TDriver& driver, int (TDriver::*method)(), int busyCode)
@@ -11,7 +11,7 @@ int CallRepeating(TDriver& driver, int (TDriver::*method)(), int busyCode)
     elapsed.start();
     int result = (driver.*method)();
     for (int tries = 1; result == busyCode && tries < RepeatMaxTries && elapsed.elapsed() < RepeatMaxMs; ++tries) {
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
         result = (driver.*method)();
     }
     return result;

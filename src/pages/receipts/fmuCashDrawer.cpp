@@ -22,7 +22,7 @@ TfmCashDrawer::TfmCashDrawer(QWidget* parent)
 void TfmCashDrawer::OpenDrawer()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setDrawerNumber(seDrawer->value());
-    driver.OpenDrawer();
+    const TDriverRef driver = Driver();
+    driver->setDrawerNumber(seDrawer->value());
+    driver->OpenDrawer();
 }

@@ -161,13 +161,13 @@ void TfmReceipt::UpdatePage()
 {
     if (!DriverExists())
         return;
-    TDriver& driver = Driver();
-    if (driver.ModelIndex() == 0)
+    const TDriverRef driver = Driver();
+    if (driver->ModelIndex() == 0)
         return;
-    driver.setModelParamNumber(31);
-    if (driver.ReadModelParamValue() != 0)
+    driver->setModelParamNumber(31);
+    if (driver->ReadModelParamValue() != 0)
         return;
-    const bool correction = driver.ModelParamValue().toString().toInt() == 3;
+    const bool correction = driver->ModelParamValue().toString().toInt() == 3;
     btnStorno->setText(correction ? GetRes("Коррекция") : GetRes("Сторно"));
     btnStornoCharge->setText(correction ? GetRes("Коррекция надбавки") : GetRes("Сторно надбавки"));
     btnStornoDiscount->setText(correction ? GetRes("Коррекция скидки") : GetRes("Сторно скидки"));
@@ -176,26 +176,26 @@ void TfmReceipt::UpdatePage()
 
 void TfmReceipt::SetTaxes()
 {
-    TDriver& driver = Driver();
-    driver.setTax1(cbTaxes[0]->currentIndex());
-    driver.setTax2(cbTaxes[1]->currentIndex());
-    driver.setTax3(cbTaxes[2]->currentIndex());
-    driver.setTax4(cbTaxes[3]->currentIndex());
+    const TDriverRef driver = Driver();
+    driver->setTax1(cbTaxes[0]->currentIndex());
+    driver->setTax2(cbTaxes[1]->currentIndex());
+    driver->setTax3(cbTaxes[2]->currentIndex());
+    driver->setTax4(cbTaxes[3]->currentIndex());
 }
 
 void TfmReceipt::SetParams()
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     CheckIntStr(edtQuantity->text(), GetRes("Количество"));
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
-    driver.setQuantity(StrToFloat(edtQuantity->text()));
-    driver.setDepartment(seDepartment->value());
+    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver->setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
+    driver->setQuantity(StrToFloat(edtQuantity->text()));
+    driver->setDepartment(seDepartment->value());
     SetTaxes();
-    driver.setUseWareCode(cbUseWareCode->isChecked());
-    driver.setWareCode(StrToInt(edtWareCode->text()));
-    driver.Connect();
-    driver.setStringForPrinting(edtName->text());
+    driver->setUseWareCode(cbUseWareCode->isChecked());
+    driver->setWareCode(StrToInt(edtWareCode->text()));
+    driver->Connect();
+    driver->setStringForPrinting(edtName->text());
 }
 
 void TfmReceipt::CheckCloseFields()
@@ -207,55 +207,55 @@ void TfmReceipt::CheckCloseFields()
 
 void TfmReceipt::SetCloseParams()
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
     SetTaxes();
-    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    driver.setStringForPrinting(edtStringForPrint->text());
+    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    driver->setStringForPrinting(edtStringForPrint->text());
 }
 
 void TfmReceipt::Item(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     SetParams();
-    (Driver().*method)();
+    ((*Driver()).*method)();
 }
 
 void TfmReceipt::Call(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    (Driver().*method)();
+    ((*Driver()).*method)();
 }
 
 void TfmReceipt::CheckSubTotal()
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    if (driver.CheckSubTotal() != 0)
+    const TDriverRef driver = Driver();
+    if (driver->CheckSubTotal() != 0)
         edtCheckSubTotal->clear();
     else
-        edtCheckSubTotal->setText(driver.AmountToStr(driver.Summ1()));
+        edtCheckSubTotal->setText(driver->AmountToStr(driver->Summ1()));
 }
 
 void TfmReceipt::CashMove(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     CheckIntStr(edtSumms[0]->text(), GetRes("Сумма 1"));
-    TDriver& driver = Driver();
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    (driver.*method)();
+    const TDriverRef driver = Driver();
+    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    ((*driver).*method)();
 }
 
 void TfmReceipt::OpenCheck()
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setCheckType(ComboCode(cbCheckType));
-    driver.OpenCheck();
+    const TDriverRef driver = Driver();
+    driver->setCheckType(ComboCode(cbCheckType));
+    driver->OpenCheck();
 }
 
 void TfmReceipt::ShowChange(int result)
@@ -263,27 +263,27 @@ void TfmReceipt::ShowChange(int result)
     if (result != 0)
         edtChange->clear();
     else
-        edtChange->setText(Driver().AmountToStr(Driver().Change()));
+        edtChange->setText(Driver()->AmountToStr(Driver()->Change()));
 }
 
 void TfmReceipt::CloseCheck()
 {
     const TPageBracket bracket(*this);
     SetCloseParams();
-    ShowChange(Driver().CloseCheck());
+    ShowChange(Driver()->CloseCheck());
 }
 
 void TfmReceipt::CloseCheckKPK()
 {
     const TPageBracket bracket(*this);
     SetCloseParams();
-    TDriver& driver = Driver();
-    const int result = driver.CloseCheckWithKPK();
+    const TDriverRef driver = Driver();
+    const int result = driver->CloseCheckWithKPK();
     ShowChange(result);
     if (result != 0)
         edtKPKStr->clear();
     else
-        edtKPKStr->setText(driver.KPKStr());
+        edtKPKStr->setText(driver->KPKStr());
 }
 
 void TfmReceipt::CloseCheckEx()
@@ -293,63 +293,63 @@ void TfmReceipt::CloseCheckEx()
         for (int n = 5; n <= 16; ++n)
             FSumm[size_t(n)] = fmExPayments2->Summ[size_t(n)];
     CheckCloseFields();
-    TDriver& driver = Driver();
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
-    driver.setSumm5(FSumm[5]);
-    driver.setSumm6(FSumm[6]);
-    driver.setSumm7(FSumm[7]);
-    driver.setSumm8(FSumm[8]);
-    driver.setSumm9(FSumm[9]);
-    driver.setSumm10(FSumm[10]);
-    driver.setSumm11(FSumm[11]);
-    driver.setSumm12(FSumm[12]);
-    driver.setSumm13(FSumm[13]);
-    driver.setSumm14(FSumm[14]);
-    driver.setSumm15(FSumm[15]);
-    driver.setSumm16(FSumm[16]);
+    const TDriverRef driver = Driver();
+    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    driver->setSumm5(FSumm[5]);
+    driver->setSumm6(FSumm[6]);
+    driver->setSumm7(FSumm[7]);
+    driver->setSumm8(FSumm[8]);
+    driver->setSumm9(FSumm[9]);
+    driver->setSumm10(FSumm[10]);
+    driver->setSumm11(FSumm[11]);
+    driver->setSumm12(FSumm[12]);
+    driver->setSumm13(FSumm[13]);
+    driver->setSumm14(FSumm[14]);
+    driver->setSumm15(FSumm[15]);
+    driver->setSumm16(FSumm[16]);
     SetTaxes();
-    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    driver.setStringForPrinting(edtStringForPrint->text());
-    ShowChange(driver.CloseCheckEx());
+    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    driver->setStringForPrinting(edtStringForPrint->text());
+    ShowChange(driver->CloseCheckEx());
 }
 
 void TfmReceipt::CloseCheckBel()
 {
     const TPageBracket bracket(*this);
     CheckCloseFields();
-    TDriver& driver = Driver();
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
-    driver.setDiscountValue(GetSumm(edtDiscountValue->text(), QStringLiteral("DiscountValue")));
-    driver.setChargeValue(GetSumm(edtChargeValue->text(), QStringLiteral("ChargeValue")));
-    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    ShowChange(driver.CloseCheckBel());
+    const TDriverRef driver = Driver();
+    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    driver->setDiscountValue(GetSumm(edtDiscountValue->text(), QStringLiteral("DiscountValue")));
+    driver->setChargeValue(GetSumm(edtChargeValue->text(), QStringLiteral("ChargeValue")));
+    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    ShowChange(driver->CloseCheckBel());
 }
 
 void TfmReceipt::Cancel(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    (driver.*method)();
-    driver.setOperationBlockFirstString(0);
+    const TDriverRef driver = Driver();
+    ((*driver).*method)();
+    driver->setOperationBlockFirstString(0);
 }
 
 void TfmReceipt::ExciseOperation()
 {
     const TPageBracket bracket(*this);
     CheckIntStr(edtPrice->text(), GetRes("Цена"));
-    TDriver& driver = Driver();
-    driver.setOperationType(ComboCode(cbOperationType));
-    driver.setExciseCode(seExciseCode->value());
-    driver.setDepartment(seDepartment->value());
-    driver.setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
+    const TDriverRef driver = Driver();
+    driver->setOperationType(ComboCode(cbOperationType));
+    driver->setExciseCode(seExciseCode->value());
+    driver->setDepartment(seDepartment->value());
+    driver->setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
     SetTaxes();
-    driver.setStringForPrinting(edtStringForPrint->text());
-    driver.setBarCode(edtBarcode->text());
-    driver.ExcisableOperation();
+    driver->setStringForPrinting(edtStringForPrint->text());
+    driver->setBarCode(edtBarcode->text());
+    driver->ExcisableOperation();
 }

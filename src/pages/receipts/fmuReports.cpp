@@ -51,20 +51,20 @@ void TfmReports::Report(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    (Driver().*method)();
+    ((*Driver()).*method)();
 }
 
 void TfmReports::OpenSession()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    TDriver& driver = Driver();
-    Check(driver.OpenSession());
-    if (driver.GetModelID() != 254)
+    const TDriverRef driver = Driver();
+    Check(driver->OpenSession());
+    if (driver->GetModelID() != 254)
         return;
-    Check(driver.GetShortECRStatus());
+    Check(driver->GetShortECRStatus());
     memResult->appendPlainText(GetRes("Состояние обновления ключей:"));
-    memResult->appendPlainText(GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus())
+    memResult->appendPlainText(GetUpdateKeysResult(driver->UpdateKeysResultCode(), driver->UpdateKeysStatus())
                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
@@ -72,11 +72,11 @@ void TfmReports::BuildCalculationStateReport()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    TDriver& driver = Driver();
-    Check(driver.FNBuildCalculationStateReport());
-    AddLine(GetRes("Номер ФД"), UInt32Str(driver.DocumentNumber()));
-    AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
-    AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver.DocumentCount()));
+    const TDriverRef driver = Driver();
+    Check(driver->FNBuildCalculationStateReport());
+    AddLine(GetRes("Номер ФД"), UInt32Str(driver->DocumentNumber()));
+    AddLine(GetRes("Фискальный признак"), UInt32Str(driver->FiscalSign()));
+    AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver->DocumentCount()));
     AddLine(GetRes("Дата первого неподтвержденного документа"),
-        QLocale().toString(SumDateTime(driver.Date(), driver.Time()), QLocale::ShortFormat));
+        QLocale().toString(SumDateTime(driver->Date(), driver->Time()), QLocale::ShortFormat));
 }

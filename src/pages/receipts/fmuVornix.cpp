@@ -78,12 +78,12 @@ TfmVornix::TfmVornix(QWidget* parent)
 
 void TfmVornix::UpdatePage()
 {
-    edtCashRegisterCode->setText(Driver().VornixCashRegisterCode());
+    edtCashRegisterCode->setText(Driver()->VornixCashRegisterCode());
 }
 
 void TfmVornix::UpdateObject()
 {
-    Driver().setVornixCashRegisterCode(edtCashRegisterCode->text());
+    Driver()->setVornixCashRegisterCode(edtCashRegisterCode->text());
 }
 
 void TfmVornix::Log(const QString& text)
@@ -93,13 +93,13 @@ void TfmVornix::Log(const QString& text)
 
 void TfmVornix::LogStatus()
 {
-    const int status = Driver().VornixPayStatus();
+    const int status = Driver()->VornixPayStatus();
     Log(QStringLiteral("Pay status:%1 [%2]").arg(status).arg(StatusCodeToStr(status)));
 }
 
 void TfmVornix::LogResponse(const QString& caption)
 {
-    Log(caption + Driver().VornixProcessingResponse());
+    Log(caption + Driver()->VornixProcessingResponse());
 }
 
 void TfmVornix::ClearPaymentIDs()
@@ -110,9 +110,9 @@ void TfmVornix::ClearPaymentIDs()
 
 void TfmVornix::ShowPaymentIDs()
 {
-    TDriver& driver = Driver();
-    edtServerPaymentID->setText(driver.VornixServerPaymentID());
-    edtClientPaymentID->setText(driver.VornixClientPaymentID());
+    const TDriverRef driver = Driver();
+    edtServerPaymentID->setText(driver->VornixServerPaymentID());
+    edtClientPaymentID->setText(driver->VornixClientPaymentID());
 }
 
 void TfmVornix::DrawQr(const QString& text)
@@ -125,38 +125,38 @@ void TfmVornix::DrawQr(const QString& text)
 
 int TfmVornix::GetPrintWidth()
 {
-    TDriver& driver = Driver();
-    driver.setFontType(1);
-    if (driver.GetFontMetrics() != 0)
+    const TDriverRef driver = Driver();
+    driver->setFontType(1);
+    if (driver->GetFontMetrics() != 0)
         return FallbackPrintWidth;
     // A font without a character width gives no usable line either.
-    const int charWidth = driver.CharWidth();
-    return charWidth == 0 ? FallbackPrintWidth : driver.PrintWidth() / charWidth;
+    const int charWidth = driver->CharWidth();
+    return charWidth == 0 ? FallbackPrintWidth : driver->PrintWidth() / charWidth;
 }
 
 void TfmVornix::CreatePayData()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     Log(QStringLiteral("CREATE PAY DATA"));
     ClearPaymentIDs();
-    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver.VornixCreatePayData());
+    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver->VornixCreatePayData());
     ShowPaymentIDs();
-    DrawQr(driver.BarCode());
+    DrawQr(driver->BarCode());
     LogResponse();
 }
 
 void TfmVornix::CreatePayDataByLink()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     Log(QStringLiteral("CREATE PAY DATA BY CODE"));
     ClearPaymentIDs();
-    driver.setVornixCashRegisterCode(edtCashRegisterCode->text());
+    driver->setVornixCashRegisterCode(edtCashRegisterCode->text());
     DrawQr(edtCashRegisterCode->text());
-    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver.VornixCreatePayDataByCode());
+    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver->VornixCreatePayDataByCode());
     ShowPaymentIDs();
     LogResponse();
 }
@@ -164,11 +164,11 @@ void TfmVornix::CreatePayDataByLink()
 void TfmVornix::CheckStatus()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     Log(QStringLiteral("STATUS"));
-    Check(driver.VornixGetPayStatus());
+    Check(driver->VornixGetPayStatus());
     LogStatus();
-    Log(QStringLiteral("Is status final: ") + (driver.VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
+    Log(QStringLiteral("Is status final: ") + (driver->VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
     LogResponse();
 }
 
@@ -176,7 +176,7 @@ void TfmVornix::Cancel()
 {
     TPageBracket bracket(*this);
     Log(QStringLiteral("CANCEL"));
-    Check(Driver().VornixCancel());
+    Check(Driver()->VornixCancel());
     LogStatus();
     LogResponse(QStringLiteral("Processing respnose: "));
 }
@@ -184,11 +184,11 @@ void TfmVornix::Cancel()
 void TfmVornix::Refund()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     Log(QStringLiteral("REFUND"));
-    driver.setVornixServerPaymentID(edtServerPaymentID->text());
-    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver.VornixRefund());
+    driver->setVornixServerPaymentID(edtServerPaymentID->text());
+    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver->VornixRefund());
     LogStatus();
     LogResponse();
 }
@@ -196,12 +196,12 @@ void TfmVornix::Refund()
 void TfmVornix::CreateCashRegisterCode()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     edtCashRegisterCode->clear();
-    Check(driver.VornixCreateCashRegisterCode());
-    DrawQr(driver.VornixCashRegisterCode());
-    edtCashRegisterCode->setText(driver.VornixCashRegisterCode());
-    driver.SaveParams();
+    Check(driver->VornixCreateCashRegisterCode());
+    DrawQr(driver->VornixCashRegisterCode());
+    edtCashRegisterCode->setText(driver->VornixCashRegisterCode());
+    driver->SaveParams();
     LogResponse();
 }
 
@@ -210,26 +210,26 @@ void TfmVornix::PrintQR()
     if (FQRCode.isEmpty())
         return;
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    const auto restore = qScopeGuard([&driver, saved = driver.BarCode()] { driver.setBarCode(saved); });
-    driver.setBarCode(FQRCode);
-    driver.setBarcodeType(QrBarcodeType);
-    driver.setBarcodeStartBlockNumber(0);
-    driver.setBarcodeParameter1(0);
-    driver.setBarcodeParameter2(0);
-    driver.setBarcodeParameter3(QrDotSize);
-    driver.setBarcodeParameter4(0);
-    driver.setBarcodeParameter5(QrErrorCorrection);
-    driver.setBarcodeAlignment(0);
-    Check(driver.LoadAndPrint2DBarcode());
-    Check(driver.WaitForPrinting());
+    const TDriverRef driver = Driver();
+    const auto restore = qScopeGuard([&driver, saved = driver->BarCode()] { driver->setBarCode(saved); });
+    driver->setBarCode(FQRCode);
+    driver->setBarcodeType(QrBarcodeType);
+    driver->setBarcodeStartBlockNumber(0);
+    driver->setBarcodeParameter1(0);
+    driver->setBarcodeParameter2(0);
+    driver->setBarcodeParameter3(QrDotSize);
+    driver->setBarcodeParameter4(0);
+    driver->setBarcodeParameter5(QrErrorCorrection);
+    driver->setBarcodeAlignment(0);
+    Check(driver->LoadAndPrint2DBarcode());
+    Check(driver->WaitForPrinting());
     const auto printLine = [&driver](const QString& line) {
-        driver.setStringForPrinting(line);
-        Check(driver.PrintString());
-        Check(driver.WaitForPrinting());
+        driver->setStringForPrinting(line);
+        Check(driver->PrintString());
+        Check(driver->WaitForPrinting());
     };
     printLine(QStringLiteral(" "));
     printLine(GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth()));
-    driver.setStringQuantity(FeedLines);
-    Check(driver.FeedDocument());
+    driver->setStringQuantity(FeedLines);
+    Check(driver->FeedDocument());
 }

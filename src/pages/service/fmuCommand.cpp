@@ -54,12 +54,12 @@ TfmCommand::TfmCommand(QWidget* parent)
 void TfmCommand::btnSendClick()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    TFendrixLock lock(driver);
-    driver.setBinaryConversion(1);
-    driver.setTransferBytes(edtTxData->text());
-    driver.ExchangeBytes();
-    edtRxData->setText(driver.TransferBytes());
+    const TDriverRef driver = Driver();
+    TFendrixLock lock(*driver);
+    driver->setBinaryConversion(1);
+    driver->setTransferBytes(edtTxData->text());
+    driver->ExchangeBytes();
+    edtRxData->setText(driver->TransferBytes());
 }
 
 void TfmCommand::btnScanClick()
@@ -72,11 +72,11 @@ void TfmCommand::btnScanClick()
             continue;
         int result = 0;
         {
-            TDriver& driver = Driver();
-            TFendrixLock lock(driver);
-            driver.setBinaryConversion(1);
-            driver.setTransferBytes(Hex2(code));
-            result = driver.ExchangeBytes();
+            const TDriverRef driver = Driver();
+            TFendrixLock lock(*driver);
+            driver->setBinaryConversion(1);
+            driver->setTransferBytes(Hex2(code));
+            result = driver->ExchangeBytes();
         }
         if (result == NotSupported)
             memOut->appendPlainText(Hex2(code));
@@ -84,16 +84,16 @@ void TfmCommand::btnScanClick()
             memOut->appendPlainText(QStringLiteral("Error: ") + Hex2(result));
             return;
         }
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
 }
 
 void TfmCommand::btnPingClick()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setURL(edtURL->text());
-    Check(driver.Ping());
-    edtPingResult->setText(QString::number(driver.PingResult()));
-    edtPingTime->setText(QString::number(driver.PingTime()));
+    const TDriverRef driver = Driver();
+    driver->setURL(edtURL->text());
+    Check(driver->Ping());
+    edtPingResult->setText(QString::number(driver->PingResult()));
+    edtPingTime->setText(QString::number(driver->PingTime()));
 }

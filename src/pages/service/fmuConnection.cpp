@@ -54,7 +54,7 @@ TfmConnection::TfmConnection(QWidget* parent)
             GetRes("Скорость:"), cbBaudRate, br,
             GetRes("Таймаут:"), seTimeout, br,
             Button("btnConnect", "Установить связь", [this] { Run([this] { Connect(); }); }),
-            Button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver().Disconnect(); }); }),
+            Button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver()->Disconnect(); }); }),
         }),
         Group(GetRes("Параметры обмена"), Form{
             GetRes("Интерфейс:"), cbPortNumber, br,
@@ -74,7 +74,7 @@ TfmConnection::TfmConnection(QWidget* parent)
     }.attachTo(this);
     // Only the user's click writes Connected; UpdatePage ticks the box without a driver call.
     Bind(chkConnected, &QCheckBox::clicked, this, [this] {
-        Run([this] { Driver().setConnected(chkConnected->isChecked()); });
+        Run([this] { Driver()->setConnected(chkConnected->isChecked()); });
     });
     Bind(cbPortNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateTCPFields(); });
     UpdateTCPFields();
@@ -100,20 +100,20 @@ void TfmConnection::showEvent(QShowEvent* event)
     RunGuarded([this] {
         if (!DriverExists())
             return;
-        TDriver& driver = Driver();
-        seTimeout->setValue(driver.Timeout());
-        cbBaudRate->setCurrentIndex(driver.BaudRate());
-        cbCOMNumber->setCurrentIndex(driver.ComNumber() - 1);
-        edtTCPPortReal->setText(QString::number(driver.TCPPort()));
-        seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
-        seConnectionTimeout->setValue(driver.ConnectionTimeout());
+        const TDriverRef driver = Driver();
+        seTimeout->setValue(driver->Timeout());
+        cbBaudRate->setCurrentIndex(driver->BaudRate());
+        cbCOMNumber->setCurrentIndex(driver->ComNumber() - 1);
+        edtTCPPortReal->setText(QString::number(driver->TCPPort()));
+        seTCPPortCode->setValue(EncodeTCPPort(quint16(driver->TCPPort())));
+        seConnectionTimeout->setValue(driver->ConnectionTimeout());
     });
 }
 
 void TfmConnection::UpdatePage()
 {
     if (DriverExists())
-        chkConnected->setChecked(Driver().Connected());
+        chkConnected->setChecked(Driver()->Connected());
 }
 
 int TfmConnection::TCPPortOfCode() const
@@ -131,39 +131,39 @@ void TfmConnection::Run(Fn fn)
 
 void TfmConnection::Connect()
 {
-    TDriver& driver = Driver();
-    driver.setComNumber(cbCOMNumber->currentIndex() + 1);
-    driver.setBaudRate(cbBaudRate->currentIndex());
-    driver.setTimeout(seTimeout->value());
-    driver.setTCPPort(TCPPortOfCode());
-    driver.Connect();
+    const TDriverRef driver = Driver();
+    driver->setComNumber(cbCOMNumber->currentIndex() + 1);
+    driver->setBaudRate(cbBaudRate->currentIndex());
+    driver->setTimeout(seTimeout->value());
+    driver->setTCPPort(TCPPortOfCode());
+    driver->Connect();
 }
 
 void TfmConnection::GetParams()
 {
-    TDriver& driver = Driver();
-    driver.setPortNumber(ComboCode(cbPortNumber));
-    if (driver.GetExchangeParam() != 0)
+    const TDriverRef driver = Driver();
+    driver->setPortNumber(ComboCode(cbPortNumber));
+    if (driver->GetExchangeParam() != 0)
         return;
-    seTimeout->setValue(driver.Timeout());
-    cbBaudRate->setCurrentIndex(driver.BaudRate());
-    seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
+    seTimeout->setValue(driver->Timeout());
+    cbBaudRate->setCurrentIndex(driver->BaudRate());
+    seTCPPortCode->setValue(EncodeTCPPort(quint16(driver->TCPPort())));
 }
 
 void TfmConnection::SetParams()
 {
-    TDriver& driver = Driver();
-    driver.setTimeout(seTimeout->value());
-    driver.setBaudRate(cbBaudRate->currentIndex());
-    driver.setTCPPort(TCPPortOfCode());
-    driver.setPortNumber(ComboCode(cbPortNumber));
-    driver.SetExchangeParam();
+    const TDriverRef driver = Driver();
+    driver->setTimeout(seTimeout->value());
+    driver->setBaudRate(cbBaudRate->currentIndex());
+    driver->setTCPPort(TCPPortOfCode());
+    driver->setPortNumber(ComboCode(cbPortNumber));
+    driver->SetExchangeParam();
 }
 
 void TfmConnection::Wait(TFendrixMember method)
 {
     Run([this, method] {
-        Driver().setConnectionTimeout(seConnectionTimeout->value());
-        Driver().call(method);
+        Driver()->setConnectionTimeout(seConnectionTimeout->value());
+        Driver()->call(method);
     });
 }

@@ -4,13 +4,14 @@
 #include "common/NotifyThread.h"
 #include "common/SystemUtils.h"
 #include "common/Texts.h"
-#include "pages/service/WorkerDriver.h"
+#include "driver/Driver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
+#include <utility>
 
 using namespace Layouting;
 
@@ -65,14 +66,26 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
 TfmConnectionTest::~TfmConnectionTest()
 {
     FStopFlag = true;
+    const TFendrixUnlock unlock; // the worker may be waiting for a driver lock of this thread
     FThread.reset(); // waits for the worker; the hand-back is not run any more
 }
 
-void TfmConnectionTest::StopWorkers()
+void TfmConnectionTest::StopWorkers() { StopAndWait(); }
+
+void TfmConnectionTest::StopAndWait()
 {
     FStopFlag = true;
-    if (FThread)
+    if (FThread) {
+        const TFendrixUnlock unlock;
         FThread->WaitFor();
+    }
+}
+
+void TfmConnectionTest::EnableButtons(bool value)
+{
+    TPage::EnableButtons(value);
+    if (value)
+        EnableStart(!FRunning);
 }
 
 void TfmConnectionTest::closeEvent(QCloseEvent* event)
@@ -91,36 +104,42 @@ void TfmConnectionTest::EnableStart(bool enabled)
 
 void TfmConnectionTest::btnStartClick()
 {
-    const TDriverConnection connection = TDriverConnection::Of(Driver());
+    // A test still running ends first: its worker must see the stop flag before it is cleared.
+    StopAndWait();
+    const TDriverRef driver = Driver();
+    {
+        const TFendrixLock lock(*driver);
+        driver->setCheckFMConnection(chkCheckFM->isChecked());
+        driver->setStatusCommand(chkUseShortStatus->isChecked() ? 1 : 2);
+    }
     FRepCount = 0;
     FErrCount = 0;
     FStopFlag = false;
     FStopOnError = chbStopOnError->isChecked();
     FCheckFM = chkCheckFM->isChecked();
     FShortStatus = chkUseShortStatus->isChecked();
+    FRunning = true;
     EnableStart(false);
     const quint32 tickCount = GetTickCount();
     FThread.reset();
-    FWorkerDriver.reset();
-    FThread = std::make_unique<TNotifyThread>([this, connection, tickCount] {
-        FWorkerDriver = connection.NewDriver();
-        Execute(tickCount);
-    });
+    FDriver = driver;
+    FThread = std::make_unique<TNotifyThread>([this, driver, tickCount] { Execute(*driver, tickCount); });
     FThread->setOnTerminate([this] { ThreadFinished(); });
     FThread->start();
     FTimer.start();
 }
 
-void TfmConnectionTest::Execute(quint32 tickCount)
+void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
 {
-    TDriver& driver = *FWorkerDriver;
-    driver.setCheckFMConnection(FCheckFM);
-    driver.setStatusCommand(FShortStatus ? 1 : 2);
     while (!FStopFlag) {
         const int repCount = ++FRepCount;
-        const int result = FCheckFM ? driver.FNGetStatus()
-            : FShortStatus          ? driver.GetShortECRStatus()
-                                    : driver.GetDeviceMetrics();
+        int result = 0;
+        {
+            const TFendrixLock lock(driver);
+            result = FCheckFM ? driver.FNGetStatus()
+                : FShortStatus ? driver.GetShortECRStatus()
+                               : driver.GetDeviceMetrics();
+        }
         FResultCode = result;
         if (result != 0)
             ++FErrCount;
@@ -139,8 +158,12 @@ void TfmConnectionTest::Execute(quint32 tickCount)
 void TfmConnectionTest::ThreadFinished()
 {
     FTimer.stop();
-    if (FWorkerDriver)
-        RunGuarded([this] { FWorkerDriver->Disconnect(); });
+    if (const TDriverRef driver = std::exchange(FDriver, nullptr))
+        RunGuarded([&driver] {
+            const TFendrixLock lock(*driver);
+            driver->Disconnect();
+        });
+    FRunning = false;
     EnableStart(true);
     // A driver error that ended the worker is shown; the page is idle again either way.
     if (std::exception_ptr error = FThread ? FThread->FatalException() : nullptr)
@@ -163,13 +186,13 @@ void TfmConnectionTest::UpdateInfo()
 void TfmConnectionTest::btnConnectionTestClick()
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setStringForPrinting(GetRes("Строка для печати"));
+    const TDriverRef driver = Driver();
+    driver->setStringForPrinting(GetRes("Строка для печати"));
     const quint32 tickCount = GetTickCount();
     for (int i = 0; i < PrintLineCount; ++i)
-        if (driver.PrintString() != 0)
+        if (driver->PrintString() != 0)
             break;
-    driver.setCutType(true);
-    driver.CutCheck();
+    driver->setCutType(true);
+    driver->CutCheck();
     edtTime->setText(QString::number(GetTickCount() - tickCount));
 }

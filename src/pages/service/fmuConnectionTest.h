@@ -19,6 +19,9 @@ public:
     explicit TfmConnectionTest(QWidget* parent = nullptr);
     ~TfmConnectionTest() override;
     void StopWorkers() override;
+    // Also keeps "Начать" disabled and "Прервать" enabled while the test runs, and "Прервать"
+    // disabled while it does not, whichever operation's buttons come back.
+    void EnableButtons(bool value) override;
 
     QLabel* lblRepCount;
     QLabel* lblErrCount;
@@ -34,11 +37,9 @@ public:
     QPushButton* btnConnectionTest;
     QLineEdit* edtTime;
 
-    bool Running() const { return FTimer.isActive(); }
+    bool Running() const { return FRunning; }
     int RepCount() const { return FRepCount; }
     int ErrCount() const { return FErrCount; }
-    // The worker's own driver object (null before the first run).
-    TDriver* WorkerDriver() const { return FWorkerDriver.get(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -46,10 +47,12 @@ protected:
 private:
     void btnStartClick();
     void btnConnectionTestClick();
-    void Execute(quint32 tickCount);
+    void Execute(TDriver& driver, quint32 tickCount);
     void ThreadFinished();
     void UpdateInfo();
     void EnableStart(bool enabled);
+    // Stops a running test and waits until its worker has ended and its finish has run.
+    void StopAndWait();
 
     // Written by the worker, read by the timer on the user-interface thread.
     std::atomic<int> FSpeed{0};
@@ -64,6 +67,8 @@ private:
     std::atomic<bool> FCheckFM{false};
     std::atomic<bool> FShortStatus{false};
     QTimer FTimer;
-    std::unique_ptr<TDriver> FWorkerDriver;
+    bool FRunning = false;
+    // The program's driver object the running test uses, kept to the test's end.
+    std::shared_ptr<TDriver> FDriver;
     std::unique_ptr<TNotifyThread> FThread;
 };

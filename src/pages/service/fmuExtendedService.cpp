@@ -135,33 +135,33 @@ int TfmExtendedService::ServiceTablePassword()
 
 void TfmExtendedService::SetTableValue(int table, int field, int value)
 {
-    TDriver& driver = Driver();
-    driver.setTableNumber(table);
-    driver.setRowNumber(1);
-    driver.setFieldNumber(field);
-    driver.setValueOfFieldInteger(value);
-    Check(driver.GetFieldStruct());
-    Check(driver.WriteTable());
+    const TDriverRef driver = Driver();
+    driver->setTableNumber(table);
+    driver->setRowNumber(1);
+    driver->setFieldNumber(field);
+    driver->setValueOfFieldInteger(value);
+    Check(driver->GetFieldStruct());
+    Check(driver->WriteTable());
 }
 
 // The service table is written with the service password; the operator's password is put
 // back afterwards, also when a call fails.
 void TfmExtendedService::SetServiceTableValue(int table, int field, int value)
 {
-    TDriver& driver = Driver();
-    const TPasswordKeeper keeper(driver);
-    driver.setTableNumber(table);
-    driver.setRowNumber(1);
-    driver.setFieldNumber(field);
-    driver.setValueOfFieldInteger(value);
-    Check(driver.GetFieldStruct());
-    driver.setPassword(ServiceTablePassword());
-    Check(driver.WriteTable());
+    const TDriverRef driver = Driver();
+    const TPasswordKeeper keeper(*driver);
+    driver->setTableNumber(table);
+    driver->setRowNumber(1);
+    driver->setFieldNumber(field);
+    driver->setValueOfFieldInteger(value);
+    Check(driver->GetFieldStruct());
+    driver->setPassword(ServiceTablePassword());
+    Check(driver->WriteTable());
 }
 
 void TfmExtendedService::SendRaw(const char* hex)
 {
-    Check(Driver().SendCommand(QByteArray::fromHex(hex)));
+    Check(Driver()->SendCommand(QByteArray::fromHex(hex)));
 }
 
 void TfmExtendedService::btnGetFwVersionClick()
@@ -169,7 +169,7 @@ void TfmExtendedService::btnGetFwVersionClick()
     const TPageBracket bracket(*this);
     edtFwVersion->clear();
     QByteArray answer;
-    Check(Driver().SendCommand(QByteArray::fromHex("FEEB00000000"), answer));
+    Check(Driver()->SendCommand(QByteArray::fromHex("FEEB00000000"), answer));
     edtFwVersion->setText(Win1251ToString(answer.mid(2)).trimmed());
 }
 
@@ -177,10 +177,10 @@ void TfmExtendedService::btnFNOSUSupportClick()
 {
     const TPageBracket bracket(*this);
     edtOSUSupport->clear();
-    TDriver& driver = Driver();
-    driver.FNGetOSUSupportStatus();
-    if (driver.ResultCode() == 0)
-        edtOSUSupport->setText(OsuSupportValueToString(driver.FNOSUSupportStatus()));
+    const TDriverRef driver = Driver();
+    driver->FNGetOSUSupportStatus();
+    if (driver->ResultCode() == 0)
+        edtOSUSupport->setText(OsuSupportValueToString(driver->FNOSUSupportStatus()));
 }
 
 void TfmExtendedService::WritePrintPreset(bool compact)

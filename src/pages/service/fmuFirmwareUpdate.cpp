@@ -80,21 +80,21 @@ void TfmFirmwareUpdate::btnOpenFileClick()
 
 bool TfmFirmwareUpdate::ConfirmConnection()
 {
-    TDriver& driver = Driver();
-    if (!Succeeded(driver.GetECRStatus()))
+    const TDriverRef driver = Driver();
+    if (!Succeeded(driver->GetECRStatus()))
         return true;
-    switch (driver.PortNumber()) {
+    switch (driver->PortNumber()) {
     case PortRS232:
         return Ask("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
                    "Выберите xmodem или подключите аппарат по USB.\r\nВсе равно продолжить?");
     case PortUpgradeBoard: {
-        driver.setTableNumber(14);
-        driver.setRowNumber(1);
-        driver.setFieldNumber(1);
-        const int result = driver.ReadTable();
+        driver->setTableNumber(14);
+        driver->setRowNumber(1);
+        driver->setFieldNumber(1);
+        const int result = driver->ReadTable();
         if (result < 0)
             Check(result);
-        if (result > 0 || driver.ValueOfFieldInteger() != 0)
+        if (result > 0 || driver->ValueOfFieldInteger() != 0)
             return Ask("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
                        "Следует подключиться к УМ напрямую по MicroUSB\r\nили установите карту памяти\r\n"
                        "и прошейте через меню \"10. Сервис - SD-Карта\".\r\nВсе равно продолжить?");
@@ -109,8 +109,8 @@ bool TfmFirmwareUpdate::ConfirmConnection()
 
 bool TfmFirmwareUpdate::ConfirmFNVersion()
 {
-    TDriver& driver = Driver();
-    if (!Succeeded(driver.FNGetVersion()) || IsFNCompatibleToFFD12(driver.FNSoftVersion()))
+    const TDriverRef driver = Driver();
+    if (!Succeeded(driver->FNGetVersion()) || IsFNCompatibleToFFD12(driver->FNSoftVersion()))
         return true;
     return Ask("Установленная в ККТ версия ФН скорее всего\r\nнесовместима c прошивкой для ФФД 1.2.\r\n"
                "Если вы пытаетесь установить прошивку \r\nдля ФФД 1.2, то это может привести к \r\n"
@@ -119,8 +119,8 @@ bool TfmFirmwareUpdate::ConfirmFNVersion()
 
 bool TfmFirmwareUpdate::ConfirmShift()
 {
-    TDriver& driver = Driver();
-    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == ShiftClosed)
+    const TDriverRef driver = Driver();
+    if (!Succeeded(driver->GetECRStatus()) || driver->ECRMode() == ShiftClosed)
         return true;
     return Ask("Смена не закрыта. Продолжить?");
 }
@@ -130,24 +130,24 @@ void TfmFirmwareUpdate::btnUpdateFirmwareClick()
     const TPageBracket bracket(*this);
     if (!ConfirmConnection() || !ConfirmFNVersion() || !ConfirmShift())
         return;
-    TDriver& driver = Driver();
-    driver.setUpdateFirmwareMethod(cbUpdateMethod->currentIndex());
-    driver.setFileName(edtFileName->text());
-    driver.UpdateFirmware();
+    const TDriverRef driver = Driver();
+    driver->setUpdateFirmwareMethod(cbUpdateMethod->currentIndex());
+    driver->setFileName(edtFileName->text());
+    driver->UpdateFirmware();
     Timer->start();
 }
 
 void TfmFirmwareUpdate::btnCancelFirmwareUpdateClick()
 {
     const TPageBracket bracket(*this);
-    Driver().CancelFirmwareUpdate();
+    Driver()->CancelFirmwareUpdate();
 }
 
 void TfmFirmwareUpdate::TimerTimer()
 {
-    TDriver& driver = Driver();
-    const int status = driver.UpdateFirmwareStatus();
-    edtFWUpdateStatus->setText(QStringLiteral("%1, %2").arg(status).arg(driver.UpdateFirmwareStatusMessage()));
+    const TDriverRef driver = Driver();
+    const int status = driver->UpdateFirmwareStatus();
+    edtFWUpdateStatus->setText(QStringLiteral("%1, %2").arg(status).arg(driver->UpdateFirmwareStatusMessage()));
     if (status != StatusRunning)
         Timer->stop();
 }

@@ -64,34 +64,34 @@ void TfmLogicDevice::Initialize()
 
 void TfmLogicDevice::SetLDParams()
 {
-    TDriver& driver = Driver();
-    driver.setLDName(edtLDName->text());
-    driver.setLDBaudrate(cbBaudRate->currentIndex());
-    driver.setLDComNumber(cbComNumber->currentIndex() + 1);
-    driver.setLDComputerName(edtComputerName->text());
-    driver.setLDTimeout(seTimeout->value());
+    const TDriverRef driver = Driver();
+    driver->setLDName(edtLDName->text());
+    driver->setLDBaudrate(cbBaudRate->currentIndex());
+    driver->setLDComNumber(cbComNumber->currentIndex() + 1);
+    driver->setLDComputerName(edtComputerName->text());
+    driver->setLDTimeout(seTimeout->value());
 }
 
 void TfmLogicDevice::GetLDParams()
 {
-    TDriver& driver = Driver();
-    edtLDName->setText(driver.LDName());
-    seLDNumber->setValue(driver.LDNumber());
-    cbComNumber->setCurrentIndex(driver.LDComNumber() - 1);
-    cbBaudRate->setCurrentIndex(driver.LDBaudrate());
-    edtLDCount->setText(QString::number(driver.LDCount()));
-    seLDIndex->setValue(driver.LDIndex());
-    edtComputerName->setText(driver.LDComputerName());
-    seTimeout->setValue(driver.LDTimeout());
+    const TDriverRef driver = Driver();
+    edtLDName->setText(driver->LDName());
+    seLDNumber->setValue(driver->LDNumber());
+    cbComNumber->setCurrentIndex(driver->LDComNumber() - 1);
+    cbBaudRate->setCurrentIndex(driver->LDBaudrate());
+    edtLDCount->setText(QString::number(driver->LDCount()));
+    seLDIndex->setValue(driver->LDIndex());
+    edtComputerName->setText(driver->LDComputerName());
+    seTimeout->setValue(driver->LDTimeout());
 }
 
 void TfmLogicDevice::RunWithNumber(TFendrixMember method, bool withNumber)
 {
     TPageBracket bracket(*this);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     if (withNumber)
-        driver.setLDNumber(seLDNumber->value());
-    driver.call(method);
+        driver->setLDNumber(seLDNumber->value());
+    driver->call(method);
     GetLDParams();
 }
 
@@ -99,24 +99,24 @@ void TfmLogicDevice::btnAddLDClick()
 {
     TPageBracket bracket(*this);
     SetLDParams();
-    Driver().AddLD();
+    Driver()->AddLD();
     GetLDParams();
 }
 
 void TfmLogicDevice::btnEnumLDClick()
 {
     TPageBracket bracket(*this);
-    Driver().setLDIndex(seLDIndex->value());
-    Driver().EnumLD();
+    Driver()->setLDIndex(seLDIndex->value());
+    Driver()->EnumLD();
     GetLDParams();
 }
 
 void TfmLogicDevice::btnSetParamLDClick()
 {
     TPageBracket bracket(*this);
-    Driver().setLDNumber(seLDNumber->value());
+    Driver()->setLDNumber(seLDNumber->value());
     SetLDParams();
-    Driver().SetParamLD();
+    Driver()->SetParamLD();
 }
 
 void TfmLogicDevice::btnComputerNameClick()

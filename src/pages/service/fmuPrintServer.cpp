@@ -50,29 +50,29 @@ void TfmPrintServer::showEvent(QShowEvent* event)
     RunGuarded([this] {
         if (!DriverExists())
             return;
-        cbCOMNumber->setCurrentIndex(Driver().ComNumber() - 1);
-        edtComputerName->setText(Driver().ComputerName());
+        cbCOMNumber->setCurrentIndex(Driver()->ComNumber() - 1);
+        edtComputerName->setText(Driver()->ComputerName());
     });
 }
 
 void TfmPrintServer::Run(TFendrixMember method)
 {
     TPageBracket bracket(*this);
-    Driver().call(method);
+    Driver()->call(method);
 }
 
 void TfmPrintServer::btnServerConnectClick()
 {
     TPageBracket bracket(*this);
-    Driver().setComputerName(edtComputerName->text());
-    Driver().ServerConnect();
+    Driver()->setComputerName(edtComputerName->text());
+    Driver()->ServerConnect();
 }
 
 void TfmPrintServer::btnLockPortClick()
 {
     TPageBracket bracket(*this);
-    Driver().setComNumber(cbCOMNumber->currentIndex() + 1);
-    Driver().LockPort();
+    Driver()->setComNumber(cbCOMNumber->currentIndex() + 1);
+    Driver()->LockPort();
 }
 
 void TfmPrintServer::btnComputerNameClick()

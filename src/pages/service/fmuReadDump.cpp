@@ -95,6 +95,7 @@ TfmReadDump::~TfmReadDump()
 {
     // The worker is joined before the dump it writes goes away; no hand-back runs then.
     FStopFlag = true;
+    const TFendrixUnlock unlock;
     FThread.reset();
 }
 
@@ -121,8 +122,10 @@ void TfmReadDump::StopWorkers()
 
 void TfmReadDump::WaitForWorker()
 {
-    if (FThread)
+    if (FThread) {
+        const TFendrixUnlock unlock; // the worker may be waiting for a driver lock of this thread
         FThread->WaitFor();
+    }
 }
 
 // ---- Block by block ------------------------------------------------------------------------
@@ -131,13 +134,13 @@ void TfmReadDump::btnDampRequestClick()
 {
     WaitForWorker();
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    const TFendrixLock lock(driver);
-    driver.setDeviceCode(ComboCode(cbDeviceCode));
-    if (driver.DampRequest() != 0)
+    const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
+    driver->setDeviceCode(ComboCode(cbDeviceCode));
+    if (driver->DampRequest() != 0)
         edtBlockCount->clear();
     else
-        edtBlockCount->setText(QString::number(driver.DataBlockNumber()));
+        edtBlockCount->setText(QString::number(driver->DataBlockNumber()));
 }
 
 void TfmReadDump::btnGetDataClick()
@@ -145,14 +148,14 @@ void TfmReadDump::btnGetDataClick()
     WaitForWorker();
     Memo->clear();
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    const TFendrixLock lock(driver);
-    if (driver.GetData() != 0) {
+    const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
+    if (driver->GetData() != 0) {
         edtBlockNumber->clear();
         return;
     }
-    edtBlockNumber->setText(QString::number(driver.DataBlockNumber()));
-    const QByteArray block = driver.DataBlock();
+    edtBlockNumber->setText(QString::number(driver->DataBlockNumber()));
+    const QByteArray block = driver->DataBlock();
     QStringList lines;
     for (qsizetype pos = 0; pos == 0 || pos < block.size(); pos += BytesPerLine)
         lines << StrToHex(block.mid(pos, BytesPerLine), true);
@@ -163,7 +166,7 @@ void TfmReadDump::btnInterruptDataStreamClick()
 {
     WaitForWorker();
     const TPageBracket bracket(*this);
-    Driver().InterruptDataStream();
+    Driver()->InterruptDataStream();
 }
 
 // ---- The download ----------------------------------------------------------------------------
@@ -177,18 +180,18 @@ void TfmReadDump::btnStartClick()
     bool started = false;
     try {
         btnStop->setEnabled(true);
-        TDriver& driver = Driver();
+        const TDriverRef driver = Driver();
         {
-            const TFendrixLock lock(driver);
-            driver.setDeviceCode(ComboCode(cbDeviceCode));
-            if (driver.DampRequest() == 0) {
-                FCount = driver.DataBlockNumber();
+            const TFendrixLock lock(*driver);
+            driver->setDeviceCode(ComboCode(cbDeviceCode));
+            if (driver->DampRequest() == 0) {
+                FCount = driver->DataBlockNumber();
                 started = true;
             }
         }
         if (started) {
             FStopFlag = false;
-            StartDownload();
+            StartDownload(driver);
         }
     } catch (...) {
         EnableButtons(true);
@@ -198,7 +201,7 @@ void TfmReadDump::btnStartClick()
         EnableButtons(true);
 }
 
-void TfmReadDump::StartDownload()
+void TfmReadDump::StartDownload(const TDriverRef& driver)
 {
     if (FThread) {
         // Freed once control is back in the event loop: its hand-back may still be on the stack.
@@ -216,17 +219,17 @@ void TfmReadDump::StartDownload()
     ProgressBar->show();
     lblCount->setText(CountText(0));
     lblCount->show();
-    FThread = std::make_unique<TNotifyThread>([this] { ThreadProc(); });
+    FThread = std::make_unique<TNotifyThread>([this, driver] { ThreadProc(*driver); });
     FThread->setOnTerminate([this] { ThreadTerminated(); });
     FThread->start();
     Timer->start();
 }
 
-// Worker thread: each block is one locked sequence on the shared driver object, so that no
-// call of the user-interface thread slips between the read and its outputs.
-void TfmReadDump::ThreadProc()
+// Worker thread: the download keeps the object it was started on to its end, also when the
+// program lets go of it meanwhile. Each block is one locked sequence on it, so that no call of
+// the user-interface thread slips between the read and its outputs.
+void TfmReadDump::ThreadProc(TDriver& driver)
 {
-    TDriver& driver = Driver();
     FResultCode = 0;
     for (int i = 1; i <= FCount && !FStopFlag; ++i) {
         const TFendrixLock lock(driver);
@@ -238,8 +241,10 @@ void TfmReadDump::ThreadProc()
         FDump += driver.DataBlock();
         FBlockNumber = i;
     }
-    if (FResultCode == 0)
+    if (FResultCode == 0) {
+        const TFendrixLock lock(driver);
         driver.InterruptDataStream();
+    }
 }
 
 void TfmReadDump::ThreadTerminated()
@@ -276,8 +281,8 @@ void TfmReadDump::TimerTimer()
 void TfmReadDump::btnViewDataClick()
 {
     WaitForWorker();
-    TDriver& driver = Driver();
-    ShowDumpDlg(this, FDump, TDeviceRec{driver.DeviceCode(), driver.DeviceCodeDescription()});
+    const TDriverRef driver = Driver();
+    ShowDumpDlg(this, FDump, TDeviceRec{driver->DeviceCode(), driver->DeviceCodeDescription()});
 }
 
 void TfmReadDump::btnSaveDumpClick()

@@ -41,8 +41,8 @@ private:
 
     // Waits until a worker that is still finishing its last block has ended.
     void WaitForWorker();
-    void StartDownload();
-    void ThreadProc();
+    void StartDownload(const std::shared_ptr<TDriver>& driver);
+    void ThreadProc(TDriver& driver);
     void ThreadTerminated();
 
     QByteArray FDump;

@@ -56,7 +56,7 @@ TfmSDCard::TfmSDCard(QWidget* parent)
 void TfmSDCard::btnFormatSDCardClick()
 {
     const TPageBracket bracket(*this);
-    Check(Driver().SendCommand(QByteArray::fromHex("FE0400000000")));
+    Check(Driver()->SendCommand(QByteArray::fromHex("FE0400000000")));
 }
 
 void TfmSDCard::ChooseAndWrite(int fileType)
@@ -69,16 +69,16 @@ void TfmSDCard::ChooseAndWrite(int fileType)
 void TfmSDCard::WriteFile(const QString& fileName, int fileType)
 {
     EnableButtons(false);
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     try {
-        Check(driver.GetECRStatus());
-        const bool versionD3 = driver.ECRSoftVersion().startsWith(QLatin1String("D.3"));
+        Check(driver->GetECRStatus());
+        const bool versionD3 = driver->ECRSoftVersion().startsWith(QLatin1String("D.3"));
         lblLoading->setText(LoadingText(0));
         ProgressBar->setValue(0);
         lblSuccess->hide();
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
 
-        driver.setFileType(fileType);
+        driver->setFileType(fileType);
         const QByteArray data = ReadFileData(fileName);
         if ((fileType == LoaderFile && data.size() < MinLoaderSize)
             || (fileType == FirmwareFile && data.size() < MinFirmwareSize))
@@ -88,8 +88,8 @@ void TfmSDCard::WriteFile(const QString& fileName, int fileType)
         // firmware D.3, and firmware of the exact size.
         if ((fileType == LoaderFile && data.size() > MinLoaderSize && !versionD3)
             || (fileType == FirmwareFile && data.size() > MinFirmwareSize)) {
-            driver.setBlockData(QByteArray());
-            Check(driver.LoadBlockOnSDCard());
+            driver->setBlockData(QByteArray());
+            Check(driver->LoadBlockOnSDCard());
         }
     } catch (...) {
         ShowEnd();
@@ -102,22 +102,22 @@ void TfmSDCard::WriteFile(const QString& fileName, int fileType)
 
 void TfmSDCard::SendBlocks(const QByteArray& data)
 {
-    TDriver& driver = Driver();
+    const TDriverRef driver = Driver();
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(1);
     btnStop->setEnabled(true);
     FStopFlag = false;
-    driver.setBlockNumber(0);
+    driver->setBlockNumber(0);
     for (qsizetype pos = 0; pos < data.size(); pos += BlockSize) {
-        driver.setBlockData(data.mid(pos, BlockSize));
-        Check(driver.LoadBlockOnSDCard());
-        driver.setBlockNumber(driver.BlockNumber() + 1);
+        driver->setBlockData(data.mid(pos, BlockSize));
+        Check(driver->LoadBlockOnSDCard());
+        driver->setBlockNumber(driver->BlockNumber() + 1);
         const int percent = int(qMin<qint64>(100, (pos + BlockSize + 1) * 100 / data.size()));
         ProgressBar->setValue(percent);
         lblLoading->setText(LoadingText(percent));
         if (FStopFlag)
             throw EError(GetRes("Операция отменена"));
-        QCoreApplication::processEvents();
+        ProcessPageMessages();
     }
 }
 
@@ -125,9 +125,9 @@ void TfmSDCard::SendBlocks(const QByteArray& data)
 void TfmSDCard::ShowEnd()
 {
     EnableButtons(true);
-    TDriver& driver = Driver();
-    if (driver.ResultCode() != 0) {
-        lblSuccess->setText(GetRes("Ошибка: ") + driver.ResultCodeDescription());
+    const TDriverRef driver = Driver();
+    if (driver->ResultCode() != 0) {
+        lblSuccess->setText(GetRes("Ошибка: ") + driver->ResultCodeDescription());
         lblSuccess->show();
     }
     btnStop->setEnabled(false);

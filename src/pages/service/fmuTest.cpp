@@ -4,13 +4,14 @@
 #include "common/IntText.h"
 #include "common/NotifyThread.h"
 #include "common/Texts.h"
-#include "pages/service/WorkerDriver.h"
+#include "driver/Driver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
+#include <utility>
 
 using namespace Layouting;
 
@@ -28,7 +29,7 @@ QString GetRandomStr()
     QString line;
     line.reserve(length);
     for (int i = 0; i < length; ++i)
-        line += QChar(char16_t(0xC0 + random.bounded(20)));
+        line += QChar(char16_t(u'А' + random.bounded(20)));
     return line;
 }
 
@@ -65,14 +66,32 @@ TfmTest::TfmTest(QWidget* parent)
 TfmTest::~TfmTest()
 {
     FStopFlag = true;
+    const TFendrixUnlock unlock; // the worker may be waiting for a driver lock of this thread
     FThread.reset(); // waits for the worker; the hand-back is not run any more
 }
 
-void TfmTest::StopWorkers()
+void TfmTest::StopWorkers() { StopAndWait(); }
+
+void TfmTest::StopAndWait()
 {
     FStopFlag = true;
-    if (FThread)
+    if (FThread) {
+        const TFendrixUnlock unlock;
         FThread->WaitFor();
+    }
+}
+
+void TfmTest::EnableStart(bool enabled)
+{
+    btnStop->setEnabled(!enabled);
+    btnStart->setEnabled(enabled);
+}
+
+void TfmTest::EnableButtons(bool value)
+{
+    TPage::EnableButtons(value);
+    if (value)
+        EnableStart(!FRunning);
 }
 
 void TfmTest::closeEvent(QCloseEvent* event)
@@ -83,7 +102,9 @@ void TfmTest::closeEvent(QCloseEvent* event)
 
 void TfmTest::btnStartClick()
 {
-    const TDriverConnection connection = TDriverConnection::Of(Driver());
+    // A test still running ends first: its worker must see the stop flag before it is cleared.
+    StopAndWait();
+    const TDriverRef driver = Driver();
     FRepCount = 0;
     FTotalCount = StrToInt(edtCount->text());
     lblError->clear();
@@ -92,21 +113,22 @@ void TfmTest::btnStartClick()
     FErrCount = 0;
     FResultCode = 0;
     FResultDescription.clear();
-    btnStop->setEnabled(true);
-    btnStart->setEnabled(false);
+    FRunning = true;
+    EnableStart(false);
     FThread.reset();
-    FWorkerDriver.reset();
-    FThread = std::make_unique<TNotifyThread>([this, connection] {
-        FWorkerDriver = connection.NewDriver();
-        RunCycles(*FWorkerDriver);
-    });
+    FDriver = driver;
+    FThread = std::make_unique<TNotifyThread>([this, driver] { RunCycles(*driver); });
     FThread->setOnTerminate([this] { ThreadFinished(); });
     FThread->start();
     FTimer.start();
 }
 
-bool TfmTest::Failed(TDriver& driver, int result)
+template <typename Call>
+bool TfmTest::Failed(TDriver& driver, Call call)
 {
+    // Inputs, call and description under the object's lock: the program uses it meanwhile.
+    const TFendrixLock lock(driver);
+    const int result = call();
     FResultCode = result;
     if (result == 0)
         return false;
@@ -117,29 +139,40 @@ bool TfmTest::Failed(TDriver& driver, int result)
 
 void TfmTest::RunCycles(TDriver& driver)
 {
+    const auto waitForPrinting = [&driver] {
+        const TFendrixLock lock(driver);
+        driver.WaitForPrinting();
+    };
     while (!FStopFlag) {
         const int repCount = ++FRepCount;
         for (int line = 0; line < LinesPerCycle && !FStopFlag; ++line) {
-            driver.setStringForPrinting(GetRandomStr());
-            if (Failed(driver, driver.PrintString()))
+            if (Failed(driver, [&driver] {
+                    driver.setStringForPrinting(GetRandomStr());
+                    return driver.PrintString();
+                }))
                 return;
-            driver.WaitForPrinting();
+            waitForPrinting();
         }
-        driver.setCutType(true);
-        if (Failed(driver, driver.CutCheck()))
+        if (Failed(driver, [&driver] {
+                driver.setCutType(true);
+                return driver.CutCheck();
+            }))
             return;
-        driver.WaitForPrinting();
-        for (int reg = FirstCashRegister; reg <= LastCashRegister && !FStopFlag; ++reg) {
-            driver.setRegisterNumber(reg);
-            if (Failed(driver, driver.GetCashReg()))
+        waitForPrinting();
+        for (int reg = FirstCashRegister; reg <= LastCashRegister && !FStopFlag; ++reg)
+            if (Failed(driver, [&driver, reg] {
+                    driver.setRegisterNumber(reg);
+                    return driver.GetCashReg();
+                }))
                 return;
-        }
-        driver.setCheckType(0);
-        if (Failed(driver, driver.OpenCheck()))
+        if (Failed(driver, [&driver] {
+                driver.setCheckType(0);
+                return driver.OpenCheck();
+            }))
             return;
         // The receipt just opened is cancelled even when the test was stopped meanwhile,
         // so that no receipt is left open on the register.
-        if (Failed(driver, driver.CancelCheck()))
+        if (Failed(driver, [&driver] { return driver.CancelCheck(); }))
             return;
         if (repCount == FTotalCount)
             return;
@@ -149,10 +182,13 @@ void TfmTest::RunCycles(TDriver& driver)
 void TfmTest::ThreadFinished()
 {
     FTimer.stop();
-    if (FWorkerDriver)
-        RunGuarded([this] { FWorkerDriver->Disconnect(); });
-    btnStop->setEnabled(false);
-    btnStart->setEnabled(true);
+    if (const TDriverRef driver = std::exchange(FDriver, nullptr))
+        RunGuarded([&driver] {
+            const TFendrixLock lock(*driver);
+            driver->Disconnect();
+        });
+    FRunning = false;
+    EnableStart(true);
     UpdateInfo();
     const std::exception_ptr error = FThread ? FThread->FatalException() : nullptr;
     if (error) {

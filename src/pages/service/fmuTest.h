@@ -13,7 +13,8 @@ class QLineEdit;
 class TDriver;
 class TNotifyThread;
 
-// A random print line: 0 to 39 characters, each from U+00C0 to U+00D3.
+// A random print line: 0 to 39 characters, each a Cyrillic capital from "А" to "У" (bytes
+// C0 to D3 of Windows-1251).
 QString GetRandomStr();
 
 class TfmTest : public TPage {
@@ -22,6 +23,9 @@ public:
     explicit TfmTest(QWidget* parent = nullptr);
     ~TfmTest() override;
     void StopWorkers() override;
+    // Also keeps "Начать" disabled and "Прервать" enabled while the test runs, and "Прервать"
+    // disabled while it does not.
+    void EnableButtons(bool value) override;
 
     QLineEdit* edtCount;
     QCheckBox* chkStopOnError;
@@ -31,8 +35,7 @@ public:
     QPushButton* btnStart;
     QPushButton* btnStop;
 
-    bool Running() const { return FTimer.isActive(); }
-    TDriver* WorkerDriver() const { return FWorkerDriver.get(); }
+    bool Running() const { return FRunning; }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -42,9 +45,14 @@ private:
     // Runs the cycles; returns when the count is reached, on a stop or on a failure that
     // ends the test.
     void RunCycles(TDriver& driver);
-    // Stores a call's result; true when it ends the test.
-    bool Failed(TDriver& driver, int result);
+    // Runs one set-and-call under the object's lock and stores its result; true when the
+    // result ends the test.
+    template <typename Call>
+    bool Failed(TDriver& driver, Call call);
     void ThreadFinished();
+    // Stops a running test and waits until its worker has ended and its finish has run.
+    void StopAndWait();
+    void EnableStart(bool enabled);
     void UpdateInfo();
 
     std::atomic<int> FRepCount{0};
@@ -55,6 +63,8 @@ private:
     std::atomic<bool> FStopOnError{false};
     std::atomic<bool> FStopFlag{false};
     QTimer FTimer;
-    std::unique_ptr<TDriver> FWorkerDriver;
+    bool FRunning = false;
+    // The program's driver object the running test uses, kept to the test's end.
+    std::shared_ptr<TDriver> FDriver;
     std::unique_ptr<TNotifyThread> FThread;
 };

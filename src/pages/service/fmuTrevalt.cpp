@@ -28,8 +28,8 @@ TfmTrevalt::TfmTrevalt(QWidget* parent)
 void TfmTrevalt::btnOpenDrawerClick()
 {
     const TPageBracket bracket(*this);
-    TDriver& driver = Driver();
-    driver.setErrorCode(StrToInt(edtErrorCode->text()));
-    if (driver.ReadErrorDescription() == 0)
-        edtErrorDescription->setText(driver.ErrorDescription());
+    const TDriverRef driver = Driver();
+    driver->setErrorCode(StrToInt(edtErrorCode->text()));
+    if (driver->ReadErrorDescription() == 0)
+        edtErrorDescription->setText(driver->ErrorDescription());
 }

@@ -122,7 +122,7 @@ TEST_F(TStatusPagesTest, PrinterParametersDriverVersionAndSerialNumber)
                                  " Подверсия     : " + QString::number(world.driverMinorVersion),
                                  " Релиз         : " + QString::number(world.driverRelease),
                                  " Сборка        : " + QString::number(world.driverBuild),
-                                 " Полная версия : " + Driver().DriverVersion(),
+                                 " Полная версия : " + Driver()->DriverVersion(),
                              }));
     EXPECT_EQ(calls(), "GetDeviceMetrics→0") << "the version needs no call";
 
@@ -136,7 +136,7 @@ TEST_F(TStatusPagesTest, SerialNumberIsShownWhateverTheReadAnswers)
     status.btnSerial->click();
     EXPECT_EQ(lines(status), QStringList({" Заводской номер           : не введен"}));
     EmuWorld().scripts().next(TFendrixMember::ReadSerialNumber, -1);
-    Driver().setSerialNumber(QStringLiteral("left over"));
+    Driver()->setSerialNumber(QStringLiteral("left over"));
     status.btnSerial->click();
     EXPECT_EQ(lines(status), QStringList({" Заводской номер           : left over"}));
     EXPECT_TRUE(dialogs->shown.isEmpty());
@@ -201,7 +201,7 @@ TEST_F(TStatusPagesTest, AFailingFirstCallLeavesTheMemoEmptyWithoutAMessage)
         c.button->click();
         EXPECT_TRUE(lines(status).isEmpty()) << c.button->objectName().toStdString();
         EXPECT_TRUE(c.button->isEnabled());
-        EXPECT_EQ(Driver().ResultCode(), 100);
+        EXPECT_EQ(Driver()->ResultCode(), 100);
     }
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }

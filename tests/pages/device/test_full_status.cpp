@@ -46,7 +46,7 @@ void SmallTables(TEmuDevice& device)
 // The last call of the global driver object.
 TEmuJournalEntry LastCall()
 {
-    const auto calls = EmuWorld().journal().calls(EmuObjectId(Driver()));
+    const auto calls = EmuWorld().journal().calls(EmuObjectId(*Driver()));
     return calls.isEmpty() ? TEmuJournalEntry{} : calls.last();
 }
 
@@ -167,7 +167,7 @@ TEST_F(TFullStatusTest, InterruptedAtARegister)
     EXPECT_TRUE(memo[memo.size() - 2].startsWith("  10." + EmuRegisters::CashName(10).leftJustified(44) + " : "))
         << memo[memo.size() - 2].toStdString();
     EXPECT_EQ(memo.last(), Stopped);
-    EXPECT_EQ(EmuWorld().journal().calls(EmuObjectId(Driver())).last().member, GetCashReg);
+    EXPECT_EQ(EmuWorld().journal().calls(EmuObjectId(*Driver())).last().member, GetCashReg);
 }
 
 TEST_F(TFullStatusTest, AFailingCashRegisterEndsTheReportWithItsCodeAndDescription)

@@ -87,7 +87,7 @@ TEST_F(TReceiptDBPagesTest, SessionTotalsListTheReceiptsAndTheWalkEndsAsSuccess)
     EXPECT_EQ(memo(tape), expected);
     EXPECT_EQ(callCount("DBGetNextDocument"), docs.size() + 1);
     EXPECT_TRUE(calls().endsWith("DBGetNextDocument→-41; ClearResult→0"));
-    EXPECT_EQ(Driver().ResultCode(), 0);
+    EXPECT_EQ(Driver()->ResultCode(), 0);
     EXPECT_TRUE(dialogs->shown.isEmpty());
 
     setText(tape, "edtSessionNumber", "77");

@@ -18,7 +18,7 @@ protected:
     void Begin(TEmuPreset preset)
     {
         Start(preset, {&single, &work, &cash, &summs});
-        Driver().setPointPosition(true);
+        Driver()->setPointPosition(true);
         clearJournal();
     }
     static Currency Money(qint64 kopecks) { return Currency::fromRaw(kopecks * 100); }

@@ -169,8 +169,8 @@ TEST_F(TTablesPageTest, ABrokenImportFileLeavesEveryTableAsItWasAndNamesTheLine)
 
     const TEmuTablesState before = device().state<TEmuTablesState>();
     click(page, "btnImportTables");
-    EXPECT_EQ(Driver().ResultCode(), 109);
-    EXPECT_EQ(Driver().ResultCodeDescription().left(QStringLiteral("Строка %1 файла таблиц").arg(at + 2).size()),
+    EXPECT_EQ(Driver()->ResultCode(), 109);
+    EXPECT_EQ(Driver()->ResultCodeDescription().left(QStringLiteral("Строка %1 файла таблиц").arg(at + 2).size()),
         QStringLiteral("Строка %1 файла таблиц").arg(at + 2));
     EXPECT_EQ(device().state<TEmuTablesState>().values, before.values);
 }

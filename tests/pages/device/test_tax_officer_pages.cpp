@@ -133,8 +133,8 @@ TEST_F(TTaxOfficerPagesTest, ShortReportsAndEKLZParametersOrAnEmptyPage)
     EXPECT_EQ(dialogs->shown.size(), 1) << "asked once: the tax password is entered afterwards";
     const Currency sale = Currency::fromRaw(sessions[1].totals[0].raw() + sessions[2].totals[0].raw());
     const Currency buyReturn = Currency::fromRaw(sessions[1].totals[3].raw() + sessions[2].totals[3].raw());
-    EXPECT_EQ(text(ni2, "edtSumm1"), Driver().AmountToStr(sale));
-    EXPECT_EQ(text(ni2, "edtSumm4"), Driver().AmountToStr(buyReturn));
+    EXPECT_EQ(text(ni2, "edtSumm1"), Driver()->AmountToStr(sale));
+    EXPECT_EQ(text(ni2, "edtSumm4"), Driver()->AmountToStr(buyReturn));
 
     click(ni2, "btnReadEKLZActivizationParams");
     EXPECT_EQ(text(ni2, "edtEKLZNumber"), "0123456789");

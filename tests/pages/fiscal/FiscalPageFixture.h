@@ -30,7 +30,7 @@ protected:
         config.devices[0].fnPhase = phase;
         ResetEmuWorld(std::move(config));
         dialogs = &InstallScriptedDialogs();
-        Driver().setTimeout(1000);
+        Driver()->setTimeout(1000);
         fn.show();
         fisc.show();
         clearJournal();
@@ -59,22 +59,22 @@ protected:
     // An income receipt open on the register with one item of 100, out of the journal.
     static void openReceiptWithItem()
     {
-        TDriver& driver = Driver();
-        driver.setCheckType(1);
-        driver.setPrice(Currency::fromRaw(1000000));
-        driver.setQuantity(1);
-        driver.setTax1(1);
-        driver.setPaymentTypeSign(4);
-        driver.setPaymentItemSign(1);
-        driver.setSumm1Enabled(false);
-        driver.setDivisionalQuantity(false);
-        driver.setStringForPrinting(QStringLiteral("Товар"));
-        ASSERT_EQ(driver.FNOperation(), 0);
+        const TDriverRef driver = Driver();
+        driver->setCheckType(1);
+        driver->setPrice(Currency::fromRaw(1000000));
+        driver->setQuantity(1);
+        driver->setTax1(1);
+        driver->setPaymentTypeSign(4);
+        driver->setPaymentItemSign(1);
+        driver->setSumm1Enabled(false);
+        driver->setDivisionalQuantity(false);
+        driver->setStringForPrinting(QStringLiteral("Товар"));
+        ASSERT_EQ(driver->FNOperation(), 0);
         clearJournal();
     }
     static void cancelReceipt()
     {
-        Driver().SysAdminCancelCheck();
+        Driver()->SysAdminCancelCheck();
         clearJournal();
     }
 

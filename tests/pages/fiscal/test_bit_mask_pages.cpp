@@ -23,11 +23,11 @@ TEST_F(TFiscalPagesTest, BitEditorsReadWriteAndClick)
     };
     for (const auto& c : cases) {
         c.page->show();
-        Driver().setTableNumber(17);
-        Driver().setRowNumber(1);
-        Driver().setFieldNumber(c.field);
-        Driver().setValueOfFieldInteger(c.stored);
-        ASSERT_EQ(Driver().WriteTable(), 0) << c.field;
+        Driver()->setTableNumber(17);
+        Driver()->setRowNumber(1);
+        Driver()->setFieldNumber(c.field);
+        Driver()->setValueOfFieldInteger(c.stored);
+        ASSERT_EQ(Driver()->WriteTable(), 0) << c.field;
         clearJournal();
 
         click(*c.page, "btnReadValue");

@@ -266,8 +266,8 @@ TEST_F(TFNDataPageTest, LookupsOnTheSharedDriverDuringAReadNeverMixIntoItsRows)
     click(page, "btnUpdateDocuments");
     int lookups = 0;
     while (updateButton()->text() != "Обновить список" && lookups < 2000) {
-        Driver().setDocumentNumber(1);
-        Driver().FNFindDocument();
+        Driver()->setDocumentNumber(1);
+        Driver()->FNFindDocument();
         ++lookups;
         QCoreApplication::processEvents();
     }
@@ -289,7 +289,7 @@ TEST_F(TFNDataPageTest, WholeDocumentTlvReadStopsAtTheStatedLengthWhateverTheReg
     const TEmuFNDocument doc = EmuFN::Archive(device())[4];
     setText(page, "edtDocumentNumber", QString::number(doc.number));
     // A register that answers every read with the same four bytes and never says "no more".
-    Driver().setTLVData(QByteArray("\x01\x02\x03\x04", 4));
+    Driver()->setTLVData(QByteArray("\x01\x02\x03\x04", 4));
     scripts().always(TFendrixMember::FNReadFiscalDocumentTLV, 0);
     click(page, "btnReadFiscalDocumentTLV");
     const qsizetype reads = (doc.tlv.size() + 3) / 4;
@@ -376,7 +376,7 @@ TEST_F(TFNDataPageTest, TlvFromTheMemoGoesToTheOpenDocument)
     control<QPlainTextEdit>(page, "Memo")->setPlainText("F0 03 03 00 61 62 63");
     click(page, "btnFNSendTLV");
     EXPECT_EQ(calls(), "FNSendTLV→2"); // no open document
-    ASSERT_EQ(Driver().FNBeginOpenSession(), 0);
+    ASSERT_EQ(Driver()->FNBeginOpenSession(), 0);
     click(page, "btnFNSendTLV");
     EXPECT_EQ(EmuFN::OpenTags(device()), QList<TEmuFNTag>({{1008, 9, QByteArray("abc")}}));
     EXPECT_EQ(memoText(), "F0 03 03 00 61 62 63");

@@ -92,7 +92,7 @@ TEST_F(TFreshFNTest, RegistrationAsksAboutOSUAndWritesTheTablesInOrder)
         "RowNumber=1; TableNumber=17; FieldNumber=17; ReadTable→0; "
         "TableNumber=18; RowNumber=1; FieldNumber=22; ValueOfFieldInteger=-2147483647; WriteTable→0; "
         "Timeout=10000; FNBuildRegistrationReport→0; Timeout=1000");
-    EXPECT_EQ(Driver().Timeout(), 1000);
+    EXPECT_EQ(Driver()->Timeout(), 1000);
     EXPECT_EQ(EmuTables::FieldInt(device(), 17, 1, 66), 3);
 
     const TEmuFNDocument reg = EmuFN::Registrations(device()).last();
@@ -124,15 +124,15 @@ TEST_F(TFreshFNTest, TimeZoneWriteFailureShowsInTheResultPanelAndStopsTheRegistr
 TEST_F(TFreshFNTest, ReportTimeoutIsRaisedOnlyWhenShortAndRestoredAfterAFailure)
 {
     click(fisc, "btnFNBeginFiscalization");
-    Driver().setTimeout(5000);
+    Driver()->setTimeout(5000);
     EmuWorld().scripts().next(TFendrixMember::FNBuildRegistrationReport, 2);
     clearJournal();
     click(fisc, "btnFNFiscalization");
     EXPECT_TRUE(journal().endsWith("Timeout=10000; FNBuildRegistrationReport→2; Timeout=5000"));
-    EXPECT_EQ(Driver().Timeout(), 5000);
+    EXPECT_EQ(Driver()->Timeout(), 5000);
     EXPECT_EQ(memo(fisc), QStringList({" Сформировать отчет о регистрации ККТ", Separator()}));
 
-    Driver().setTimeout(20000);
+    Driver()->setTimeout(20000);
     clearJournal();
     click(fisc, "btnFNFiscalization");
     EXPECT_TRUE(journal().endsWith("ValueOfFieldInteger=0; WriteTable→0; FNBuildRegistrationReport→0; Timeout=20000"))
@@ -311,9 +311,9 @@ TEST_F(TFiscalPagesTest, ReceiptsAndOtherDocumentsOfTheArchiveAreDecoded)
     // A receipt's QR code text goes into the memo as it is.
     setText(fn, "edtDocumentNumber", "3");
     click(fn, "btnFNReadFiscalBarcode");
-    Driver().setDocumentNumber(3);
-    ASSERT_EQ(Driver().FNReadFiscalBarcode(), 0);
-    EXPECT_EQ(memo(fn), QStringList{Driver().BarCode()});
+    Driver()->setDocumentNumber(3);
+    ASSERT_EQ(Driver()->FNReadFiscalBarcode(), 0);
+    EXPECT_EQ(memo(fn), QStringList{Driver()->BarCode()});
 
     // A missing document leaves the memo empty.
     setText(fn, "edtDocumentNumber", "999");

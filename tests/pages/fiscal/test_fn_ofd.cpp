@@ -200,7 +200,7 @@ TEST_F(TOFDPageTest, OperatorConfirmationPrintsAndKeepsTheMemo)
     // Not checked: a refusal ends normally.
     setText(page, "edtDocumentNumber", "99999");
     click(page, "btnFNPrintOperatorConfirm");
-    EXPECT_EQ(Driver().ResultCode(), 8);
+    EXPECT_EQ(Driver()->ResultCode(), 8);
     EXPECT_TRUE(dialogs->shown.isEmpty());
 }
 

@@ -37,9 +37,9 @@ TEST_F(TReceiptPagesTest, OpeningAndItemsMapTheReceiptTypeDifferently)
         // The item opens a receipt of its own type; the register shows it as the legacy type.
         click(*op, "btnFNOperation");
         EXPECT_EQ(journal(), QString::fromUtf8(ItemDefaults).arg(c.index + 1));
-        ASSERT_EQ(Driver().GetECRStatus(), 0);
-        EXPECT_EQ(Driver().ECRMode(), 8);
-        EXPECT_EQ(Driver().ECRModeStatus(), c.openType);
+        ASSERT_EQ(Driver()->GetECRStatus(), 0);
+        EXPECT_EQ(Driver()->ECRMode(), 8);
+        EXPECT_EQ(Driver()->ECRModeStatus(), c.openType);
         cancelReceipt();
     }
     EXPECT_EQ(dialogs->messages(), QStringList());
@@ -168,7 +168,7 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
     EXPECT_EQ(made.sum, Currency::fromRaw(996300));
     EXPECT_EQ(made.electronic, Currency::fromRaw(616300));
     EXPECT_EQ(made.taxSystem, 32);
-    EXPECT_EQ(memResult(*op), (QStringList{"Сдача: " + Driver().AmountToStr(Currency::fromRaw(9620000)),
+    EXPECT_EQ(memResult(*op), (QStringList{"Сдача: " + Driver()->AmountToStr(Currency::fromRaw(9620000)),
                                   "№ ФД : " + QString::number(made.number),
                                   "ФП   : " + QString::number(made.fiscalSign)}));
     EXPECT_FALSE(EmuReceipts::IsOpen(device()));
@@ -213,7 +213,7 @@ TEST_F(TReceiptPagesTest, SmallButtonsSendTheirCalls)
     EXPECT_TRUE(EmuPaper::Text(device()).contains("ВЫПЛАТА\nСУММА: 250.00")) << EmuPaper::Text(device()).toStdString();
     openReceiptWithItem();
     click(*op, "btnSubtotal");
-    EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver().AmountToStr(Currency::fromRaw(1000000))});
+    EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver()->AmountToStr(Currency::fromRaw(1000000))});
 
     // The storage's totals by receipt type, each held in its first sum.
     const Currency totals[] = {Currency::fromRaw(12345000), Currency::fromRaw(5), Currency::fromRaw(-20000), Currency()};
@@ -302,7 +302,7 @@ TEST_F(TReceiptPagesTest, ReceiptWithTagsAndAgentDataIsFoundAgainAndDecoded)
     click(*op, "btnFNCloseCheckEx");
     const QStringList result = memResult(*op);
     ASSERT_EQ(result.size(), 3) << journal().toStdString();
-    EXPECT_EQ(result[0], "Сдача: " + Driver().AmountToStr(Currency::fromDouble(70.2)));
+    EXPECT_EQ(result[0], "Сдача: " + Driver()->AmountToStr(Currency::fromDouble(70.2)));
     const QString number = result[1].mid(result[1].indexOf(':') + 2);
 
     // The fiscal storage documents page finds it by number and shows it with its tags.

@@ -23,9 +23,9 @@ protected:
     }
     QStringList Result()
     {
-        return {Line("Номер чека", QString::number(quint32(Driver().ReceiptNumber()))),
-            Line("Номер ФД", QString::number(quint32(Driver().DocumentNumber()))),
-            Line("Фискальный признак", QString::number(quint32(Driver().FiscalSign())))};
+        return {Line("Номер чека", QString::number(quint32(Driver()->ReceiptNumber()))),
+            Line("Номер ФД", QString::number(quint32(Driver()->DocumentNumber()))),
+            Line("Фискальный признак", QString::number(quint32(Driver()->FiscalSign())))};
     }
     QStringList memoLines() { return memo(page); }
     TfmFNOperation2 page;
@@ -58,7 +58,7 @@ TEST_F(TCorrectionPageTest, SecondFormSendsSumsAndCodes)
         EXPECT_EQ(made.type, EmuFN::FindCorrectionReceipt);
         EXPECT_EQ(made.operationType, args[1].toInt());
         EXPECT_EQ(made.taxSystem, args[2].toInt());
-        EXPECT_EQ(made.number, Driver().DocumentNumber());
+        EXPECT_EQ(made.number, Driver()->DocumentNumber());
     }
 }
 

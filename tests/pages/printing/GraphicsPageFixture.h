@@ -28,7 +28,7 @@ protected:
         TEmuWorldConfig config;
         ResetEmuWorld(std::move(config));
         dialogs = &InstallScriptedDialogs();
-        Driver().setTimeout(1000);
+        Driver()->setTimeout(1000);
         page.Initialize();
         page.show();
         EmuWorld().journal().clear();

@@ -23,8 +23,8 @@ TEST_F(TPeripheralPagesTest, PresenterCommandsMoveTheReceiptAndTheSensorsShowIt)
 {
     TfmPresenter page;
     page.show();
-    Driver().setStringForPrinting(QStringLiteral("Чек"));
-    ASSERT_EQ(Driver().PrintString(), 0);
+    Driver()->setStringForPrinting(QStringLiteral("Чек"));
+    ASSERT_EQ(Driver()->PrintString(), 0);
     const auto state = [&] {
         click(page, "btnGetStatus");
         return memo(page, "Memo");
@@ -162,8 +162,8 @@ TEST_F(TPeripheralPagesTest, LongIbmStatusOfABusyRegister)
     EmuRegisters::SetOperation(dev, 70, 2);
     EmuPaper::SetPaperOut(dev, true);
     EmuPresenter::HoldDrawerOpen(dev, true);
-    Driver().setDrawerNumber(0);
-    ASSERT_EQ(Driver().OpenDrawer(), 0);
+    Driver()->setDrawerNumber(0);
+    ASSERT_EQ(Driver()->OpenDrawer(), 0);
 
     TfmIBMPrinter page;
     page.show();

@@ -9,14 +9,14 @@ using TPrintBufferTest = TPrintPageTest<TfmPrintBuffer>;
 namespace {
 void PrintLines(const QStringList& lines, int font)
 {
-    TDriver& driver = Driver();
-    driver.setUseReceiptRibbon(true);
-    driver.setUseJournalRibbon(false);
-    driver.setUseSlipDocument(false);
-    driver.setFontType(font);
+    const TDriverRef driver = Driver();
+    driver->setUseReceiptRibbon(true);
+    driver->setUseJournalRibbon(false);
+    driver->setUseSlipDocument(false);
+    driver->setFontType(font);
     for (const QString& line : lines) {
-        driver.setStringForPrinting(line);
-        ASSERT_EQ(driver.PrintStringWithFont(), 0);
+        driver->setStringForPrinting(line);
+        ASSERT_EQ(driver->PrintStringWithFont(), 0);
     }
 }
 } // namespace

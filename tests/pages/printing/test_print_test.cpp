@@ -60,7 +60,7 @@ TEST_F(TPortLockTest, AFailedCycleIsCountedAndEndsTheLoopWhenAsked)
     EXPECT_EQ(panelChanges, 0) << "the result panel is left alone";
     EXPECT_TRUE(enabled("btnStartPrintWithLock"));
     EXPECT_FALSE(enabled("btnStopPrintWithLock"));
-    EXPECT_FALSE(Driver().Connected());
+    EXPECT_FALSE(Driver()->Connected());
 }
 
 TEST_F(TPortLockTest, AnErrorRaisedByTheLockIsAFailureThatPrintsAndUnlocksNothing)
@@ -92,7 +92,7 @@ TEST_F(TPortLockTest, TakesTurnsWithASecondProgramThatHoldsThePort)
     config.portLockFiles = true;
     ResetEmuWorld(config);
     QProcess holder;
-    holder.start(QStringLiteral(PORT_LOCK_HOLDER), {QString::number(Driver().ComNumber())});
+    holder.start(QStringLiteral(PORT_LOCK_HOLDER), {QString::number(Driver()->ComNumber())});
     ASSERT_TRUE(holder.waitForStarted(10000));
     ASSERT_TRUE(holder.waitForReadyRead(10000));
     ASSERT_EQ(holder.readAllStandardOutput().trimmed(), "locked");

@@ -75,7 +75,7 @@ TEST_F(TPrintTextTest, PrintSendsTheMemoLineByLineInTheFontUntilStoppedOrRefused
     scripts().next(TFendrixMember::PrintStringWithFont, {TEmuAnswer::Pass(), TEmuAnswer::Code(80)});
     click("btnPrint");
     EXPECT_EQ(paper(), QStringList{"первая"}) << "a refused line ends the loop";
-    EXPECT_EQ(Driver().ResultCode(), 80);
+    EXPECT_EQ(Driver()->ResultCode(), 80);
     EXPECT_TRUE(enabled("btnPrint"));
     EXPECT_FALSE(enabled("btnStop"));
 
@@ -96,7 +96,7 @@ TEST_F(TPrintTextTest, NonfiscalDocumentAndMemoFiles)
     EXPECT_EQ(all.first().kind, TKind::DocumentBegin);
     EXPECT_EQ(all.last().kind, TKind::DocumentEnd);
     click("btnCloseNonFiscalDocument");
-    EXPECT_NE(Driver().ResultCode(), 0) << "no document is open any more";
+    EXPECT_NE(Driver()->ResultCode(), 0) << "no document is open any more";
 
     QTemporaryDir dir;
     const QString file = dir.filePath("text.txt");
@@ -188,9 +188,9 @@ TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
     EXPECT_FALSE(cuts[0].partial);
     EXPECT_TRUE(cuts[1].partial);
 
-    Driver().setUseJournalRibbon(true);
-    Driver().setStringForPrinting("на ленте");
-    ASSERT_EQ(Driver().PrintString(), 0);
+    Driver()->setUseJournalRibbon(true);
+    Driver()->setStringForPrinting("на ленте");
+    ASSERT_EQ(Driver()->PrintString(), 0);
     click("btnJournalOperation");
     EXPECT_EQ(paper().mid(1), (QStringList{"КОНТРОЛЬНАЯ ЛЕНТА", "на ленте"}));
     choose("cbJrnOperationType", 1);
@@ -204,8 +204,8 @@ TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
     EXPECT_EQ(journal(), "RunningPeriod=5; Test→0; InterruptTest→0");
 
     EmuPaper::SetPaperOut(device(), true);
-    Driver().setStringForPrinting("прервана");
-    EXPECT_EQ(Driver().PrintString(), 101);
+    Driver()->setStringForPrinting("прервана");
+    EXPECT_EQ(Driver()->PrintString(), 101);
     EmuPaper::SetPaperOut(device(), false);
     click("btnContinuePrint");
     EXPECT_EQ(paper().last(), "прервана");

@@ -22,9 +22,9 @@ protected:
     {
         ResetEmuWorld();
         dialogs = &InstallScriptedDialogs();
-        Driver().setTimeout(1000);
+        Driver()->setTimeout(1000);
         // Amounts are shown as the register's status says (two decimals here).
-        EXPECT_EQ(Driver().GetECRStatus(), 0);
+        EXPECT_EQ(Driver()->GetECRStatus(), 0);
         EmuWorld().journal().clear();
     }
     ~TPeripheralPagesTest() override { PageNotifier().setOnChange(nullptr); }

@@ -44,12 +44,12 @@ TEST_F(TLegacyReceiptTest, SaleWithDiscountPaidTwoWaysGivesChangeAndMovesTheRegi
     pay("20.50");
     click(page, "btnDiscount");
     click(page, "btnCheckSubTotal");
-    EXPECT_EQ(text(page, "edtCheckSubTotal"), Driver().AmountToStr(rub(235)));
+    EXPECT_EQ(text(page, "edtCheckSubTotal"), Driver()->AmountToStr(rub(235)));
     pay("200", "100");
     setText(page, "edtStringForPrint", "Спасибо");
     click(page, "btnCloseCheck");
     EXPECT_EQ(calls(), "Connect→0; Sale→0; Connect→0; Sale→0; Connect→0; Discount→0; CheckSubTotal→0; CloseCheck→0");
-    EXPECT_EQ(text(page, "edtChange"), Driver().AmountToStr(rub(65)));
+    EXPECT_EQ(text(page, "edtChange"), Driver()->AmountToStr(rub(65)));
 
     const TEmuFNDocument made = EmuFN::Archive(device()).last();
     EXPECT_EQ(made.type, EmuFN::FindReceipt);
@@ -80,10 +80,10 @@ TEST_F(TLegacyReceiptTest, ReturnReceiptPaysCashOutAndRefusesTooLittle)
     pay("59.99");
     click(page, "btnCloseCheck");
     EXPECT_EQ(text(page, "edtChange"), "");
-    EXPECT_EQ(Driver().ResultCodeDescription(), "Сумма оплат меньше итога чека");
+    EXPECT_EQ(Driver()->ResultCodeDescription(), "Сумма оплат меньше итога чека");
     pay("60");
     click(page, "btnCloseCheck");
-    EXPECT_EQ(text(page, "edtChange"), Driver().AmountToStr(Currency()));
+    EXPECT_EQ(text(page, "edtChange"), Driver()->AmountToStr(Currency()));
     EXPECT_EQ(EmuFN::Archive(device()).last().operationType, 2);
     EXPECT_EQ(cash(CashDepartmentSession + 2 * 4 + 2), rub(60));
     EXPECT_EQ(cash(CashInDrawer), Currency::fromRaw(drawer.raw() - rub(60).raw()));
@@ -162,7 +162,7 @@ TEST_F(TLegacyReceiptTest, ExtendedCloseSendsTheDialogSumsOfTheLastOK)
     setText(page, "edtChargeValue", "2.5");
     pay("92.5");
     click(page, "btnCloseCheckBel");
-    EXPECT_EQ(text(page, "edtChange"), Driver().AmountToStr(Currency()));
+    EXPECT_EQ(text(page, "edtChange"), Driver()->AmountToStr(Currency()));
     EXPECT_EQ(EmuFN::Archive(device()).last().sum, rub(92.5));
 }
 
@@ -171,12 +171,12 @@ TEST_F(TLegacyReceiptTest, StornoButtonsAreRelabelledByModelParameter31)
     TEmuWorldConfig config;
     config.devices[0].modelParams[31] = 3;
     ResetEmuWorld(std::move(config));
-    Driver().Connect();
+    Driver()->Connect();
     page.UpdatePage();
     EXPECT_EQ(control<QPushButton>(page, "btnStorno")->text(), "Коррекция");
     EXPECT_EQ(control<QPushButton>(page, "btnCancelCheck")->text(), "Отменить чек");
     ResetEmuWorld();
-    Driver().Connect();
+    Driver()->Connect();
     page.UpdatePage();
     EXPECT_EQ(control<QPushButton>(page, "btnStorno")->text(), "Сторно");
     EXPECT_EQ(control<QPushButton>(page, "btnStornoDiscount")->text(), "Сторно скидки");

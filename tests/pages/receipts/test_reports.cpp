@@ -15,16 +15,16 @@ protected:
     {
         page.show();
         // A session with one sale of 150 from department 2 at tax group 1.
-        TDriver& driver = Driver();
-        driver.setPrice(Currency::fromDouble(150));
-        driver.setQuantity(1);
-        driver.setDepartment(2);
-        driver.setTax1(1);
-        driver.setStringForPrinting("Булка");
-        EXPECT_EQ(driver.Sale(), 0);
-        driver.setSumm1(Currency::fromDouble(150));
-        driver.setStringForPrinting(QString());
-        EXPECT_EQ(driver.CloseCheck(), 0);
+        const TDriverRef driver = Driver();
+        driver->setPrice(Currency::fromDouble(150));
+        driver->setQuantity(1);
+        driver->setDepartment(2);
+        driver->setTax1(1);
+        driver->setStringForPrinting("Булка");
+        EXPECT_EQ(driver->Sale(), 0);
+        driver->setSumm1(Currency::fromDouble(150));
+        driver->setStringForPrinting(QString());
+        EXPECT_EQ(driver->CloseCheck(), 0);
         clearJournal();
     }
     QStringList memoLines() const
@@ -61,8 +61,8 @@ TEST_F(TReportsPageTest, EachReportPrintsItsText)
     EXPECT_EQ(operation(OpXReportsSession), 1);
 
     // Reports are refused while a receipt is open.
-    Driver().setCheckType(0);
-    ASSERT_EQ(Driver().OpenCheck(), 0);
+    Driver()->setCheckType(0);
+    ASSERT_EQ(Driver()->OpenCheck(), 0);
     clearJournal();
     click(page, "btnPrintReportWithoutCleaning");
     EXPECT_EQ(calls(), "PrintReportWithoutCleaning→104");

@@ -86,8 +86,8 @@ TEST_F(TTestReceiptsTest, SingleTestReceiptPrintsSalesWithTheirLines)
     EXPECT_EQ(receiptTypes(documentsSince(before)), QList<int>{1});
 
     // An open receipt is cancelled first; a busy sale is repeated.
-    Driver().setCheckType(1);
-    ASSERT_EQ(Driver().OpenCheck(), 0);
+    Driver()->setCheckType(1);
+    ASSERT_EQ(Driver()->OpenCheck(), 0);
     EmuWorld().scripts().next(TFendrixMember::Sale, 80, 2);
     clearJournal();
     click(page, "btnTestReceipt");
@@ -222,6 +222,6 @@ TEST_F(TTestReceiptsTest, ExchangeQueriesTickedMidRunAskTheStorageFirst)
     EXPECT_EQ(countCalls("FNGetStatus→0"), 1);
     EXPECT_EQ(countCalls("FNFindDocument→0"), int(calls().count("FNFindDocument")));
     EXPECT_GE(countCalls("FNFindDocument→0"), 1);
-    EXPECT_EQ(Driver().DocumentNumber(), EmuFN::Archive(device()).last().number);
+    EXPECT_EQ(Driver()->DocumentNumber(), EmuFN::Archive(device()).last().number);
     EXPECT_EQ(dialogs->messages(), QStringList());
 }

@@ -85,7 +85,7 @@ TEST_F(TVornixPageTest, PaymentIsCreatedPolledToItsEndAndRefunded)
     // A finished payment cannot be cancelled: the handler ends after its first line.
     click(page, "btnCancel");
     EXPECT_EQ(newLog(), QStringList{QStringLiteral("CANCEL")});
-    EXPECT_NE(Driver().ResultCode(), 0);
+    EXPECT_NE(Driver()->ResultCode(), 0);
 }
 
 TEST_F(TVornixPageTest, CancelAndBadAmount)
@@ -109,7 +109,7 @@ TEST_F(TVornixPageTest, CancelAndBadAmount)
 TEST_F(TVornixPageTest, ShownQrCodeDecodesToThePayloadAtTwoBoxSizes)
 {
     click(page, "btnCreatePayData");
-    const QString payload = Driver().BarCode();
+    const QString payload = Driver()->BarCode();
     ASSERT_FALSE(payload.isEmpty());
     const QImage bitmap = qr().Bitmap();
     ASSERT_FALSE(bitmap.isNull());
@@ -149,12 +149,12 @@ TEST_F(TVornixPageTest, RegisterCodeIsCreatedSavedAndFollowsTheDriver)
 
     // The field is not stored with the page's fields; it shows the driver's value when shown.
     EXPECT_EQ(Tag(control<QLineEdit>(page, "edtCashRegisterCode")), 1000);
-    Driver().setVornixCashRegisterCode(QStringLiteral("other"));
+    Driver()->setVornixCashRegisterCode(QStringLiteral("other"));
     page.UpdatePage();
     EXPECT_EQ(text(page, "edtCashRegisterCode"), QStringLiteral("other"));
     setText(page, "edtCashRegisterCode", code);
     page.UpdateObject();
-    EXPECT_EQ(Driver().VornixCashRegisterCode(), code);
+    EXPECT_EQ(Driver()->VornixCashRegisterCode(), code);
 
     click(page, "btnCreatePayDataByLink");
     EXPECT_FALSE(text(page, "edtServerPaymentID").isEmpty());
@@ -168,30 +168,30 @@ TEST_F(TVornixPageTest, PrintedQrIsFollowedByTheCentredAmountAndTheBarcodeIsRest
     EXPECT_EQ(calls(), QString());
 
     click(page, "btnCreatePayData");
-    const QString payload = Driver().BarCode();
+    const QString payload = Driver()->BarCode();
     // Font 1 of 576 dots in characters of 12 gives 48 characters: 11 blanks before the 25 of the line;
     // a font without a character width falls back to 40: 7 blanks.
     for (const auto& [charWidth, blanks] : {std::pair{12, 11}, std::pair{0, 7}}) {
         EmuPaper::SetFont(device(), 1, TEmuFontMetrics{576, charWidth, 24});
         EmuPaper::Clear(device());
-        Driver().setBarCode(QStringLiteral("прежний"));
+        Driver()->setBarCode(QStringLiteral("прежний"));
         clearJournal();
         click(page, "btnPrintQR");
-        EXPECT_EQ(Driver().ResultCode(), 0);
+        EXPECT_EQ(Driver()->ResultCode(), 0);
         EXPECT_EQ(EmuPaper::Lines(device()).mid(0, 2),
             (QStringList{QStringLiteral(" "), QString(blanks, QLatin1Char(' ')) + QStringLiteral("Сумма к оплате: 10.50руб.")}));
         EXPECT_TRUE(EmuWorld().journal().text().contains(QStringLiteral("BarCode=") + payload)) << charWidth;
         EXPECT_TRUE(calls().contains(QStringLiteral("LoadAndPrint2DBarcode→0; WaitForPrinting→0; PrintString→0")));
         EXPECT_TRUE(calls().endsWith(QStringLiteral("FeedDocument→0")));
-        EXPECT_EQ(Driver().BarCode(), QStringLiteral("прежний"));
+        EXPECT_EQ(Driver()->BarCode(), QStringLiteral("прежний"));
         EXPECT_EQ(DecodeImage(EmuPaper::Render(device())), payload) << "the code printed on the paper";
     }
 
     // A failure while printing still gives the driver its barcode back.
     EmuWorld().scripts().next(PrintString, 101);
     click(page, "btnPrintQR");
-    EXPECT_EQ(Driver().ResultCode(), 101);
-    EXPECT_EQ(Driver().BarCode(), QStringLiteral("прежний"));
+    EXPECT_EQ(Driver()->ResultCode(), 101);
+    EXPECT_EQ(Driver()->BarCode(), QStringLiteral("прежний"));
     EXPECT_TRUE(control<QPushButton>(page, "btnPrintQR")->isEnabled());
 }
 

@@ -48,7 +48,7 @@ TEST_F(TWaresPageTest, UpdatedWareReadsBackAndItsRegistersAreListed)
 {
     fill(QStringLiteral("17"), Money("1234.5"), QStringLiteral("3"), QStringLiteral("Хлеб ржаной"), {2, 0, 0, 4});
     click(page, "btnUpdateWare");
-    ASSERT_EQ(Driver().ResultCode(), 0);
+    ASSERT_EQ(Driver()->ResultCode(), 0);
 
     fill(QStringLiteral("17"), QStringLiteral("0"), QStringLiteral("0"), QString(), {0, 0, 0, 0});
     click(page, "btnReadWare");
@@ -83,7 +83,7 @@ TEST_F(TWaresPageTest, ASaleByWareCodeMovesTheWaresRegistersThroughTheReceipt)
 {
     fill(QStringLiteral("17"), Money("10"), QStringLiteral("1"), QStringLiteral("Хлеб"), {0, 0, 0, 0});
     click(page, "btnUpdateWare");
-    ASSERT_EQ(Driver().ResultCode(), 0);
+    ASSERT_EQ(Driver()->ResultCode(), 0);
 
     TfmReceipt receipt;
     receipt.show();
@@ -92,16 +92,16 @@ TEST_F(TWaresPageTest, ASaleByWareCodeMovesTheWaresRegistersThroughTheReceipt)
     setText(receipt, "edtWareCode", QStringLiteral("99"));
     control<QCheckBox>(receipt, "cbUseWareCode")->setChecked(true);
     click(receipt, "btnSaleEx");
-    EXPECT_EQ(Driver().ResultCode(), EmuCode::NoSuchItem) << "an unknown ware adds nothing";
+    EXPECT_EQ(Driver()->ResultCode(), EmuCode::NoSuchItem) << "an unknown ware adds nothing";
     setText(receipt, "edtWareCode", QStringLiteral("17"));
     click(receipt, "btnSaleEx");
-    ASSERT_EQ(Driver().ResultCode(), 0);
+    ASSERT_EQ(Driver()->ResultCode(), 0);
 
     click(page, "btnGetWareBaseCashRegs");
     EXPECT_EQ(memo(page, "memOut").value(2), QStringLiteral("Регистр продаж по данному товару в чеке: ") + Money("25.00"));
     setText(receipt, "edtSumm1", Money("25"));
     click(receipt, "btnCloseCheck");
-    ASSERT_EQ(Driver().ResultCode(), 0);
+    ASSERT_EQ(Driver()->ResultCode(), 0);
     click(page, "btnGetWareBaseCashRegs");
     EXPECT_EQ(memo(page, "memOut").value(2), QStringLiteral("Регистр продаж по данному товару в чеке: ") + Money("0.00"));
     EXPECT_EQ(memo(page, "memOut").value(6), QStringLiteral("Регистр продаж по данному товару за смену: ") + Money("25.00"));
@@ -112,7 +112,7 @@ TEST_F(TWaresPageTest, UnknownCodesLeaveFieldsAndMemoAndBadPriceSendsNothing)
     click(page, "btnGetWareBaseCashRegs");
     fill(QStringLiteral("99"), Money("5.5"), QStringLiteral("2"), QStringLiteral("Прежний"), {1, 1, 0, 0});
     click(page, "btnReadWare");
-    EXPECT_EQ(Driver().ResultCode(), EmuCode::NoSuchItem);
+    EXPECT_EQ(Driver()->ResultCode(), EmuCode::NoSuchItem);
     EXPECT_EQ(text(page, "edtPrice"), Money("5.5"));
     EXPECT_EQ(text(page, "edtStringForPrinting"), QStringLiteral("Прежний"));
     EXPECT_EQ(taxes(), (std::array{1, 1, 0, 0}));
@@ -134,6 +134,6 @@ TEST_F(TPeripheralPagesTest, DrawerPageOpensTheChosenDrawer)
     control<QSpinBox>(page, "seDrawer")->setValue(1);
     click(page, "btnOpenDrawer");
     EXPECT_EQ(EmuWorld().journal().text(), QStringLiteral("DrawerNumber=1; OpenDrawer→0"));
-    ASSERT_EQ(Driver().GetECRStatus(), 0);
-    EXPECT_TRUE(Driver().IsDrawerOpen());
+    ASSERT_EQ(Driver()->GetECRStatus(), 0);
+    EXPECT_TRUE(Driver()->IsDrawerOpen());
 }

@@ -27,7 +27,7 @@ protected:
     static TEmuScripts& scripts() { return EmuWorld().scripts(); }
     // The calls of one driver object, as "Name→result; ...".
     static QString callsOf(const TFendrix& driver) { return EmuWorld().journal().callsText({EmuObjectId(driver)}); }
-    static QString callsOfDriver() { return callsOf(Driver()); }
+    static QString callsOfDriver() { return callsOf(*Driver()); }
     // How many times the object (any object when null) called the method.
     static int countCalls(const TFendrix* driver, TFendrixMember method)
     {

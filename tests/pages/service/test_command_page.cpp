@@ -31,9 +31,9 @@ TEST_F(TConnectionPagesTest, RawCommandIsSentAndItsAnswerShown)
     TfmCommand page;
     const int beeps = device().state<TEmuPaperState>().beeps;
     Button(page, "btnSend")->click();
-    EXPECT_EQ(Driver().ResultCode(), 0);
-    EXPECT_EQ(Driver().BinaryConversion(), 1);
-    EXPECT_EQ(page.edtRxData->text(), Driver().TransferBytes());
+    EXPECT_EQ(Driver()->ResultCode(), 0);
+    EXPECT_EQ(Driver()->BinaryConversion(), 1);
+    EXPECT_EQ(page.edtRxData->text(), Driver()->TransferBytes());
     EXPECT_TRUE(page.edtRxData->text().startsWith("13 00 01")) << page.edtRxData->text().toStdString();
     EXPECT_EQ(device().state<TEmuPaperState>().beeps, beeps + 1);
 
@@ -45,12 +45,12 @@ TEST_F(TConnectionPagesTest, RawCommandIsSentAndItsAnswerShown)
     // Formatting the SD card is one of the service commands the register knows.
     page.edtTxData->setText("FE 04 00 00 00 00");
     Button(page, "btnSend")->click();
-    EXPECT_EQ(Driver().ResultCode(), 0);
+    EXPECT_EQ(Driver()->ResultCode(), 0);
     EXPECT_EQ(device().state<TEmuFirmwareState>().formats, 1);
 
     page.edtTxData->setText("13 zz");
     Button(page, "btnSend")->click();
-    EXPECT_EQ(Driver().ResultCode(), EmuCode::BadArgument);
+    EXPECT_EQ(Driver()->ResultCode(), EmuCode::BadArgument);
 }
 
 TEST_F(TConnectionPagesTest, ScanListsTheUnsupportedCodesAndNeverSends16)
@@ -59,7 +59,7 @@ TEST_F(TConnectionPagesTest, ScanListsTheUnsupportedCodesAndNeverSends16)
     TfmCommand page;
     Button(page, "btnScan")->click();
     EXPECT_EQ(MemoLines(page.memOut), QStringList({"Неподдерживаемые команды", "05", "8D", "FF"}));
-    const QStringList sent = SentCommands(Driver());
+    const QStringList sent = SentCommands(*Driver());
     EXPECT_EQ(sent.size(), 255);
     EXPECT_FALSE(sent.contains("16"));
     EXPECT_EQ(sent.first(), "00");
@@ -73,7 +73,7 @@ TEST_F(TConnectionPagesTest, ScanEndsAtTheFirstCodeWithoutAnAnswer)
         TEmuAnswer::Pass(), TEmuAnswer::Code(EmuCode::NoAnswer)});
     Button(page, "btnScan")->click();
     EXPECT_EQ(MemoLines(page.memOut), QStringList({"Неподдерживаемые команды", "Error: FFFFFFFF"}));
-    EXPECT_EQ(SentCommands(Driver()).size(), 6);
+    EXPECT_EQ(SentCommands(*Driver()).size(), 6);
 }
 
 TEST_F(TConnectionPagesTest, PingAnswersForThisComputerOnly)

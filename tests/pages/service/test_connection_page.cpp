@@ -28,16 +28,16 @@ TEST_F(TConnectionPagesTest, ConnectSendsThePortRateTimeoutAndDecodedTCPPort)
         page.seTimeout->setValue(250);
         page.seTCPPortCode->setValue(c.code);
         Button(page, "btnConnect")->click();
-        EXPECT_EQ(Driver().TCPPort(), c.port) << c.code;
+        EXPECT_EQ(Driver()->TCPPort(), c.port) << c.code;
     }
-    EXPECT_EQ(Driver().ComNumber(), 1) << "COM1 is port 1, never 0";
-    EXPECT_EQ(Driver().Timeout(), 250);
+    EXPECT_EQ(Driver()->ComNumber(), 1) << "COM1 is port 1, never 0";
+    EXPECT_EQ(Driver()->Timeout(), 250);
     EXPECT_TRUE(page.chkConnected->isChecked()) << "the page is refreshed after the call";
 
     Button(page, "btnDisconnect")->click();
     EXPECT_FALSE(page.chkConnected->isChecked());
     page.chkConnected->click();
-    EXPECT_TRUE(Driver().Connected()) << "ticking the box connects";
+    EXPECT_TRUE(Driver()->Connected()) << "ticking the box connects";
 }
 
 TEST_F(TConnectionPagesTest, ShowingThePageReadsTheDriverOnlyWhenItExists)
@@ -50,9 +50,9 @@ TEST_F(TConnectionPagesTest, ShowingThePageReadsTheDriverOnlyWhenItExists)
     EXPECT_EQ(page.seTimeout->value(), 77);
     page.hide();
 
-    Driver().setTCPPort(7778);
-    Driver().setComNumber(5);
-    Driver().setConnectionTimeout(3000);
+    Driver()->setTCPPort(7778);
+    Driver()->setComNumber(5);
+    Driver()->setConnectionTimeout(3000);
     page.show();
     EXPECT_EQ(page.seTCPPortCode->value(), 0x12) << "only the top and bottom hexadecimal digits are kept";
     EXPECT_EQ(page.edtTCPPortReal->text(), "7778");
@@ -82,7 +82,7 @@ TEST_F(TConnectionPagesTest, ExchangeParametersPerInterface)
     SetComboCode(page.cbPortNumber, 2);
     page.seTCPPortCode->setValue(0);
     Button(page, "btnGetExchangeParam")->click();
-    EXPECT_EQ(Driver().PortNumber(), 2);
+    EXPECT_EQ(Driver()->PortNumber(), 2);
     EXPECT_EQ(page.seTimeout->value(), 100);
     EXPECT_EQ(page.seTCPPortCode->value(), EncodeTCPPort(7779));
 
@@ -90,7 +90,7 @@ TEST_F(TConnectionPagesTest, ExchangeParametersPerInterface)
     page.seTimeout->setValue(42);
     scripts().next(GetExchangeParam, 105);
     Button(page, "btnGetExchangeParam")->click();
-    EXPECT_EQ(Driver().ResultCode(), 105);
+    EXPECT_EQ(Driver()->ResultCode(), 105);
     EXPECT_EQ(page.seTimeout->value(), 42);
 }
 
@@ -99,20 +99,20 @@ TEST_F(TConnectionPagesTest, WaitsForConnectionPrintingAndReceiptClose)
     TfmConnection page;
     page.seConnectionTimeout->setValue(500);
     Button(page, "btnWaitConnection")->click();
-    EXPECT_EQ(Driver().ResultCode(), 0);
-    EXPECT_EQ(Driver().ConnectionTimeout(), 500);
+    EXPECT_EQ(Driver()->ResultCode(), 0);
+    EXPECT_EQ(Driver()->ConnectionTimeout(), 500);
     Button(page, "btnWaitForCheckClose")->click();
-    EXPECT_EQ(Driver().ResultCode(), 0);
+    EXPECT_EQ(Driver()->ResultCode(), 0);
 
     // An open document is waited for, then refused after the time-out.
-    Driver().OpenNonfiscalDocument();
+    Driver()->OpenNonfiscalDocument();
     Button(page, "btnWaitForCheckClose")->click();
-    EXPECT_EQ(Driver().ResultCode(), 104);
+    EXPECT_EQ(Driver()->ResultCode(), 104);
     EmuPaper::SetPaperOut(device(), true);
     Button(page, "btnWaitForPrinting")->click();
-    EXPECT_NE(Driver().ResultCode(), 0);
+    EXPECT_NE(Driver()->ResultCode(), 0);
 
     device().setOffline(true);
     Button(page, "btnWaitConnection")->click();
-    EXPECT_EQ(Driver().ResultCode(), -1);
+    EXPECT_EQ(Driver()->ResultCode(), -1);
 }

@@ -79,7 +79,7 @@ TEST_F(TExtendedServicePage, ServicePasswordComesFromTheSettingsAndTheOperatorsI
     clearJournal();
     click(page, "btnSetWideTape");
     EXPECT_TRUE(journal().endsWith(QStringLiteral("Password=0; WriteTable→100; Password=30")));
-    EXPECT_EQ(Driver().Password(), 30);
+    EXPECT_EQ(Driver()->Password(), 30);
 
     {
         const auto store = OpenParamsForWrite();

@@ -1,6 +1,7 @@
-// The link test pages: the status loop and the receipt cycles run on a worker with a driver
-// object of its own; failures are counted, options end the test, "Прервать" stops it, and a
-// driver error on the worker is reported and leaves the page ready for the next run.
+// The link test pages: the status loop and the receipt cycles run on a worker with the
+// program's own driver object, disconnected at the end; failures are counted, options end the
+// test, "Прервать" stops it, a start while a test runs ends the old one first, and a driver
+// error on the worker is reported and leaves the page ready for the next run.
 #include "ConnectionPageFixture.h"
 
 #include "emulator/EmuErrors.h"
@@ -8,20 +9,31 @@
 #include "pages/service/fmuConnectionTest.h"
 #include "pages/service/fmuTest.h"
 
+#include "common/CodePage.h"
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSet>
 
 using enum TFendrixMember;
 
 namespace {
 constexpr int WaitMs = 20000;
 
-TEmuWorldConfig FailingCreation()
+constexpr int StopWaitMs = 1000;
+const QString CallFailure = QStringLiteral("Сбой вызова драйвера");
+
+// The property writes of the program's object to one member, as their values.
+QVariantList WritesOf(TFendrixMember member)
 {
-    TEmuWorldConfig config;
-    config.creationFailure = QStringLiteral("Класс драйвера не зарегистрирован");
-    return config;
+    QVariantList values;
+    TEmuJournalFilter filter;
+    filter.object = EmuObjectId(*Driver());
+    for (const TEmuJournalEntry& entry : EmuWorld().journal().entries(filter))
+        if (entry.kind == TEmuJournalKind::Write && entry.member == member)
+            values.append(entry.value);
+    return values;
 }
 } // namespace
 
@@ -39,8 +51,8 @@ TEST_F(TConnectionPagesTest, StatusTestEndsAtTheFirstFailureWhenAsked)
 
     EXPECT_EQ(page.RepCount(), 5);
     EXPECT_EQ(page.ErrCount(), 1);
-    TDriver& worker = *page.WorkerDriver();
-    EXPECT_NE(EmuObjectId(worker), EmuObjectId(Driver())) << "the worker has an object of its own";
+    const TDriver& worker = *Driver(); // the program's own object
+    EXPECT_EQ(countCalls(nullptr, GetDeviceMetrics), 5) << "no other object talks to the register";
     EXPECT_EQ(countCalls(worker, GetDeviceMetrics), 5);
     EXPECT_TRUE(callsOf(worker).endsWith("Disconnect→0"));
     EXPECT_TRUE(page.btnStart->isEnabled());
@@ -59,20 +71,35 @@ TEST_F(TConnectionPagesTest, StatusTestRunsUntilStoppedAndChecksTheFiscalStorage
     page.btnStop->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, WaitMs)) << "!page.Running()";
 
-    TDriver& worker = *page.WorkerDriver();
+    const TDriver& worker = *Driver();
     EXPECT_EQ(page.ErrCount(), 2) << "failures are counted, not stopped on";
     EXPECT_EQ(countCalls(worker, FNGetStatus), page.RepCount());
     EXPECT_EQ(countCalls(worker, GetShortECRStatus), 0) << "the storage check wins over the short request";
-    EXPECT_EQ(worker.StatusCommand(), 1);
+    EXPECT_EQ(WritesOf(StatusCommand), QVariantList{1});
+    EXPECT_EQ(WritesOf(CheckFMConnection).size(), 1);
     EXPECT_TRUE(worker.CheckFMConnection());
+    EXPECT_TRUE(callsOf(worker).endsWith("Disconnect→0"));
+
+    // Unticked boxes are written too: the full request and no storage check.
+    EmuWorld().journal().clear();
+    page.chkCheckFM->setChecked(false);
+    page.chkUseShortStatus->setChecked(false);
+    page.btnStart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RepCount() > 3; }, WaitMs)) << "page.RepCount() > 3";
+    page.btnStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, WaitMs)) << "!page.Running()";
+    EXPECT_EQ(WritesOf(StatusCommand), QVariantList{2});
+    EXPECT_FALSE(worker.CheckFMConnection());
+    EXPECT_EQ(countCalls(worker, GetDeviceMetrics), page.RepCount());
+    EXPECT_TRUE(callsOf(worker).endsWith("Disconnect→0"));
 }
 
 TEST_F(TConnectionPagesTest, PrintTimingStopsAtTheFirstRefusalAndStillCuts)
 {
     TfmConnectionTest page;
     page.btnConnectionTest->click();
-    EXPECT_EQ(countCalls(Driver(), PrintString), 100);
-    EXPECT_EQ(Driver().StringForPrinting(), "Строка для печати");
+    EXPECT_EQ(countCalls(*Driver(), PrintString), 100);
+    EXPECT_EQ(Driver()->StringForPrinting(), "Строка для печати");
 
     EmuWorld().journal().clear();
     EmuPaper::SetPaperOut(device(), true);
@@ -80,7 +107,7 @@ TEST_F(TConnectionPagesTest, PrintTimingStopsAtTheFirstRefusalAndStillCuts)
     page.btnConnectionTest->click();
     EXPECT_EQ(callsOfDriver(), QStringLiteral("PrintString→%1; CutCheck→%1").arg(EmuCode::PaperOut));
     EXPECT_FALSE(page.edtTime->text().isEmpty());
-    EXPECT_TRUE(Driver().CutType());
+    EXPECT_TRUE(Driver()->CutType());
 }
 
 TEST_F(TConnectionPagesTest, WorkerErrorIsReportedAndThePageRecovers)
@@ -103,18 +130,19 @@ TEST_F(TConnectionPagesTest, WorkerErrorIsReportedAndThePageRecovers)
         SCOPED_TRACE(c.name);
         Start();
         std::unique_ptr<QWidget> page(c.make());
-        Driver(); // the page's own object exists; the worker's cannot be created
-        EmuWorld().reset(FailingCreation());
+        // The worker's first call (a status request, or a line to print) raises an error.
+        for (TFendrixMember first : {GetDeviceMetrics, PrintString})
+            scripts().next(first, {TEmuAnswer::Raise(CallFailure)});
         dialogs->clear();
         c.start(page.get());
         ASSERT_TRUE(QTest::qWaitFor([&] { return !c.running(page.get()); }, WaitMs)) << "!c.running(page.get())";
         ASSERT_EQ(dialogs->messages().size(), 1);
-        EXPECT_TRUE(dialogs->messages()[0].contains("Класс драйвера не зарегистрирован"));
+        EXPECT_TRUE(dialogs->messages()[0].contains(CallFailure));
         auto* start = page->findChild<QPushButton*>("btnStart");
         EXPECT_TRUE(start->isEnabled());
         EXPECT_FALSE(page->findChild<QPushButton*>("btnStop")->isEnabled());
 
-        // The next run works once the driver can be created again.
+        // The next run works once the calls do again.
         ResetEmuWorld(TEmuPreset::Base);
         InstallScriptedDialogs();
         if (auto* test = dynamic_cast<TfmTest*>(page.get())) {
@@ -157,7 +185,8 @@ TEST_F(TReceiptTestPage, OneRepeatRunsExactlyOneCycle)
 {
     page.edtCount->setText("1");
     RunToEnd();
-    TDriver& worker = *page.WorkerDriver();
+    const TDriver& worker = *Driver(); // the program's own object
+    EXPECT_EQ(countCalls(nullptr, PrintString), 10) << "no other object talks to the register";
     EXPECT_EQ(countCalls(worker, PrintString), 10);
     EXPECT_EQ(countCalls(worker, CutCheck), 1);
     EXPECT_EQ(countCalls(worker, GetCashReg), 16);
@@ -197,7 +226,7 @@ TEST_F(TReceiptTestPage, StopLeavesNoReceiptOpenAndBadCountStartsNothing)
     ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls(nullptr, OpenCheck) >= 2; }, WaitMs)) << "countCalls(nullptr, OpenCheck) >= 2";
     page.btnStop->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, WaitMs)) << "!page.Running()";
-    TDriver& worker = *page.WorkerDriver();
+    const TDriver& worker = *Driver();
     EXPECT_EQ(countCalls(worker, OpenCheck), countCalls(worker, CancelCheck));
 
     page.edtCount->setText("много");
@@ -208,15 +237,81 @@ TEST_F(TReceiptTestPage, StopLeavesNoReceiptOpenAndBadCountStartsNothing)
     EXPECT_TRUE(page.btnStart->isEnabled());
 }
 
+// The line is Cyrillic "А" to "У", bytes C0 to D3 of Windows-1251, which the register prints.
 TEST(RandomPrintLine, LengthAndCharactersStayInRange)
 {
     bool empty = false;
+    QSet<char> drawn;
     for (int i = 0; i < 2000; ++i) {
         const QString line = GetRandomStr();
         ASSERT_LT(line.size(), 40);
         empty = empty || line.isEmpty();
-        for (QChar c : line)
-            ASSERT_TRUE(c.unicode() >= 0xC0 && c.unicode() <= 0xD3) << int(c.unicode());
+        const QByteArray bytes = StringToWin1251(line);
+        ASSERT_EQ(bytes.size(), line.size());
+        for (char c : bytes) {
+            ASSERT_TRUE(uchar(c) >= 0xC0 && uchar(c) <= 0xD3) << line.toStdString();
+            drawn.insert(c);
+        }
     }
     EXPECT_TRUE(empty) << "a line of length 0 is drawn too";
+    EXPECT_EQ(drawn.size(), 20) << "every letter from А to У is drawn";
+    EXPECT_EQ(Win1251ToString(QByteArray("\xC0\xD3")), QStringLiteral("АУ"));
+}
+
+// While a test runs, another operation's end (the print timing's bracket) leaves "Начать"
+// disabled and "Прервать" enabled; idle, "Прервать" stays disabled after it.
+TEST_F(TConnectionPagesTest, ButtonsFollowTheTestWhateverOtherOperationEnds)
+{
+    TfmConnectionTest page;
+    page.btnConnectionTest->click();
+    EXPECT_FALSE(page.btnStop->isEnabled()) << "nothing runs";
+    EXPECT_TRUE(page.btnStart->isEnabled());
+
+    page.btnStart->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.RepCount() > 3; }, WaitMs)) << "page.RepCount() > 3";
+    page.btnConnectionTest->click();
+    EXPECT_TRUE(page.Running());
+    EXPECT_FALSE(page.btnStart->isEnabled());
+    EXPECT_TRUE(page.btnStop->isEnabled());
+    EXPECT_FALSE(page.chkCheckFM->isEnabled());
+    page.btnStop->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, StopWaitMs)) << "!page.Running()";
+    EXPECT_TRUE(page.btnStart->isEnabled());
+    EXPECT_FALSE(page.btnStop->isEnabled());
+}
+
+// A start while a test runs (its button enabled by some other way, or "Прервать" followed at
+// once by "Начать") stops the old worker and waits for it before the new one begins; the new
+// run then stops at once when asked.
+TEST_F(TConnectionPagesTest, StartWhileRunningEndsTheOldWorkerFirst)
+{
+    const auto startTwiceThenStop = [](QPushButton* start, QPushButton* stop, bool stopFirst,
+                                        const std::function<bool()>& running, const std::function<int()>& progress) {
+        start->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress() > 0; }, WaitMs)) << "the first run works";
+        if (stopFirst)
+            stop->click();
+        start->setEnabled(true);
+        const int before = progress();
+        start->click();
+        EXPECT_TRUE(running()) << "the second run has started";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return progress() > before; }, WaitMs)) << "the second run works";
+        stop->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !running(); }, StopWaitMs)) << "the second run ends when stopped";
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_FALSE(stop->isEnabled());
+    };
+    scripts().always(OpenCheck, 0);
+    scripts().always(CancelCheck, 0);
+    for (const bool stopFirst : {false, true}) {
+        SCOPED_TRACE(stopFirst ? "Прервать, then Начать" : "Начать while running");
+        TfmConnectionTest status;
+        startTwiceThenStop(status.btnStart, status.btnStop, stopFirst, [&] { return status.Running(); },
+            [&] { return status.RepCount(); });
+        TfmTest receipts;
+        receipts.edtCount->setText("0");
+        startTwiceThenStop(receipts.btnStart, receipts.btnStop, stopFirst, [&] { return receipts.Running(); },
+            [&] { return countCalls(nullptr, PrintString); });
+        EmuWorld().journal().clear();
+    }
 }

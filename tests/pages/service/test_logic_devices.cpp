@@ -36,7 +36,7 @@ TEST_F(TConnectionPagesTest, LogicalDevicesAreAddedListedSwitchedAndDeleted)
     Button(page, "btnAddLD")->click();
     EXPECT_EQ(page.seLDNumber->value(), 1);
     EXPECT_EQ(page.edtLDCount->text(), "1");
-    EXPECT_EQ(Driver().LDComNumber(), 256) << "the last port item is port 256";
+    EXPECT_EQ(Driver()->LDComNumber(), 256) << "the last port item is port 256";
 
     Fill(page, "Касса 2", 2, 2, 7);
     Button(page, "btnAddLD")->click();
@@ -62,8 +62,8 @@ TEST_F(TConnectionPagesTest, LogicalDevicesAreAddedListedSwitchedAndDeleted)
 
     // The active profile (now port 256 at 19200 from the fields sent) becomes the connection.
     Button(page, "btnSetActiveLD")->click();
-    EXPECT_EQ(Driver().ComNumber(), 256);
-    EXPECT_EQ(Driver().BaudRate(), 3);
+    EXPECT_EQ(Driver()->ComNumber(), 256);
+    EXPECT_EQ(Driver()->BaudRate(), 3);
     page.seLDNumber->setValue(1);
     Button(page, "btnGetActiveLD")->click();
     EXPECT_EQ(page.seLDNumber->value(), 2);
@@ -79,13 +79,13 @@ TEST_F(TConnectionPagesTest, LogicalDevicesAreAddedListedSwitchedAndDeleted)
 
     // A missing number is refused and the fields still show the driver's properties.
     Button(page, "btnGetParamLD")->click();
-    EXPECT_EQ(Driver().ResultCode(), -3);
+    EXPECT_EQ(Driver()->ResultCode(), -3);
     EXPECT_EQ(page.seLDNumber->value(), 2);
     page.seLDNumber->setValue(9);
     Button(page, "btnSetActiveLD")->click();
-    EXPECT_EQ(Driver().ResultCode(), -3);
+    EXPECT_EQ(Driver()->ResultCode(), -3);
     Button(page, "btnGetActiveLD")->click();
-    EXPECT_EQ(Driver().ResultCode(), -3);
+    EXPECT_EQ(Driver()->ResultCode(), -3);
 }
 
 TEST_F(TConnectionPagesTest, DeviceSearchFindsTheRegisterOnItsPortAndRate)
@@ -99,14 +99,14 @@ TEST_F(TConnectionPagesTest, DeviceSearchFindsTheRegisterOnItsPortAndRate)
         TfmFindDevice page;
         page.btnRead->click();
         EXPECT_EQ(page.Memo->toPlainText(), QStringLiteral("Устройство найдено.\n") + QString::fromUtf8(c.line));
-        EXPECT_EQ(Driver().GetECRStatus(), 0) << "the found port and rate reach the register";
+        EXPECT_EQ(Driver()->GetECRStatus(), 0) << "the found port and rate reach the register";
     }
 
     device().setOffline(true);
     TfmFindDevice page;
     page.btnRead->click();
     EXPECT_EQ(page.Memo->toPlainText(), "Устройство не найдено.");
-    EXPECT_EQ(Driver().ResultCode(), -1);
+    EXPECT_EQ(Driver()->ResultCode(), -1);
 }
 
 TEST_F(TConnectionPagesTest, PrintServerReachesOnlyThisComputerAndRecreatesTheDriver)
@@ -115,14 +115,14 @@ TEST_F(TConnectionPagesTest, PrintServerReachesOnlyThisComputerAndRecreatesTheDr
     page.Initialize();
     page.edtComputerName->setText("localhost");
     Button(page, "btnServerConnect")->click();
-    EXPECT_EQ(Driver().ResultCode(), 0);
+    EXPECT_EQ(Driver()->ResultCode(), 0);
     page.edtComputerName->setText("kassa-far.example");
     Button(page, "btnServerConnect")->click();
-    EXPECT_EQ(Driver().ResultCode(), -1);
+    EXPECT_EQ(Driver()->ResultCode(), -1);
 
     page.cbCOMNumber->setCurrentIndex(255);
     Button(page, "btnLockPort")->click();
-    EXPECT_EQ(EmuWorld().portOwner(256), EmuObjectId(Driver()));
+    EXPECT_EQ(EmuWorld().portOwner(256), EmuObjectId(*Driver()));
 
     // Deleting the driver frees the object; showing the page then creates none and keeps the fields.
     Button(page, "btnDeleteDriver")->click();
@@ -135,9 +135,9 @@ TEST_F(TConnectionPagesTest, PrintServerReachesOnlyThisComputerAndRecreatesTheDr
 
     Button(page, "btnCreateDriver")->click();
     EXPECT_TRUE(DriverExists());
-    Driver().setComNumber(4);
+    Driver()->setComNumber(4);
     page.hide();
     page.show();
     EXPECT_EQ(page.cbCOMNumber->currentText(), "COM4");
-    EXPECT_EQ(page.edtComputerName->text(), Driver().ComputerName());
+    EXPECT_EQ(page.edtComputerName->text(), Driver()->ComputerName());
 }

@@ -69,7 +69,7 @@ TEST_F(TReadDumpPage, DownloadStopDownloadAgainSaveAndCompare)
 
     // Holding the driver object keeps the worker at its first block until "Прервать" is pressed.
     {
-        const TFendrixLock hold(Driver());
+        const TFendrixLock hold(*Driver());
         click(page, "btnStart");
         EXPECT_TRUE(control<QPushButton>(page, "btnStop")->isEnabled());
         EXPECT_FALSE(control<QPushButton>(page, "btnViewData")->isEnabled());

@@ -37,10 +37,10 @@ TEST_F(TSmallServicePages, ClockIsSetFromThePickersAndFromTheComputerAndReadBack
     click(page, "btnSetDate");
     click(page, "btnConfirmDate");
     click(page, "btnSetTime");
-    TDriver& driver = Driver();
-    ASSERT_EQ(driver.GetECRStatus(), 0);
-    EXPECT_EQ(driver.Date().date(), wanted.date());
-    EXPECT_EQ(driver.Time().time(), wanted.time());
+    const TDriverRef driver = Driver();
+    ASSERT_EQ(driver->GetECRStatus(), 0);
+    EXPECT_EQ(driver->Date().date(), wanted.date());
+    EXPECT_EQ(driver->Time().time(), wanted.time());
 
     // From the computer's clock: date, confirmation, time, in one click.
     const QDateTime computer(QDate(2026, 1, 2), QTime(23, 59, 1));
@@ -127,13 +127,13 @@ TEST_F(TSmallServicePages, ResetsRebootLoaderAndErrorText)
     // The reboot drops the link for a moment: the next calls get no answer.
     TfmReboot reboot;
     click(reboot, "btnReboot");
-    EXPECT_EQ(Driver().GetShortECRStatus(), -1);
+    EXPECT_EQ(Driver()->GetShortECRStatus(), -1);
 
     TfmLoader loader;
     EmuWorld().scripts().next(TFendrixMember::ReadLoaderVersion, -1);
     click(loader, "btnReadLoaderVersion");
     EXPECT_EQ(text(loader, "edtLoaderVersion"), QString());
-    while (Driver().GetShortECRStatus() != 0) {
+    while (Driver()->GetShortECRStatus() != 0) {
     }
     click(loader, "btnReadLoaderVersion");
     EXPECT_EQ(text(loader, "edtLoaderVersion"), device().config().loaderVersion);
