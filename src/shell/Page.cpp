@@ -122,6 +122,14 @@ TPageBracket::~TPageBracket()
     FLock.reset();
 }
 
+void KeepFailureShown(const TFendrix& driver)
+{
+    const int code = driver.ResultCode();
+    if (code != 0)
+        PageNotifier().KeepResult(
+            {code, driver.ResultCodeDescription(), driver.ECRInput(), driver.ECROutput(), driver.OperatorNumber()});
+}
+
 void ProcessPageMessages(QEventLoop::ProcessEventsFlags flags)
 {
     {

@@ -112,6 +112,10 @@ private:
     std::optional<TFendrixLock> FLock;
 };
 
+// When the driver's last call failed, keeps its result for the result panel: the follow-up
+// calls the operation still makes (closing what was printed) do not hide the failure.
+void KeepFailureShown(const TFendrix& driver);
+
 // Processes pending window messages from inside a page operation, with the driver locks of
 // this thread let go meanwhile. When the main window has closed meanwhile, the operation ends
 // silently (EAbort), so that no loop outlives the window.

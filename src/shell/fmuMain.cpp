@@ -418,10 +418,11 @@ void TfmMain::showEvent(QShowEvent* event)
     TBaseForm::showEvent(event);
 }
 
-void TfmMain::PagesChanged(TPageNotifier*, TChangeType changeType)
+void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
 {
     try {
         if (changeType == ctStart) {
+            sender->TakeKeptResult(); // a result kept by an operation that never ended
             FTickCount = TickCountSource()();
             for (QLineEdit* edit : {edtInput, edtOutput, edtResult, edtTime, edtOperator})
                 edit->clear();
@@ -430,14 +431,18 @@ void TfmMain::PagesChanged(TPageNotifier*, TChangeType changeType)
             const TFendrixUnlock unlock;
             QCoreApplication::processEvents();
         } else {
-            const TDriverRef driver = Driver();
-            const int code = driver->ResultCode();
-            const QString description = driver->ResultCodeDescription();
-            edtInput->setText(driver->ECRInput());
-            edtOutput->setText(driver->ECROutput());
-            edtResult->setText(QStringLiteral("(%1) %2").arg(code).arg(description));
+            // A failure the operation kept wins over the follow-up calls it made afterwards.
+            std::optional<TPageResult> result = sender->TakeKeptResult();
+            if (!result) {
+                const TDriverRef driver = Driver();
+                result = TPageResult{driver->ResultCode(), driver->ResultCodeDescription(), driver->ECRInput(),
+                    driver->ECROutput(), driver->OperatorNumber()};
+            }
+            edtInput->setText(result->input);
+            edtOutput->setText(result->output);
+            edtResult->setText(QStringLiteral("(%1) %2").arg(result->code).arg(result->description));
             edtTime->setText(QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
-            edtOperator->setText(QString::number(driver->OperatorNumber()));
+            edtOperator->setText(QString::number(result->operatorNumber));
             UpdateCaption();
         }
     } catch (...) {

@@ -66,14 +66,16 @@ int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::fun
         return -1;
     int count = 0;
     int result = 0;
+    // A failing fetch ends the walk before window messages are processed, so the driver's
+    // result read afterwards is still the walk's own.
     do {
         result = (d.*next)();
-        if (result == 0) {
-            handle(d);
-            ++count;
-        }
+        if (result != 0)
+            break;
+        handle(d);
+        ++count;
         ProcessPageMessages();
-    } while (result == 0 && !FStopFlag);
+    } while (!FStopFlag);
     if (result == NoMoreDocuments)
         d.ClearResult();
     if (count == 0)
@@ -91,8 +93,11 @@ void TfmDBSession::btnDBPrintKLClick()
         driver.setStringQuantity(2);
         driver.FeedDocument();
     });
-    if (printed > 0)
+    // A walk that failed half-way keeps its error shown; what was printed is still closed.
+    if (printed > 0) {
+        KeepFailureShown(*d);
         d->FinishDocument();
+    }
 }
 
 void TfmDBSession::btn1Click()

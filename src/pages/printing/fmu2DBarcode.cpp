@@ -174,6 +174,7 @@ void Tfm2DBarcode::PrintStringBarcode()
     const TDriverRef driver = Driver();
     driver->setBarCode(edtBarcode->text());
     SetBarcodeParams();
-    driver->LoadAndPrint2DBarcode();
+    // No cut after a failed print: the failure stays in the result panel.
+    Check(driver->LoadAndPrint2DBarcode());
     CutPaper();
 }

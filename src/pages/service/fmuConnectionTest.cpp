@@ -190,8 +190,10 @@ void TfmConnectionTest::btnConnectionTestClick()
     driver->setStringForPrinting(GetRes("Строка для печати"));
     const quint32 tickCount = GetTickCount();
     for (int i = 0; i < PrintLineCount; ++i)
-        if (driver->PrintString() != 0)
+        if (driver->PrintString() != 0) {
+            KeepFailureShown(*driver); // the cut that follows does not hide the refusal
             break;
+        }
     driver->setCutType(true);
     driver->CutCheck();
     edtTime->setText(QString::number(GetTickCount() - tickCount));

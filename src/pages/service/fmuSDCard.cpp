@@ -69,7 +69,10 @@ void TfmSDCard::ChooseAndWrite(int fileType)
 void TfmSDCard::WriteFile(const QString& fileName, int fileType)
 {
     EnableButtons(false);
+    // The upload keeps its object to the end, also when the program lets go of it meanwhile,
+    // and holds its lock but while window messages are processed.
     const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
     try {
         Check(driver->GetECRStatus());
         const bool versionD3 = driver->ECRSoftVersion().startsWith(QLatin1String("D.3"));
@@ -83,7 +86,7 @@ void TfmSDCard::WriteFile(const QString& fileName, int fileType)
         if ((fileType == LoaderFile && data.size() < MinLoaderSize)
             || (fileType == FirmwareFile && data.size() < MinFirmwareSize))
             throw EError(QStringLiteral("Invalid file size"));
-        SendBlocks(data);
+        SendBlocks(*driver, data);
         // A final empty block ends the file, except for loaders of the exact size or on
         // firmware D.3, and firmware of the exact size.
         if ((fileType == LoaderFile && data.size() > MinLoaderSize && !versionD3)
@@ -92,26 +95,25 @@ void TfmSDCard::WriteFile(const QString& fileName, int fileType)
             Check(driver->LoadBlockOnSDCard());
         }
     } catch (...) {
-        ShowEnd();
+        ShowEnd(*driver);
         throw;
     }
     lblSuccess->setText(GetRes("Запись прошла успешно"));
     lblSuccess->show();
-    ShowEnd();
+    ShowEnd(*driver);
 }
 
-void TfmSDCard::SendBlocks(const QByteArray& data)
+void TfmSDCard::SendBlocks(TDriver& driver, const QByteArray& data)
 {
-    const TDriverRef driver = Driver();
     ProgressBar->setRange(0, 100);
     ProgressBar->setValue(1);
     btnStop->setEnabled(true);
     FStopFlag = false;
-    driver->setBlockNumber(0);
+    driver.setBlockNumber(0);
     for (qsizetype pos = 0; pos < data.size(); pos += BlockSize) {
-        driver->setBlockData(data.mid(pos, BlockSize));
-        Check(driver->LoadBlockOnSDCard());
-        driver->setBlockNumber(driver->BlockNumber() + 1);
+        driver.setBlockData(data.mid(pos, BlockSize));
+        Check(driver.LoadBlockOnSDCard());
+        driver.setBlockNumber(driver.BlockNumber() + 1);
         const int percent = int(qMin<qint64>(100, (pos + BlockSize + 1) * 100 / data.size()));
         ProgressBar->setValue(percent);
         lblLoading->setText(LoadingText(percent));
@@ -122,12 +124,11 @@ void TfmSDCard::SendBlocks(const QByteArray& data)
 }
 
 // The end of an upload, whatever ended it: buttons back, the driver's error shown.
-void TfmSDCard::ShowEnd()
+void TfmSDCard::ShowEnd(TDriver& driver)
 {
     EnableButtons(true);
-    const TDriverRef driver = Driver();
-    if (driver->ResultCode() != 0) {
-        lblSuccess->setText(GetRes("Ошибка: ") + driver->ResultCodeDescription());
+    if (driver.ResultCode() != 0) {
+        lblSuccess->setText(GetRes("Ошибка: ") + driver.ResultCodeDescription());
         lblSuccess->show();
     }
     btnStop->setEnabled(false);

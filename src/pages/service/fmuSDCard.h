@@ -21,8 +21,8 @@ private:
     void btnFormatSDCardClick();
     void ChooseAndWrite(int fileType);
     void WriteFile(const QString& fileName, int fileType);
-    void SendBlocks(const QByteArray& data);
-    void ShowEnd();
+    void SendBlocks(TDriver& driver, const QByteArray& data);
+    void ShowEnd(TDriver& driver);
 
     std::atomic<bool> FStopFlag{false};
     QPushButton* btnStop;
