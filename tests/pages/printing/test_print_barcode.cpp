@@ -192,7 +192,7 @@ TEST_F(T2DBarcodeTest, FileLoadsInBlocksAndPrintsTheCodeOfItsBytes)
     EXPECT_EQ(decodedBarcodes(), QStringList{QString::fromLatin1(bytes)});
 }
 
-TEST_F(T2DBarcodeTest, TextPrintsEachTypeAndCutsEvenAfterAFailure)
+TEST_F(T2DBarcodeTest, TextPrintsEachTypeAndCutsOnlyAfterASuccessfulPrint)
 {
     setText("edtBarcode", "Barcode text 2D");
     tick("chbCutPaper");
@@ -210,10 +210,13 @@ TEST_F(T2DBarcodeTest, TextPrintsEachTypeAndCutsEvenAfterAFailure)
     choose("cbBarcodeType", 0);
     EXPECT_EQ(control<QLabel>("lblParameter1")->text(), "Количество столбцов:");
 
+    EXPECT_TRUE(calls().endsWith("LoadAndPrint2DBarcode→0; FeedDocument→0; CutCheck→0"));
+
+    // A failed print is not followed by the cut, whose success would hide the failure.
     clearJournal();
     scripts().next(LoadAndPrint2DBarcode, 2);
     click("btnPrintString");
-    EXPECT_EQ(calls(), "LoadAndPrint2DBarcode→2; FeedDocument→0; CutCheck→0");
+    EXPECT_EQ(calls(), "LoadAndPrint2DBarcode→2");
 
     // Without a file no block is sent and the length becomes 0.
     clearJournal();
