@@ -22,3 +22,13 @@ TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDevi
         tune(config.devices[0]);
     return ResetEmuWorld(std::move(config));
 }
+
+int EmuCallCount(TFendrixMember method, int object)
+{
+    TEmuJournalFilter filter;
+    filter.object = object;
+    int count = 0;
+    for (const TEmuJournalEntry& entry : EmuWorld().journal().entries(filter))
+        count += entry.kind == TEmuJournalKind::Call && entry.member == method ? 1 : 0;
+    return count;
+}

@@ -18,3 +18,6 @@ struct TEmuTestSetup {
 TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config = {});
 // The same with one device of the preset, tuned by `tune` when given.
 TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune = {});
+
+// How many calls of the method the journal holds, of one driver object (its id) or of any (-1).
+int EmuCallCount(TFendrixMember method, int object = -1);

@@ -21,17 +21,6 @@
 
 using enum TFendrixMember;
 
-namespace {
-
-int CallCount(TFendrixMember method)
-{
-    int count = 0;
-    for (const TEmuJournalEntry& entry : EmuWorld().journal().entries())
-        count += entry.kind == TEmuJournalKind::Call && entry.member == method ? 1 : 0;
-    return count;
-}
-
-} // namespace
 
 TEST(ResultPanel, ShowsTheFailingCallNotTheFollowUp)
 {
@@ -48,7 +37,7 @@ TEST(ResultPanel, ShowsTheFailingCallNotTheFollowUp)
                 EmuWorld().scripts().next(DBPrintNextDocument, Failure);
                 w.Pages().PageByClass<TfmDBSession>()->findChild<QPushButton*>("btnDBPrintKL")->click();
             },
-            [] { EXPECT_EQ(CallCount(FinishDocument), 1) << "the two documents printed are still closed"; }},
+            [] { EXPECT_EQ(EmuCallCount(FinishDocument), 1) << "the two documents printed are still closed"; }},
         {"2D barcode from a string with the cut",
             [](TfmMain& w) {
                 auto* page = w.Pages().PageByClass<Tfm2DBarcode>();
@@ -57,7 +46,7 @@ TEST(ResultPanel, ShowsTheFailingCallNotTheFollowUp)
                 EmuWorld().scripts().next(LoadAndPrint2DBarcode, Failure);
                 page->findChild<QPushButton*>("btnPrintString")->click();
             },
-            [] { EXPECT_EQ(CallCount(CutCheck), 0) << "no cut after the failed print"; }},
+            [] { EXPECT_EQ(EmuCallCount(CutCheck), 0) << "no cut after the failed print"; }},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

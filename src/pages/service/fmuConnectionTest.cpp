@@ -4,14 +4,13 @@
 #include "common/NotifyThread.h"
 #include "common/SystemUtils.h"
 #include "common/Texts.h"
-#include "driver/Driver.h"
+#include "pages/service/LinkTestDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
-#include <utility>
 
 using namespace Layouting;
 
@@ -158,11 +157,7 @@ void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
 void TfmConnectionTest::ThreadFinished()
 {
     FTimer.stop();
-    if (const TDriverRef driver = std::exchange(FDriver, nullptr))
-        RunGuarded([&driver] {
-            const TFendrixLock lock(*driver);
-            driver->Disconnect();
-        });
+    DisconnectAndLetGo(FDriver);
     FRunning = false;
     EnableStart(true);
     // A driver error that ended the worker is shown; the page is idle again either way.

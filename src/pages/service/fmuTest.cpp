@@ -4,14 +4,13 @@
 #include "common/IntText.h"
 #include "common/NotifyThread.h"
 #include "common/Texts.h"
-#include "driver/Driver.h"
+#include "pages/service/LinkTestDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRandomGenerator>
-#include <utility>
 
 using namespace Layouting;
 
@@ -182,11 +181,7 @@ void TfmTest::RunCycles(TDriver& driver)
 void TfmTest::ThreadFinished()
 {
     FTimer.stop();
-    if (const TDriverRef driver = std::exchange(FDriver, nullptr))
-        RunGuarded([&driver] {
-            const TFendrixLock lock(*driver);
-            driver->Disconnect();
-        });
+    DisconnectAndLetGo(FDriver);
     FRunning = false;
     EnableStart(true);
     UpdateInfo();

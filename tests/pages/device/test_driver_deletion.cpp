@@ -15,16 +15,6 @@ class TDriverDeletionTest : public TDevicePagesTest {
 protected:
     TDriverDeletionTest() { Start(TEmuPreset::Base, {&work, &cash, &tape}); }
 
-    static int CallCount(TFendrixMember method, int object = -1)
-    {
-        TEmuJournalFilter filter;
-        filter.object = object;
-        int count = 0;
-        for (const TEmuJournalEntry& entry : EmuWorld().journal().entries(filter))
-            count += entry.kind == TEmuJournalKind::Call && entry.member == method ? 1 : 0;
-        return count;
-    }
-
     TfmWorkTotalizer work;
     TfmCashTotalizer cash;
     TfmDBSession tape;
@@ -53,7 +43,7 @@ TEST_F(TDriverDeletionTest, TheOperationEndsOnItsObjectAndTheNextAccessGetsANewO
         FreeDriver();
         clearJournal();
         click(*c.page, c.button);
-        const int steps = CallCount(c.step);
+        const int steps = EmuCallCount(c.step);
         const QStringList lines = memo(*c.page);
         ASSERT_GT(steps, 2);
 
@@ -63,7 +53,7 @@ TEST_F(TDriverDeletionTest, TheOperationEndsOnItsObjectAndTheNextAccessGetsANewO
         auto* deleter = new QTimer(c.page);
         deleter->setInterval(0);
         QObject::connect(deleter, &QTimer::timeout, deleter, [=] {
-            if (CallCount(c.step) >= 2) {
+            if (EmuCallCount(c.step) >= 2) {
                 FreeDriver();
                 deleter->deleteLater();
             }
@@ -71,8 +61,8 @@ TEST_F(TDriverDeletionTest, TheOperationEndsOnItsObjectAndTheNextAccessGetsANewO
         deleter->start();
         click(*c.page, c.button);
         EXPECT_FALSE(DriverExists()) << "deleted while the operation ran";
-        EXPECT_EQ(CallCount(c.step), steps) << "the operation went on to its end";
-        EXPECT_EQ(CallCount(c.step, first), steps) << "on the object it started with";
+        EXPECT_EQ(EmuCallCount(c.step), steps) << "the operation went on to its end";
+        EXPECT_EQ(EmuCallCount(c.step, first), steps) << "on the object it started with";
         EXPECT_EQ(memo(*c.page), lines);
         EXPECT_NE(EmuObjectId(*Driver()), first) << "the next access gets a new object";
     }

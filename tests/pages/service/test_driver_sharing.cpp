@@ -22,15 +22,6 @@ namespace {
 constexpr int Code = 7; // "07h Оперативная память"
 constexpr int WaitMs = 20000;
 
-int CallCount(TFendrixMember method, int object = -1)
-{
-    TEmuJournalFilter filter;
-    filter.object = object;
-    int count = 0;
-    for (const TEmuJournalEntry& entry : EmuWorld().journal().entries(filter))
-        count += entry.kind == TEmuJournalKind::Call && entry.member == method ? 1 : 0;
-    return count;
-}
 } // namespace
 
 class TDriverSharingTest : public TServicePagesTest {
@@ -91,7 +82,7 @@ TEST_F(TDriverSharingTest, DeletingTheDriverDuringAnOperationLetsItEndOnItsObjec
         QTimer deleter;
         deleter.setInterval(0);
         QObject::connect(&deleter, &QTimer::timeout, [&] {
-            if (CallCount(c.step) >= 5) {
+            if (EmuCallCount(c.step) >= 5) {
                 FreeDriver();
                 deleter.stop();
             }
@@ -102,7 +93,7 @@ TEST_F(TDriverSharingTest, DeletingTheDriverDuringAnOperationLetsItEndOnItsObjec
         EmuWorld().scripts().delay(c.step, 0);
         EXPECT_FALSE(DriverExists());
         c.checkComplete();
-        EXPECT_EQ(CallCount(c.step), CallCount(c.step, first)) << "every step on the object it started with";
+        EXPECT_EQ(EmuCallCount(c.step), EmuCallCount(c.step, first)) << "every step on the object it started with";
         EXPECT_NE(EmuObjectId(*Driver()), first) << "the next access gets a new object";
     }
 }
@@ -117,7 +108,7 @@ TEST_F(TDriverSharingTest, PageCallsDuringADumpDownloadShowTheirOwnResult)
     EmuWorld().scripts().always(ExchangeBytes, Refused);
     click(dump, "btnStart");
     ASSERT_TRUE(downloading());
-    ASSERT_TRUE(QTest::qWaitFor([] { return CallCount(GetData) > 10; }, WaitMs));
+    ASSERT_TRUE(QTest::qWaitFor([] { return EmuCallCount(GetData) > 10; }, WaitMs));
     // What the result panel reads at the end of each call; the panel takes a moment first, as
     // the main window's does, in which a worker not kept out would make its own call.
     QList<int> shown;
