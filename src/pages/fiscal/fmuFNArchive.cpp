@@ -124,11 +124,13 @@ void TfmFNArchive::ReadFNArchive()
 {
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
-    Check(Driver()->FNGetStatus());
+    // The read keeps its object to the end, also when the program lets go of it meanwhile.
+    const TDriverRef driver = Driver();
+    Check(driver->FNGetStatus());
     bool ok = false;
-    const qint64 serial = Driver()->SerialNumber().trimmed().toLongLong(&ok);
+    const qint64 serial = driver->SerialNumber().trimmed().toLongLong(&ok);
     if (!ok)
-        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(Driver()->SerialNumber()));
+        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(driver->SerialNumber()));
     const int first = seFirstDocumentNumber->value();
     const int last = seLastDocumentNumber->value();
     const QString proposed = QString::asprintf("Arc_%016lld_%02d_%02d", serial, first, last);
@@ -144,25 +146,25 @@ void TfmFNArchive::ReadFNArchive()
     lblPercent->setText(QStringLiteral("0%"));
     Progress->setRange(0, last - first + 1);
     Progress->setValue(0);
-    Check(Driver()->ResetECR());
-    Check(Driver()->FNBeginReadArchive());
+    Check(driver->ResetECR());
+    Check(driver->FNBeginReadArchive());
     btnStop->setEnabled(true);
     FStopFlag = false;
     for (qint64 n = first; n <= last; ++n) {
         if (FStopFlag)
             return;
-        Driver()->setDocumentNumber(int(n));
-        Check(Driver()->FNReadArchiveItem());
+        driver->setDocumentNumber(int(n));
+        Check(driver->FNReadArchiveItem());
         Progress->setValue(Progress->value() + 1);
         lblPercent->setText(PercentText(n - first + 1, qint64(last) - first + 1));
         ProcessPageMessages();
     }
     // The filter's suffix is added only when the chosen name does not end with it already.
     const QString suffix = filterIndex == 2 ? QStringLiteral(".txt") : QStringLiteral(".crpt");
-    Driver()->setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
-    Driver()->setFNArchiveType(filterIndex - 1);
-    Driver()->setMarkingOnly(chkIncludeMarkingOnly->isChecked());
-    Check(Driver()->FNSaveArchive());
+    driver->setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
+    driver->setFNArchiveType(filterIndex - 1);
+    driver->setMarkingOnly(chkIncludeMarkingOnly->isChecked());
+    Check(driver->FNSaveArchive());
     ShowInfo(QStringLiteral("Файл успешно сохранен"));
 }
 

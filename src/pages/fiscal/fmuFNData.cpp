@@ -66,9 +66,8 @@ QString SettlementName(int checkType)
 }
 
 // The document as FNFindDocument reports it (checked).
-TDocumentRec ReadDocument(quint32 number)
+TDocumentRec ReadDocument(const TDriverRef& driver, quint32 number)
 {
-    const TDriverRef driver = Driver();
     // The reader shares the program's driver object with the pages: the whole sequence holds
     // its lock, so no page's call lands between the request and its answers.
     const TFendrixLock lock(*driver);
@@ -183,6 +182,7 @@ TfmFNData::~TfmFNData()
 {
     // The reader is joined before the documents it writes go away; no hand-back runs then.
     FStopFlag = true;
+    const TFendrixUnlock unlock; // the reader may be waiting for a driver lock of this thread
     FThread.reset();
 }
 
@@ -192,6 +192,7 @@ void TfmFNData::StopWorkers()
         return;
     FStopFlag = true;
     FStopping = true;
+    const TFendrixUnlock unlock;
     FThread->WaitFor();
     FStopping = false;
 }
@@ -219,20 +220,22 @@ void TfmFNData::UpdateDocuments()
         FThread->setParent(this);
         FThread.release()->deleteLater();
     }
-    FThread = std::make_unique<TNotifyThread>([this] { ThreadReadingDocumentsProc(); });
+    // The reader keeps the object it started with to its end, also when the program lets go of
+    // it meanwhile.
+    FThread = std::make_unique<TNotifyThread>([this, driver] { ThreadReadingDocumentsProc(driver); });
     FThread->setOnTerminate([this] { FinishReadingDocumentsProc(); });
     FThread->start();
     btnUpdateDocuments->setEnabled(true);
 }
 
-void TfmFNData::ThreadReadingDocumentsProc()
+void TfmFNData::ThreadReadingDocumentsProc(const TDriverRef& driver)
 {
     const qint64 first = FFirstDocumentNumber;
     const qint64 last = FLastDocumentNumber;
     for (qint64 number = first; number <= last; ++number) {
         if (FStopFlag)
             return;
-        FDocuments.push_back(ReadDocument(static_cast<quint32>(number)));
+        FDocuments.push_back(ReadDocument(driver, static_cast<quint32>(number)));
         emit ReadEvent(QString::number(number));
     }
 }

@@ -48,7 +48,7 @@ signals:
 
 private:
     void UpdateDocuments();
-    void ThreadReadingDocumentsProc();
+    void ThreadReadingDocumentsProc(const TDriverRef& driver);
     void FinishReadingDocumentsProc();
     void UpdateReadingState(const QString& text);
     void UpdateDocumentsView();
