@@ -11,6 +11,7 @@
 #include "emulator/families/emuDump.h"
 #include "pages/device/fmuCashTotalizer.h"
 #include "pages/device/fmuDBSession.h"
+#include "pages/fiscal/fmuFNArchive.h"
 #include "pages/printing/fmuPrintTest.h"
 #include "pages/receipts/fmuTestMultiReceipt.h"
 #include "pages/service/fmuConnectionTest.h"
@@ -102,7 +103,7 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
                 Child<QCheckBox>(page, "chbUnlimitedDayCount")->setChecked(true);
                 click(page, "btnStart");
             },
-            CloseCheck},
+            FNOperation},
         {"status link test", PageOf<TfmConnectionTest>, [&](TPage* page) { click(page, "btnStart"); },
             GetDeviceMetrics},
         {"receipt link test", PageOf<TfmTest>,
@@ -117,6 +118,13 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
             GetCashRegEx},
         {"control tape walk", PageOf<TfmDBSession>, [&](TPage* page) { click(page, "btnDBPrintKL"); },
             DBPrintNextDocument, 6},
+        {"fiscal storage archive read", PageOf<TfmFNArchive>,
+            [&](TPage* page) {
+                Child<QSpinBox>(page, "seLastDocumentNumber")->setValue(100000);
+                dialogs->paths.enqueue(dir.filePath("archive"));
+                click(page, "btnReadFNArchive");
+            },
+            FNReadArchiveItem, 6},
         {"dump download", PageOf<TfmReadDump>,
             [&](TPage* page) {
                 auto* codes = Child<QComboBox>(page, "cbDeviceCode");
@@ -164,6 +172,7 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
         closer.start();
         op.start(page);
         ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, WaitMs)) << "the window was closed";
+        EXPECT_GT(EmuCallCount(op.step), 0) << "the operation was under way";
         const quint64 atEnd = Progress();
         QTest::qWait(20);
         EXPECT_EQ(Progress(), atEnd) << "nothing runs after the close";
