@@ -53,7 +53,7 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
         int result;
     } basic[] = {
         {1, Bytes({0x81}), 0}, {200, QByteArray(40, 'x'), 0}, {0, Bytes({1}), 105}, {201, Bytes({1}), 105},
-        {5, QByteArray(41, 'x'), 105},
+        {5, QByteArray(), 105},
     };
     for (const auto& c : basic) {
         driver.setLineNumber(c.line);
@@ -83,8 +83,8 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     driver.setLineData(Bytes({1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Graphics512, 512), Bytes({4, 5, 6}) + QByteArray(61, '\0'));
-    driver.setLineLength(65);
-    EXPECT_EQ(driver.LoadGraphics512(), 105);
+    driver.setLineLength(0);
+    EXPECT_EQ(driver.LoadGraphics512(), 105);   // an empty line
     driver.setLineLength(3);
     driver.setFirstLineNumber(512);
     EXPECT_EQ(driver.LoadGraphics512(), 105);
@@ -92,6 +92,62 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     driver.setFirstLineNumber(3);
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 4), Bytes({4, 5, 6}) + QByteArray(37, '\0'));
+}
+
+TEST(EmuGraphics, EveryBufferTakesLinesAsWideAsThePaperAndDropsTheRest)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    const QByteArray paper(72, char(0xFF));
+    const QByteArray tooWide = paper + QByteArray(8, char(0x81));
+    struct Case {
+        const char* what;
+        TFendrixMember method;
+        int bufferType;     // GraphBufferType of LoadGraphics512
+        TBuffer buffer;
+        QByteArray data;
+        QByteArray kept;
+    } cases[] = {
+        {"a 64-byte line", LoadLineData, 0, TBuffer::Basic, QByteArray(64, '\x11'), QByteArray(64, '\x11')},
+        {"a line wider than the paper", LoadLineData, 0, TBuffer::Basic, tooWide, paper},
+        {"a line of paper", LoadLineDataEx, 0, TBuffer::Extended, paper, paper},
+        {"a line in one command", WideLoadLineData, 0, TBuffer::Extended, QByteArray(50, '\x22'),
+            QByteArray(50, '\x22')},
+        {"512 buffer", LoadGraphics512, 1, TBuffer::Graphics512, tooWide, paper},
+        {"extended buffer by the 512 load", LoadGraphics512, 0, TBuffer::Extended, tooWide, paper},
+    };
+    for (const auto& c : cases) {
+        driver.setLineNumber(c.method == LoadGraphics512 ? 1 : 9);
+        driver.setFirstLineNumber(9);
+        driver.setLineLength(int(c.data.size()));
+        driver.setGraphBufferType(c.bufferType);
+        driver.setLineData(c.data);
+        ASSERT_EQ(driver.call(c.method), 0) << c.what;
+        EXPECT_EQ(EmuGraphics::Line(device, c.buffer, 9), c.kept) << c.what;
+
+        // Refused: an empty line, a line outside the buffer.
+        driver.setLineData({});
+        driver.setLineLength(0);
+        EXPECT_EQ(driver.call(c.method), 105) << c.what;
+        driver.setLineData(c.data);
+        driver.setLineLength(int(c.data.size()));
+        driver.setLineNumber(c.method == LoadGraphics512 ? 1 : 1201);
+        driver.setFirstLineNumber(1201);
+        EXPECT_EQ(driver.call(c.method), 105) << c.what;
+    }
+
+    // A line of paper prints whole next to the buffer's shorter lines.
+    driver.setLineNumber(8);
+    driver.setLineData(Bytes({0x01}));
+    ASSERT_EQ(driver.LoadLineData(), 0);
+    driver.setFirstLineNumber(8);
+    driver.setLastLineNumber(9);
+    EmuPaper::Clear(device);
+    ASSERT_EQ(driver.Draw(), 0);
+    const auto rasters = RasterItems(device);
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters[0].bytesPerRow, 72);
+    EXPECT_EQ(rasters[0].data, Bytes({0x01}) + QByteArray(71, '\0') + paper);
 }
 
 TEST(EmuGraphics, PrintingABufferPutsItsLinesOnThePaperScaled)
