@@ -236,6 +236,54 @@ TEST(EmuGraphics, LoadImageCentresTheFileInTheExtendedBuffer)
     EXPECT_EQ(driver.LoadImage(), -3);
 }
 
+TEST(EmuGraphics, LoadImagePrintsWhatIsDarkerThanHalfWay)
+{
+    TEmuDevice& device = Fresh();
+    QTemporaryDir dir;
+    // A grey-scale gradient from black on the left to white on the right, one grey a dot.
+    QImage gradient(256, 2, QImage::Format_RGB32);
+    // A colourful picture: dark colours on the left half, light ones on the right; a band of
+    // black at several transparencies across the top.
+    QImage photo(160, 12, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 256; ++x)
+            gradient.setPixel(x, y, qRgb(x, x, x));
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, x < 80 ? qRgb(x * 37 % 100, y * 53 % 120, (x + y) * 17 % 140)
+                                        : qRgb(150 + x * 37 % 100, 140 + y * 53 % 110, 130 + (x + y) * 17 % 120));
+    const int alphas[] = {0, 100, 200, 255};
+    for (int band = 0; band < 4; ++band)
+        for (int x = 40 * band; x < 40 * band + 40; ++x)
+            photo.setPixel(x, 0, qRgba(0, 0, 0, alphas[band]));
+    TFendrix driver;
+    driver.setLineNumber(1);
+    driver.setCenterImage(false);
+    const auto dotsOf = [&](const QImage& image, const char* file) {
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        EXPECT_TRUE(image.save(path));
+        driver.setFileName(path);
+        EXPECT_EQ(driver.LoadImage(), 0) << file;
+        // The printed dots of each row as a text of '#' and '.'.
+        std::vector<std::string> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            const QByteArray line = EmuGraphics::Line(device, TBuffer::Extended, 1 + y);
+            std::string dots;
+            for (int x = 0; x < image.width(); ++x)
+                dots += quint8(line[x / 8]) & (1u << (x % 8)) ? '#' : '.';
+            rows.push_back(dots);
+        }
+        return rows;
+    };
+    const std::string half = std::string(128, '#') + std::string(128, '.');
+    EXPECT_EQ(dotsOf(gradient, "gradient.png"), std::vector<std::string>({half, half}));
+    const std::vector<std::string> photoRows = dotsOf(photo, "photo.png");
+    // Fully and partly transparent black shows the paper; nearly opaque black prints.
+    EXPECT_EQ(photoRows[0], std::string(80, '.') + std::string(80, '#'));
+    for (int y = 1; y < photo.height(); ++y)
+        EXPECT_EQ(photoRows[size_t(y)], std::string(80, '#') + std::string(80, '.')) << "row " << y;
+}
+
 TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
 {
     struct Case {

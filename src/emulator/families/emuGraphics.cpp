@@ -230,6 +230,20 @@ int DoPrintLine(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+// The picture in black and white by brightness, as it shows on white paper: a pixel darker
+// than half way prints, any other stays white.
+QImage ByBrightness(const QImage& picture)
+{
+    constexpr int HalfWay = 128;
+    QImage image = OnWhitePaper(picture);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qGray(row[x]) < HalfWay ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    return image;
+}
+
 int DoLoadImage(TEmuCall& call)
 {
     TEmuDevice& device = call.device();
@@ -237,7 +251,7 @@ int DoLoadImage(TEmuCall& call)
     QImage image;
     if (name.trimmed().isEmpty() || !image.load(name))
         return EmuCode::BadArgument;
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image = ByBrightness(image);
     const int dots = EmuGraphics::LineBytes * 8;
     if (call.inBool(CenterImage) && image.width() < dots) {
         QImage centred(dots, image.height(), QImage::Format_ARGB32);
