@@ -329,6 +329,115 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
     EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 105);
 }
 
+namespace {
+
+// The nine digits a Code 32 carries, from the Code 39 text that encodes them in base 32.
+QString Code32Digits(const QString& code39)
+{
+    static const QString alphabet = QStringLiteral("0123456789BCDFGHJKLMNPQRSTUVWXYZ");
+    qint64 value = 0;
+    for (QChar c : code39) {
+        const qsizetype digit = alphabet.indexOf(c);
+        if (digit < 0)
+            return {};
+        value = value * 32 + digit;
+    }
+    return QStringLiteral("%1").arg(value, 9, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineNumber(80);
+    driver.setBarWidth(2);
+    driver.setFirstLineNumber(1);
+    // Each printer code with data of its full length, check digit included, and what the
+    // reader finds. The reader names Code 32 as the Code 39 that carries it, gives Codabar
+    // without its start and stop characters, and does not read the DataBar Limited and
+    // Expanded forms: for those only the symbology is checked.
+    struct Case {
+        TFendrixMember method;
+        int type;
+        QString data;
+        QString format;     // as the reader names it; empty where it does not read the type
+        QString text;
+    } cases[] = {
+        {PrintBarcodeUsingPrinter, 0, "036000291452", "UPC-A", "036000291452"},
+        {PrintBarcodeUsingPrinter, 1, "01234565", "UPC-E", "01234565"},
+        {PrintBarcodeUsingPrinter, 2, "4006381333931", "EAN-13", "4006381333931"},
+        {PrintBarcodeUsingPrinter, 3, "96385074", "EAN-8", "96385074"},
+        {PrintBarcodeUsingPrinter, 4, "ABC-1234", "Code39", "ABC-1234"},
+        {PrintBarcodeUsingPrinter, 5, "00012345678905", "ITF", "00012345678905"},
+        {PrintBarcodeUsingPrinter, 6, "A40156B", "Codabar", "40156"},
+        {PrintBarcodeUsingPrinter, 7, "ABC-93", "Code93", "ABC-93"},
+        {PrintBarcodeUsingPrinter, 8, "Code 128 text", "Code128", "Code 128 text"},
+        {PrintBarcodeUsingPrinter, 10, "PDF417 text", "PDF417", "PDF417 text"},
+        {PrintBarcodeUsingPrinter, 11, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 12, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 13, "01234567890128", "", ""},
+        {PrintBarcodeUsingPrinter, 14, "[01]04012345123456", "", ""},
+        {PrintBarcodeUsingPrinter, 15, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 16, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 17, "[01]04012345123456", "", ""},
+        {PrintBarcodeUsingPrinter, 20, "012345676", "Code39", "012345676"},
+        // The barcode page's types: lines for the linear codes, graphics for the 2D ones.
+        {PrintBarcodeLine, 0, "CODE 128A", "Code128", "CODE 128A"},
+        {PrintBarcodeLine, 1, "Code 128b", "Code128", "Code 128b"},
+        {PrintBarcodeLine, 2, "12345678", "Code128", "12345678"},
+        {PrintBarcodeGraph, 3, "QR text", "QRCode", "QR text"},
+        {PrintBarcodeLine, 4, "Code 128 auto", "Code128", "Code 128 auto"},
+        {PrintBarcodeLine, 5, "ABC-1234", "Code39", "ABC-1234"},
+        {PrintBarcodeLine, 6, "ABC-93", "Code93", "ABC-93"},
+        {PrintBarcodeLine, 7, "00012345678905", "ITF", "00012345678905"},
+        {PrintBarcodeLine, 8, "036000291452", "UPC-A", "036000291452"},
+        {PrintBarcodeLine, 9, "01234565", "UPC-E", "01234565"},
+        {PrintBarcodeGraph, 10, "PDF417 text", "PDF417", "PDF417 text"},
+        {PrintBarcodeGraph, 11, "Aztec text", "Aztec", "Aztec text"},
+        {PrintBarcodeLine, 12, "1234567890", "ITF", "1234567890"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = FendrixMemberName(c.method).toStdString() + " " + std::to_string(c.type);
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(c.type);
+        driver.setBarCode(c.data);
+        ASSERT_EQ(driver.call(c.method), 0) << what;
+        const auto items = BarcodeItems(device);
+        ASSERT_EQ(items.size(), 1) << what;
+        EXPECT_FALSE(items[0].substitute) << what;
+        if (c.format.isEmpty())
+            continue;
+        const TReadBarcode read = ReadPrintedBarcode(RenderItem(items[0]));
+        EXPECT_EQ(read.format.toStdString(), c.format.toStdString()) << what;
+        const QString text = c.type == 20 && c.method == PrintBarcodeUsingPrinter ? Code32Digits(read.text) : read.text;
+        EXPECT_EQ(text.toStdString(), c.text.toStdString()) << what;
+    }
+
+    // A wrong check digit is corrected the same way for both EAN lengths; data of another
+    // length still prints the symbology asked for.
+    struct Ean {
+        int type;
+        QString data;
+        QString format;
+        QString text;
+    } eans[] = {
+        {3, "96385070", "EAN-8", "96385074"}, {2, "4006381333930", "EAN-13", "4006381333931"},
+        {3, "1234567", "EAN-8", "12345670"}, {3, "12345678901234567890", "EAN-8", "12345670"},
+        {2, "12345678901234567890", "EAN-13", "1234567890128"},
+    };
+    for (const auto& c : eans) {
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(c.type);
+        driver.setBarCode(c.data);
+        ASSERT_EQ(driver.PrintBarcodeUsingPrinter(), 0) << c.data.toStdString();
+        const TReadBarcode read = ReadPrintedBarcode(RenderItem(BarcodeItems(device).value(0)));
+        EXPECT_EQ((read.format + " " + read.text).toStdString(), (c.format + " " + c.text).toStdString())
+            << c.data.toStdString();
+    }
+}
+
 TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)
 {
     TEmuDevice& device = Fresh();
