@@ -9,6 +9,8 @@
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
 
+#include "WholeTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -121,6 +123,27 @@ TEST(EmuStatus, LongStatusShortStatusAndMetrics)
     EXPECT_FALSE(driver.ErrorDescription().isEmpty());
     ASSERT_EQ(driver.ReadLoaderVersion(), 0);
     EXPECT_EQ(driver.LoaderVersion(), config.loaderVersion);
+}
+
+TEST(EmuStatus, ADriverLearnsTheDecimalPointWhenItConnects)
+{
+    auto setup = Reset();
+    TFendrix first;
+    ASSERT_EQ(first.Beep(), 0);
+    EXPECT_TRUE(first.PointPosition()) << "from the first call of the link on";
+    first.setPointPosition(false);
+    ASSERT_EQ(first.SetPointPosition(), 0);
+
+    // New objects learn the register's setting however they connect, with no status read.
+    TFendrix second;
+    second.setConnected(true);
+    EXPECT_FALSE(second.PointPosition());
+    TFendrix third;
+    third.setPointPosition(true);
+    third.setWareCode(1);
+    third.ReadWare();
+    EXPECT_FALSE(third.PointPosition()) << "the register's setting, not the caller's guess";
+    EXPECT_FALSE(setup.world.journal().callsText().contains(QStringLiteral("GetECRStatus")));
 }
 
 TEST(EmuPasswords, OperatorNumberFollowsThePasswordAndCheckingRefusesUnknownOnes)
@@ -475,4 +498,9 @@ TEST(EmuTablesDialog, BrowsesTablesAndWritesAnEditedCellAtOnce)
     grid->item(0, 65)->setText(QStringLiteral("99"));
     EXPECT_EQ(dialog.status(), QStringLiteral("(105) ") + EmuErrorDescription(105));
     EXPECT_EQ(grid->item(0, 65)->text(), QStringLiteral("3")) << "the cell shows what the field holds";
+
+    // The table names show whole.
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(ColumnShowsWhole(tables, 0, tables->viewport()->width())) << tables->viewport()->width();
 }

@@ -8,8 +8,10 @@
 #include "pages/printing/fmuPDF417.h"
 #include "pages/printing/fmuPrintBarcode.h"
 #include "pages/printing/fmuPrintBarcodePrinter.h"
+#include "pages/printing/GraphicsSteps.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 using enum TFendrixMember;
 
@@ -75,6 +77,27 @@ TEST_F(TPrintBarcodeTest, EAN13AndTheFollowUpStepsInTheirOrder)
     EXPECT_TRUE(sent.contains("UseReceiptRibbon=True; LineNumber=100; FirstLineNumber=1; BarCode=12345678901234567890; "
                               "BarcodeType=3; BarWidth=2; BarcodeAlignment=0; PrintBarcodeText=0; PrintBarcodeGraph→0"))
         << sent.toStdString();
+}
+
+TEST_F(TPrintBarcodeTest, GraphicsPrintEndsWithAFullWidthBandAndTheCut)
+{
+    tick("chbPrintMaxWidth");
+    choose("cbBarcodeType", 3);
+    click("btnPrintBarcodeGraph");
+    EXPECT_EQ(calls(), "PrintBarcodeGraph→0; " + QString("LoadLineData→0; ").repeated(10)
+        + "Draw→0; FeedDocument→0; CutCheck→0");
+    // The paper after the code: the band as wide as the paper, ten lines high, then the cut.
+    const auto items = EmuPaper::Items(device());
+    qsizetype at = 0;
+    while (at < items.size() && items[at].kind != TEmuPaperItem::TKind::Raster)
+        ++at;
+    ASSERT_LT(at, items.size());
+    EXPECT_EQ(items[at].bytesPerRow, 72);
+    EXPECT_EQ(items[at].data, QByteArray(72, char(0xFF)).repeated(10));
+    bool cut = false;
+    for (qsizetype i = at + 1; i < items.size(); ++i)
+        cut = cut || items[i].kind == TEmuPaperItem::TKind::Cut;
+    EXPECT_TRUE(cut);
 }
 
 TEST_F(TPrintBarcodeTest, AlignmentAndTextPlaceTheCode)
@@ -159,6 +182,17 @@ TEST_F(TPrintBarcodePrinterTest, SendsThePrinterCodeAndCutsBeforeTheBlackLine)
     scripts().next(PrintBarcodeUsingPrinter, 2);
     click("btnPrintAllBarcodes");
     EXPECT_EQ(calls(), "PrintString→0; PrintString→0; PrintBarcodeUsingPrinter→2");
+}
+
+// The follow-up pauses after the step each page names, "Штрихкод 2" none after its black line.
+TEST_F(TPrintBarcodePrinterTest, TheBlackLineAfterTheCutHasNoPause)
+{
+    QStringList pausedAfter;
+    SetPauseObserver([&](int ms) { pausedAfter << calls().split(QStringLiteral("; ")).last() + QStringLiteral(" ") + QString::number(ms); });
+    const auto restore = qScopeGuard([] { SetPauseObserver({}); });
+    click("btnPrintBarcode");
+    ASSERT_EQ(calls(), "PrintBarcodeUsingPrinter→0; FeedDocument→0; CutCheck→0; GetFontMetrics→0; PrintLine→0");
+    EXPECT_EQ(pausedAfter, QStringList{"CutCheck→0 100"});
 }
 
 TEST_F(T2DBarcodeTest, FileLoadsInBlocksAndPrintsTheCodeOfItsBytes)
