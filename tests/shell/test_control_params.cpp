@@ -19,14 +19,13 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include "ScriptedDialogs.h"
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <functional>
-#ifndef Q_OS_WIN
-#include <csignal>
-#include <sys/resource.h>
-#endif
 
 namespace {
 
@@ -226,29 +225,6 @@ TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesAndKeptBesideItselfBeforeWr
 
 #ifndef Q_OS_WIN
 namespace {
-// While it lives, no file of the process can grow past `bytes`: a longer write fails as on
-// a full disk (the signal such a write raises is ignored).
-class TFileSizeLimit {
-public:
-    explicit TFileSizeLimit(rlim_t bytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &FOld);
-        FOldHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = FOld;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~TFileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &FOld);
-        std::signal(SIGXFSZ, FOldHandler);
-    }
-
-private:
-    rlimit FOld{};
-    void (*FOldHandler)(int) = nullptr;
-};
-
 QByteArray FileBytes(const QString& path)
 {
     QFile file(path);
