@@ -36,6 +36,29 @@ bool IsTemplateText(const QString& text)
 }
 
 const QString PathNotFound = QStringLiteral("Системе не удается найти указанный путь: \"%1\"");
+
+// Why a file name cannot be a template's (empty when it can): characters a file name
+// cannot hold, a trailing blank or point, a name the system reserves, no ".xml" extension
+// (the list shows only those).
+QString TemplateNameProblem(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+            return QStringLiteral("Имя шаблона \"%1\" содержит недопустимые символы: управляющие или %2")
+                .arg(name, QStringLiteral("\\ / : * ? \" < > |"));
+    if (name.endsWith(u' ') || name.endsWith(u'.'))
+        return QStringLiteral("Имя шаблона \"%1\" не может оканчиваться пробелом или точкой").arg(name);
+    // Names the system keeps for its devices, with any extension.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        return QStringLiteral("Имя шаблона \"%1\" зарезервировано системой").arg(name);
+    if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) || name.size() == 4)
+        return QStringLiteral("Имя шаблона \"%1\" должно оканчиваться на \".xml\": другие файлы не входят в список шаблонов")
+            .arg(name);
+    return {};
+}
 } // namespace
 
 QString GetSettingsDir()
@@ -127,26 +150,6 @@ void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
         root.appendChild(element);
     }
     SaveBytesToFile(fileName, document.toByteArray(2));
-}
-
-QString TemplateNameProblem(const QString& name)
-{
-    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
-    for (const QChar c : name)
-        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
-            return QStringLiteral("Имя шаблона \"%1\" содержит недопустимые символы: управляющие или %2")
-                .arg(name, QStringLiteral("\\ / : * ? \" < > |"));
-    if (name.endsWith(u' ') || name.endsWith(u'.'))
-        return QStringLiteral("Имя шаблона \"%1\" не может оканчиваться пробелом или точкой").arg(name);
-    // Names the system keeps for its devices, with any extension.
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
-    if (device.match(name).hasMatch())
-        return QStringLiteral("Имя шаблона \"%1\" зарезервировано системой").arg(name);
-    if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) || name.size() == 4)
-        return QStringLiteral("Имя шаблона \"%1\" должно оканчиваться на \".xml\": другие файлы не входят в список шаблонов")
-            .arg(name);
-    return {};
 }
 
 QString TemplateSavePath(const QString& folder, const QString& chosen)

@@ -27,9 +27,6 @@ bool LoadTemplate(const QString& fileName, QMap<QString, QString>& elements);
 // Writes the fields as a template file (UTF-8, indented).
 void SaveTemplate(const QString& fileName, const TTemplateFields& fields);
 
-// Why a file name cannot be a template's (empty when it can): characters a file name
-// cannot hold, a trailing blank or point, a name the system reserves, no ".xml" extension.
-QString TemplateNameProblem(const QString& name);
 // The path under which a template chosen in the save dialog is written: only a plain
 // file name directly in the templates folder (a name alone is taken as one there) is
 // accepted; any other choice raises an error saying why.
