@@ -180,7 +180,6 @@ void TfmOrmelle::NewConnections()
 
 void TfmOrmelle::Drain()
 {
-    bool more = false;
     qint64 budget = ReadSlice;
     while (budget > 0 && FUDPServer->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = FUDPServer->receiveDatagram();
@@ -188,7 +187,7 @@ void TfmOrmelle::Drain()
         TLineStream stream;
         ServerData(datagram.data(), stream);
     }
-    more = FUDPServer->hasPendingDatagrams();
+    bool more = FUDPServer->hasPendingDatagrams();
     for (QTcpSocket* socket : FClients.keys()) {
         ReadTcp(socket, ReadSlice);
         more = more || (FClients.contains(socket) && socket->bytesAvailable() > 0);
@@ -260,7 +259,7 @@ void TfmOrmelle::Flush()
         return;
     // Drop whole runs from the front until what stays fits the limit with room to spare.
     const qsizetype keep = MemoLimit / 4 * 3;
-    qsizetype chars = document->characterCount() - 1;
+    const qsizetype chars = document->characterCount() - 1;
     qsizetype dropChars = 0;
     qsizetype dropBytes = 0;
     while (!FChunks.empty() && chars - dropChars > keep) {
