@@ -40,7 +40,7 @@ public:
     // The memo keeps at most this many characters; older text is dropped first.
     static constexpr int MemoLimit = 1'000'000;
     // A memo line holds at most this many characters: a longer line is shown in pieces.
-    static constexpr int LineLimit = 1024;
+    static constexpr int LineLimit = 256;
     // Connections beyond this many at a time are closed at once.
     static constexpr int MaxClients = 16;
     // Bytes read from each socket in one turn of the event loop.

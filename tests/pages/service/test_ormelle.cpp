@@ -209,7 +209,8 @@ TEST_F(TOrmelleTest, LongLinesAreShownInPiecesWhileCountAndSaveKeepTheBytesRecei
     // A line three and a half times the memo's line length, split over two datagrams, then
     // control bytes, a CR LF and the Cyrillic letters of code page 1251.
     const QByteArray longLine = QByteArray(TfmOrmelle::LineLimit * 7 / 2, 'x');
-    const QByteArray datagrams[] = {longLine.left(1000), longLine.mid(1000), QByteArray("\x01\x1b\x7f\t\r\n"),
+    const QByteArray datagrams[] = {longLine.left(TfmOrmelle::LineLimit * 2 - 5), longLine.mid(TfmOrmelle::LineLimit * 2 - 5),
+        QByteArray("\x01\x1b\x7f\t\r\n"),
         StringToWin1251(u"Привет\rмир")};
     QByteArray sent;
     QUdpSocket sender;
