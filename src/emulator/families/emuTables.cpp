@@ -551,6 +551,13 @@ QStringList CsvFields(const QString& line)
     return fields;
 }
 
+// The refusal of a tables file without a name: a driver-side argument error that says so.
+int NoFileName(TEmuCall& call)
+{
+    call.describe(QStringLiteral("Не задано имя файла"));
+    return EmuCode::BadArgument;
+}
+
 // Writes every field of every table as "table;row;field;value" after a header line (UTF-8),
 // through a temporary file that replaces the named one only when all was written. Records
 // end with the system's line break; a line break inside a quoted text is written as it is.
@@ -563,7 +570,7 @@ int DoExportTables(TEmuCall& call)
 #endif
     const QString name = call.inString(FileName).trimmed();
     if (name.isEmpty())
-        return EmuCode::BadArgument;
+        return NoFileName(call);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly))
         return EmuCode::BadArgument;
@@ -608,9 +615,11 @@ int ImportLine(TEmuCall& call, TEmuTablesState& state, const QString& line)
 int DoImportTables(TEmuCall& call)
 {
     const QString name = call.inString(FileName).trimmed();
+    if (name.isEmpty())
+        return NoFileName(call);
     QFile file(name);
     // Not in text mode: that would drop the carriage returns of quoted texts.
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly))
+    if (!file.open(QIODevice::ReadOnly))
         return EmuCode::BadArgument;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
