@@ -239,6 +239,9 @@ void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
         for (TPageFactory create : group.pages)
             AddTabItem(page, create);
     }
+    // Qt asks to polish every new widget soon; a page is polished when it is first shown, so
+    // the pages nobody looks at never pay for it.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
@@ -261,13 +264,13 @@ TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
 void TfmMain::AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*))
 {
     QWidget* sheet = group->AddSheet(QString());
-    TPage* page = create(sheet);
+    // The page's widgets are built before it joins the window: it is moved in once, whole.
+    TPage* page = create(nullptr);
     if (page->objectName().isEmpty())
         page->setObjectName(PageObjectName(page));
     group->PageControl()->setTabText(group->TabCount() - 1, page->windowTitle());
     FPages->InsertItem(page);
     group->PlacePage(sheet, page);
-    page->show();
 }
 
 void TfmMain::FitListBox()

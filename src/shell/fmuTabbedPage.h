@@ -13,8 +13,9 @@ public:
     TTabControl* PageControl() const { return FPageControl; }
     // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
     QWidget* AddSheet(const QString& caption);
-    // Shows the page on the sheet inside a scroll area (layout-only for stored names): a page
-    // larger than the sheet scrolls in both directions instead of growing the window.
+    // Puts the page on a sheet that AddSheet made. The page is shown, inside a scroll area (a
+    // page larger than the sheet scrolls in both directions instead of growing the window), when
+    // the sheet is shown for the first time.
     void PlacePage(QWidget* sheet, TPage* page);
     // The page on the sheet, or null.
     TPage* SheetPage(int index) const;
