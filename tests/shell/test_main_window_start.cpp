@@ -1,9 +1,12 @@
-// The start of the main window with the program's own groups and pages: the values a start
-// and close store and the order the pages are created in, both compared with what the window
-// stored and created before its start was made cheaper (tests/shell/data).
+// The start of the main window with the program's own groups and pages on a 1280x1024 screen:
+// the size of a first start; the values a start and close store and the order the pages are
+// created in, both compared with what the window stored and created before its start was made
+// cheaper (tests/shell/data).
 #include "app/zelvik/PageTable.h"
 #include "shell/Page.h"
+#include "shell/TabControl.h"
 #include "shell/fmuMain.h"
+#include "shell/fmuTabbedPage.h"
 
 #include "common/ControlParams.h"
 #include "driver/Driver.h"
@@ -12,6 +15,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QListWidget>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSettings>
 #include <gtest/gtest.h>
 
@@ -88,4 +95,27 @@ TEST_F(MainWindowStart, PagesAreCreatedInTheOrderOfThePageTable)
                    page->windowTitle());
     }
     EXPECT_EQ(now, before);
+}
+
+TEST_F(MainWindowStart, FirstStartFitsTheScreenAndShowsEveryPageWhole)
+{
+    TfmMain w(PageGroups());
+    w.show();
+    QApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(1280, 1024));
+    EXPECT_TRUE(area.contains(w.frameGeometry()));
+    for (int group = 0; group < w.GroupCount(); ++group) {
+        w.ListBox->setCurrentRow(group);
+        TfmTabbedPage* tabs = w.Group(group);
+        for (int tab = 0; tab < tabs->TabCount(); ++tab) {
+            tabs->PageControl()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            TPage* page = tabs->SheetPage(tab);
+            auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+            ASSERT_NE(scroller, nullptr) << "a shown page lies in its scroll area";
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << page->objectName().toStdString();
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << page->objectName().toStdString();
+        }
+    }
 }
