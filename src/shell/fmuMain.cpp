@@ -34,6 +34,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -428,6 +429,18 @@ void TfmMain::showEvent(QShowEvent* event)
         FPlaced = true;
         if (!isMaximized())
             PlaceWindow();
+        // Once the window is up, the pages not shown yet are prepared one at a time while the
+        // program waits for the user, so that the first visit of a group costs little more
+        // than any other; input is handled between two pages.
+        auto* prepare = new QTimer(this);
+        Bind(prepare, &QTimer::timeout, this, [this, prepare] {
+            for (TfmTabbedPage* group : FGroups)
+                if (group->PrepareNextPage())
+                    return;
+            prepare->stop();
+            prepare->deleteLater();
+        });
+        prepare->start(0);
     }
     TBaseForm::showEvent(event);
 }

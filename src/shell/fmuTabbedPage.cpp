@@ -32,19 +32,15 @@ public:
             Place();
     }
 
-protected:
-    void showEvent(QShowEvent* event) override
-    {
-        QWidget::showEvent(event);
-        Place();
-    }
+    // True when the page waits to be put in its scroll area.
+    bool Waiting() const { return FPage && !FScroller; }
 
-private:
-    // Shows the page in a scroll area (layout-only for stored names): a page larger than the
-    // sheet scrolls in both directions instead of growing the window.
+    // Puts the page in a scroll area (layout-only for stored names), where it is polished and
+    // its size worked out; a page larger than the sheet scrolls in both directions instead of
+    // growing the window.
     void Place()
     {
-        if (!FPage || FScroller)
+        if (!Waiting())
             return;
         FScroller = new QScrollArea(this);
         MarkLayoutOnly(FScroller);
@@ -55,6 +51,14 @@ private:
         FScroller->show();
     }
 
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        Place();
+    }
+
+private:
     QPointer<TPage> FPage;
     QScrollArea* FScroller = nullptr;
 };
@@ -85,6 +89,18 @@ void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
         pageSheet->SetPage(page);
     else if (sheet->layout())
         sheet->layout()->addWidget(page);
+}
+
+bool TfmTabbedPage::PrepareNextPage()
+{
+    for (int i = 0; i < FPageControl->count(); ++i) {
+        auto* sheet = dynamic_cast<TPageSheet*>(FPageControl->widget(i));
+        if (sheet && sheet->Waiting()) {
+            sheet->Place();
+            return true;
+        }
+    }
+    return false;
 }
 
 TPage* TfmTabbedPage::SheetPage(int index) const

@@ -17,6 +17,9 @@ public:
     // page larger than the sheet scrolls in both directions instead of growing the window), when
     // the sheet is shown for the first time.
     void PlacePage(QWidget* sheet, TPage* page);
+    // Puts the first page that waits for its sheet's first show in its scroll area now, ahead
+    // of that show; false when no page waits.
+    bool PrepareNextPage();
     // The page on the sheet, or null.
     TPage* SheetPage(int index) const;
     int TabCount() const;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
 #include "shell/TabControl.h"
@@ -300,6 +301,32 @@ TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTh
         EXPECT_EQ(w.ShownPage(), w.Group(c.shownGroup)) << c.page;
         EXPECT_EQ(w.Group(c.shownGroup)->ActiveTab(), c.shownTab) << c.page << " " << c.tab;
     }
+}
+
+TEST_F(MainWindow, OnlyTheShownPageIsPreparedAtStartTheOthersOnceTheWindowIsUp)
+{
+    Store({{"TabIndex", 1}});
+    TfmMain w(TestGroups());
+    const auto inScrollArea = [](const TPage* page) {
+        return qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()) != nullptr;
+    };
+    const auto polished = [](const TPage* page) { return page->testAttribute(Qt::WA_WState_Polished); };
+    const QList<TPage*> hidden{LogPage(w, 0, 0), LogPage(w, 0, 2), LogPage(w, 1, 0)};
+    w.show();
+    EXPECT_TRUE(inScrollArea(LogPage(w, 0, 1)) && polished(LogPage(w, 0, 1)));
+    for (const TPage* page : hidden)
+        EXPECT_FALSE(inScrollArea(page)) << page->windowTitle().toStdString();
+    EXPECT_FALSE(polished(LogPage(w, 1, 0))) << "a page of a group not shown";
+
+    log.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(hidden.begin(), hidden.end(), [&](const TPage* page) { return inScrollArea(page) && polished(page); });
+    }));
+    EXPECT_TRUE(log.isEmpty()) << "preparing a page notifies it of nothing";
+    EXPECT_FALSE(LogPage(w, 1, 0)->isVisible());
+    w.ListBox->setCurrentRow(1);
+    EXPECT_TRUE(LogPage(w, 1, 0)->isVisible());
+    EXPECT_EQ(log, QStringList({"UpdateObject P2", "UpdatePage P4"}));
 }
 
 TEST_F(MainWindow, SwitchingGroupsStoresTheLeftPageBeforeTheShownOneRefreshes)
