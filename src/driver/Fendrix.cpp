@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -51,19 +52,30 @@ int TFendrix::call(TFendrixMember member)
 namespace {
 // The innermost lock this thread holds through TFendrixLock.
 thread_local TFendrixLock* InnermostLock = nullptr;
+constexpr int MaxYields = 1000;
 } // namespace
 
 TFendrixLock::TFendrixLock(const TFendrix& driver) : FBackend(driver.backend()), FOuter(InnermostLock)
 {
+    ++FBackend.FLockWaiters;
     FBackend.lock();
+    --FBackend.FLockWaiters;
     InnermostLock = this;
 }
 
 TFendrixLock::~TFendrixLock()
 {
     InnermostLock = FOuter;
-    if (FHeld)
-        FBackend.unlock();
+    if (!FHeld)
+        return;
+    FBackend.unlock();
+    for (const TFendrixLock* lock = FOuter; lock; lock = lock->FOuter)
+        if (lock->FHeld && &lock->FBackend == &FBackend)
+            return; // still held by this thread: nobody can come in now
+    // Let a waiting thread in before this one may lock again (bounded: a waiter that does not
+    // come holds nobody up for long).
+    for (int i = 0; i < MaxYields && FBackend.FLockWaiters > 0; ++i)
+        std::this_thread::yield();
 }
 
 TFendrixUnlock::TFendrixUnlock()

@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -30,6 +31,13 @@ public:
     virtual void unlock() {}
     // The serial ports this backend offers besides the computer's, in the order listed.
     virtual QList<TFendrixSerialPort> serialPorts() const { return {}; }
+
+private:
+    friend class TFendrixLock;
+    // Threads waiting in TFendrixLock for the lock: a thread that lets the lock go lets them in
+    // before it takes the lock again, so a worker that locks block after block cannot keep
+    // the user-interface thread out.
+    std::atomic<int> FLockWaiters{0};
 };
 
 using TFendrixBackendFactory = std::function<std::unique_ptr<IFendrixBackend>()>;
