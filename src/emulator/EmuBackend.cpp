@@ -243,6 +243,13 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
         return code;
     }
     TEmuDeviceLock deviceLock(device->mutex());
+    // What another program changed is taken in first; what this call changes is kept before
+    // it returns.
+    TEmuDeviceCall memory(*device);
+    if (!memory.ok()) {
+        fillFrame(member, EmuCode::NoAnswer, {}, password, {}, {}, false);
+        return EmuCode::NoAnswer;
+    }
     TEmuCall call(*this, member, device.get(), password);
     int result = 0;
     const bool known = call.password() >= 1 && call.password() <= 30;

@@ -7,6 +7,7 @@
 #include "common/Dialogs.h"
 #include "common/Language.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 #include "shell/fmuMain.h"
 
@@ -31,6 +32,9 @@ int main(int argc, char** argv)
     // copies of the program take turns on one register's port.
     TEmuWorldConfig world = EmuWorld().config();
     world.portLockFiles = true;
+    // The registers keep their memory between runs, shared with Morantis: a register that
+    // memory already holds stays as it is; a new one starts fiscalised.
+    world.storeFile = TEmuStore::defaultPath();
     EmuWorld().reset(world);
     EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
 

@@ -259,6 +259,11 @@ public:
         });
     }
 
+    void showStoreNotice(const QString& text) override
+    {
+        RunOnUiThread([&] { ShowWarning(text); });
+    }
+
 private:
     static QWidget* ParentOf(qintptr parentWnd)
     {
