@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -74,6 +75,12 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     lblCheckResult->setWordWrap(true);
     auto* btnCheck = new QPushButton(QStringLiteral("Проверить связь"), this);
     btnCheck->setObjectName(QStringLiteral("btnCheck"));
+    lblStore = new QLabel(this);
+    lblStore->setObjectName(QStringLiteral("lblStore"));
+    lblStore->setWordWrap(true);
+    lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* btnResetDevice = new QPushButton(QStringLiteral("Вернуть ККТ к заводскому состоянию…"), this);
+    btnResetDevice->setObjectName(QStringLiteral("btnResetDevice"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     imgPaper = new QLabel(this);
     imgPaper->setObjectName(QStringLiteral("imgPaper"));
@@ -99,6 +106,8 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     layout->addWidget(lbDevices);
     layout->addWidget(btnCheck);
     layout->addWidget(lblCheckResult);
+    layout->addWidget(lblStore);
+    layout->addWidget(btnResetDevice);
     layout->addWidget(buttons);
     auto* paper = new QVBoxLayout;
     paper->addWidget(new QLabel(QStringLiteral("Чековая лента устройства:"), this));
@@ -111,12 +120,14 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     auto& world = EmuWorld();
     for (int i = 0; i < world.deviceCount(); ++i)
         lbDevices->addItem(DeviceText(world.device(i)));
+    lblStore->setText(storeText());
     setSettings(settings);
 
     Bind(cbConnectionType, &QComboBox::currentIndexChanged, this, [this] { updateFields(); });
     Bind(lbDevices, &QListWidget::currentRowChanged, this, [this](int row) { deviceChosen(row); });
     Bind(btnCheck, &QPushButton::clicked, this, [this] { checkConnection(); });
     Bind(btnSavePaper, &QPushButton::clicked, this, [this] { savePaper(); });
+    Bind(btnResetDevice, &QPushButton::clicked, this, [this] { resetDevice(); });
     Bind(cbComNumber, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
     Bind(cbBaudRate, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
     Bind(edtComputerName, &QLineEdit::textChanged, this, [this] { showPaper(); });
@@ -198,6 +209,31 @@ void TEmuPropertiesDialog::savePaper()
         return;
     if (!FPaper.save(fileName, "PNG"))
         RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(fileName));
+}
+
+QString TEmuPropertiesDialog::storeText() const
+{
+    const QString location = EmuWorld().storeLocation();
+    return location.isEmpty()
+        ? QStringLiteral("Память ККТ хранится только до выхода из программы")
+        : QStringLiteral("Память ККТ хранится в файле: %1").arg(QDir::toNativeSeparators(location));
+}
+
+void TEmuPropertiesDialog::resetDevice()
+{
+    const auto device = paperDevice();
+    if (!device)
+        RaiseError(QStringLiteral("Нет устройства с такими параметрами связи"));
+    const QString name = DeviceText(*device);
+    if (!ConfirmYesNo(QStringLiteral("ККТ %1 забудет всё, что хранит: таблицы, регистры, смену, товары "
+                                     "и архив фискального накопителя. Она вернется к заводскому состоянию "
+                                     "с новым фискальным накопителем, который не зарегистрирован.\n\n"
+                                     "Продолжить?").arg(name), true, TMsgIcon::Warning))
+        return;
+    EmuWorld().resetDeviceToFactory(device->id());
+    lbDevices->item(device->id())->setText(DeviceText(*device));
+    lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));
+    showPaper();
 }
 
 void TEmuPropertiesDialog::deviceChosen(int row)
