@@ -207,6 +207,7 @@ sqlite3_stmt* TEmuStore::statement(const char* sql)
 void TEmuStore::fail(const char* what)
 {
     FError = QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(sqlite3_errmsg(FDb)));
+    FFailed = true;
     qWarning("The emulated registers' memory: %s", qPrintable(FError));
 }
 
@@ -389,4 +390,21 @@ void TEmuStore::removeRows(const QString& device, const QString& family, int lis
     sqlite3_bind_int(stmt, 3, list);
     sqlite3_bind_int64(stmt, 4, fromIndex);
     step(stmt);
+}
+
+QString TEmuStore::lastError() const
+{
+    std::lock_guard guard(const_cast<std::recursive_mutex&>(FLock));
+    return FError;
+}
+
+QString TEmuStore::takeFailure()
+{
+    if (!FFailed.load(std::memory_order_relaxed))
+        return {};
+    std::lock_guard guard(FLock);
+    if (FError.isEmpty() || FFailureTold)
+        return {};
+    FFailureTold = true;
+    return FError;
 }

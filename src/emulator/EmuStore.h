@@ -24,6 +24,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -79,8 +80,10 @@ public:
     // Removes the rows from `index` on.
     void removeRows(const QString& device, const QString& family, int list, qint64 fromIndex);
 
-    // The last error of the connection (empty: none since the last successful statement).
-    QString lastError() const { return FError; }
+    // The last error of the connection (empty: none so far).
+    QString lastError() const;
+    // The first failure to keep something, once: the user is told about it a single time.
+    QString takeFailure();
 
 private:
     explicit TEmuStore(sqlite3* db, QString fileName);
@@ -96,4 +99,6 @@ private:
     int FDepth = 0;
     QHash<const char*, sqlite3_stmt*> FStatements;
     QString FError;
+    bool FFailureTold = false;
+    std::atomic<bool> FFailed{false};
 };

@@ -208,9 +208,9 @@ void TEmuWorld::resetDeviceToFactory(int index)
     device->resetTo(factory);
 }
 
-TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world)
+TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
 {
-    TEmuStore& store = *FWorld.FStore;
+    TEmuStore& store = *FStore;
     FOk = store.begin();
     if (!FOk)
         return;
@@ -226,7 +226,7 @@ TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld
 
 TEmuWorld::TLogicalDevicesScope::~TLogicalDevicesScope()
 {
-    TEmuStore& store = *FWorld.FStore;
+    TEmuStore& store = *FStore;
     if (FOk) {
         const QByteArray bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
         if (bytes != FWorld.FLogicalSaved) {

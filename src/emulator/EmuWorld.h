@@ -90,8 +90,10 @@ public:
     template <typename Fn>
     auto withLogicalDevices(Fn fn)
     {
-        std::lock_guard guard(FLock);
+        // The store first, then the world: a register call holds its store while its families
+        // ask the world for the seed.
         TLogicalDevicesScope scope(*this);
+        std::lock_guard guard(FLock);
         return fn(FLogicalDevices);
     }
 
@@ -123,7 +125,8 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
-    // Brackets a use of the logical devices: takes in another program's change, writes one.
+    // Brackets a use of the logical devices: takes in another program's change, writes one. The
+    // store's transaction guards them from its start to its end.
     class TLogicalDevicesScope {
     public:
         explicit TLogicalDevicesScope(TEmuWorld& world);
@@ -133,6 +136,7 @@ private:
 
     private:
         TEmuWorld& FWorld;
+        std::shared_ptr<TEmuStore> FStore;
         bool FOk = false;
     };
 

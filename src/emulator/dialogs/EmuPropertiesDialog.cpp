@@ -231,7 +231,8 @@ void TEmuPropertiesDialog::resetDevice()
                                      "Продолжить?").arg(name), true, TMsgIcon::Warning))
         return;
     EmuWorld().resetDeviceToFactory(device->id());
-    lbDevices->item(device->id())->setText(DeviceText(*device));
+    if (QListWidgetItem* item = lbDevices->item(device->id()))
+        item->setText(DeviceText(*device));
     lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));
     showPaper();
 }
