@@ -59,7 +59,8 @@ const TEmuDeviceConfig& TEmuDevice::config() const
 
 TEmuDeviceConfig& TEmuDevice::config()
 {
-    touch(*FConfigSlot);
+    // Not marked here: the world reads configurations without the device's lock. Each call and
+    // each save() looks whether it changed.
     return static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config;
 }
 
@@ -199,6 +200,7 @@ bool TEmuDevice::beginCall()
         return false;
     }
     sync();
+    touch(*FConfigSlot);
     return true;
 }
 
@@ -214,8 +216,9 @@ bool TEmuDevice::endCall()
 void TEmuDevice::save()
 {
     std::lock_guard guard(FLock);
-    if (!FStore || FTouched.empty())
+    if (!FStore)
         return;
+    touch(*FConfigSlot);
     TTransaction transaction(*FStore);
     if (transaction.ok())
         write();

@@ -66,7 +66,8 @@ public:
     // be reached. endCall() writes the records the call used and changed, and commits.
     bool beginCall();
     bool endCall();
-    // Writes what was changed outside a call (tests seeding state, a configuration edited).
+    // Writes what was changed outside a call (tests seeding state, a configuration edited);
+    // the next call writes it too.
     void save();
     // Back to a new register: every record forgotten, here and in the store, and the
     // configuration replaced by `factory`.
