@@ -2,8 +2,14 @@
 
 namespace {
 
-// The picture as it shows on white paper: transparency blended with white.
-QImage OnWhite(const QImage& image)
+QImage ToMonochrome(const QImage& blackWhite)
+{
+    return blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
+}
+
+} // namespace
+
+QImage OnWhitePaper(const QImage& image)
 {
     if (!image.hasAlphaChannel())
         return image.convertToFormat(QImage::Format_RGB32);
@@ -21,13 +27,6 @@ QImage OnWhite(const QImage& image)
     }
     return result;
 }
-
-QImage ToMonochrome(const QImage& blackWhite)
-{
-    return blackWhite.convertToFormat(QImage::Format_Mono, Qt::ThresholdDither);
-}
-
-} // namespace
 
 bool IsBlackPixel(QRgb pixel)
 {
@@ -80,7 +79,7 @@ int GetPixelColor(QRgb pixel)
 
 double GetAvColor(const QImage& image)
 {
-    const QImage plain = OnWhite(image);
+    const QImage plain = OnWhitePaper(image);
     const qint64 count = qint64(plain.width()) * plain.height();
     if (count == 0)
         return 0;
@@ -95,7 +94,7 @@ double GetAvColor(const QImage& image)
 
 QImage MonochromeImage(const QImage& image, const TRasterProgress& progress)
 {
-    QImage plain = OnWhite(image);
+    QImage plain = OnWhitePaper(image);
     const double mean = GetAvColor(plain);
     for (int y = 0; y < plain.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(plain.scanLine(y));
@@ -109,7 +108,7 @@ QImage MonochromeImage(const QImage& image, const TRasterProgress& progress)
 
 QImage MonochromeImage2(const QImage& image, const TRasterProgress& progress)
 {
-    const QImage plain = OnWhite(image);
+    const QImage plain = OnWhitePaper(image);
     const int w = plain.width();
     const int h = plain.height();
     std::vector<bool> black(size_t(w) * size_t(h), false);

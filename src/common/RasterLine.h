@@ -18,6 +18,9 @@ QByteArray GetLineData(const QImage& image, int y, int bufferType, bool cut);
 // Each byte's bit order reversed (the printers that take the leftmost dot in the highest bit).
 QByteArray SwapLineBytes(const QByteArray& line);
 
+// The picture as it shows on white paper: transparency blended with white (RGB32).
+QImage OnWhitePaper(const QImage& image);
+
 // R + G + B and R*R + G*G + B*B of a pixel, and the mean of the latter over the image.
 int ColorToInt(QRgb pixel);
 int GetPixelColor(QRgb pixel);

@@ -246,7 +246,7 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
         return result;
     }
     int code = 0;
-    const auto device = connect(code);
+    const auto device = link(code);
     if (!device || device->unavailable()) {
         code = device ? EmuCode::NoAnswer : code;
         fillFrame(member, code, {}, password, {}, {}, false);
@@ -272,6 +272,9 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
             break;
         result = contributor(call);
     }
+    // What the driver learns on connecting comes after the first call has read its inputs, so
+    // that a value the caller set for this call is not overwritten before it is used.
+    learn(*device);
     if (call.hasRawFrame()) {
         fillFrame(member, result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;
@@ -333,6 +336,26 @@ std::shared_ptr<TEmuDevice> TEmuBackend::currentLink() const
 std::shared_ptr<TEmuDevice> TEmuBackend::connect(int& code)
 {
     std::lock_guard guard(FLock);
+    auto device = link(code);
+    if (device)
+        learn(*device);
+    return device;
+}
+
+void TEmuBackend::learn(TEmuDevice& device)
+{
+    std::lock_guard guard(FLock);
+    if (!FLearnPending)
+        return;
+    FLearnPending = false;
+    TEmuDeviceLock lock(device.mutex());
+    for (TEmuConnectHook hook : EmuMethods().connectHooks())
+        hook(*this, device);
+}
+
+std::shared_ptr<TEmuDevice> TEmuBackend::link(int& code)
+{
+    std::lock_guard guard(FLock);
     code = 0;
     if (auto link = currentLink())
         return link;
@@ -357,6 +380,7 @@ void TEmuBackend::onConnected(TEmuDevice& device, const TEmuConnectionSettings& 
         TEmuDeviceLock lock(device.mutex());
         config = device.config();
     }
+    FLearnPending = true;
     store(UDescription, config.uDescription);
     store(UModel, config.uModel);
     store(ModelIndex, config.modelIndex != 0 ? config.modelIndex : 1);

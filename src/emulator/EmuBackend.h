@@ -47,8 +47,9 @@ public:
     TEmuConnectionSettings connectionSettings() const;
     void setConnectionSettings(const TEmuConnectionSettings& settings, bool asCaller);
 
-    // The link: the device reached, connecting when needed. Null with the result code when
-    // nothing answers at the object's connection settings.
+    // The link: the device reached, connecting when needed, and what a driver learns from
+    // the device when it connects (the families' connect hooks). Null with the result code
+    // when nothing answers at the object's connection settings.
     std::shared_ptr<TEmuDevice> connect(int& code);
     void disconnect();
     bool connected() const;
@@ -67,6 +68,10 @@ private:
     TEmuConnectionSettings linkKey() const;
     std::shared_ptr<TEmuDevice> resolve(const TEmuConnectionSettings& key) const;
     std::shared_ptr<TEmuDevice> currentLink() const;
+    // The link without learning; a new link leaves the learning pending.
+    std::shared_ptr<TEmuDevice> link(int& code);
+    // Runs the connect hooks once after a new link.
+    void learn(TEmuDevice& device);
     void onConnected(TEmuDevice& device, const TEmuConnectionSettings& key);
     int runMethod(TFendrixMember member, quint64 seq);
     void fillFrame(TFendrixMember member, int result, const QString& description, int password,
@@ -81,6 +86,7 @@ private:
     std::shared_ptr<TEmuDevice> FLink;
     quint64 FLinkGeneration = 0;
     TEmuConnectionSettings FLinkKey;
+    bool FLearnPending = false;
     TEmuStateStore<TEmuObjectState> FStates;
 };
 

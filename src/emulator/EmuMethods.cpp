@@ -9,8 +9,9 @@
 //     call.answer(), and returning the result code (EmuErrors.h);
 //   - `void RegisterEmuXxx(TEmuMethodTable& table)`, which adds its methods (addRegister
 //     with the command code, addDriver for driver-side methods), live properties, write
-//     hooks, TCP endpoints, and contributors to other families' answers (addContributor:
-//     its part of GetECRStatus, of ResetECR ...);
+//     hooks, TCP endpoints, contributors to other families' answers (addContributor:
+//     its part of GetECRStatus, of ResetECR ...), and what a driver object learns when it
+//     connects (addConnectHook);
 //   - small functions for tests to read and seed its state;
 // then add one line X(Xxx) to EMU_FAMILIES below. Registration is explicit on purpose:
 // self-registering static objects would be dropped by the static library link.
@@ -110,6 +111,13 @@ void TEmuMethodTable::addContributor(TFendrixMember method, TEmuHandler handler)
     if (!IsFendrixMethod(method) || !handler)
         throw std::logic_error("emulator: a contributor must be a handler of a method");
     FContributors[size_t(method)].push_back(handler);
+}
+
+void TEmuMethodTable::addConnectHook(TEmuConnectHook hook)
+{
+    if (!hook)
+        throw std::logic_error("emulator: a connect hook without a function");
+    FConnectHooks.push_back(hook);
 }
 
 const std::vector<TEmuHandler>& TEmuMethodTable::contributors(TFendrixMember method) const

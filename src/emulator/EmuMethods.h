@@ -35,6 +35,8 @@ struct TEmuMethod {
 // A property whose value is asked for on each read, and a property whose write acts.
 using TEmuLiveRead = std::function<QVariant(TEmuBackend& object)>;
 using TEmuWriteHook = std::function<void(TEmuBackend& object, const QVariant& value)>;
+// What a driver object learns from a device when it connects to it (under the device's lock).
+using TEmuConnectHook = void (*)(TEmuBackend& object, TEmuDevice& device);
 // TCP endpoints a device answers on besides its configured ones.
 using TEmuEndpointProvider = std::function<QList<TEmuEndpoint>(TEmuDevice& device)>;
 
@@ -52,6 +54,7 @@ public:
     // its part of the answer (its state in GetECRStatus, its cursors in ResetECR). A non-zero
     // result of a contributor becomes the call's result.
     void addContributor(TFendrixMember method, TEmuHandler handler);
+    void addConnectHook(TEmuConnectHook hook);
     // A raw command: `code` is the command byte, or 0xFE00 | second byte for the FE-prefixed
     // (and 0xFF00 | second byte for the FF-prefixed) commands.
     void addRawCommand(int code, TEmuRawHandler handler);
@@ -63,6 +66,7 @@ public:
     // The device's configured endpoints and those the families add.
     QList<TEmuEndpoint> endpointsOf(TEmuDevice& device) const;
     const std::vector<TEmuHandler>& contributors(TFendrixMember method) const;
+    const std::vector<TEmuConnectHook>& connectHooks() const { return FConnectHooks; }
     TEmuRawHandler rawCommand(int code) const;
 
 private:
@@ -71,6 +75,7 @@ private:
     std::vector<TEmuWriteHook> FHooks;
     std::vector<TEmuEndpointProvider> FEndpoints;
     std::vector<std::vector<TEmuHandler>> FContributors;
+    std::vector<TEmuConnectHook> FConnectHooks;
     std::map<int, TEmuRawHandler> FRawCommands;
 };
 

@@ -123,6 +123,27 @@ TEST(EmuStatus, LongStatusShortStatusAndMetrics)
     EXPECT_EQ(driver.LoaderVersion(), config.loaderVersion);
 }
 
+TEST(EmuStatus, ADriverLearnsTheDecimalPointWhenItConnects)
+{
+    auto setup = Reset();
+    TFendrix first;
+    ASSERT_EQ(first.Beep(), 0);
+    EXPECT_TRUE(first.PointPosition()) << "from the first call of the link on";
+    first.setPointPosition(false);
+    ASSERT_EQ(first.SetPointPosition(), 0);
+
+    // New objects learn the register's setting however they connect, with no status read.
+    TFendrix second;
+    second.setConnected(true);
+    EXPECT_FALSE(second.PointPosition());
+    TFendrix third;
+    third.setPointPosition(true);
+    third.setWareCode(1);
+    third.ReadWare();
+    EXPECT_FALSE(third.PointPosition()) << "the register's setting, not the caller's guess";
+    EXPECT_FALSE(setup.world.journal().callsText().contains(QStringLiteral("GetECRStatus")));
+}
+
 TEST(EmuPasswords, OperatorNumberFollowsThePasswordAndCheckingRefusesUnknownOnes)
 {
     Reset(TEmuPreset::Base, [](TEmuDeviceConfig& c) { c.passwordChecking = true; });

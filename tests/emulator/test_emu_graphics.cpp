@@ -53,7 +53,7 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
         int result;
     } basic[] = {
         {1, Bytes({0x81}), 0}, {200, QByteArray(40, 'x'), 0}, {0, Bytes({1}), 105}, {201, Bytes({1}), 105},
-        {5, QByteArray(41, 'x'), 105},
+        {5, QByteArray(), 105},
     };
     for (const auto& c : basic) {
         driver.setLineNumber(c.line);
@@ -83,8 +83,8 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     driver.setLineData(Bytes({1, 2, 3, 4, 5, 6}));
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Graphics512, 512), Bytes({4, 5, 6}) + QByteArray(61, '\0'));
-    driver.setLineLength(65);
-    EXPECT_EQ(driver.LoadGraphics512(), 105);
+    driver.setLineLength(0);
+    EXPECT_EQ(driver.LoadGraphics512(), 105);   // an empty line
     driver.setLineLength(3);
     driver.setFirstLineNumber(512);
     EXPECT_EQ(driver.LoadGraphics512(), 105);
@@ -92,6 +92,62 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     driver.setFirstLineNumber(3);
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 4), Bytes({4, 5, 6}) + QByteArray(37, '\0'));
+}
+
+TEST(EmuGraphics, EveryBufferTakesLinesAsWideAsThePaperAndDropsTheRest)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    const QByteArray paper(72, char(0xFF));
+    const QByteArray tooWide = paper + QByteArray(8, char(0x81));
+    struct Case {
+        const char* what;
+        TFendrixMember method;
+        int bufferType;     // GraphBufferType of LoadGraphics512
+        TBuffer buffer;
+        QByteArray data;
+        QByteArray kept;
+    } cases[] = {
+        {"a 64-byte line", LoadLineData, 0, TBuffer::Basic, QByteArray(64, '\x11'), QByteArray(64, '\x11')},
+        {"a line wider than the paper", LoadLineData, 0, TBuffer::Basic, tooWide, paper},
+        {"a line of paper", LoadLineDataEx, 0, TBuffer::Extended, paper, paper},
+        {"a line in one command", WideLoadLineData, 0, TBuffer::Extended, QByteArray(50, '\x22'),
+            QByteArray(50, '\x22')},
+        {"512 buffer", LoadGraphics512, 1, TBuffer::Graphics512, tooWide, paper},
+        {"extended buffer by the 512 load", LoadGraphics512, 0, TBuffer::Extended, tooWide, paper},
+    };
+    for (const auto& c : cases) {
+        driver.setLineNumber(c.method == LoadGraphics512 ? 1 : 9);
+        driver.setFirstLineNumber(9);
+        driver.setLineLength(int(c.data.size()));
+        driver.setGraphBufferType(c.bufferType);
+        driver.setLineData(c.data);
+        ASSERT_EQ(driver.call(c.method), 0) << c.what;
+        EXPECT_EQ(EmuGraphics::Line(device, c.buffer, 9), c.kept) << c.what;
+
+        // Refused: an empty line, a line outside the buffer.
+        driver.setLineData({});
+        driver.setLineLength(0);
+        EXPECT_EQ(driver.call(c.method), 105) << c.what;
+        driver.setLineData(c.data);
+        driver.setLineLength(int(c.data.size()));
+        driver.setLineNumber(c.method == LoadGraphics512 ? 1 : 1201);
+        driver.setFirstLineNumber(1201);
+        EXPECT_EQ(driver.call(c.method), 105) << c.what;
+    }
+
+    // A line of paper prints whole next to the buffer's shorter lines.
+    driver.setLineNumber(8);
+    driver.setLineData(Bytes({0x01}));
+    ASSERT_EQ(driver.LoadLineData(), 0);
+    driver.setFirstLineNumber(8);
+    driver.setLastLineNumber(9);
+    EmuPaper::Clear(device);
+    ASSERT_EQ(driver.Draw(), 0);
+    const auto rasters = RasterItems(device);
+    ASSERT_EQ(rasters.size(), 1);
+    EXPECT_EQ(rasters[0].bytesPerRow, 72);
+    EXPECT_EQ(rasters[0].data, Bytes({0x01}) + QByteArray(71, '\0') + paper);
 }
 
 TEST(EmuGraphics, PrintingABufferPutsItsLinesOnThePaperScaled)
@@ -180,6 +236,54 @@ TEST(EmuGraphics, LoadImageCentresTheFileInTheExtendedBuffer)
     EXPECT_EQ(driver.LoadImage(), -3);
 }
 
+TEST(EmuGraphics, LoadImagePrintsWhatIsDarkerThanHalfWay)
+{
+    TEmuDevice& device = Fresh();
+    QTemporaryDir dir;
+    // A grey-scale gradient from black on the left to white on the right, one grey a dot.
+    QImage gradient(256, 2, QImage::Format_RGB32);
+    // A colourful picture: dark colours on the left half, light ones on the right; a band of
+    // black at several transparencies across the top.
+    QImage photo(160, 12, QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 0; x < 256; ++x)
+            gradient.setPixel(x, y, qRgb(x, x, x));
+    for (int y = 0; y < photo.height(); ++y)
+        for (int x = 0; x < photo.width(); ++x)
+            photo.setPixel(x, y, x < 80 ? qRgb(x * 37 % 100, y * 53 % 120, (x + y) * 17 % 140)
+                                        : qRgb(150 + x * 37 % 100, 140 + y * 53 % 110, 130 + (x + y) * 17 % 120));
+    const int alphas[] = {0, 100, 200, 255};
+    for (int band = 0; band < 4; ++band)
+        for (int x = 40 * band; x < 40 * band + 40; ++x)
+            photo.setPixel(x, 0, qRgba(0, 0, 0, alphas[band]));
+    TFendrix driver;
+    driver.setLineNumber(1);
+    driver.setCenterImage(false);
+    const auto dotsOf = [&](const QImage& image, const char* file) {
+        const QString path = dir.filePath(QString::fromLatin1(file));
+        EXPECT_TRUE(image.save(path));
+        driver.setFileName(path);
+        EXPECT_EQ(driver.LoadImage(), 0) << file;
+        // The printed dots of each row as a text of '#' and '.'.
+        std::vector<std::string> rows;
+        for (int y = 0; y < image.height(); ++y) {
+            const QByteArray line = EmuGraphics::Line(device, TBuffer::Extended, 1 + y);
+            std::string dots;
+            for (int x = 0; x < image.width(); ++x)
+                dots += quint8(line[x / 8]) & (1u << (x % 8)) ? '#' : '.';
+            rows.push_back(dots);
+        }
+        return rows;
+    };
+    const std::string half = std::string(128, '#') + std::string(128, '.');
+    EXPECT_EQ(dotsOf(gradient, "gradient.png"), std::vector<std::string>({half, half}));
+    const std::vector<std::string> photoRows = dotsOf(photo, "photo.png");
+    // Fully and partly transparent black shows the paper; nearly opaque black prints.
+    EXPECT_EQ(photoRows[0], std::string(80, '.') + std::string(80, '#'));
+    for (int y = 1; y < photo.height(); ++y)
+        EXPECT_EQ(photoRows[size_t(y)], std::string(80, '#') + std::string(80, '.')) << "row " << y;
+}
+
 TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
 {
     struct Case {
@@ -223,6 +327,115 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
     EXPECT_TRUE(BarcodeItems(device)[0].substitute);
     driver.setBarcodeType(9);
     EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 105);
+}
+
+namespace {
+
+// The nine digits a Code 32 carries, from the Code 39 text that encodes them in base 32.
+QString Code32Digits(const QString& code39)
+{
+    static const QString alphabet = QStringLiteral("0123456789BCDFGHJKLMNPQRSTUVWXYZ");
+    qint64 value = 0;
+    for (QChar c : code39) {
+        const qsizetype digit = alphabet.indexOf(c);
+        if (digit < 0)
+            return {};
+        value = value * 32 + digit;
+    }
+    return QStringLiteral("%1").arg(value, 9, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineNumber(80);
+    driver.setBarWidth(2);
+    driver.setFirstLineNumber(1);
+    // Each printer code with data of its full length, check digit included, and what the
+    // reader finds. The reader names Code 32 as the Code 39 that carries it, gives Codabar
+    // without its start and stop characters, and does not read the DataBar Limited and
+    // Expanded forms: for those only the symbology is checked.
+    struct Case {
+        TFendrixMember method;
+        int type;
+        QString data;
+        QString format;     // as the reader names it; empty where it does not read the type
+        QString text;
+    } cases[] = {
+        {PrintBarcodeUsingPrinter, 0, "036000291452", "UPC-A", "036000291452"},
+        {PrintBarcodeUsingPrinter, 1, "01234565", "UPC-E", "01234565"},
+        {PrintBarcodeUsingPrinter, 2, "4006381333931", "EAN-13", "4006381333931"},
+        {PrintBarcodeUsingPrinter, 3, "96385074", "EAN-8", "96385074"},
+        {PrintBarcodeUsingPrinter, 4, "ABC-1234", "Code39", "ABC-1234"},
+        {PrintBarcodeUsingPrinter, 5, "00012345678905", "ITF", "00012345678905"},
+        {PrintBarcodeUsingPrinter, 6, "A40156B", "Codabar", "40156"},
+        {PrintBarcodeUsingPrinter, 7, "ABC-93", "Code93", "ABC-93"},
+        {PrintBarcodeUsingPrinter, 8, "Code 128 text", "Code128", "Code 128 text"},
+        {PrintBarcodeUsingPrinter, 10, "PDF417 text", "PDF417", "PDF417 text"},
+        {PrintBarcodeUsingPrinter, 11, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 12, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 13, "01234567890128", "", ""},
+        {PrintBarcodeUsingPrinter, 14, "[01]04012345123456", "", ""},
+        {PrintBarcodeUsingPrinter, 15, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 16, "04012345123456", "DataBar", "04012345123456"},
+        {PrintBarcodeUsingPrinter, 17, "[01]04012345123456", "", ""},
+        {PrintBarcodeUsingPrinter, 20, "012345676", "Code39", "012345676"},
+        // The barcode page's types: lines for the linear codes, graphics for the 2D ones.
+        {PrintBarcodeLine, 0, "CODE 128A", "Code128", "CODE 128A"},
+        {PrintBarcodeLine, 1, "Code 128b", "Code128", "Code 128b"},
+        {PrintBarcodeLine, 2, "12345678", "Code128", "12345678"},
+        {PrintBarcodeGraph, 3, "QR text", "QRCode", "QR text"},
+        {PrintBarcodeLine, 4, "Code 128 auto", "Code128", "Code 128 auto"},
+        {PrintBarcodeLine, 5, "ABC-1234", "Code39", "ABC-1234"},
+        {PrintBarcodeLine, 6, "ABC-93", "Code93", "ABC-93"},
+        {PrintBarcodeLine, 7, "00012345678905", "ITF", "00012345678905"},
+        {PrintBarcodeLine, 8, "036000291452", "UPC-A", "036000291452"},
+        {PrintBarcodeLine, 9, "01234565", "UPC-E", "01234565"},
+        {PrintBarcodeGraph, 10, "PDF417 text", "PDF417", "PDF417 text"},
+        {PrintBarcodeGraph, 11, "Aztec text", "Aztec", "Aztec text"},
+        {PrintBarcodeLine, 12, "1234567890", "ITF", "1234567890"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = FendrixMemberName(c.method).toStdString() + " " + std::to_string(c.type);
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(c.type);
+        driver.setBarCode(c.data);
+        ASSERT_EQ(driver.call(c.method), 0) << what;
+        const auto items = BarcodeItems(device);
+        ASSERT_EQ(items.size(), 1) << what;
+        EXPECT_FALSE(items[0].substitute) << what;
+        if (c.format.isEmpty())
+            continue;
+        const TReadBarcode read = ReadPrintedBarcode(RenderItem(items[0]));
+        EXPECT_EQ(read.format.toStdString(), c.format.toStdString()) << what;
+        const QString text = c.type == 20 && c.method == PrintBarcodeUsingPrinter ? Code32Digits(read.text) : read.text;
+        EXPECT_EQ(text.toStdString(), c.text.toStdString()) << what;
+    }
+
+    // A wrong check digit is corrected the same way for both EAN lengths; data of another
+    // length still prints the symbology asked for.
+    struct Ean {
+        int type;
+        QString data;
+        QString format;
+        QString text;
+    } eans[] = {
+        {3, "96385070", "EAN-8", "96385074"}, {2, "4006381333930", "EAN-13", "4006381333931"},
+        {3, "1234567", "EAN-8", "12345670"}, {3, "12345678901234567890", "EAN-8", "12345670"},
+        {2, "12345678901234567890", "EAN-13", "1234567890128"},
+    };
+    for (const auto& c : eans) {
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(c.type);
+        driver.setBarCode(c.data);
+        ASSERT_EQ(driver.PrintBarcodeUsingPrinter(), 0) << c.data.toStdString();
+        const TReadBarcode read = ReadPrintedBarcode(RenderItem(BarcodeItems(device).value(0)));
+        EXPECT_EQ((read.format + " " + read.text).toStdString(), (c.format + " " + c.text).toStdString())
+            << c.data.toStdString();
+    }
 }
 
 TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)

@@ -196,10 +196,18 @@ TEST_F(EmuTablesTest, InitTableExportAndImport)
     EXPECT_EQ(EmuTables::FieldInt(device(), 17, 1, 66), 5);
     EXPECT_EQ(EmuTables::FieldText(device(), 18, 1, 9), QStringLiteral("ул. \"Тест\"; д. 2"));
 
-    for (const QString& bad : {QString(), dir.filePath(QStringLiteral("no/such/folder/t.csv"))}) {
-        driver->setFileName(bad);
+    // Both refusals keep the driver-side code; the description says what is wrong.
+    const std::pair<QString, QString> bad[] = {
+        {QString(), QStringLiteral("Не задано имя файла")},
+        {QStringLiteral("  "), QStringLiteral("Не задано имя файла")},
+        {dir.filePath(QStringLiteral("no/such/folder/t.csv")), QStringLiteral("Недопустимое значение параметра")},
+    };
+    for (const auto& [name, description] : bad) {
+        driver->setFileName(name);
         EXPECT_EQ(driver->ExportTables(), -3);
+        EXPECT_EQ(driver->ResultCodeDescription(), description) << name.toStdString();
         EXPECT_EQ(driver->ImportTables(), -3);
+        EXPECT_EQ(driver->ResultCodeDescription(), description) << name.toStdString();
     }
 }
 

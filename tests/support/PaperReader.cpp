@@ -41,7 +41,7 @@ QImage Aimed(const QImage& image)
 
 } // namespace
 
-QString DecodeBarcode(const QImage& image)
+TReadBarcode ReadPrintedBarcode(const QImage& image)
 {
     const QImage aimed = Aimed(image);
     if (aimed.isNull())
@@ -55,9 +55,14 @@ QString DecodeBarcode(const QImage& image)
         hints.setIsPure(pure);
         const ZXing::Result result = ZXing::ReadBarcode(view, hints);
         if (result.isValid())
-            return QString::fromStdString(result.text());
+            return {QString::fromStdString(result.text()), QString::fromLatin1(ZXing::ToString(result.format()))};
     }
     return {};
+}
+
+QString DecodeBarcode(const QImage& image)
+{
+    return ReadPrintedBarcode(image).text;
 }
 
 namespace {

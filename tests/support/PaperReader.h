@@ -7,6 +7,13 @@
 
 // The item drawn alone by the paper's own renderer (on a scratch device).
 QImage RenderItem(const TEmuPaperItem& item);
+// A barcode zxing finds in an image: its text and its symbology as zxing names it ("EAN-8",
+// "UPC-A", "QRCode" ...); both empty when it finds none.
+struct TReadBarcode {
+    QString text;
+    QString format;
+};
+TReadBarcode ReadPrintedBarcode(const QImage& image);
 // The text of the barcode zxing finds in the image; empty when it finds none.
 QString DecodeBarcode(const QImage& image);
 // The barcode items of the device's receipt paper, in order.

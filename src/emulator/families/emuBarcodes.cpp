@@ -190,7 +190,7 @@ int DoPrintBarCode(TEmuCall& call)
     call.input(data);
     TEmuBarcodeSpec spec;
     spec.symbology = BARCODE_EANX;
-    spec.data = EmuBarcodes::Lenient(BARCODE_EANX, data).left(12);
+    spec.data = EmuBarcodes::EanDigits(data, 13);
     spec.heightDots = 60;
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
     return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, 0, 0, 2);
@@ -271,7 +271,8 @@ int DoPrintBarcodeUsingPrinter(TEmuCall& call)
         return EmuCode::OutOfRange;
     TEmuBarcodeSpec spec;
     spec.symbology = symbology;
-    spec.data = data;
+    // The EAN codes print at the length of their type, whatever the length of the data.
+    spec.data = type == 2 ? EmuBarcodes::EanDigits(data, 13) : type == 3 ? EmuBarcodes::EanDigits(data, 8) : data;
     spec.moduleDots = width;
     spec.heightDots = type == 12 ? qMin(height, 13 * width) : height;  // the truncated DataBar is low
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
@@ -381,7 +382,7 @@ QByteArray Lenient(int symbology, const QByteArray& data)
 {
     switch (symbology) {
     case BARCODE_UPCA: return DigitsOfLength(data, 11);
-    case BARCODE_EANX: return Digits(data).size() <= 7 ? DigitsOfLength(data, 7) : DigitsOfLength(data, 12);
+    case BARCODE_EANX: return Digits(data).size() <= 8 ? EanDigits(data, 8) : EanDigits(data, 13);
     case BARCODE_ITF14: return DigitsOfLength(data, 13);
     case BARCODE_CODE32: return DigitsOfLength(data, 8);
     case BARCODE_DBAR_OMN:
@@ -412,6 +413,11 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     case BARCODE_CODE39: return data.toUpper();
     default: return data;
     }
+}
+
+QByteArray EanDigits(const QByteArray& data, int length)
+{
+    return DigitsOfLength(data, length - 1);
 }
 
 TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots)

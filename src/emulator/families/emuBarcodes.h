@@ -37,8 +37,13 @@ struct TEmuBarcodeRaster {
 
 namespace EmuBarcodes {
 // Data as the symbology takes it: digits padded or cut to length, check digits added, ITF
-// made even, GS1 data given an application identifier; other data unchanged.
+// made even, GS1 data given an application identifier; other data unchanged. EAN data of up
+// to 8 digits is an EAN-8, longer data an EAN-13.
 QByteArray Lenient(int symbology, const QByteArray& data);
+// The digits of an EAN code of `length` digits (8 or 13) without its check digit, which the
+// drawing computes: the first length - 1 digits, zeros in front when there are fewer. A check
+// digit sent with full-length data is dropped, so a wrong one prints corrected.
+QByteArray EanDigits(const QByteArray& data, int length);
 // Draws the code no wider than maxDots, narrowing the modules when it does not fit; a
 // substitute box when it cannot be drawn.
 TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots);

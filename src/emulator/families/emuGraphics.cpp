@@ -44,19 +44,22 @@ int LineBytes(TBuffer buffer)
     return buffer == TBuffer::Graphics512 ? EmuGraphics::LineBytes512 : EmuGraphics::LineBytes;
 }
 
-// Stores `data` as lines of `length` bytes from `first` on; refused when a line lies outside
-// the buffer or is longer than the buffer's lines.
+// Stores `data` as lines of `length` bytes from `first` on. A line keeps up to the paper's
+// width, as a register takes it: what lies beyond is never printed and is dropped; a shorter
+// line is padded to the buffer's own line length. Refused: an empty line, a line outside the
+// buffer.
 int Store(TEmuDevice& device, TBuffer buffer, int first, const QByteArray& data, int length)
 {
     auto& lines = Lines(device, buffer);
-    if (length <= 0 || length > LineBytes(buffer))
+    if (length <= 0 || data.isEmpty())
         return EmuCode::OutOfRange;
-    const int count = qMax(1, int((data.size() + length - 1) / length));
-    if (first < FirstLine(device, buffer) || first + count - 1 > lines.size())
+    const qsizetype count = (data.size() + length - 1) / length;
+    if (first < FirstLine(device, buffer) || qint64(first) + count - 1 > lines.size())
         return EmuCode::OutOfRange;
-    for (int i = 0; i < count; ++i) {
-        QByteArray line = data.mid(i * length, length);
-        line.resize(LineBytes(buffer), '\0');
+    const int kept = qMin(length, EmuGraphics::PaperBytes);
+    for (qsizetype i = 0; i < count; ++i) {
+        QByteArray line = data.mid(i * length, kept);
+        line.resize(qMax(kept, LineBytes(buffer)), '\0');
         lines[first - 1 + i] = line;
     }
     return EmuCode::Ok;
@@ -82,7 +85,10 @@ int PrintBuffer(TEmuCall& call, TBuffer buffer, const QList<TEmuStation>& statio
         return EmuCode::OutOfRange;
     if (const int code = EmuPaper::CheckPaper(device))
         return code;
-    const int bytes = LineBytes(buffer);
+    // The raster is as wide as the widest line printed, at least the buffer's line length.
+    int bytes = LineBytes(buffer);
+    for (int line = first; line <= last; ++line)
+        bytes = qMax(bytes, int(lines[line - 1].size()));
     QByteArray rows;
     for (int line = first; line <= last; ++line) {
         QByteArray data = lines[line - 1];
@@ -118,11 +124,14 @@ int DoLoadLineData(TEmuCall& call)
     const QByteArray data = call.in<QByteArray>(LineData);
     call.inputInt(quint32(line), 1);
     call.input(data);
-    if (data.size() > EmuGraphics::LineBytes || line < 1 || line > EmuGraphics::BasicLines)
+    if (line < 1 || line > EmuGraphics::BasicLines)
         return EmuCode::OutOfRange;
-    return Store(call.device(), TBuffer::Basic, line, data, EmuGraphics::LineBytes);
+    return Store(call.device(), TBuffer::Basic, line, data, int(data.size()));
 }
 
+// A load of the extended buffer: data no longer than a line of paper is one line; longer data
+// is a block of 40-byte lines (the block load), refused for LoadLineDataEx when it is longer
+// than a command holds.
 int LoadExtended(TEmuCall& call, bool limited)
 {
     TEmuDevice& device = call.device();
@@ -130,7 +139,9 @@ int LoadExtended(TEmuCall& call, bool limited)
     const QByteArray data = call.in<QByteArray>(LineData);
     call.inputInt(quint32(line), 2);
     call.input(data);
-    if (limited && data.size() > qMax(EmuGraphics::LineBytes, MaxBlock(device)))
+    if (data.size() <= EmuGraphics::PaperBytes)
+        return Store(device, TBuffer::Extended, line, data, int(data.size()));
+    if (limited && data.size() > MaxBlock(device))
         return EmuCode::OutOfRange;
     return Store(device, TBuffer::Extended, line, data, EmuGraphics::LineBytes);
 }
@@ -160,7 +171,8 @@ int DoLoadGraphics512(TEmuCall& call)
     call.input(data);
     if (type != 0 && type != 1)
         return EmuCode::OutOfRange;
-    if (count < 1 || length < 1 || data.size() > MaxBlock(device) || data.size() > qint64(count) * length)
+    if (count < 1 || length < 1 || data.isEmpty() || data.size() > MaxBlock(device)
+        || data.size() > qint64(count) * length)
         return EmuCode::OutOfRange;
     QByteArray lines = data;
     lines.resize(qsizetype(count) * length, '\0');
@@ -218,6 +230,20 @@ int DoPrintLine(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+// The picture in black and white by brightness, as it shows on white paper: a pixel darker
+// than half way prints, any other stays white.
+QImage ByBrightness(const QImage& picture)
+{
+    constexpr int HalfWay = 128;
+    QImage image = OnWhitePaper(picture);
+    for (int y = 0; y < image.height(); ++y) {
+        auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            row[x] = qGray(row[x]) < HalfWay ? qRgb(0, 0, 0) : qRgb(255, 255, 255);
+    }
+    return image;
+}
+
 int DoLoadImage(TEmuCall& call)
 {
     TEmuDevice& device = call.device();
@@ -225,7 +251,7 @@ int DoLoadImage(TEmuCall& call)
     QImage image;
     if (name.trimmed().isEmpty() || !image.load(name))
         return EmuCode::BadArgument;
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    image = ByBrightness(image);
     const int dots = EmuGraphics::LineBytes * 8;
     if (call.inBool(CenterImage) && image.width() < dots) {
         QImage centred(dots, image.height(), QImage::Format_ARGB32);

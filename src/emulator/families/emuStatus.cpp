@@ -254,4 +254,9 @@ void RegisterEmuStatus(TEmuMethodTable& table)
     table.addRegister(family, ReadErrorDescription, DoReadErrorDescription, 0xFF9F);
     table.addRegister(family, ReadLoaderVersion, DoReadLoaderVersion, 0xFF90);
     table.addRegister(family, ResetECR, DoResetECR, 0x16);
+    // A driver learns the register's decimal point when it connects, so amounts keep their
+    // kopecks before any status has been asked for.
+    table.addConnectHook([](TEmuBackend& object, TEmuDevice& device) {
+        object.store(PointPosition, device.state<TEmuStatusState>().pointPosition);
+    });
 }

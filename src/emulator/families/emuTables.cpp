@@ -512,13 +512,20 @@ QStringList CsvFields(const QString& line)
     return fields;
 }
 
+// The refusal of a tables file without a name: a driver-side argument error that says so.
+int NoFileName(TEmuCall& call)
+{
+    call.describe(QStringLiteral("Не задано имя файла"));
+    return EmuCode::BadArgument;
+}
+
 // Writes every field of every table as "table;row;field;value" after a header line (UTF-8),
 // through a temporary file that replaces the named one only when all was written.
 int DoExportTables(TEmuCall& call)
 {
     const QString name = call.inString(FileName).trimmed();
     if (name.isEmpty())
-        return EmuCode::BadArgument;
+        return NoFileName(call);
     QSaveFile file(name);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
         return EmuCode::BadArgument;
@@ -563,8 +570,10 @@ int ImportLine(TEmuCall& call, TEmuTablesState& state, const QString& line)
 int DoImportTables(TEmuCall& call)
 {
     const QString name = call.inString(FileName).trimmed();
+    if (name.isEmpty())
+        return NoFileName(call);
     QFile file(name);
-    if (name.isEmpty() || !file.open(QIODevice::ReadOnly | QIODevice::Text))
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
         return EmuCode::BadArgument;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);

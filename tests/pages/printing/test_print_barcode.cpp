@@ -77,6 +77,27 @@ TEST_F(TPrintBarcodeTest, EAN13AndTheFollowUpStepsInTheirOrder)
         << sent.toStdString();
 }
 
+TEST_F(TPrintBarcodeTest, GraphicsPrintEndsWithAFullWidthBandAndTheCut)
+{
+    tick("chbPrintMaxWidth");
+    choose("cbBarcodeType", 3);
+    click("btnPrintBarcodeGraph");
+    EXPECT_EQ(calls(), "PrintBarcodeGraph→0; " + QString("LoadLineData→0; ").repeated(10)
+        + "Draw→0; FeedDocument→0; CutCheck→0");
+    // The paper after the code: the band as wide as the paper, ten lines high, then the cut.
+    const auto items = EmuPaper::Items(device());
+    qsizetype at = 0;
+    while (at < items.size() && items[at].kind != TEmuPaperItem::TKind::Raster)
+        ++at;
+    ASSERT_LT(at, items.size());
+    EXPECT_EQ(items[at].bytesPerRow, 72);
+    EXPECT_EQ(items[at].data, QByteArray(72, char(0xFF)).repeated(10));
+    bool cut = false;
+    for (qsizetype i = at + 1; i < items.size(); ++i)
+        cut = cut || items[i].kind == TEmuPaperItem::TKind::Cut;
+    EXPECT_TRUE(cut);
+}
+
 TEST_F(TPrintBarcodeTest, AlignmentAndTextPlaceTheCode)
 {
     tick("chbCutPaper", false);

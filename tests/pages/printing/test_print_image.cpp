@@ -102,6 +102,27 @@ TEST_F(TPrintImageTest, LineByLineLoadsTheFirst200RowsAndAsksAfterAFailure)
     EXPECT_EQ(calls(), "LoadLineData→2");
 }
 
+TEST_F(TPrintImageTest, LineByLineLoadForThe512BufferPrintsAPaperWidePictureWhole)
+{
+    const QImage image = Pattern(576, 100);
+    open(image);
+    choose("cbGraphBufferType", 1);
+    clearJournal();
+    dialogs->answers.enqueue(TMsgResult::No);   // should a line be refused, the load ends
+    click("btnLoadImage");
+    EXPECT_EQ(callCount(LoadLineData), 100);
+    EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+
+    click("btnDraw");
+    const auto rasters = RasterItems(device());
+    ASSERT_EQ(rasters.size(), 1);
+    QByteArray expected;
+    for (int y = 0; y < image.height(); ++y)
+        expected += GetLineData(image, y, 1, false);
+    EXPECT_EQ(rasters[0].rows, 100);
+    EXPECT_EQ(rasters[0].data, expected) << "each row as its 64-byte line";
+}
+
 TEST_F(TPrintImageTest, ExtendedLoadsGoLineByLineOrInBlocksOfTheCommandLength)
 {
     const QImage image = Pattern(300, 23);

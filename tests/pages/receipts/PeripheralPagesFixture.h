@@ -22,9 +22,10 @@ protected:
     {
         ResetEmuWorld();
         dialogs = &InstallScriptedDialogs();
+        // A new driver object, as when the program starts: it has read no status, and shows
+        // amounts as it learnt when it connected (two decimals here).
+        FreeDriver();
         Driver().setTimeout(1000);
-        // Amounts are shown as the register's status says (two decimals here).
-        EXPECT_EQ(Driver().GetECRStatus(), 0);
         EmuWorld().journal().clear();
     }
     ~TPeripheralPagesTest() override { PageNotifier().setOnChange(nullptr); }

@@ -70,6 +70,15 @@ TEST_F(TLegacyReceiptTest, SaleWithDiscountPaidTwoWaysGivesChangeAndMovesTheRegi
     EXPECT_FALSE(IsOpen(device()));
 }
 
+TEST_F(TLegacyReceiptTest, ASubtotalKeepsItsKopecksInAProgramThatReadNoStatus)
+{
+    FreeDriver();   // the program has just started: its driver has asked the register nothing
+    item("btnSale", "Молоко", "55,5", "1", 2);
+    click(page, "btnCheckSubTotal");
+    EXPECT_EQ(text(page, "edtCheckSubTotal"), QStringLiteral("55") + QLocale().decimalPoint() + QStringLiteral("50"));
+    EXPECT_EQ(calls(), "Connect→0; Sale→0; CheckSubTotal→0");
+}
+
 TEST_F(TLegacyReceiptTest, ReturnReceiptPaysCashOutAndRefusesTooLittle)
 {
     const Currency drawer = cash(CashInDrawer);

@@ -44,6 +44,22 @@ QString Money(const char* amount)
 
 } // namespace
 
+TEST_F(TWaresPageTest, AWareReadAndWrittenBackKeepsItsKopecks)
+{
+    TEmuWare ware;
+    ware.name = QStringLiteral("Сырок");
+    ware.price = Currency::fromRaw(123400);
+    ware.department = 2;
+    EmuGoods::SetWare(device(), 8, ware);
+    setText(page, "edtWareCode", QStringLiteral("8"));
+    click(page, "btnReadWare");
+    EXPECT_EQ(text(page, "edtPrice"), Money("12.34"));
+    click(page, "btnUpdateWare");
+    ASSERT_EQ(Driver().ResultCode(), 0);
+    EXPECT_EQ(EmuGoods::Ware(device(), 8)->price, Currency::fromRaw(123400));
+    EXPECT_EQ(calls(), "ReadWare→0; UpdateWare→0") << "no status was asked for";
+}
+
 TEST_F(TWaresPageTest, UpdatedWareReadsBackAndItsRegistersAreListed)
 {
     fill(QStringLiteral("17"), Money("1234.5"), QStringLiteral("3"), QStringLiteral("Хлеб ржаной"), {2, 0, 0, 4});
