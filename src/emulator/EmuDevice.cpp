@@ -141,6 +141,7 @@ bool TEmuDevice::write()
         slot->touched = false;
         const QString family = QString::fromLatin1(slot->codec->family);
         QByteArray bytes;
+        bytes.reserve(slot->saved.size() + 256);
         QDataStream stream(&bytes, QIODevice::WriteOnly);
         stream.setVersion(QDataStream::Qt_6_4);
         TEmuStateWriter writer(stream);

@@ -80,6 +80,11 @@ bool Prepare(sqlite3* db, bool file)
         if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
             return false;
         Exec(db, "PRAGMA synchronous=NORMAL");
+        // The log is copied into the file (and the file synced) every 8000 pages, not every 1000:
+        // a sync per few dozen calls would make the calls wait on the disk. After a copy the log
+        // is cut back to 8 MB.
+        Exec(db, "PRAGMA wal_autocheckpoint=8000");
+        Exec(db, "PRAGMA journal_size_limit=8388608");
     }
     if (!Exec(db, "BEGIN IMMEDIATE"))
         return false;
