@@ -258,96 +258,93 @@ bool TEmuStore::commit()
     return ok;
 }
 
+sqlite3_stmt* TEmuStore::query(const char* sql, std::initializer_list<TValue> values)
+{
+    sqlite3_stmt* stmt = statement(sql);
+    if (!stmt)
+        return nullptr;
+    int index = 1;
+    for (const TValue& value : values) {
+        if (const auto* text = std::get_if<QString>(&value))
+            Bind(stmt, index, *text);
+        else if (const auto* blob = std::get_if<QByteArray>(&value))
+            BindBlob(stmt, index, *blob);
+        else
+            sqlite3_bind_int64(stmt, index, std::get<qint64>(value));
+        ++index;
+    }
+    return stmt;
+}
+
+template <typename Fn>
+void TEmuStore::eachRow(sqlite3_stmt* stmt, Fn fn)
+{
+    if (!stmt)
+        return;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        fn(stmt);
+    if (rc != SQLITE_DONE)
+        fail(sqlite3_sql(stmt));
+    sqlite3_reset(stmt);
+}
+
 quint64 TEmuStore::version(const QString& device)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("SELECT version FROM devices WHERE key=?1");
-    if (!stmt)
-        return 0;
-    Bind(stmt, 1, device);
     quint64 version = 0;
-    const int rc = sqlite3_step(stmt);
-    if (rc == SQLITE_ROW)
-        version = quint64(sqlite3_column_int64(stmt, 0));
-    else if (rc != SQLITE_DONE)
-        fail("SELECT version");
-    sqlite3_reset(stmt);
+    eachRow(query("SELECT version FROM devices WHERE key=?1", {device}),
+        [&version](sqlite3_stmt* stmt) { version = quint64(sqlite3_column_int64(stmt, 0)); });
     return version;
 }
 
 void TEmuStore::setVersion(const QString& device, quint64 version)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("INSERT INTO devices(key, version) VALUES(?1, ?2)"
-                                   " ON CONFLICT(key) DO UPDATE SET version=excluded.version");
-    if (!stmt)
-        return;
-    Bind(stmt, 1, device);
-    sqlite3_bind_int64(stmt, 2, qint64(version));
-    step(stmt);
+    if (sqlite3_stmt* stmt = query("INSERT INTO devices(key, version) VALUES(?1, ?2)"
+                                   " ON CONFLICT(key) DO UPDATE SET version=excluded.version",
+            {device, qint64(version)}))
+        step(stmt);
 }
 
 void TEmuStore::removeDevice(const QString& device)
 {
     std::lock_guard guard(FLock);
     for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
-             "DELETE FROM rows WHERE device=?1"}) {
-        sqlite3_stmt* stmt = statement(sql);
-        if (!stmt)
-            continue;
-        Bind(stmt, 1, device);
-        step(stmt);
-    }
+             "DELETE FROM rows WHERE device=?1"})
+        if (sqlite3_stmt* stmt = query(sql, {device}))
+            step(stmt);
 }
 
 bool TEmuStore::record(const QString& device, const QString& family, QByteArray& data, quint64& version)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("SELECT version, data FROM records WHERE device=?1 AND family=?2");
-    if (!stmt)
-        return false;
-    Bind(stmt, 1, device);
-    Bind(stmt, 2, family);
-    const int rc = sqlite3_step(stmt);
-    const bool found = rc == SQLITE_ROW;
-    if (found) {
-        version = quint64(sqlite3_column_int64(stmt, 0));
-        data = ColumnBlob(stmt, 1);
-    } else if (rc != SQLITE_DONE) {
-        fail("SELECT record");
-    }
-    sqlite3_reset(stmt);
+    bool found = false;
+    eachRow(query("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family}),
+        [&](sqlite3_stmt* stmt) {
+            found = true;
+            version = quint64(sqlite3_column_int64(stmt, 0));
+            data = ColumnBlob(stmt, 1);
+        });
     return found;
 }
 
 void TEmuStore::putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)");
-    if (!stmt)
-        return;
-    Bind(stmt, 1, device);
-    Bind(stmt, 2, family);
-    sqlite3_bind_int64(stmt, 3, qint64(version));
-    BindBlob(stmt, 4, data);
-    step(stmt);
+    if (sqlite3_stmt* stmt = query("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+            {device, family, qint64(version), data}))
+        step(stmt);
 }
 
 QList<QString> TEmuStore::changedSince(const QString& device, quint64 version)
 {
     std::lock_guard guard(FLock);
     QList<QString> families;
-    sqlite3_stmt* stmt = statement("SELECT family FROM records WHERE device=?1 AND version>?2");
-    if (!stmt)
-        return families;
-    Bind(stmt, 1, device);
-    sqlite3_bind_int64(stmt, 2, qint64(version));
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        families.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
-    if (rc != SQLITE_DONE)
-        fail("SELECT changed records");
-    sqlite3_reset(stmt);
+    eachRow(query("SELECT family FROM records WHERE device=?1 AND version>?2", {device, qint64(version)}),
+        [&families](sqlite3_stmt* stmt) {
+            families.append(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))));
+        });
     return families;
 }
 
@@ -355,46 +352,25 @@ QList<QByteArray> TEmuStore::rows(const QString& device, const QString& family, 
 {
     std::lock_guard guard(FLock);
     QList<QByteArray> result;
-    sqlite3_stmt* stmt = statement("SELECT data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx");
-    if (!stmt)
-        return result;
-    Bind(stmt, 1, device);
-    Bind(stmt, 2, family);
-    sqlite3_bind_int(stmt, 3, list);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        result.append(ColumnBlob(stmt, 0));
-    if (rc != SQLITE_DONE)
-        fail("SELECT rows");
-    sqlite3_reset(stmt);
+    eachRow(query("SELECT data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx", {device, family, qint64(list)}),
+        [&result](sqlite3_stmt* stmt) { result.append(ColumnBlob(stmt, 0)); });
     return result;
 }
 
 void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)");
-    if (!stmt)
-        return;
-    Bind(stmt, 1, device);
-    Bind(stmt, 2, family);
-    sqlite3_bind_int(stmt, 3, list);
-    sqlite3_bind_int64(stmt, 4, index);
-    BindBlob(stmt, 5, data);
-    step(stmt);
+    if (sqlite3_stmt* stmt = query("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+            {device, family, qint64(list), index, data}))
+        step(stmt);
 }
 
 void TEmuStore::removeRows(const QString& device, const QString& family, int list, qint64 fromIndex)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = statement("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4");
-    if (!stmt)
-        return;
-    Bind(stmt, 1, device);
-    Bind(stmt, 2, family);
-    sqlite3_bind_int(stmt, 3, list);
-    sqlite3_bind_int64(stmt, 4, fromIndex);
-    step(stmt);
+    if (sqlite3_stmt* stmt = query("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
+            {device, family, qint64(list), fromIndex}))
+        step(stmt);
 }
 
 QString TEmuStore::lastError() const

@@ -27,6 +27,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <variant>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -87,7 +88,13 @@ public:
 
 private:
     explicit TEmuStore(sqlite3* db, QString fileName);
+    using TValue = std::variant<QString, QByteArray, qint64>;
     sqlite3_stmt* statement(const char* sql);
+    // The statement with its parameters bound in order (texts, blobs and numbers).
+    sqlite3_stmt* query(const char* sql, std::initializer_list<TValue> values);
+    // Steps through the statement's rows, then resets it.
+    template <typename Fn>
+    void eachRow(sqlite3_stmt* stmt, Fn fn);
     bool exec(const char* sql);
     bool step(sqlite3_stmt* stmt);
     void fail(const char* what);
