@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+#include "FitText.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -64,6 +65,7 @@ TMsgResult TQtDialogs::message(TMsgIcon icon, const QString& title, const QStrin
 {
     QMessageBox box(ToStandard(icon), title, text, ToStandard(buttons), QApplication::activeWindow());
     box.setDefaultButton(ToStandard(defaultButton));
+    KeepTitleWhole(&box);
     switch (box.exec()) {
     case QMessageBox::Ok: return TMsgResult::Ok;
     case QMessageBox::Yes: return TMsgResult::Yes;

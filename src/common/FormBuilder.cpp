@@ -15,6 +15,8 @@
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTextCursor>
+#include <QTextDocument>
 
 int Tag(const QObject* object) { return object->property("Tag").toInt(); }
 
@@ -245,6 +247,36 @@ QPlainTextEdit* NewMemo(QWidget* parent, const char* name, bool readOnly)
     if (readOnly)
         memo->setReadOnly(true);
     return memo;
+}
+
+void SetMemoMaxLength(QPlainTextEdit* memo, int maxLength)
+{
+    memo->setProperty("maxLength", maxLength);
+    QTextDocument* document = memo->document();
+    // Where the last change ended: the excess is taken from what was just inserted.
+    auto changeEnd = std::make_shared<int>(0);
+    QObject::connect(document, &QTextDocument::contentsChange, memo,
+        [changeEnd](int position, int, int added) { *changeEnd = position + added; });
+    QObject::connect(memo, &QPlainTextEdit::textChanged, memo, [memo, document, changeEnd] {
+        const int limit = MemoMaxLength(memo);
+        const int length = document->characterCount() - 1; // without the closing separator
+        if (limit <= 0 || length <= limit)
+            return;
+        const int end = qBound(length - limit, *changeEnd, length);
+        QTextCursor cursor(document);
+        cursor.joinPreviousEditBlock();
+        cursor.setPosition(end - (length - limit));
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        cursor.endEditBlock();
+    });
+    if (memo->toPlainText().size() > maxLength)
+        memo->setPlainText(memo->toPlainText().left(maxLength));
+}
+
+int MemoMaxLength(const QPlainTextEdit* memo)
+{
+    return memo->property("maxLength").toInt();
 }
 
 QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items, int index)

@@ -223,6 +223,12 @@ QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption
 int ComboCode(const QComboBox* combo);
 // Selects the first item with the code; false (selection unchanged) when no item has it.
 bool SetComboCode(QComboBox* combo, int code);
+// Limits a memo to maxLength characters (a line break counts as one) as an edit's maximum
+// length does: typing or pasting beyond it keeps only what fits, a longer text set in code is
+// cut at the end.
+void SetMemoMaxLength(QPlainTextEdit* memo, int maxLength);
+// The limit SetMemoMaxLength gave the memo (0: none).
+int MemoMaxLength(const QPlainTextEdit* memo);
 // Makes a text control read-only and grey.
 void SetReadOnlyLook(QWidget* edit);
 // Sets the colour of a label's (or other widget's) text.

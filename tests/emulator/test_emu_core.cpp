@@ -4,6 +4,8 @@
 #include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/EmuTesting.h"
 
+#include "WholeTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -245,4 +247,9 @@ TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)
     // The probe is a private object: journaled as a dialog, hidden by default.
     EXPECT_TRUE(setup.world.journal().text().isEmpty());
     EXPECT_FALSE(setup.world.journal().text({.dialogs = true}).isEmpty());
+
+    // Every device's line shows whole, its links included.
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(ColumnShowsWhole(devices, 0, devices->viewport()->width())) << devices->viewport()->width();
 }

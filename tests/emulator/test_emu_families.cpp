@@ -9,6 +9,8 @@
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
 
+#include "WholeTexts.h"
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -496,4 +498,9 @@ TEST(EmuTablesDialog, BrowsesTablesAndWritesAnEditedCellAtOnce)
     grid->item(0, 65)->setText(QStringLiteral("99"));
     EXPECT_EQ(dialog.status(), QStringLiteral("(105) ") + EmuErrorDescription(105));
     EXPECT_EQ(grid->item(0, 65)->text(), QStringLiteral("3")) << "the cell shows what the field holds";
+
+    // The table names show whole.
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(ColumnShowsWhole(tables, 0, tables->viewport()->width())) << tables->viewport()->width();
 }

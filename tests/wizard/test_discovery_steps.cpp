@@ -434,6 +434,34 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
     EXPECT_FALSE(NextEnabled());
 }
 
+// The busy bar beside the list moves exactly while the listener runs: it stops with the search
+// when the step is left either way, and starts again with it.
+TEST_F(Discovery, TCPStepBusyBarStopsWhenTheSearchEnds)
+{
+    TTCPDeviceSearch::setNewListenerPort(0);
+    Open(TEmuWorldConfig{});
+    ChoosePortType(1);
+    auto* step = Step<TfmTCPParams>();
+    ASSERT_EQ(Controller().CurrentPage, step);
+    auto* busy = Control<QProgressBar>(step, "gifProgress");
+    ASSERT_TRUE(step->Search().Active());
+    EXPECT_TRUE(busy->isVisibleTo(step));
+
+    ClickPrev();
+    ASSERT_EQ(Controller().CurrentPage, Step<TfmSelectPortType>());
+    EXPECT_FALSE(step->Search().Active());
+    EXPECT_FALSE(busy->isVisibleTo(step));
+
+    Control<QListWidget>(Step<TfmSelectPortType>(), "listBox")->setCurrentRow(1);
+    ClickNext();
+    ASSERT_EQ(Controller().CurrentPage, step);
+    ASSERT_TRUE(step->Search().Active());
+    EXPECT_TRUE(busy->isVisibleTo(step));
+    step->Next();
+    EXPECT_FALSE(step->Search().Active());
+    EXPECT_FALSE(busy->isVisibleTo(step));
+}
+
 TEST_F(Discovery, TCPStepSaysWhenTheUDPPortIsTakenAndManualEntryStillWorks)
 {
     QUdpSocket holder; // another program holding the port

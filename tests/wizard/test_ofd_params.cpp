@@ -201,6 +201,27 @@ TEST_F(OFDParams, TemplatesSaveAndLoadBackThroughTheButtons)
     EXPECT_TRUE(Items().contains("Новый"));
 }
 
+// A saved template is listed at once, chosen, and the fields stay as they were saved; choosing
+// it again later loads it.
+TEST_F(OFDParams, ASavedTemplateIsListedAndChosenAtOnce)
+{
+    Open<TfmOFDParams>();
+    FillValid();
+    const QStringList saved = Texts();
+    const QStringList before = Items();
+    dialogs->paths.enqueue(templates + "/Новый.xml");
+    Click("btnSaveFile");
+    EXPECT_TRUE(TakeMessages().isEmpty());
+    ASSERT_EQ(Items().size(), before.size() + 1);
+    EXPECT_TRUE(Items().contains("Новый"));
+    EXPECT_EQ(Templates()->currentText(), "Новый");
+    EXPECT_EQ(Texts(), saved);
+
+    Choose(0);
+    Choose(Items().indexOf("Новый"));
+    EXPECT_EQ(Texts(), saved);
+}
+
 TEST_F(OFDParams, ATemplateIsSavedOnlyDirectlyInTheTemplatesFolder)
 {
     Open<TfmOFDParams>();

@@ -2,6 +2,7 @@
 
 #include "common/Dialogs.h"
 #include "common/Errors.h"
+#include "common/FitText.h"
 #include "common/SystemUtils.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/dialogs/EmuTablesDialog.h"
@@ -120,6 +121,7 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     auto& world = EmuWorld();
     for (int i = 0; i < world.deviceCount(); ++i)
         lbDevices->addItem(DeviceText(world.device(i)));
+    FitListToItems(lbDevices);
     lblStore->setText(storeText());
     setSettings(settings);
 

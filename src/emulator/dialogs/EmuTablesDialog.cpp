@@ -1,5 +1,7 @@
 #include "EmuTablesDialog.h"
 
+#include "common/FitText.h"
+
 #include "common/Errors.h"
 #include "emulator/EmuBackend.h"
 
@@ -70,6 +72,7 @@ void TEmuTablesDialog::refresh()
             break;
         lbTables->addItem(QStringLiteral("%1. %2").arg(table).arg(FProbe->getProperty(TableName).toString()));
     }
+    FitListToItems(lbTables);
     FLoading = false;
     if (lbTables->count() > 0)
         lbTables->setCurrentRow(qBound(0, current - 1, lbTables->count() - 1));

@@ -1,6 +1,7 @@
 #include "pages/device/fmuTaxOfficer.h"
 
 #include "common/Dialogs.h"
+#include "common/ControlParams.h"
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
 #include "common/Money.h"
@@ -67,6 +68,8 @@ TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
     setWindowTitle(GetRes("НИ"));
     for (QLineEdit* edit : {edtNewPasswordTI, edtRNM, edtINN})
         SetNumberKeyFilter(edit);
+    // A password is never written to the stored values.
+    SetTag(edtNewPasswordTI, NotStoredTag);
     Row{
         Column{
             Group(GetRes("Фискализация"), Form{

@@ -124,6 +124,9 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     chkCustomerOrigin = box("chkCustomerOrigin");
     cbCustomerDocumentType = NewCombo(this, "cbCustomerDocumentType", DocumentTypes());
     cbCustomerDocumentType->view()->setMinimumWidth(1600);
+    // The long document names are read in the list; the box itself stays narrow.
+    cbCustomerDocumentType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbCustomerDocumentType->setMinimumContentsLength(24);
     chkCustomerDocumentType = box("chkCustomerDocumentType");
     edtCustomerDocumentData = NewEdit(this, "edtCustomerDocumentData", {}, 64);
     chkCustomerDocumentData = box("chkCustomerDocumentData");
@@ -174,34 +177,49 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     auto* scroll = new TWheelScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollBox"));
     scroll->setWidgetResizable(true);
+    // The single fields across the page; the composite tags' groups in two columns below, so
+    // the page fits a window maximised on a 1280-pixel screen.
     QWidget* content = Column{
         Form{GetRes("E-mail или Тел. покупателя:"), edtCustomerEmail, btnSendCustomerEmail, br,
             GetRes("E-mail отправителя:"), edtSenderEmail, btnSendSenderEmail, br,
             GetRes("Имя доп. реквизита пользователя:"), edtUserAttributeName, br,
             GetRes("Значение доп. реквизита пользователя:"), edtUserAttributeValue, btnSendUserAttribute},
-        Group(GetRes("Данные коррекции"),
-            Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Номер предписания налог. органа:"),
-                edtDocNumber, br, GetRes("Дата док-та основания корр.:"), dtpDate, br, btnSendCorrectionData}),
-        Group(GetRes("Сведения о покупателе"),
-            Form{GetRes("Покупатель:"), edtCustomer, chkCustomer, br, GetRes("ИНН покупателя:"), edtCustomerINN,
-                chkCustomerINN, br, GetRes("Адрес покупателя:"), edtCustomerAddress, chkCustomerAddress, br,
-                GetRes("Д.р.. покупателя:"), dtCustomerBirthday, chkCustomerBirthday, br, GetRes("Гражданство:"),
-                edtCustomerOrigin, chkCustomerOrigin, br, GetRes("Вид док-та, удост. личность:"),
-                cbCustomerDocumentType, chkCustomerDocumentType, br, GetRes("Данные док-та, удост. личность:"),
-                edtCustomerDocumentData, chkCustomerDocumentData, br, btnSendCustomerInfo}),
-        Group(GetRes("Операционный реквизит"),
-            Form{GetRes("Ид. операции:"), edtOperationID, chkOperationID, br, GetRes("Данные операции:"),
-                edtOperationData, chkOperationData, br, GetRes("Дата, время операции:"), dtOperationDate,
-                dtOperationTime, chkOperationDateTime, br, btnSendOperationRequisite}),
-        Group(GetRes("Отраслевой реквизит"),
-            Form{GetRes("Ид. ФОИВ:"), edtFOIV, chkFOIV, br, GetRes("Дата док-та основан.:"), dtIndustryDocDate,
-                chkIndustryDocDate, br, GetRes("№ док-та основания:"), edtIndustryDocNumber, chkIndustryDocNumber,
-                br, GetRes("Значение отрасл. рекв:"), edtIndustryReqValue, chkIndustryReqValue, br,
-                btnSendCheckRequisite, btnSendItemRequisite}),
-        Group(GetRes("Сведения о безналичной оплате"),
-            Form{GetRes("Сумма оплаты безнал.:"), edtCashlessSumm, br, GetRes("Признак способа оплаты безнал.:"),
-                edtCashlessPaymentSign, br, GetRes("Индентификаторы безнал. оплаты:"), edtCashlessID, br,
-                GetRes("Доп. сведения о безнал. оплате:"), edtCashlessDet, chCashlessDet, br, btnSendCashlessInfo}),
+        Row{
+            Column{
+                Group(GetRes("Данные коррекции"),
+                    Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Номер предписания налог. органа:"),
+                        edtDocNumber, br, GetRes("Дата док-та основания корр.:"), dtpDate, br,
+                        Row{btnSendCorrectionData, st}}),
+                Group(GetRes("Сведения о покупателе"),
+                    Form{GetRes("Покупатель:"), edtCustomer, chkCustomer, br, GetRes("ИНН покупателя:"),
+                        edtCustomerINN, chkCustomerINN, br, GetRes("Адрес покупателя:"), edtCustomerAddress,
+                        chkCustomerAddress, br, GetRes("Д.р.. покупателя:"), dtCustomerBirthday, chkCustomerBirthday,
+                        br, GetRes("Гражданство:"), edtCustomerOrigin, chkCustomerOrigin, br,
+                        GetRes("Вид док-та, удост. личность:"), cbCustomerDocumentType, chkCustomerDocumentType, br,
+                        GetRes("Данные док-та, удост. личность:"), edtCustomerDocumentData, chkCustomerDocumentData,
+                        br, Row{btnSendCustomerInfo, st}}),
+                st,
+            },
+            Column{
+                Group(GetRes("Операционный реквизит"),
+                    Form{GetRes("Ид. операции:"), edtOperationID, chkOperationID, br, GetRes("Данные операции:"),
+                        edtOperationData, chkOperationData, br, GetRes("Дата, время операции:"), dtOperationDate,
+                        dtOperationTime, chkOperationDateTime, br, Row{btnSendOperationRequisite, st}}),
+                Group(GetRes("Отраслевой реквизит"),
+                    Form{GetRes("Ид. ФОИВ:"), edtFOIV, chkFOIV, br, GetRes("Дата док-та основан.:"),
+                        dtIndustryDocDate, chkIndustryDocDate, br, GetRes("№ док-та основания:"),
+                        edtIndustryDocNumber, chkIndustryDocNumber, br, GetRes("Значение отрасл. рекв:"),
+                        edtIndustryReqValue, chkIndustryReqValue, br,
+                        Row{btnSendCheckRequisite, btnSendItemRequisite, st}}),
+                Group(GetRes("Сведения о безналичной оплате"),
+                    Form{GetRes("Сумма оплаты безнал.:"), edtCashlessSumm, br,
+                        GetRes("Признак способа оплаты безнал.:"), edtCashlessPaymentSign, br,
+                        GetRes("Индентификаторы безнал. оплаты:"), edtCashlessID, br,
+                        GetRes("Доп. сведения о безнал. оплате:"), edtCashlessDet, chCashlessDet, br,
+                        Row{btnSendCashlessInfo, st}}),
+                st,
+            },
+        },
         st,
     }.emerge();
     scroll->setWidget(content);

@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTreeWidget>
 
 #include <numeric>
@@ -122,7 +123,10 @@ TfmFNData::TfmFNData(QWidget* parent)
     lvDocuments->setSelectionMode(QAbstractItemView::SingleSelection);
     lvDocuments->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvDocuments->setUniformRowHeights(true);
-    const int widths[] = {45, 115, 130, 70};
+    // The date column takes a whole date and time ("dd.MM.yyyy HH:mm:ss") in the list's font.
+    const int dateWidth = lvDocuments->fontMetrics().horizontalAdvance(QStringLiteral("88.88.8888 88:88:88"))
+        + 2 * (lvDocuments->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, lvDocuments) + 1);
+    const int widths[] = {45, std::max(115, dateWidth), 130, 70};
     for (int column = 0; column < 4; ++column)
         lvDocuments->setColumnWidth(column, widths[column]);
     lvDocuments->header()->setStretchLastSection(true);
@@ -281,6 +285,8 @@ void TfmFNData::UpdateDocumentsView()
         item->setText(4, doc.DocFS);
         item->setData(0, Qt::UserRole, doc.DocNumber);
     }
+    if (lvDocuments->header()->sectionSize(1) < static_cast<const QAbstractItemView*>(lvDocuments)->sizeHintForColumn(1))
+        lvDocuments->resizeColumnToContents(1);
     lvDocuments->setUpdatesEnabled(true);
 }
 

@@ -1,5 +1,6 @@
 #include "fmuSelectFNDocumentRange.h"
 
+#include "common/FitText.h"
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 
@@ -49,6 +50,7 @@ TfmSelectFNDocumentRange::TfmSelectFNDocumentRange(int lastDocument, QWidget* pa
         Row{udFirstDocumentNumber, "-", udLastDocumentNumber},
         Row{st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
     }.attachTo(this);
+    KeepTitleWhole(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -54,3 +54,11 @@ QString VisibleControls(QString line)
             c = QChar(char16_t(0x2400 + c.unicode()));
     return line;
 }
+
+QString ControlsFromVisible(QString line)
+{
+    for (QChar& c : line)
+        if (c.unicode() >= 0x2400 && c.unicode() < 0x2420)
+            c = QChar(char16_t(c.unicode() - 0x2400));
+    return line;
+}

@@ -13,3 +13,6 @@ QStringList ArmenianTable();
 // A line shown in a memo: the control characters U+0000 to U+001F, which a text control would
 // take for line breaks or drop, become their visible pictures U+2400 to U+241F.
 QString VisibleControls(QString line);
+// The inverse for printing: the pictures U+2400 to U+241F become the control characters they
+// show again.
+QString ControlsFromVisible(QString line);

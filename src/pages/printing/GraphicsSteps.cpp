@@ -43,8 +43,22 @@ QByteArray BlackLine(int bytes)
     return QByteArray(qMax(0, bytes), char(0xFF));
 }
 
+namespace {
+std::function<void(int)>& PauseObserver()
+{
+    static std::function<void(int)> observer;
+    return observer;
+}
+} // namespace
+
+void SetPauseObserver(std::function<void(int ms)> observer) { PauseObserver() = std::move(observer); }
+
 void Pause(int ms)
 {
+    if (ms <= 0)
+        return;
+    if (PauseObserver())
+        PauseObserver()(ms);
     QElapsedTimer timer;
     timer.start();
     while (timer.elapsed() < ms) {
@@ -55,7 +69,7 @@ void Pause(int ms)
 
 namespace BarcodeSteps {
 
-void PrintMaxWidthLine(TDriver& driver)
+void PrintMaxWidthLine(TDriver& driver, int pauseAfter)
 {
     driver.setFontType(1);
     TPage::Check(driver.GetFontMetrics());
@@ -63,7 +77,7 @@ void PrintMaxWidthLine(TDriver& driver)
     driver.setLineNumber(10);
     driver.setLineData(BlackLine(width));
     TPage::Check(driver.PrintLine());
-    Pause(100);
+    Pause(pauseAfter);
 }
 
 void PrintMaxWidthGraph(TDriver& driver)

@@ -3,16 +3,18 @@
 #include "common/CodePage.h"
 #include "common/Dialogs.h"
 #include "common/Errors.h"
+#include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "common/TextFile.h"
 #include "driver/Driver.h"
 #include "shell/Page.h"
-#include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextDocument>
 
 QFont CourierNewFont()
 {
@@ -30,7 +32,10 @@ void WidenMemo(QPlainTextEdit* memo)
 
 QStringList MemoTextLines(const QPlainTextEdit* memo)
 {
-    QStringList lines = MemoLines(memo);
+    // The blocks' own texts: the memo's plain text would turn no-break spaces into blanks.
+    QStringList lines;
+    for (QTextBlock block = memo->document()->firstBlock(); block.isValid(); block = block.next())
+        lines << block.text();
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast();
     return lines;
@@ -62,8 +67,15 @@ QString TextFilesFilter()
 void LoadMemoFromFile(QPlainTextEdit* memo)
 {
     const QString fileName = Dialogs().openFile(GetRes("Открыть"), {}, TextFilesFilter());
-    if (!fileName.isEmpty())
-        memo->setPlainText(LoadLinesFromFile(fileName).join(u'\n'));
+    if (fileName.isEmpty())
+        return;
+    const QString text = LoadLinesFromFile(fileName).join(u'\n');
+    memo->setPlainText(text);
+    const int limit = MemoMaxLength(memo);
+    if (limit > 0 && text.size() > limit)
+        Dialogs().message(TMsgIcon::Warning, AppTitle(),
+            QStringLiteral("Текст файла длиннее %1 символов: загружены первые %1.").arg(limit), TMsgButtons::Ok,
+            TMsgResult::Ok);
 }
 
 void SaveMemoToFile(const QPlainTextEdit* memo)

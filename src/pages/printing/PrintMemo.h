@@ -37,11 +37,15 @@ private:
 // "Courier New" (or the system's fixed-pitch font) for the memos and edits of printed text.
 QFont CourierNewFont();
 
+// The most characters a memo of printed text holds (typed, pasted, loaded or restored).
+inline constexpr int MemoTextLimit = 4096;
+
 // Lets the memo take most of the width beside its column of buttons.
 void WidenMemo(QPlainTextEdit* memo);
 
 // The memo's lines as a list control counts them: none for an empty memo, and a last empty
-// line (after a final line break) is not one.
+// line (after a final line break) is not one. Every character stays as typed (no-break
+// spaces too).
 QStringList MemoTextLines(const QPlainTextEdit* memo);
 // Shows the memo's line count in the label now and on every change of the memo.
 void ShowLineCount(QPlainTextEdit* memo, QLabel* label);
@@ -51,7 +55,8 @@ void PrintLinesWithFont(TDriver& driver, const QStringList& lines, const bool& s
 
 // The filter of the text file dialogs.
 QString TextFilesFilter();
-// Replaces the memo's text with a text file chosen in the open dialog; nothing on cancel.
+// Replaces the memo's text with a text file chosen in the open dialog; nothing on cancel. A
+// text longer than the memo takes is cut to fit, and the user is told so.
 void LoadMemoFromFile(QPlainTextEdit* memo);
 // Writes the memo's lines to a file chosen in the save dialog (which asks before overwriting);
 // nothing on cancel. Text that Windows-1251 cannot hold is written as UTF-8 with a byte-order

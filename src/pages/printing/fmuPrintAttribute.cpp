@@ -3,6 +3,7 @@
 #include "common/FormBuilder.h"
 #include "common/Texts.h"
 #include "driver/Driver.h"
+#include "pages/printing/PrintMemo.h"
 
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -19,6 +20,7 @@ TfmPrintAttribute::TfmPrintAttribute(QWidget* parent)
 {
     setWindowTitle(GetRes("Реквизиты"));
     memAttribute->setPlainText(QStringLiteral("test1"));
+    SetMemoMaxLength(memAttribute, MemoTextLimit);
     Column{
         Form{GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
         Row{

@@ -112,7 +112,7 @@ void TfmPrintBarcodePrinter::FollowUp()
     if (chbCutPaper->isChecked())
         BarcodeSteps::CutPaper(driver, 0, 100);
     if (chbPrintMaxWidth->isChecked())
-        BarcodeSteps::PrintMaxWidthLine(driver);
+        BarcodeSteps::PrintMaxWidthLine(driver, 0);
 }
 
 void TfmPrintBarcodePrinter::PrintBarcode()

@@ -52,6 +52,7 @@ TfmPrintText::TfmPrintText(QWidget* parent)
     Memo->setFont(CourierNewFont());
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setPlainText(QString::fromUtf8(DefaultVerse));
+    SetMemoMaxLength(Memo, MemoTextLimit);
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
     using M = int (TDriver::*)();

@@ -24,6 +24,7 @@ TfmTestEncoding::TfmTestEncoding(QWidget* parent)
     Memo->setFont(CourierNewFont());
     WidenMemo(Memo);
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    SetMemoMaxLength(Memo, MemoTextLimit);
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
     Column{
@@ -78,5 +79,9 @@ void TfmTestEncoding::PrintMemo()
     driver.setUseSlipDocument(true);
     driver.setUseSlipCheck(false);
     stop.Start(FStop);
-    PrintLinesWithFont(driver, MemoTextLines(Memo), FStop);
+    // The memo shows control characters as pictures; the register gets the characters.
+    QStringList lines = MemoTextLines(Memo);
+    for (QString& line : lines)
+        line = ControlsFromVisible(line);
+    PrintLinesWithFont(driver, lines, FStop);
 }

@@ -2,6 +2,7 @@
 
 #include "common/ControlParams.h"
 #include "common/Errors.h"
+#include "common/FitText.h"
 #include "common/FormBuilder.h"
 #include "common/Money.h"
 #include "common/SystemUtils.h"
@@ -26,6 +27,7 @@ TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TFie
         rows.insert(rows.end(), {QStringLiteral("Сумма %1:").arg(field.number), edit, br});
     }
     Column{Form(std::move(rows)), st, Row{st, btnOk}}.attachTo(this);
+    KeepTitleWhole(this);
 
     LoadFormParams(FFormName, this);
     RunGuarded([this] { UpdateObject(); });

@@ -78,5 +78,5 @@ void TfmReports::BuildCalculationStateReport()
     AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
     AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver.DocumentCount()));
     AddLine(GetRes("Дата первого неподтвержденного документа"),
-        QLocale().toString(SumDateTime(driver.Date(), driver.Time()), QLocale::ShortFormat));
+        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }

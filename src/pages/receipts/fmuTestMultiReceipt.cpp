@@ -255,11 +255,9 @@ void TfmTestMultiReceipt::Start()
     if (driver.ECRMode() == 8)
         Check(driver.SysAdminCancelCheck());
     Check(driver.WaitForPrinting());
-    FHaveDocumentNumber = false;
     if (chkGetExchangeStatus->isChecked()) {
         Check(driver.FNGetStatus());
         FCurrentDocumentNumber = driver.DocumentNumber();
-        FHaveDocumentNumber = true;
     }
     FStopFlag = false;
     for (;;) {
@@ -286,7 +284,6 @@ void TfmTestMultiReceipt::PrintDay()
     }
     if (FParams.CloseDay) {
         Check(CallRepeating(driver, &TDriver::PrintReportWithCleaning));
-        ++FCurrentDocumentNumber;
     }
     Check(driver.WaitForPrinting());
 }
@@ -323,24 +320,17 @@ void TfmTestMultiReceipt::PrintReceipt(int n, int type)
     Check(CallRepeating(driver, &TDriver::FNCloseCheckEx, 50));
     if (chkGetExchangeStatus->isChecked())
         QueryDocument();
-    else
-        FHaveDocumentNumber = false;
     Check(driver.WaitForPrinting());
 }
 
-// The receipt just closed, found by its number, and the exchange status. The expected number
-// comes from the fiscal storage the first time it is needed (the box may be ticked mid-run, or
-// ticked again after receipts that were not counted).
+// The receipt just closed, found by its number, and the exchange status. The number is the
+// fiscal storage's last document, asked after every close: counting cannot know which closes
+// also made other documents (the first receipt of a shift opens the shift as well).
 void TfmTestMultiReceipt::QueryDocument()
 {
     TDriver& driver = Driver();
-    if (FHaveDocumentNumber) {
-        ++FCurrentDocumentNumber;
-    } else {
-        Check(driver.FNGetStatus());
-        FCurrentDocumentNumber = driver.DocumentNumber();
-        FHaveDocumentNumber = true;
-    }
+    Check(driver.FNGetStatus());
+    FCurrentDocumentNumber = driver.DocumentNumber();
     driver.setDocumentNumber(FCurrentDocumentNumber);
     Check(driver.FNFindDocument());
     Check(driver.FNGetInfoExchangeStatus());

@@ -120,6 +120,5 @@ private:
     TTestReceiptParams FParams;
     TReceiptTestState FState;
     int FCurrentDocumentNumber = 0;
-    bool FHaveDocumentNumber = false;
     QRandomGenerator FRandom;
 };

@@ -105,7 +105,7 @@ void TfmConnection::showEvent(QShowEvent* event)
         cbBaudRate->setCurrentIndex(driver.BaudRate());
         cbCOMNumber->setCurrentIndex(driver.ComNumber() - 1);
         edtTCPPortReal->setText(QString::number(driver.TCPPort()));
-        seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
+        ShowTCPPort(driver.TCPPort());
         seConnectionTimeout->setValue(driver.ConnectionTimeout());
     });
 }
@@ -116,8 +116,18 @@ void TfmConnection::UpdatePage()
         chkConnected->setChecked(Driver().Connected());
 }
 
+void TfmConnection::ShowTCPPort(int port)
+{
+    seTCPPortCode->setValue(EncodeTCPPort(quint16(port)));
+    FPortRead = TPortRead{seTCPPortCode->value(), port};
+}
+
 int TfmConnection::TCPPortOfCode() const
 {
+    // The code keeps only two of the port's four hexadecimal digits: a code left as it was
+    // read stands for the whole port read, so sending it back changes nothing.
+    if (FPortRead && FPortRead->code == seTCPPortCode->value())
+        return FPortRead->port;
     return DecodeTCPPort(quint8(seTCPPortCode->value() & 0xFF));
 }
 
@@ -147,7 +157,7 @@ void TfmConnection::GetParams()
         return;
     seTimeout->setValue(driver.Timeout());
     cbBaudRate->setCurrentIndex(driver.BaudRate());
-    seTCPPortCode->setValue(EncodeTCPPort(quint16(driver.TCPPort())));
+    ShowTCPPort(driver.TCPPort());
 }
 
 void TfmConnection::SetParams()

@@ -4,6 +4,8 @@
 #include "driver/FendrixMembers.h"
 #include "shell/Page.h"
 
+#include <optional>
+
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -31,7 +33,10 @@ protected:
 private:
     // The TCP port fields are enabled only for the interface "TCP socket".
     void UpdateTCPFields();
-    // The driver's TCPPort from the port code (its low 8 bits).
+    // Shows a port read from the driver as its code, remembering both.
+    void ShowTCPPort(int port);
+    // The driver's TCPPort from the port code (its low 8 bits), or the port read when the
+    // code is still the one shown for it.
     int TCPPortOfCode() const;
     // Page bracket, then fn, then the page refreshed.
     template <typename Fn>
@@ -40,4 +45,10 @@ private:
     void GetParams();
     void SetParams();
     void Wait(TFendrixMember method);
+
+    struct TPortRead {
+        int code = 0;
+        int port = 0;
+    };
+    std::optional<TPortRead> FPortRead;
 };

@@ -4,50 +4,104 @@
 #include "common/Errors.h"
 #include "common/FormBuilder.h"
 #include "common/SystemUtils.h"
+#include "common/TextFile.h"
 #include "common/Texts.h"
 
-#include <QApplication>
-#include <QFile>
 #include <QHeaderView>
-#include <QTableWidget>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableView>
+#include <algorithm>
 
 using namespace Layouting;
 
 namespace {
-constexpr int BytesPerRow = 16;
 constexpr int OffsetColumnWidth = 60;
 constexpr int ColumnWidth = 20;
 constexpr int RowHeight = 18;
+constexpr int VisibleRows = 24;
 const QString AllFiles = QStringLiteral("Все файлы (*.*)");
 
-QString HexByte(int value)
+QString Hex(qint64 value, int digits)
 {
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
 }
 } // namespace
 
+void TDumpModel::SetDump(const QByteArray& dump)
+{
+    beginResetModel();
+    FDump = dump;
+    endResetModel();
+}
+
+int TDumpModel::rowCount(const QModelIndex& parent) const
+{
+    if (parent.isValid())
+        return 0;
+    const qsizetype n = FDump.size();
+    return int(qMax<qsizetype>(1, n / BytesPerRow + (n % BytesPerRow != 0 ? 1 : 0)));
+}
+
+int TDumpModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : BytesPerRow + 1;
+}
+
+QVariant TDumpModel::data(const QModelIndex& index, int role) const
+{
+    if (role != Qt::DisplayRole || !index.isValid())
+        return {};
+    const qsizetype offset = qsizetype(index.row()) * BytesPerRow;
+    if (index.column() == 0)
+        return Hex(offset, 6);
+    const qsizetype at = offset + index.column() - 1;
+    return at < FDump.size() ? Hex(quint8(FDump[at]), 2) : QString();
+}
+
+QVariant TDumpModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (role != Qt::DisplayRole || orientation != Qt::Horizontal)
+        return {};
+    return section == 0 ? QString() : Hex(section - 1, 2);
+}
+
 void SaveDumpToFile(const QByteArray& dump, const QString& fileName)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(dump) != dump.size())
-        throw EError(GetRes("Не удалось записать файл") + QStringLiteral(" \"") + fileName + QStringLiteral("\": ")
-            + file.errorString());
+    SaveBytesToFile(fileName, dump);
 }
 
 TfmDump::TfmDump(QWidget* parent)
-    : TBaseForm(parent, Qt::Dialog), Grid(Named(new QTableWidget(this), "Grid"))
+    : TBaseForm(parent, Qt::Dialog), FModel(new TDumpModel(this)), Grid(Named(new QTableView(this), "Grid"))
 {
     setWindowTitle(GetRes("Дамп"));
-    Grid->setColumnCount(BytesPerRow + 1);
+    Grid->setModel(FModel);
     Grid->verticalHeader()->hide();
-    Grid->horizontalHeader()->hide();
-    Grid->horizontalHeader()->setDefaultSectionSize(ColumnWidth);
-    Grid->verticalHeader()->setDefaultSectionSize(RowHeight);
-    Grid->setColumnWidth(0, OffsetColumnWidth);
     Grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    Grid->setRowCount(1);
-    for (int column = 1; column <= BytesPerRow; ++column)
-        Grid->setItem(0, column, new QTableWidgetItem(HexByte(column - 1)));
+    Grid->setWordWrap(false);
+    // Every row is as high as the others: the table never measures the rows of a large dump.
+    Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    Grid->verticalHeader()->setDefaultSectionSize(qMax(RowHeight, Grid->fontMetrics().height() + 4));
+    QHeaderView* header = Grid->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::Fixed);
+    header->setHighlightSections(false);
+    // Wide enough for the texts in the table's font, never narrower than the classic grid.
+    const int cellMargin = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1);
+    const int headerMargin = 2 * Grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+    const int byteWidth = std::max({ColumnWidth, Grid->fontMetrics().horizontalAdvance(QStringLiteral("DD")) + cellMargin,
+        header->fontMetrics().horizontalAdvance(QStringLiteral("0D")) + headerMargin});
+    const int offsetWidth =
+        qMax(OffsetColumnWidth, Grid->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD")) + cellMargin);
+    header->setMinimumSectionSize(qMin(byteWidth, header->minimumSectionSize()));
+    header->setDefaultSectionSize(byteWidth);
+    Grid->setColumnWidth(0, offsetWidth);
+    Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The offset and all 16 byte columns side by side, with the scroll bar beside them.
+    Grid->setMinimumWidth(Grid->columnWidth(0) + TDumpModel::BytesPerRow * header->defaultSectionSize() + 2 * Grid->frameWidth()
+        + Grid->verticalScrollBar()->sizeHint().width());
     Column {
         Row {
             NewButton(this, "btnSave", GetRes("Сохранить"), [this] { btnSaveClick(); }),
@@ -56,32 +110,24 @@ TfmDump::TfmDump(QWidget* parent)
         },
         Grid,
     }.attachTo(this);
-    resize(OffsetColumnWidth + BytesPerRow * ColumnWidth + 60, 480);
+    resize(layout()->minimumSize().width(),
+        layout()->minimumSize().height() + VisibleRows * Grid->verticalHeader()->defaultSectionSize());
 }
 
 void TfmDump::SetDump(const QByteArray& dump, const TDeviceRec& device)
 {
     FDump = dump;
     FDevice = device;
-    FillGrid();
+    FModel->SetDump(FDump);
 }
 
-// Row 0 is the header; each further row holds the offset and up to 16 bytes.
-void TfmDump::FillGrid()
+void TfmDump::keyPressEvent(QKeyEvent* event)
 {
-    const qsizetype n = FDump.size();
-    const int rows = qMax<qsizetype>(1, n / BytesPerRow + (n % BytesPerRow != 0 ? 1 : 0));
-    Grid->setUpdatesEnabled(false);
-    Grid->setRowCount(rows + 1);
-    for (int r = 1; r <= rows; ++r) {
-        const qsizetype offset = qsizetype(r - 1) * BytesPerRow;
-        Grid->setItem(r, 0, new QTableWidgetItem(QStringLiteral("%1").arg(offset, 6, 16, QLatin1Char('0')).toUpper()));
-        for (int column = 1; column <= BytesPerRow; ++column) {
-            const qsizetype index = offset + column - 1;
-            Grid->setItem(r, column, new QTableWidgetItem(index < n ? HexByte(quint8(FDump[index])) : QString()));
-        }
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        close();
+        return;
     }
-    Grid->setUpdatesEnabled(true);
+    TBaseForm::keyPressEvent(event);
 }
 
 void TfmDump::btnSaveClick()

@@ -227,8 +227,24 @@ void TfmOFDParams::btnSaveFileClick()
 {
     const QString folder = GetTemplatesDir();
     const QString fileName = Dialogs().saveFile({}, folder + u'/', TemplateFilter, QStringLiteral("xml"));
-    if (!fileName.isEmpty())
-        SaveTemplate(TemplateSavePath(folder, fileName));
+    if (fileName.isEmpty())
+        return;
+    const QString path = TemplateSavePath(folder, fileName);
+    SaveTemplate(path);
+    ShowSavedTemplate(path);
+}
+
+// The list read again with the template just saved, which is chosen without loading it again
+// (the fields already hold it).
+void TfmOFDParams::ShowSavedTemplate(const QString& path)
+{
+    FTemplateHandlerOn = false;
+    FillTemplateList();
+    for (int i = 0; i < FFileList.size(); ++i)
+        if (QFileInfo(FFileList[i]) == QFileInfo(path))
+            cbTemplate->setCurrentIndex(cbTemplate->findData(i));
+    cbTemplate->setMaxVisibleItems(std::max(1, cbTemplate->count()));
+    FTemplateHandlerOn = true;
 }
 
 void TfmOFDParams::Next()

@@ -37,6 +37,7 @@ private:
     void cbTemplateChange();
     void btnOpenFileClick();
     void btnSaveFileClick();
+    void ShowSavedTemplate(const QString& path);
     // The nine fields, the ports as numbers.
     void StoreFields(TRegParams& target) const;
     int OFDPortValue() const;

@@ -67,6 +67,13 @@ TfmTCPParams::~TfmTCPParams()
     FSearch.Stop();
 }
 
+// The busy bar moves exactly while the listener runs.
+void TfmTCPParams::StopSearch()
+{
+    FSearch.Stop();
+    gifProgress->hide();
+}
+
 void TfmTCPParams::FormShow()
 {
     TController& controller = Controller();
@@ -79,7 +86,7 @@ void TfmTCPParams::FormShow()
     ListView->clear();
     driver.Disconnect();
     // A fresh listener each time: registers heard on an earlier visit are listed again.
-    FSearch.Stop();
+    StopSearch();
     // Without the listener the list says why; the address can still be typed.
     if (!FSearch.Start()) {
         ShowListenerFailure();
@@ -144,12 +151,12 @@ void TfmTCPParams::Next()
 {
     wizard::Driver().Disconnect();
     Controller().NextPageClass = TPageClass("TfmSelectWorkType");
-    FSearch.Stop();
+    StopSearch();
 }
 
 void TfmTCPParams::Prev()
 {
     wizard::Driver().Disconnect();
-    FSearch.Stop();
+    StopSearch();
     Controller().EnableNext(true);
 }

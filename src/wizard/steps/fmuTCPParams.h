@@ -29,6 +29,7 @@ private:
     void ListClick();
     void btnCheckConnectionClick();
     void ShowListenerFailure();
+    void StopSearch();
 
     QLineEdit* edtIP;
     QLineEdit* edtTCPPort;

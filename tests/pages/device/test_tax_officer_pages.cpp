@@ -3,12 +3,15 @@
 // the EKLZ parameters; wrong input sends nothing.
 #include "DevicePageFixture.h"
 
+#include "common/ControlParams.h"
 #include "common/ValueTexts.h"
 #include "emulator/families/emuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer2.h"
 
 #include <QDateEdit>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QtTest/QTest>
 
 namespace {
@@ -121,6 +124,27 @@ TEST_F(TTaxOfficerPagesTest, ANewPasswordThatIsNoIntegerStopsTheFiscalisationBef
         EXPECT_FALSE(journal().contains("NewPasswordTI")) << password;
         EXPECT_FALSE(calls().contains("Fiscalization")) << password;
     }
+}
+
+// Like the service-centre passwords, the tax officer's new password is never stored, nor
+// restored over what the field holds.
+TEST_F(TTaxOfficerPagesTest, TheNewPasswordIsNeverStored)
+{
+    QTemporaryDir dir;
+    QSettings store(dir.filePath("params.ini"), QSettings::IniFormat);
+    setText(ni, "edtNewPasswordTI", "24681357");
+    SaveControlParams("fmTaxOfficer", &ni, store);
+    const QStringList names = store.allKeys();
+    EXPECT_EQ(names.filter(".edtRNM").size(), 1) << "the page's other values are stored";
+    for (const QString& name : names) {
+        EXPECT_FALSE(name.contains("edtNewPasswordTI")) << name.toStdString();
+        EXPECT_NE(store.value(name).toString(), "24681357") << name.toStdString();
+    }
+    // A value an earlier version stored is not taken back.
+    store.setValue(names.filter(".edtRNM").value(0).replace("edtRNM", "edtNewPasswordTI"), "13572468");
+    setText(ni, "edtNewPasswordTI", "0");
+    LoadControlParams("fmTaxOfficer", &ni, store);
+    EXPECT_EQ(text(ni, "edtNewPasswordTI"), "0");
 }
 
 TEST_F(TTaxOfficerPagesTest, ShortReportsAndEKLZParametersOrAnEmptyPage)

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include "WholeTexts.h"
+
 namespace {
 
 class TFNDataPageTest : public TFNServicePageTest<TfmFNData> {
@@ -159,6 +161,21 @@ TEST_F(TFNDataPageTest, ReaderListsTheRangeAndShowsTheFirstDocument)
     list()->setCurrentItem(list()->topLevelItem(2));
     EXPECT_EQ(text(page, "edtDocumentNumber"), "7");
     EXPECT_EQ(memoText(), DocumentText(7));
+}
+
+// The range dialog's title and the listed dates with their seconds show whole.
+TEST_F(TFNDataPageTest, TheRangeDialogsTitleAndTheDatesShowWhole)
+{
+    TfmSelectFNDocumentRange dialog(10);
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(TitleShowsWhole(&dialog)) << dialog.width();
+
+    AnswerRange(1, 3);
+    click(page, "btnUpdateDocuments");
+    ASSERT_TRUE(WaitForReader());
+    ASSERT_EQ(list()->topLevelItemCount(), 3);
+    EXPECT_TRUE(ColumnShowsWhole(list(), 1, list()->columnWidth(1))) << list()->columnWidth(1);
 }
 
 TEST_F(TFNDataPageTest, StopEndsTheReadingAfterTheDocumentBeingRead)

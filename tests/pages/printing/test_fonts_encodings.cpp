@@ -81,6 +81,22 @@ TEST_F(TTestEncodingTest, GeneratedTablesFillTheMemoAndPrintThroughTheRegistersC
     EXPECT_FALSE(enabled("btnStop"));
 }
 
+// The memo shows the table's control characters as pictures; printing sends the table's own
+// characters, the no-break space of row A0 included.
+TEST_F(TTestEncodingTest, PrintingTheCharacterTableSendsItsOwnCharacters)
+{
+    click("btnCodePage");
+    clearJournal();
+    click("btnPrint");
+    QStringList sent;
+    const QString prefix = QStringLiteral("StringForPrinting=");
+    for (const QString& part : journal().split(QStringLiteral("; ")))
+        if (part.startsWith(prefix))
+            sent << part.mid(prefix.size());
+    ASSERT_EQ(sent.size(), 16) << journal().left(300).toStdString();
+    EXPECT_EQ(sent, CharacterTable());
+}
+
 TEST_F(TTestEncodingTest, SavedTextLoadsBackWithEveryCharacter)
 {
     QTemporaryDir dir;

@@ -8,8 +8,10 @@
 #include "pages/printing/fmuPDF417.h"
 #include "pages/printing/fmuPrintBarcode.h"
 #include "pages/printing/fmuPrintBarcodePrinter.h"
+#include "pages/printing/GraphicsSteps.h"
 
 #include <QLabel>
+#include <QScopeGuard>
 
 using enum TFendrixMember;
 
@@ -180,6 +182,17 @@ TEST_F(TPrintBarcodePrinterTest, SendsThePrinterCodeAndCutsBeforeTheBlackLine)
     scripts().next(PrintBarcodeUsingPrinter, 2);
     click("btnPrintAllBarcodes");
     EXPECT_EQ(calls(), "PrintString→0; PrintString→0; PrintBarcodeUsingPrinter→2");
+}
+
+// The follow-up pauses after the step each page names, "Штрихкод 2" none after its black line.
+TEST_F(TPrintBarcodePrinterTest, TheBlackLineAfterTheCutHasNoPause)
+{
+    QStringList pausedAfter;
+    SetPauseObserver([&](int ms) { pausedAfter << calls().split(QStringLiteral("; ")).last() + QStringLiteral(" ") + QString::number(ms); });
+    const auto restore = qScopeGuard([] { SetPauseObserver({}); });
+    click("btnPrintBarcode");
+    ASSERT_EQ(calls(), "PrintBarcodeUsingPrinter→0; FeedDocument→0; CutCheck→0; GetFontMetrics→0; PrintLine→0");
+    EXPECT_EQ(pausedAfter, QStringList{"CutCheck→0 100"});
 }
 
 TEST_F(T2DBarcodeTest, FileLoadsInBlocksAndPrintsTheCodeOfItsBytes)

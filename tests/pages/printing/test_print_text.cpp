@@ -6,8 +6,12 @@
 #include "pages/printing/fmuPrintHeader.h"
 #include "pages/printing/fmuPrintOperations.h"
 #include "pages/printing/fmuPrintText.h"
+#include "pages/printing/fmuTestEncoding.h"
+#include "common/TextFile.h"
 
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QtTest/QTest>
 
 using TPrintTextTest = TPrintPageTest<TfmPrintText>;
 using TPrintHeaderTest = TPrintPageTest<TfmPrintHeader>;
@@ -109,6 +113,47 @@ TEST_F(TPrintTextTest, NonfiscalDocumentAndMemoFiles)
     EXPECT_EQ(memo(), (QStringList{"строка 1", "строка 2"}));
     click("btnOpenFile"); // cancelled
     EXPECT_EQ(memo().size(), 2);
+}
+
+// The memos of printed text hold at most 4096 characters however the text comes: typed,
+// pasted, set (as restored values are) or loaded from a file, which also says it was cut.
+TEST_F(TPrintTextTest, MemosHoldAtMost4096Characters)
+{
+    TfmTestEncoding encoding;
+    TfmPrintAttribute attribute;
+    struct Case { QWidget* page; const char* memo; const char* load; };
+    for (const Case c : {Case{&page, "Memo", "btnOpenFile"}, Case{&encoding, "Memo", "btnLoad"},
+             Case{&attribute, "memAttribute", nullptr}}) {
+        const std::string where = c.page->metaObject()->className();
+        auto* memo = c.page->findChild<QPlainTextEdit*>(QString::fromLatin1(c.memo));
+        ASSERT_NE(memo, nullptr) << where;
+
+        memo->setPlainText(QString(5000, u'a'));
+        EXPECT_EQ(memo->toPlainText(), QString(4096, u'a')) << where;
+        memo->moveCursor(QTextCursor::End);
+        QTest::keyClicks(memo, "xyz");
+        EXPECT_EQ(memo->toPlainText(), QString(4096, u'a')) << where;
+
+        // A paste keeps what fits, at the place it went.
+        memo->setPlainText(QString(4090, u'a'));
+        QTextCursor cursor = memo->textCursor();
+        cursor.setPosition(10);
+        memo->setTextCursor(cursor);
+        memo->insertPlainText(QStringLiteral("0123456789"));
+        EXPECT_EQ(memo->toPlainText(), QString(10, u'a') + "012345" + QString(4080, u'a')) << where;
+
+        if (!c.load)
+            continue;
+        QTemporaryDir dir;
+        const QString file = dir.filePath("long.txt");
+        SaveLinesToFile({QString(3000, u'b'), QString(3000, u'c')}, file);
+        dialogs->clear();
+        dialogs->paths.enqueue(file);
+        c.page->findChild<QPushButton*>(QString::fromLatin1(c.load))->click();
+        EXPECT_EQ(memo->toPlainText(), QString(3000, u'b') + u'\n' + QString(1095, u'c')) << where;
+        ASSERT_EQ(dialogs->messages().size(), 1) << where;
+        EXPECT_TRUE(dialogs->messages().first().contains("4096")) << where;
+    }
 }
 
 TEST_F(TPrintHeaderTest, TitleShowsTheDocumentNumberAndTheRepeatedTitleStopsAtTheFirstFailure)

@@ -2,6 +2,8 @@
 // session with the key update lines, and the settlement-state report.
 #include "ReceiptsFixture.h"
 
+#include "common/ValueTexts.h"
+
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuReports.h"
 
@@ -124,5 +126,8 @@ TEST_F(TReportsPageTest, SettlementStateReportShowsFourLines)
     EXPECT_EQ(lines[1], Line("Фискальный признак", QString::number(made.fiscalSign)));
     // A caption longer than the width is not padded.
     EXPECT_EQ(lines[2], " Кол-во неподтвержденных документов: " + QString::number(made.unconfirmedCount));
-    EXPECT_TRUE(lines[3].startsWith(" Дата первого неподтвержденного документа: "));
+    // The date with the time to the second, as the program shows dates and times elsewhere.
+    ASSERT_TRUE(made.firstUnconfirmed.isValid());
+    ASSERT_NE(made.firstUnconfirmed.time(), QTime(0, 0));
+    EXPECT_EQ(lines[3], " Дата первого неподтвержденного документа: " + DateOrTimeStr(made.firstUnconfirmed));
 }

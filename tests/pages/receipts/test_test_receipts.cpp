@@ -8,6 +8,7 @@
 #include "pages/receipts/fmuTestReceipt.h"
 #include "pages/receipts/TestReceiptCalls.h"
 
+#include <QRegularExpression>
 #include <QTimer>
 
 namespace {
@@ -219,9 +220,33 @@ TEST_F(TTestReceiptsTest, ExchangeQueriesTickedMidRunAskTheStorageFirst)
     setSpin(multi, "seReceiptCount", 4);
     whenReceipts(2, [this] { tick(multi, "chkGetExchangeStatus"); });
     click(multi, "btnStart");
-    EXPECT_EQ(countCalls("FNGetStatus→0"), 1);
+    EXPECT_EQ(countCalls("FNGetStatus→0"), countCalls("FNFindDocument→0"));
     EXPECT_EQ(countCalls("FNFindDocument→0"), int(calls().count("FNFindDocument")));
     EXPECT_GE(countCalls("FNFindDocument→0"), 1);
     EXPECT_EQ(Driver().DocumentNumber(), EmuFN::Archive(device()).last().number);
+    EXPECT_EQ(dialogs->messages(), QStringList());
+}
+
+// The first receipt of a shift also opens the shift, a document of its own: every lookup over
+// several shifts still names the receipt just closed.
+TEST_F(TTestReceiptsTest, ExchangeQueriesFindEveryReceiptOverShifts)
+{
+    tick(multi, "chbCloseDay");
+    setSpin(multi, "seDayCount", 2);
+    setSpin(multi, "seReceiptCount", 2);
+    tick(multi, "chkGetExchangeStatus");
+    const int before = int(EmuFN::Archive(device()).size());
+    click(multi, "btnStart");
+    QList<int> receipts;
+    for (const TEmuFNDocument& doc : documentsSince(before))
+        if (doc.type == EmuFN::FindReceipt)
+            receipts << doc.number;
+    QList<int> found;
+    const QRegularExpression lookup(QStringLiteral("DocumentNumber=(\\d+); FNFindDocument"));
+    for (auto match = lookup.globalMatch(journal()); match.hasNext();)
+        found << match.next().captured(1).toInt();
+    ASSERT_EQ(receipts.size(), 4);
+    EXPECT_EQ(found, receipts) << journal().toStdString();
+    EXPECT_EQ(countCalls("FNGetInfoExchangeStatus→0"), 4);
     EXPECT_EQ(dialogs->messages(), QStringList());
 }

@@ -94,6 +94,36 @@ TEST_F(TConnectionPagesTest, ExchangeParametersPerInterface)
     EXPECT_EQ(page.seTimeout->value(), 42);
 }
 
+// The code holds only two of the port's four hexadecimal digits: a code left as it was read
+// sends the port read back whole, an edited one is decoded.
+TEST_F(TConnectionPagesTest, ACodeLeftAsReadSendsThePortReadBack)
+{
+    TfmConnection page;
+    page.Initialize();
+    SetComboCode(page.cbPortNumber, 128);
+    Driver().setPortNumber(128);
+    Driver().setTimeout(100);
+    Driver().setBaudRate(device().config().baudCode);
+    Driver().setTCPPort(7778);
+    ASSERT_EQ(Driver().SetExchangeParam(), 0);
+
+    Button(page, "btnGetExchangeParam")->click();
+    ASSERT_EQ(page.seTCPPortCode->value(), 0x12);
+    Button(page, "btnSetExchangeParam")->click();
+    EXPECT_EQ(EmuConnection::ExchangeParams(device(), 128).tcpPort, 7778);
+
+    page.seTCPPortCode->setValue(0x13);
+    Button(page, "btnSetExchangeParam")->click();
+    EXPECT_EQ(EmuConnection::ExchangeParams(device(), 128).tcpPort, DecodeTCPPort(0x13));
+
+    // The port shown with the page is the driver's own; connecting unedited keeps it.
+    Driver().setTCPPort(7778);
+    page.show();
+    ASSERT_EQ(page.seTCPPortCode->value(), 0x12);
+    Button(page, "btnConnect")->click();
+    EXPECT_EQ(Driver().TCPPort(), 7778);
+}
+
 TEST_F(TConnectionPagesTest, WaitsForConnectionPrintingAndReceiptClose)
 {
     TfmConnection page;

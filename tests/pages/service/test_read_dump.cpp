@@ -12,7 +12,6 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTableWidget>
 #include <QTimer>
 #include <QtTest/QTest>
 
@@ -116,31 +115,6 @@ TEST_F(TReadDumpPage, ReadErrorEndsTheDownloadWithAWarningAndKeepsTheBlocks)
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].icon, TMsgIcon::Warning);
     EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Ошибка 111: ") + EmuErrorDescription(111) + QStringLiteral("\n\r"));
-}
-
-TEST(TDumpViewer, RowsOfSixteenBytesWithOffsets)
-{
-    struct Case { int size; int rows; };
-    for (const Case c : {Case{0, 1}, Case{16, 1}, Case{33, 3}}) {
-        TfmDump viewer;
-        QByteArray dump;
-        for (int i = 0; i < c.size; ++i)
-            dump.append(char(i * 7));
-        viewer.SetDump(dump, {});
-        const QTableWidget* grid = viewer.findChild<QTableWidget*>(QStringLiteral("Grid"));
-        ASSERT_EQ(grid->rowCount(), c.rows + 1) << c.size;
-        EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("00"));
-        EXPECT_EQ(grid->item(0, 16)->text(), QStringLiteral("0F"));
-        EXPECT_EQ(grid->item(c.rows, 0)->text(), QStringLiteral("%1").arg((c.rows - 1) * 16, 6, 16, QLatin1Char('0')).toUpper());
-        if (c.size == 33) {
-            EXPECT_EQ(grid->item(3, 1)->text(), QStringLiteral("E0"));
-            EXPECT_EQ(grid->item(3, 2)->text(), QString());
-            EXPECT_EQ(grid->item(2, 16)->text(), QStringLiteral("%1").arg(31 * 7 & 0xFF, 2, 16, QLatin1Char('0')).toUpper());
-        }
-        if (c.size == 0) {
-            EXPECT_EQ(grid->item(1, 1)->text(), QString());
-        }
-    }
 }
 
 TEST_F(TReadDumpPage, ViewerShowsTheLastDownloadModally)
