@@ -34,7 +34,24 @@ Overloaded(F...) -> Overloaded<F...>;
 // One row (of a box layout or of a form) turned into layout calls.
 using TRow = std::vector<const TLayoutItem*>;
 
-QLabel* MakeLabel(const QString& text) { return new QLabel(text); }
+// The widget whose layout is being built. The labels, boxes and panels that the builder makes
+// are created as its children, in the window the controls already live in: a widget that the
+// layout moves between two windows makes Qt walk the whole focus chain of the window it leaves,
+// which would make building a form cost the square of its number of widgets.
+QWidget* gHost = nullptr;
+
+class THostScope {
+public:
+    explicit THostScope(QWidget* host) : FPrevious(gHost) { gHost = host; }
+    ~THostScope() { gHost = FPrevious; }
+    THostScope(const THostScope&) = delete;
+    THostScope& operator=(const THostScope&) = delete;
+
+private:
+    QWidget* FPrevious;
+};
+
+QLabel* MakeLabel(const QString& text) { return new QLabel(text, gHost); }
 
 // The widget that a label placed before this item describes, if any.
 QWidget* BuddyOf(const TLayoutItem* item)
@@ -117,11 +134,15 @@ void TLayoutBuilder::applySpacing(QLayout* layout) const
         layout->setSpacing(FSpacing);
 }
 
-void TLayoutBuilder::attachTo(QWidget* widget) const { widget->setLayout(build()); }
+void TLayoutBuilder::attachTo(QWidget* widget) const
+{
+    const THostScope host(widget);
+    widget->setLayout(build());
+}
 
 QWidget* TLayoutBuilder::emerge() const
 {
-    auto* widget = new QWidget;
+    auto* widget = new QWidget(gHost);
     MarkLayoutOnly(widget, true);
     attachTo(widget);
     return widget;
@@ -205,7 +226,7 @@ TLayoutItem Group(QGroupBox* box, const TLayoutBuilder& layout) { return Panel(b
 TLayoutItem Group(const QString& title, const TLayoutBuilder& layout)
 {
     return TLayoutItem(TLayoutItem::TMakeWidget([title, nested = layout.clone()] {
-        auto* box = new QGroupBox(title);
+        auto* box = new QGroupBox(title, gHost);
         nested->attachTo(box);
         return box;
     }));

@@ -87,9 +87,12 @@ public:
     virtual ~TLayoutBuilder() = default;
     // A new layout holding the items (not yet installed on a widget).
     virtual QLayout* build() const = 0;
-    // Installs the layout on the widget; the controls become the widget's children.
+    // Installs the layout on the widget; the controls become the widget's children. The labels
+    // and boxes the builder makes are created in the widget from the start, so that no widget
+    // changes windows on the way (the cost stays linear in the number of widgets).
     void attachTo(QWidget* widget) const;
-    // A new plain widget with the layout (layout-only: no segment of stored value names).
+    // A new plain widget with the layout (layout-only: no segment of stored value names); made
+    // while a layout is attached, it starts as a child of that layout's widget.
     QWidget* emerge() const;
     // Chainable settings: margins around the items and spacing between them.
     TLayoutBuilder& margins(int m) { FMargins = m; return *this; }

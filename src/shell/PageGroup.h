@@ -11,7 +11,7 @@ using TPageFactory = TPage* (*)(QWidget* parent);
 template <typename T>
 TPage* CreatePage(QWidget* parent)
 {
-    return new T(parent); // owned by its Qt parent (the tab sheet) and freed early by TPages
+    return new T(parent); // owned by its Qt parent (the tab sheet, once placed) and freed early by TPages
 }
 
 struct TPageGroup {

@@ -87,7 +87,8 @@ int TTabControl::addTab(QWidget* sheet, const QString& text)
         tab->setChecked(true); // the first sheet becomes active, as the stack shows it
         emit currentChanged(0);
     }
-    layoutTabs();
+    if (isVisible())
+        layoutTabs();
     return index;
 }
 
@@ -105,7 +106,8 @@ void TTabControl::setTabText(int index, const QString& text)
 {
     if (QAbstractButton* tab = FTabs->button(index)) {
         tab->setText(text);
-        layoutTabs();
+        if (isVisible())
+            layoutTabs();
     }
 }
 
@@ -121,6 +123,12 @@ void TTabControl::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     layoutTabs();
+}
+
+void TTabControl::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    layoutTabs(); // the tabs added or renamed while hidden
 }
 
 // Places the tabs left to right, starting a new row when one would pass the right edge.

@@ -22,7 +22,7 @@ public:
     int currentIndex() const;
     // Activates a tab (an index out of range is ignored); currentChanged follows a change.
     void setCurrentIndex(int index);
-    // Rows the tabs take at the current width.
+    // Rows the tabs take at the current width (the tabs are placed while the control is shown).
     int rowCount() const { return FRows; }
 
 signals:
@@ -30,6 +30,7 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
     void layoutTabs();

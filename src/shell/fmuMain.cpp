@@ -33,6 +33,8 @@
 #include <QSettings>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -40,6 +42,12 @@ namespace {
 const QString FormName = QStringLiteral("fmMain");
 constexpr int DesignWidth = 745;
 constexpr int DesignHeight = 510;
+// The size a first start opens at (then at most the screen's available area): the largest
+// pages (the fiscal receipt operations page needs 1029 x 801 at the standard font) with the
+// group list, the band, the tabs and the result panel around them. A fixed size, so that the
+// start does not lay out every page to find it.
+constexpr int FirstStartWidth = 1250;
+constexpr int FirstStartHeight = 1000;
 constexpr int ListDesignWidth = 165;
 constexpr int ListMinWidth = 14;
 constexpr int SplitterMinSize = 60;
@@ -239,6 +247,9 @@ void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
         for (TPageFactory create : group.pages)
             AddTabItem(page, create);
     }
+    // Qt asks to polish every new widget soon; a page is polished when it is first shown, so
+    // the pages nobody looks at never pay for it.
+    QCoreApplication::removePostedEvents(nullptr, QEvent::PolishRequest);
 }
 
 TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
@@ -261,13 +272,13 @@ TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
 void TfmMain::AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*))
 {
     QWidget* sheet = group->AddSheet(QString());
-    TPage* page = create(sheet);
+    // The page's widgets are built before it joins the window: it is moved in once, whole.
+    TPage* page = create(nullptr);
     if (page->objectName().isEmpty())
         page->setObjectName(PageObjectName(page));
     group->PageControl()->setTabText(group->TabCount() - 1, page->windowTitle());
     FPages->InsertItem(page);
     group->PlacePage(sheet, page);
-    page->show();
 }
 
 void TfmMain::FitListBox()
@@ -312,7 +323,8 @@ void TfmMain::LoadParams()
         if (read("PageIndex", pageIndex) && (pageIndex < 0 || pageIndex >= ListBox->count()))
             pageIndex = 0;
         read("TabIndex", tabIndex);
-        int width = this->width(), height = this->height(), top = y(), left = x();
+        // Without a stored size the window opens as at a first start.
+        int width = FirstStartWidth, height = FirstStartHeight, top = y(), left = x();
         read("MPWidth", width);
         read("MPHeigth", height);
         read("MPTop", top);
@@ -324,6 +336,13 @@ void TfmMain::LoadParams()
         FitRectToScreen(bounds, area);
         resize(bounds.size());
         move(bounds.topLeft());
+        int maximized = 0;
+        if (read("MPMaximized", maximized) && maximized != 0) {
+            PlaceWindow(); // the bounds it returns to when it is restored
+            setWindowState(windowState() | Qt::WindowMaximized);
+        }
+    } else {
+        resize(FirstStartWidth, FirstStartHeight);
     }
     SelectGroup(pageIndex);
     SetTab(tabIndex);
@@ -337,10 +356,18 @@ void TfmMain::SaveParams()
     SaveControlParams(FormName, this, *store);
     store->setValue(QStringLiteral("PageIndex"), ListBox->currentRow());
     store->setValue(QStringLiteral("TabIndex"), GetTabIndex());
-    store->setValue(QStringLiteral("MPWidth"), width());
-    store->setValue(QStringLiteral("MPHeigth"), height());
-    store->setValue(QStringLiteral("MPTop"), y());
-    store->setValue(QStringLiteral("MPLeft"), x());
+    // A maximised window keeps the bounds it returns to, and a mark that it was maximised
+    // (stored only then).
+    const bool maximized = isMaximized();
+    const QRect bounds = maximized ? normalGeometry() : QRect(pos(), size());
+    store->setValue(QStringLiteral("MPWidth"), bounds.width());
+    store->setValue(QStringLiteral("MPHeigth"), bounds.height());
+    store->setValue(QStringLiteral("MPTop"), bounds.y());
+    store->setValue(QStringLiteral("MPLeft"), bounds.x());
+    if (maximized)
+        store->setValue(QStringLiteral("MPMaximized"), 1);
+    else
+        store->remove(QStringLiteral("MPMaximized"));
     FlushParams(*store);
 }
 
@@ -398,17 +425,45 @@ void TfmMain::resizeEvent(QResizeEvent* event)
 
 void TfmMain::showEvent(QShowEvent* event)
 {
-    // Whatever position was stored, the window opens centred on the screen, within its
-    // available area.
     if (!FPlaced) {
         FPlaced = true;
-        if (const QScreen* shown = screen()) {
-            const QSize room = shown->availableGeometry().size() - (frameGeometry().size() - size());
-            resize(size().boundedTo(room));
-        }
-        CenterWindow(this);
+        if (!isMaximized())
+            PlaceWindow();
+        // Once the window is up, the pages not shown yet are prepared one at a time while the
+        // program waits for the user, so that the first visit of a group costs little more
+        // than any other; input is handled between two pages.
+        auto* prepare = new QTimer(this);
+        Bind(prepare, &QTimer::timeout, this, [this, prepare] {
+            for (TfmTabbedPage* group : FGroups)
+                if (group->PrepareNextPage())
+                    return;
+            prepare->stop();
+            prepare->deleteLater();
+        });
+        prepare->start(0);
     }
     TBaseForm::showEvent(event);
+}
+
+void TfmMain::PlaceWindow()
+{
+    // Whatever position was stored, the window opens centred in the screen's available area,
+    // frame and title bar included. Before the window system has framed the window its frame
+    // is not known: a title bar of the style's height is assumed then.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect area = shown->availableGeometry();
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    resize(size().boundedTo(room).expandedTo(minimumSize()));
+    const QSize framed(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
+    // The frame's top left corner, never above or left of the area: the title bar stays on it.
+    move(qMax(area.left(), area.left() + (area.width() - framed.width()) / 2),
+        qMax(area.top(), area.top() + (area.height() - framed.height()) / 2));
 }
 
 void TfmMain::PagesChanged(TPageNotifier*, TChangeType changeType)

@@ -84,6 +84,8 @@ private:
     TfmTabbedPage* AddTabbedPage(const QString& caption);
     void AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*));
     void FitListBox();
+    // Sizes the window to the screen's available area and centres it there.
+    void PlaceWindow();
     void InitializePages();
     void LoadParams();
     void SaveParams();

@@ -10,6 +10,61 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+namespace {
+
+// A sheet of the group's tab control. Its page is its child from the start (so the page's
+// values are stored and restored under the sheet), but it is shown, inside a scroll area, only
+// from the sheet's first show on: a page nobody looks at is never polished or laid out.
+class TPageSheet : public QWidget {
+public:
+    TPageSheet()
+    {
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+
+    void SetPage(TPage* page)
+    {
+        FPage = page;
+        page->hide();
+        page->setParent(this); // hidden until the sheet is shown
+        if (isVisible())
+            Place();
+    }
+
+    // True when the page waits to be put in its scroll area.
+    bool Waiting() const { return FPage && !FScroller; }
+
+    // Puts the page in a scroll area (layout-only for stored names), where it is polished and
+    // its size worked out; a page larger than the sheet scrolls in both directions instead of
+    // growing the window.
+    void Place()
+    {
+        if (!Waiting())
+            return;
+        FScroller = new QScrollArea(this);
+        MarkLayoutOnly(FScroller);
+        FScroller->setFrameShape(QFrame::NoFrame);
+        FScroller->setWidgetResizable(true);
+        FScroller->setWidget(FPage);
+        layout()->addWidget(FScroller);
+        FScroller->show();
+    }
+
+protected:
+    void showEvent(QShowEvent* event) override
+    {
+        QWidget::showEvent(event);
+        Place();
+    }
+
+private:
+    QPointer<TPage> FPage;
+    QScrollArea* FScroller = nullptr;
+};
+
+} // namespace
+
 TfmTabbedPage::TfmTabbedPage(QWidget* parent)
     : TPage(parent), FPageControl(Named(new TTabControl(this), "PageControl"))
 {
@@ -21,9 +76,7 @@ TfmTabbedPage::TfmTabbedPage(QWidget* parent)
 
 QWidget* TfmTabbedPage::AddSheet(const QString& caption)
 {
-    auto* sheet = new QWidget;
-    auto* layout = new QVBoxLayout(sheet);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto* sheet = new TPageSheet;
     const QSignalBlocker blocker(FPageControl);
     FPageControl->addTab(sheet, caption);
     FShownTab = FPageControl->currentIndex();
@@ -32,12 +85,22 @@ QWidget* TfmTabbedPage::AddSheet(const QString& caption)
 
 void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
 {
-    auto* scroller = new QScrollArea(sheet);
-    MarkLayoutOnly(scroller);
-    scroller->setFrameShape(QFrame::NoFrame);
-    scroller->setWidgetResizable(true);
-    scroller->setWidget(page);
-    sheet->layout()->addWidget(scroller);
+    if (auto* pageSheet = dynamic_cast<TPageSheet*>(sheet))
+        pageSheet->SetPage(page);
+    else if (sheet->layout())
+        sheet->layout()->addWidget(page);
+}
+
+bool TfmTabbedPage::PrepareNextPage()
+{
+    for (int i = 0; i < FPageControl->count(); ++i) {
+        auto* sheet = dynamic_cast<TPageSheet*>(FPageControl->widget(i));
+        if (sheet && sheet->Waiting()) {
+            sheet->Place();
+            return true;
+        }
+    }
+    return false;
 }
 
 TPage* TfmTabbedPage::SheetPage(int index) const

@@ -13,9 +13,13 @@ public:
     TTabControl* PageControl() const { return FPageControl; }
     // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
     QWidget* AddSheet(const QString& caption);
-    // Shows the page on the sheet inside a scroll area (layout-only for stored names): a page
-    // larger than the sheet scrolls in both directions instead of growing the window.
+    // Puts the page on a sheet that AddSheet made. The page is shown, inside a scroll area (a
+    // page larger than the sheet scrolls in both directions instead of growing the window), when
+    // the sheet is shown for the first time.
     void PlacePage(QWidget* sheet, TPage* page);
+    // Puts the first page that waits for its sheet's first show in its scroll area now, ahead
+    // of that show; false when no page waits.
+    bool PrepareNextPage();
     // The page on the sheet, or null.
     TPage* SheetPage(int index) const;
     int TabCount() const;

@@ -25,6 +25,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
 #include "shell/TabControl.h"
@@ -164,7 +165,7 @@ protected:
 
 } // namespace
 
-TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
+TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabCentredAndWithinTheScreen)
 {
     TfmMain w(PageGroups());
     ASSERT_EQ(w.ListBox->count(), 12);
@@ -175,7 +176,6 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
         EXPECT_EQ(w.ListBox->item(i)->text(), expected[i]);
     EXPECT_EQ(w.ListBox->currentRow(), 0);
     EXPECT_EQ(w.ShownPage(), w.Group(0));
-    EXPECT_EQ(w.size(), QSize(745, 510));
     EXPECT_TRUE(DriverExists());
     EXPECT_EQ(w.edtPassword->text(), "30");
     EXPECT_EQ(AppTitle(), "Тест драйвера кассовой техники");
@@ -183,6 +183,9 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabAtDesignSizeCentred)
 
     w.show();
     const QRect screen = w.screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w.frameGeometry())) << "the whole window, title bar included, is on the screen";
+    EXPECT_GE(w.width(), 745);
+    EXPECT_GE(w.height(), 510);
     EXPECT_LE(qAbs(w.frameGeometry().center().x() - screen.center().x()), 1);
     EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
 }
@@ -239,6 +242,55 @@ TEST_F(MainWindow, StoredSizeAndPositionAreBoundedByTheScreensAvailableArea)
     EXPECT_TRUE(area.contains(QRect(w.pos(), w.size()))) << w.x() << "," << w.y();
 }
 
+TEST_F(MainWindow, MaximisedWindowIsRestoredMaximisedAndKeepsTheBoundsItReturnsTo)
+{
+    {
+        TfmMain w(TestGroups());
+        w.resize(900, 700);
+        w.show();
+        w.showMaximized();
+        QApplication::processEvents();
+        ASSERT_TRUE(w.isMaximized());
+    }
+    EXPECT_EQ(Stored("MPMaximized").toInt(), 1);
+    EXPECT_EQ(Stored("MPWidth").toInt(), 900) << "the bounds of the window when it is not maximised";
+    EXPECT_EQ(Stored("MPHeigth").toInt(), 700);
+    {
+        TfmMain w(TestGroups());
+        w.show();
+        QApplication::processEvents();
+        EXPECT_TRUE(w.isMaximized());
+        w.showNormal();
+        QApplication::processEvents();
+        EXPECT_EQ(w.size(), QSize(900, 700));
+        EXPECT_TRUE(w.screen()->availableGeometry().contains(w.frameGeometry()));
+    }
+    EXPECT_FALSE(Stored("MPMaximized").isValid()) << "a window closed unmaximised is not marked";
+    TfmMain w(TestGroups());
+    w.show();
+    EXPECT_FALSE(w.isMaximized());
+}
+
+TEST_F(MainWindow, RestoredWindowKeepsItsWholeTitleBarOnTheScreen)
+{
+    struct TCase { int width, height, top, left; };
+    // The screen's size at 0,0 is what a maximised window stored before its state was kept.
+    for (const TCase& c : {TCase{1280, 1024, 0, 0}, TCase{1280, 1024, -40, -8}, TCase{800, 600, -500, -300},
+             TCase{800, 600, 5000, 5000}, TCase{32767, 300, 100, 100}}) {
+        Store({{"MPWidth", c.width}, {"MPHeigth", c.height}, {"MPTop", c.top}, {"MPLeft", c.left}});
+        TfmMain w(TestGroups());
+        w.show();
+        QApplication::processEvents();
+        const QRect area = w.screen()->availableGeometry();
+        const QRect frame = w.frameGeometry();
+        const QString where = QStringLiteral("%1x%2 at %3,%4: frame %5,%6 %7x%8").arg(c.width).arg(c.height)
+            .arg(c.left).arg(c.top).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        EXPECT_TRUE(area.contains(frame)) << where.toStdString();
+        EXPECT_LT(frame.top(), w.geometry().top()) << "the window has a title bar or frame above its client area";
+        EXPECT_LE(qAbs(frame.center().y() - area.center().y()), 1) << where.toStdString();
+    }
+}
+
 TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTheCurrent)
 {
     struct TCase { int page; int tab; int shownGroup; int shownTab; };
@@ -249,6 +301,32 @@ TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTh
         EXPECT_EQ(w.ShownPage(), w.Group(c.shownGroup)) << c.page;
         EXPECT_EQ(w.Group(c.shownGroup)->ActiveTab(), c.shownTab) << c.page << " " << c.tab;
     }
+}
+
+TEST_F(MainWindow, OnlyTheShownPageIsPreparedAtStartTheOthersOnceTheWindowIsUp)
+{
+    Store({{"TabIndex", 1}});
+    TfmMain w(TestGroups());
+    const auto inScrollArea = [](const TPage* page) {
+        return qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()) != nullptr;
+    };
+    const auto polished = [](const TPage* page) { return page->testAttribute(Qt::WA_WState_Polished); };
+    const QList<TPage*> hidden{LogPage(w, 0, 0), LogPage(w, 0, 2), LogPage(w, 1, 0)};
+    w.show();
+    EXPECT_TRUE(inScrollArea(LogPage(w, 0, 1)) && polished(LogPage(w, 0, 1)));
+    for (const TPage* page : hidden)
+        EXPECT_FALSE(inScrollArea(page)) << page->windowTitle().toStdString();
+    EXPECT_FALSE(polished(LogPage(w, 1, 0))) << "a page of a group not shown";
+
+    log.clear();
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return std::all_of(hidden.begin(), hidden.end(), [&](const TPage* page) { return inScrollArea(page) && polished(page); });
+    }));
+    EXPECT_TRUE(log.isEmpty()) << "preparing a page notifies it of nothing";
+    EXPECT_FALSE(LogPage(w, 1, 0)->isVisible());
+    w.ListBox->setCurrentRow(1);
+    EXPECT_TRUE(LogPage(w, 1, 0)->isVisible());
+    EXPECT_EQ(log, QStringList({"UpdateObject P2", "UpdatePage P4"}));
 }
 
 TEST_F(MainWindow, SwitchingGroupsStoresTheLeftPageBeforeTheShownOneRefreshes)

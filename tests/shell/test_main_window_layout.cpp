@@ -1,7 +1,9 @@
 // The main window on a 1280x1024 screen with the program's own groups and pages: it stays on
 // the screen, the group list keeps its width, every button of every page can be reached, the
 // busiest pages whole when maximised; the names its values are stored under; Qt's texts and
-// the dates in Russian.
+// the dates in Russian; a first start shows every page whole; the values a start and close
+// store and the order the pages are created in, both compared with what the window stored and
+// created before its start was made cheaper (tests/shell/data).
 #include "app/zelvik/PageTable.h"
 #include "shell/Page.h"
 #include "shell/TabControl.h"
@@ -60,6 +62,18 @@ protected:
         return store ? store->value(name) : QVariant();
     }
 };
+
+QString DataFile(const char* name) { return QStringLiteral(SHELL_TEST_DATA "/") + QLatin1String(name); }
+
+// The names of one list missing from the other, for a readable failure.
+QStringList Missing(const QStringList& from, const QStringList& in)
+{
+    QStringList missing;
+    for (const QString& name : from)
+        if (!in.contains(name))
+            missing << name;
+    return missing;
+}
 
 // A button can be reached when, scrolled into view by every scroll area it lies in (the
 // page's own ones and the one the page is shown in), it shows its whole height and as much
@@ -221,6 +235,72 @@ TEST_F(MainWindowLayout, ValuesAreStoredUnderTheNamesOfTheControlPaths)
         EXPECT_TRUE(stored.contains(name)) << name.toStdString();
     for (const QString& name : stored)
         EXPECT_FALSE(name.contains("Splitter") || name.contains("qt_")) << name.toStdString();
+}
+
+TEST_F(MainWindowLayout, FirstStartAndCloseStoreTheSameNamesAndValuesAsBefore)
+{
+    {
+        TfmMain w(PageGroups());
+        w.show();
+        QApplication::processEvents();
+        w.close();
+    }
+    QSettings before(DataFile("first_start_settings.ini"), QSettings::IniFormat);
+    ASSERT_EQ(before.status(), QSettings::NoError);
+    ASSERT_FALSE(before.allKeys().isEmpty());
+    auto stored = OpenParamsForRead();
+    ASSERT_TRUE(stored);
+
+    EXPECT_EQ(Missing(before.allKeys(), stored->allKeys()).join(' ').toStdString(), "") << "names no longer stored";
+    EXPECT_EQ(Missing(stored->allKeys(), before.allKeys()).join(' ').toStdString(), "") << "names stored anew";
+    // The window's bounds are left out: a first start opens at the size the pages need.
+    const QStringList bounds{"MPWidth", "MPHeigth", "MPTop", "MPLeft"};
+    for (const QString& name : before.allKeys()) {
+        if (!bounds.contains(name)) {
+            EXPECT_EQ(stored->value(name), before.value(name)) << name.toStdString();
+        }
+    }
+}
+
+TEST_F(MainWindowLayout, PagesAreCreatedInTheOrderOfThePageTable)
+{
+    QFile file(DataFile("page_order.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly | QIODevice::Text));
+    const QStringList before = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_FALSE(before.isEmpty());
+
+    TfmMain w(PageGroups());
+    QStringList now;
+    for (int i = 0; i < w.Pages().Count(); ++i) {
+        const TPage* page = w.Pages().Items(i);
+        EXPECT_EQ(page->Index(), i);
+        now << QStringLiteral("%1 %2 %3").arg(QLatin1String(page->metaObject()->className()), page->objectName(),
+                   page->windowTitle());
+    }
+    EXPECT_EQ(now, before);
+}
+
+TEST_F(MainWindowLayout, FirstStartFitsTheScreenAndShowsEveryPageWhole)
+{
+    TfmMain w(PageGroups());
+    w.show();
+    QApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    ASSERT_EQ(area.size(), QSize(1280, 1024));
+    EXPECT_TRUE(area.contains(w.frameGeometry()));
+    for (int group = 0; group < w.GroupCount(); ++group) {
+        w.ListBox->setCurrentRow(group);
+        TfmTabbedPage* tabs = w.Group(group);
+        for (int tab = 0; tab < tabs->TabCount(); ++tab) {
+            tabs->PageControl()->setCurrentIndex(tab);
+            QApplication::processEvents();
+            TPage* page = tabs->SheetPage(tab);
+            auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+            ASSERT_NE(scroller, nullptr) << "a shown page lies in its scroll area";
+            EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << page->objectName().toStdString();
+            EXPECT_FALSE(scroller->verticalScrollBar()->isVisible()) << page->objectName().toStdString();
+        }
+    }
 }
 
 // The pages with the most buttons in the maximised window: every button on screen whole,

@@ -9,7 +9,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include "shell/TabControl.h"
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -201,6 +203,47 @@ TEST(TabbedPage, SwitchingTabsStoresTheLeftPageBeforeTheShownOneRefreshes)
     empty.UpdatePage();
     empty.UpdateObject();
     EXPECT_EQ(empty.SheetPage(0), nullptr);
+}
+
+TEST(TabbedPage, APageIsLaidOutInItsScrollAreaOnlyWhenItsSheetIsFirstShown)
+{
+    QStringList log;
+    TfmTabbedPage group;
+    std::vector<TRecordingPage*> pages;
+    for (const char* name : {"p1", "p2", "p3"}) {
+        QWidget* sheet = group.AddSheet(name);
+        auto* page = new TRecordingPage(name, log);
+        page->setObjectName(name);
+        auto* edit = NewEdit(page, "edtValue", name);
+        Layouting::Column{Layouting::Group("Значение", Layouting::Form{"Поле:", edit})}.attachTo(page);
+        group.PlacePage(sheet, page);
+        pages.push_back(page);
+    }
+    auto shownInScrollArea = [](const TPage* page) {
+        return page->parentWidget() && qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+    };
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pages[size_t(i)]->parentWidget(), group.PageControl()->widget(i)) << "each page is on its sheet";
+    group.resize(500, 400);
+    group.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(shownInScrollArea(pages[0]));
+    EXPECT_TRUE(pages[0]->isVisible());
+    for (int i = 1; i < 3; ++i) {
+        TPage* page = pages[size_t(i)];
+        EXPECT_FALSE(shownInScrollArea(page)) << i;
+        EXPECT_TRUE(page->layout()->geometry().isNull()) << "never laid out: " << i;
+        EXPECT_EQ(group.SheetPage(i), page) << "a page not shown yet is found on its sheet";
+    }
+
+    group.PageControl()->setCurrentIndex(2);
+    QApplication::processEvents();
+    EXPECT_TRUE(shownInScrollArea(pages[2]));
+    EXPECT_TRUE(pages[2]->isVisible());
+    EXPECT_EQ(pages[2]->findChild<QLineEdit*>("edtValue")->text(), "p3");
+    EXPECT_FALSE(pages[2]->layout()->geometry().isNull());
+    EXPECT_TRUE(pages[1]->layout()->geometry().isNull());
+    EXPECT_EQ(log, QStringList({"UpdateObject p1", "UpdatePage p3"}));
 }
 
 TEST(Pages, StopWorkersReachesEveryPage)

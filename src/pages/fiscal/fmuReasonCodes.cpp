@@ -122,6 +122,11 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
     setMinimumWidth(736);
     resize(736, 520);
 
+    // The boxes join the scroll area before they are laid out: their size (the wrapped texts)
+    // is worked out when the dialog is first shown, not while it is hidden.
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    ScrollBox->setWidget(FBoxes);
     auto* grid = new QGridLayout(FBoxes);
     grid->setColumnStretch(1, 1);
     int row = 0;
@@ -140,9 +145,6 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
         ++row;
     }
     grid->setRowStretch(row, 1);
-    ScrollBox->setFrameShape(QFrame::NoFrame);
-    ScrollBox->setWidgetResizable(true);
-    ScrollBox->setWidget(FBoxes);
 
     SetDefaultButton(btnOk);
     using namespace Layouting;

@@ -1,0 +1,31 @@
+#include "ZelvikForms.h"
+
+#include "app/zelvik/PageTable.h"
+#include "common/Dialogs.h"
+#include "common/Language.h"
+#include "emulator/EmuBackend.h"
+#include "emulator/EmuWorld.h"
+
+#include <QApplication>
+
+void PrepareZelvik(const QString& storeFile)
+{
+    QApplication::setOrganizationName(QStringLiteral("Lumidor"));
+    QApplication::setApplicationName(QStringLiteral("Zelvik"));
+    // The application's title (the main window replaces it); not Qt's display name, which
+    // the platform would append to every window title.
+    SetAppTitle(QStringLiteral("Lumidor: Driver test"));
+    InstallQtRussian();
+    // The driver objects are emulated registers, whose settings are kept between runs.
+    SetFendrixBackendFactory(CreateEmulatorBackend);
+    // Port locks hold for the whole computer (a lock file per port), so that two running
+    // copies of the program take turns on one register's port.
+    TEmuWorldConfig world = EmuWorld().config();
+    world.portLockFiles = true;
+    // A register the memory already holds stays as it is; a new one starts fiscalised.
+    world.storeFile = storeFile;
+    EmuWorld().reset(world);
+    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
+}
+
+TZelvikForms::TZelvikForms() : mainForm(PageGroups()) {}

@@ -1,0 +1,22 @@
+#pragma once
+// Zelvik's start: what the program sets up before its forms, and the forms themselves, created
+// in the order of the start and destroyed in the reverse order, so that the dialogs save their
+// fields before the main window.
+#include "pages/fiscal/fmuReasonCodes.h"
+#include "pages/receipts/fmuExpayments.h"
+#include "pages/receipts/fmuExpayments2.h"
+#include "shell/fmuMain.h"
+
+// The application's names and title, Qt's Russian texts and the driver backend (emulated
+// registers whose settings are kept between runs, and whose memory is kept in `storeFile`;
+// empty: in memory only, as the benchmarks keep it). Call once, after the application object.
+void PrepareZelvik(const QString& storeFile);
+
+struct TZelvikForms {
+    TZelvikForms();
+
+    TfmMain mainForm;
+    TfmReasonCodes reasonCodes;
+    TfmExPayments2 exPayments2;
+    TfmExPayments exPayments;
+};
