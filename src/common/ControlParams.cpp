@@ -1,6 +1,8 @@
 #include "ControlParams.h"
 #include "Dialogs.h"
 #include "RadioGroup.h"
+#include "SettingsFile.h"
+#include "TextFile.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -11,7 +13,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSettings>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -335,8 +336,7 @@ void SalvageParamsStore()
                       .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
         return;
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(SalvagedIniText(text)) < 0 || !out.commit())
+    if (!WriteFileAtomically(path, SalvagedIniText(text)))
         return;
     ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать. "
                                "Копия повреждённого файла сохранена как «%2».")
@@ -353,7 +353,15 @@ std::unique_ptr<QSettings> OpenParamsForRead()
 #ifndef Q_OS_WIN
     SalvageParamsStore();
 #endif
+#ifdef Q_OS_WIN
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+#else
+    // Read through a scratch copy too: values moved to their right names while loading are
+    // written back whole, like every other change.
+    std::unique_ptr<QSettings> store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
+    if (!static_cast<TSettingsFile&>(*store).isReady())
+        store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+#endif
     if (store->status() != QSettings::NoError)
         return nullptr;
     return store;
@@ -368,14 +376,22 @@ std::unique_ptr<QSettings> OpenParamsForWrite()
     if (!StoreParses(ParamsStoreLocation()))
         return nullptr; // writing would replace a store nobody could save a copy of
 #endif
+#ifdef Q_OS_WIN
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (!store->isWritable())
         return nullptr;
+#else
+    // Written whole through a scratch copy; a store that cannot be read for that is reported
+    // when it is saved.
+    auto store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
+#endif
     return store;
 }
 
 bool FlushParams(QSettings& store)
 {
+    if (auto* file = dynamic_cast<TSettingsFile*>(&store))
+        return file->Save();
     store.sync();
     return store.status() == QSettings::NoError;
 }

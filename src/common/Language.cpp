@@ -1,4 +1,5 @@
 #include "Language.h"
+#include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,10 +60,9 @@ QString TLanguageSetting::Get()
 
 void TLanguageSetting::Set(const QString& lang)
 {
-    QDir().mkpath(QFileInfo(FFileName).absolutePath());
-    QSettings file(FFileName, QSettings::IniFormat);
+    TSettingsFile file(FFileName);
     file.setValue(LangKey, lang);
-    file.sync();
+    file.Save();
 }
 
 QString GetLanguage() { return ProgramLanguage().Get(); }

@@ -8,6 +8,7 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 
 namespace {
@@ -35,6 +36,29 @@ bool IsTemplateText(const QString& text)
 }
 
 const QString PathNotFound = QStringLiteral("Системе не удается найти указанный путь: \"%1\"");
+
+// Why a file name cannot be a template's (empty when it can): characters a file name
+// cannot hold, a trailing blank or point, a name the system reserves, no ".xml" extension
+// (the list shows only those).
+QString TemplateNameProblem(const QString& name)
+{
+    static const QString forbidden = QStringLiteral("\\/:*?\"<>|");
+    for (const QChar c : name)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F || forbidden.contains(c))
+            return QStringLiteral("Имя шаблона \"%1\" содержит недопустимые символы: управляющие или %2")
+                .arg(name, QStringLiteral("\\ / : * ? \" < > |"));
+    if (name.endsWith(u' ') || name.endsWith(u'.'))
+        return QStringLiteral("Имя шаблона \"%1\" не может оканчиваться пробелом или точкой").arg(name);
+    // Names the system keeps for its devices, with any extension.
+    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
+        QRegularExpression::CaseInsensitiveOption);
+    if (device.match(name).hasMatch())
+        return QStringLiteral("Имя шаблона \"%1\" зарезервировано системой").arg(name);
+    if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) || name.size() == 4)
+        return QStringLiteral("Имя шаблона \"%1\" должно оканчиваться на \".xml\": другие файлы не входят в список шаблонов")
+            .arg(name);
+    return {};
+}
 } // namespace
 
 QString GetSettingsDir()
@@ -130,12 +154,28 @@ void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
 
 QString TemplateSavePath(const QString& folder, const QString& chosen)
 {
-    const QDir dir(folder);
-    const QString relative = dir.relativeFilePath(QFileInfo(chosen).absoluteFilePath());
-    const bool plainName = !relative.isEmpty() && relative != u"." && relative != u".."
-        && !relative.contains(u'/') && !relative.contains(u'\\');
-    if (!plainName)
-        RaiseError(QStringLiteral("Шаблон можно сохранить только в папке шаблонов \"%1\"")
-                       .arg(QDir::toNativeSeparators(folder)));
-    return dir.absoluteFilePath(relative);
+    const QString notInFolder = QStringLiteral("Шаблон можно сохранить только в папке шаблонов \"%1\"")
+                                    .arg(QDir::toNativeSeparators(folder));
+    // The name is what follows the last separator; what precedes it must be the templates
+    // folder itself. Paths are taken as text: no resource or drive prefix is interpreted.
+    qsizetype cut = chosen.lastIndexOf(u'/');
+#ifdef Q_OS_WIN
+    cut = qMax(cut, chosen.lastIndexOf(u'\\'));
+#endif
+    const QString name = chosen.mid(cut + 1);
+    if (cut >= 0) {
+        const QString place = QDir::cleanPath(QDir(folder).absoluteFilePath(chosen.left(qMax<qsizetype>(cut, 1))));
+#ifdef Q_OS_WIN
+        const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
+#else
+        const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
+#endif
+        if (place.compare(QDir::cleanPath(QDir(folder).absolutePath()), sensitivity) != 0)
+            RaiseError(notInFolder);
+    }
+    if (name.isEmpty() || name == u"." || name == u"..")
+        RaiseError(notInFolder);
+    if (const QString problem = TemplateNameProblem(name); !problem.isEmpty())
+        RaiseError(problem);
+    return QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + name;
 }

@@ -28,6 +28,6 @@ bool LoadTemplate(const QString& fileName, QMap<QString, QString>& elements);
 void SaveTemplate(const QString& fileName, const TTemplateFields& fields);
 
 // The path under which a template chosen in the save dialog is written: only a plain
-// file name directly in the templates folder is accepted; a name that leaves the folder
-// raises an error.
+// file name directly in the templates folder (a name alone is taken as one there) is
+// accepted; any other choice raises an error saying why.
 QString TemplateSavePath(const QString& folder, const QString& chosen);

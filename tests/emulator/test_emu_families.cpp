@@ -19,6 +19,10 @@
 #include <QListWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <atomic>
+#include <chrono>
+#include <limits>
+#include <thread>
 
 using enum TFendrixMember;
 
@@ -432,6 +436,33 @@ TEST(EmuPorts, LocksExchangeParametersPingAndWaits)
     setup.world.device().setOffline(true);
     EXPECT_EQ(driver.WaitConnection(), -1);
     EXPECT_EQ(setup.clock.slept(), 1300);
+}
+
+TEST(EmuConnection, WaitsAtTheLongestTimeoutEndWhenItHasPassed)
+{
+    auto setup = Reset();
+    TFendrix driver;
+    driver.setConnectionTimeout(std::numeric_limits<int>::max());
+    ASSERT_EQ(driver.WaitConnection(), 0) << "an answering device is not waited for";
+    ASSERT_EQ(driver.WaitForPrinting(), 0);
+
+    // Another thread moves the clock a day on at a time, so the 24.8 days pass in moments;
+    // the waits must then end with their time-out results.
+    std::atomic<bool> done = false;
+    std::thread days([&] {
+        while (!done) {
+            setup.clock.advance(24LL * 3600 * 1000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    ASSERT_EQ(driver.OpenNonfiscalDocument(), 0);
+    const int checkClose = driver.WaitForCheckClose();
+    setup.world.device().setOffline(true);
+    const int connection = driver.WaitConnection();
+    done = true;
+    days.join();
+    EXPECT_EQ(checkClose, 104) << "the document stays open";
+    EXPECT_EQ(connection, -1);
 }
 
 TEST(EmuPorts, ListerShowsTheDevicesPortsAndDecoys)

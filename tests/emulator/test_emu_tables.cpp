@@ -211,6 +211,42 @@ TEST_F(EmuTablesTest, InitTableExportAndImport)
     }
 }
 
+TEST_F(EmuTablesTest, ExportedTextsWithBreaksSeparatorsAndQuotesLoadBackUnchanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("tables.csv"));
+    driver->setFileName(path);
+    const QString cases[] = {
+        QStringLiteral("a\nb"), QStringLiteral("a\rb"), QStringLiteral("a\r\nb"), QStringLiteral("\n"),
+        QStringLiteral("\r"), QStringLiteral("end\r"), QStringLiteral("\"q\";x"), QStringLiteral(";"),
+        QStringLiteral("\"\n\""), QStringLiteral("\n\n;\r\r"), QStringLiteral(" \"; "),
+    };
+    for (const QString& text : cases) {
+        const std::string name = QString(text).replace('\r', "<CR>").replace('\n', "<LF>").toStdString();
+        ASSERT_EQ(writeStr(18, 1, 9, text), 0) << name;
+        ASSERT_EQ(writeStr(18, 1, 10, text), 0) << name;
+        ASSERT_EQ(writeInt(17, 1, 66, 5), 0);
+        const auto before = device().state<TEmuTablesState>().values;
+        ASSERT_EQ(driver->ExportTables(), 0) << name;
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray exported = file.readAll();
+        file.close();
+
+        ASSERT_EQ(driver->InitTable(), 0);
+        ASSERT_NE(EmuTables::FieldText(device(), 18, 1, 9), text);
+        ASSERT_EQ(driver->ImportTables(), 0) << name << ": " << driver->ResultCodeDescription().toStdString();
+        EXPECT_EQ(EmuTables::FieldText(device(), 18, 1, 9), text) << name;
+        EXPECT_EQ(EmuTables::FieldText(device(), 18, 1, 10), text) << name;
+        EXPECT_EQ(EmuTables::FieldInt(device(), 17, 1, 66), 5) << name << ": the records after it are read";
+        EXPECT_EQ(device().state<TEmuTablesState>().values, before) << name;
+
+        ASSERT_EQ(driver->ExportTables(), 0);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), exported) << name << ": exporting again gives the same file";
+    }
+}
+
 TEST_F(EmuTablesTest, DhcpLeaseAndNetworkEndpoints)
 {
     TFendrix tcp;

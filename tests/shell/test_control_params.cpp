@@ -19,8 +19,13 @@
 #include <QTemporaryDir>
 #include <QFileInfo>
 #include "ScriptedDialogs.h"
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -217,6 +222,70 @@ TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesAndKeptBesideItselfBeforeWr
     QFile::remove(path);
     QFile::remove(path + ".damaged");
 }
+
+#ifndef Q_OS_WIN
+namespace {
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+} // namespace
+
+TEST(ControlParams, SettingsThatCannotBeWrittenWholeLeaveTheOldFileAndAreReportedOnce)
+{
+    auto& dialogs = InstallScriptedDialogs();
+    const QString params = ParamsStoreLocation();
+    QFile::remove(params);
+    TForm form;
+    form.edt->setText("прежнее значение");
+    SaveFormParams("fmTest", &form.root);
+    QTemporaryDir dir;
+    const QString locale = dir.filePath("locale.ini");
+    TLanguageSetting(locale).Set("RU");
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+
+    // The limit lets the old content be copied for editing but not the longer new one be
+    // written; the language file's new content is as long as the old, so there nothing fits.
+    const struct {
+        const char* name;
+        QString path;
+        qint64 spare;
+        std::function<void()> save;
+    } cases[] = {
+        {"Param.ini", params, 0, [&] {
+             form.edt->setText(QString(3000, u'я'));
+             SaveFormParams("fmTest", &form.root);
+         }},
+        {"locale.ini", locale, -1, [&] { TLanguageSetting(locale).Set("EN"); }},
+    };
+    for (const auto& c : cases) {
+        const QByteArray old = FileBytes(c.path);
+        ASSERT_FALSE(old.isEmpty()) << c.name;
+        dialogs.clear();
+        {
+            const TFileSizeLimit limit(rlim_t(old.size() + c.spare));
+            c.save();
+        }
+        EXPECT_EQ(FileBytes(c.path), old) << c.name << ": the old file byte for byte";
+        ASSERT_EQ(dialogs.messages().size(), 1) << c.name;
+        EXPECT_TRUE(dialogs.messages()[0].startsWith("Не удалось сохранить настройки в файл"))
+            << dialogs.messages()[0].toStdString();
+        EXPECT_TRUE(dialogs.messages()[0].contains(QDir::toNativeSeparators(c.path))) << c.name;
+    }
+
+    // Without the limit the same save succeeds and the new values read back.
+    dialogs.clear();
+    SaveFormParams("fmTest", &form.root);
+    TLanguageSetting(locale).Set("EN");
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    TForm again;
+    LoadFormParams("fmTest", &again.root);
+    EXPECT_EQ(again.edt->text(), QString(3000, u'я'));
+    EXPECT_EQ(TLanguageSetting(locale).Get(), "EN");
+    QFile::remove(params);
+}
+#endif
 
 TEST(Language, FileRules)
 {

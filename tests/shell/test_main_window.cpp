@@ -17,6 +17,9 @@
 #include "emulator/EmuTesting.h"
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
 
 #include <QApplication>
 #include <QClipboard>
@@ -32,7 +35,9 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <atomic>
+#include <optional>
 
 namespace {
 
@@ -496,6 +501,28 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1);
     EXPECT_EQ(LogPage(w, 0, 0)->cbChoice->currentIndex(), 0);
 }
+
+#ifndef Q_OS_WIN
+TEST_F(MainWindow, ASaveAtCloseThatCannotBeWrittenKeepsTheOldSettingsAndSaysSoOnce)
+{
+    { TfmMain w(TestGroups()); }
+    QFile file(ParamsStoreLocation());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    dialogs->clear();
+    {
+        std::optional<TFileSizeLimit> limit; // destroyed after the window
+        TfmMain w(TestGroups());
+        LogPage(w, 1, 0)->edtField->setText(QString(4000, u'я'));
+        limit.emplace(rlim_t(old.size())); // as on a disk with no room for a longer file
+    }
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old) << "the old settings byte for byte";
+    EXPECT_EQ(dialogs->messages().filter(QRegularExpression("^Не удалось сохранить настройки")).size(), 1)
+        << dialogs->messages().join('\n').toStdString();
+}
+#endif
 
 TEST_F(MainWindow, ValuesStoredUnderTheEarlierNamesAreRestoredAndMovedToTheRightNames)
 {

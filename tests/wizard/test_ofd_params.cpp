@@ -235,6 +235,18 @@ TEST_F(OFDParams, ATemplateIsSavedOnlyDirectlyInTheTemplatesFolder)
     }
     EXPECT_FALSE(QFile::exists(folder.path() + "/outside.xml"));
     EXPECT_FALSE(QFile::exists(GetSettingsDir() + "/Morantis/escape.xml"));
+
+    // A name that is no plain file name is refused with the reason, and nothing is written
+    // into the working folder.
+    const QStringList listed = QDir(templates).entryList(QDir::Files);
+    dialogs->clear();
+    dialogs->paths.enqueue(":x.xml");
+    Click("btnSaveFile");
+    ASSERT_EQ(dialogs->messages().size(), 1);
+    EXPECT_TRUE(dialogs->messages()[0].startsWith("Имя шаблона \":x.xml\" содержит недопустимые символы"))
+        << dialogs->messages()[0].toStdString();
+    EXPECT_FALSE(QFile::exists(QDir::current().filePath(":x.xml")));
+    EXPECT_EQ(QDir(templates).entryList(QDir::Files), listed);
 }
 
 TEST_F(OFDParams, BrokenOrForeignTemplateFilesLeaveTheFieldsAlone)

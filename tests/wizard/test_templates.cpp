@@ -101,4 +101,39 @@ TEST(OFDTemplates, ASavedTemplateStaysDirectlyInTheTemplatesFolder)
         EXPECT_THROW(TemplateSavePath(folder, chosen), EError) << chosen.toStdString();
 }
 
+TEST(OFDTemplates, ANameThatIsNotAPlainTemplateFileNameIsRefusedWithItsReason)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("Templates");
+    QDir().mkpath(folder);
+    const QString badCharacters = " содержит недопустимые символы: управляющие или \\ / : * ? \" < > |";
+    const struct {
+        QString chosen;
+        QString result; // the path written, or the start of the message
+    } cases[] = {
+        {"x.xml", folder + "/x.xml"},
+        {folder + "/Ярус 2.XML", folder + "/Ярус 2.XML"},
+        {":x.xml", "Имя шаблона \":x.xml\"" + badCharacters},
+        {folder + "/:x.xml", "Имя шаблона \":x.xml\"" + badCharacters},
+        {"a?b.xml", "Имя шаблона \"a?b.xml\"" + badCharacters},
+        {"a\tb.xml", "Имя шаблона \"a\tb.xml\"" + badCharacters},
+        {"x.xml ", "Имя шаблона \"x.xml \" не может оканчиваться пробелом или точкой"},
+        {"x.xml.", "Имя шаблона \"x.xml.\" не может оканчиваться пробелом или точкой"},
+        {"nul.xml", "Имя шаблона \"nul.xml\" зарезервировано системой"},
+        {"COM1.xml", "Имя шаблона \"COM1.xml\" зарезервировано системой"},
+        {"x.txt", "Имя шаблона \"x.txt\" должно оканчиваться на \".xml\""},
+        {".xml", "Имя шаблона \".xml\" должно оканчиваться на \".xml\""},
+        {"/x.xml", "Шаблон можно сохранить только в папке шаблонов"},
+    };
+    for (const auto& c : cases) {
+        QString result;
+        try {
+            result = TemplateSavePath(folder, c.chosen);
+        } catch (const EError& e) {
+            result = e.message();
+        }
+        EXPECT_TRUE(result.startsWith(c.result)) << c.chosen.toStdString() << " -> " << result.toStdString();
+    }
+}
+
 } // namespace

@@ -11,6 +11,8 @@
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
 
+#include <optional>
+
 using enum TFendrixMember;
 
 namespace {
@@ -72,46 +74,50 @@ int DoAdminUnlockPorts(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+// Polls every 100 ms until `poll` gives a result, or gives `expired` once ConnectionTimeout
+// has passed on the clock (the longest time-out included: the deadline is 64-bit).
+template <class Poll>
+int PollUntilTimeout(TEmuCall& call, int expired, Poll poll)
+{
+    constexpr qint64 PollMs = 100;
+    auto clock = call.world().clock();
+    const qint64 deadline = clock->stamp() + qMax(0, call.inInt(ConnectionTimeout));
+    for (;;) {
+        if (const std::optional<int> code = poll())
+            return *code;
+        const qint64 left = deadline - clock->stamp();
+        if (left <= 0)
+            return expired;
+        clock->sleep(int(qMin(PollMs, left)));
+    }
+}
+
 // 0 once the device answers, else -1 after ConnectionTimeout (counted on the clock).
 int DoWaitConnection(TEmuCall& call)
 {
-    constexpr int PollMs = 100;
-    const int timeout = qMax(0, call.inInt(ConnectionTimeout));
-    auto clock = call.world().clock();
-    for (int waited = 0;; waited += PollMs) {
+    return PollUntilTimeout(call, EmuCode::NoAnswer, [&call]() -> std::optional<int> {
         int code = 0;
         auto device = call.object().connect(code);
         if (device && !device->unavailable())
             return EmuCode::Ok;
-        if (waited >= timeout)
-            return EmuCode::NoAnswer;
-        clock->sleep(qMin(PollMs, timeout - waited));
-    }
+        return std::nullopt;
+    });
 }
 
 // 0 once no receipt or other document is open, else refused (wrong receipt state) after
 // ConnectionTimeout (counted on the clock); -1 when the device does not answer.
 int DoWaitForCheckClose(TEmuCall& call)
 {
-    constexpr int PollMs = 100;
-    const int timeout = qMax(0, call.inInt(ConnectionTimeout));
-    auto clock = call.world().clock();
-    for (int waited = 0;; waited += PollMs) {
+    return PollUntilTimeout(call, EmuCode::WrongReceiptState, [&call]() -> std::optional<int> {
         int code = 0;
         auto device = call.object().connect(code);
         if (!device || device->unavailable())
             return EmuCode::NoAnswer;
-        bool open = false;
-        {
-            TEmuDeviceLock lock(device->mutex());
-            open = device->state<TEmuPaperState>().nonfiscalOpen || EmuFN::OpenDocument(*device) != 0;
-        }
-        if (!open)
-            return EmuCode::Ok;
-        if (waited >= timeout)
-            return EmuCode::WrongReceiptState;
-        clock->sleep(qMin(PollMs, timeout - waited));
-    }
+        TEmuDeviceLock lock(device->mutex());
+        if (device->state<TEmuPaperState>().nonfiscalOpen || EmuFN::OpenDocument(*device) != 0)
+            return std::nullopt;
+        return EmuCode::Ok;
+    });
 }
 
 int ExchangeInterface(TEmuCall& call, TEmuConnectionState*& state)

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QTextStream>
+#include <algorithm>
 
 using enum TFendrixMember;
 
@@ -473,16 +474,54 @@ int DoInitTable(TEmuCall& call)
     return EmuCode::Ok;
 }
 
+// A field holding a separator, a quote or a line break is quoted, so that it reads back whole.
 QString CsvText(const QString& text)
 {
-    if (!text.contains(QLatin1Char(';')) && !text.contains(QLatin1Char('"')) && !text.contains(QLatin1Char('\n')))
+    const auto special = [](QChar c) { return c == u';' || c == u'"' || c == u'\n' || c == u'\r'; };
+    if (std::none_of(text.begin(), text.end(), special))
         return text;
     QString quoted = text;
     quoted.replace(QLatin1String("\""), QLatin1String("\"\""));
     return QLatin1Char('"') + quoted + QLatin1Char('"');
 }
 
-// Splits one CSV line into its fields ("" inside quotes is a quote).
+// The records of a CSV text with the number of the line each starts on. A record ends at a
+// line break (LF, CR LF or CR) outside quotes; one inside quotes belongs to the field.
+QList<QPair<int, QString>> CsvRecords(const QString& text)
+{
+    QList<QPair<int, QString>> records;
+    QString current;
+    int line = 1;
+    int start = 1;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c == u'"')
+            quoted = !quoted; // "" inside quotes toggles twice
+        if (c != u'\n' && c != u'\r') {
+            current += c;
+            continue;
+        }
+        const bool crlf = c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n';
+        ++line;
+        if (quoted) {
+            current += c;
+            if (crlf)
+                current += text[++i];
+            continue;
+        }
+        if (crlf)
+            ++i;
+        records.append({start, current});
+        current.clear();
+        start = line;
+    }
+    if (!current.isEmpty())
+        records.append({start, current});
+    return records;
+}
+
+// Splits one CSV record into its fields ("" inside quotes is a quote).
 QStringList CsvFields(const QString& line)
 {
     QStringList fields;
@@ -520,18 +559,24 @@ int NoFileName(TEmuCall& call)
 }
 
 // Writes every field of every table as "table;row;field;value" after a header line (UTF-8),
-// through a temporary file that replaces the named one only when all was written.
+// through a temporary file that replaces the named one only when all was written. Records
+// end with the system's line break; a line break inside a quoted text is written as it is.
 int DoExportTables(TEmuCall& call)
 {
+#ifdef Q_OS_WIN
+    const char* const eol = "\r\n";
+#else
+    const char* const eol = "\n";
+#endif
     const QString name = call.inString(FileName).trimmed();
     if (name.isEmpty())
         return NoFileName(call);
     QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!file.open(QIODevice::WriteOnly))
         return EmuCode::BadArgument;
     QTextStream out(&file);
     out.setEncoding(QStringConverter::Utf8);
-    out << "table;row;field;value\n";
+    out << "table;row;field;value" << eol;
     auto& state = call.device().state<TEmuTablesState>();
     for (auto it = state.schema.constBegin(); it != state.schema.constEnd(); ++it)
         for (int r = 1; r <= it->rows; ++r)
@@ -539,7 +584,7 @@ int DoExportTables(TEmuCall& call)
                 const QVariant value = Stored(call.device(), state, it.key(), r, f);
                 const QString text = it->fields[f - 1].text ? CsvText(Win1251ToString(value.toByteArray()))
                                                             : QString::number(quint32(value.toLongLong()));
-                out << it.key() << ';' << r << ';' << f << ';' << text << '\n';
+                out << it.key() << ';' << r << ';' << f << ';' << text << eol;
             }
     out.flush();
     if (out.status() != QTextStream::Ok || !file.commit())
@@ -573,19 +618,22 @@ int DoImportTables(TEmuCall& call)
     if (name.isEmpty())
         return NoFileName(call);
     QFile file(name);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+    // Not in text mode: that would drop the carriage returns of quoted texts.
+    if (!file.open(QIODevice::ReadOnly))
         return EmuCode::BadArgument;
     QTextStream in(&file);
     in.setEncoding(QStringConverter::Utf8);
+    const QList<QPair<int, QString>> records = CsvRecords(in.readAll());
     auto& state = call.device().state<TEmuTablesState>();
     const TEmuTablesState saved = state;
     int lineNumber = 1;
-    int code = in.readLine().trimmed() == QLatin1String("table;row;field;value") ? EmuCode::Ok : EmuCode::BadValue;
-    while (code == EmuCode::Ok && !in.atEnd()) {
-        const QString line = in.readLine();
-        ++lineNumber;
-        if (!line.trimmed().isEmpty())
-            code = ImportLine(call, state, line);
+    int code = !records.isEmpty() && records[0].second.trimmed() == QLatin1String("table;row;field;value")
+        ? EmuCode::Ok
+        : EmuCode::BadValue;
+    for (qsizetype i = 1; code == EmuCode::Ok && i < records.size(); ++i) {
+        lineNumber = records[i].first;
+        if (!records[i].second.trimmed().isEmpty())
+            code = ImportLine(call, state, records[i].second);
     }
     if (code != EmuCode::Ok) {
         state = saved;

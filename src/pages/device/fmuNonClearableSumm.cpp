@@ -15,9 +15,14 @@ namespace {
 const QString Separator = QString(25, u'-');
 
 // "%s: %.2f" with the system's decimal separator.
+QString SummLine(const QString& caption, double value)
+{
+    return QStringLiteral("%1: %2").arg(caption, FixedToStr(value));
+}
+
 QString SummLine(const QString& caption, Currency value)
 {
-    return QStringLiteral("%1: %2").arg(caption, FixedToStr(value.toDouble()));
+    return SummLine(caption, value.toDouble());
 }
 
 Currency SummN(TDriver& d, int n)
@@ -101,14 +106,16 @@ void TfmNonClearableSumm::ReadNonClearableSummEx(TDriver& d, TMemoWriter& memo, 
             memo.Add(SummLine(QString::fromUtf8(labels[i]), SummN(d, i + 1)));
         return;
     }
-    qint64 total = 0;
+    // Sixteen sums near the 64-bit limit exceed it together: the total is added up in a
+    // floating type, exact while it stays below 2^53 ten-thousandths.
+    long double total = 0;
     for (int i = 1; i <= 16; ++i) {
         const Currency value = SummN(d, i);
         total += value.raw();
         memo.Add(SummLine(QStringLiteral("Summ%1").arg(i).leftJustified(6), value));
     }
     memo.Add(Separator);
-    memo.Add(SummLine(QStringLiteral("Total "), Currency::fromRaw(total)));
+    memo.Add(SummLine(QStringLiteral("Total "), double(total / Currency::Scale)));
 }
 
 void TfmNonClearableSumm::btnFNGetNonClearableSummExClick()

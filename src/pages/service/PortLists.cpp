@@ -12,6 +12,11 @@ void FillComNumbers(QComboBox* combo)
     combo->setCurrentIndex(qBound(0, index, PortCount - 1));
 }
 
+void SelectComNumber(QComboBox* combo, int number)
+{
+    combo->setCurrentIndex(number >= 1 && number <= combo->count() ? number - 1 : -1);
+}
+
 QStringList BaudRateItems()
 {
     return {QStringLiteral("2400"), QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200"),

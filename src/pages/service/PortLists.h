@@ -8,5 +8,7 @@ class QComboBox;
 // Refills the combo with "COM1" to "COM256", each item carrying its number; the selection
 // is kept when it still exists.
 void FillComNumbers(QComboBox* combo);
+// Selects the item of the port number; a number outside the list selects nothing.
+void SelectComNumber(QComboBox* combo, int number);
 // "2400" to "921600".
 QStringList BaudRateItems();

@@ -103,7 +103,7 @@ void TfmConnection::showEvent(QShowEvent* event)
         TDriver& driver = Driver();
         seTimeout->setValue(driver.Timeout());
         cbBaudRate->setCurrentIndex(driver.BaudRate());
-        cbCOMNumber->setCurrentIndex(driver.ComNumber() - 1);
+        SelectComNumber(cbCOMNumber, driver.ComNumber());
         edtTCPPortReal->setText(QString::number(driver.TCPPort()));
         ShowTCPPort(driver.TCPPort());
         seConnectionTimeout->setValue(driver.ConnectionTimeout());

@@ -77,7 +77,7 @@ void TfmLogicDevice::GetLDParams()
     TDriver& driver = Driver();
     edtLDName->setText(driver.LDName());
     seLDNumber->setValue(driver.LDNumber());
-    cbComNumber->setCurrentIndex(driver.LDComNumber() - 1);
+    SelectComNumber(cbComNumber, driver.LDComNumber());
     cbBaudRate->setCurrentIndex(driver.LDBaudrate());
     edtLDCount->setText(QString::number(driver.LDCount()));
     seLDIndex->setValue(driver.LDIndex());

@@ -17,14 +17,12 @@
 #include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTimer>
 #include <QUdpSocket>
 
 using namespace Layouting;
 
 namespace {
-// Text kept when the memo is trimmed: room for further data before the next trim.
-constexpr int MemoKeep = TfmOrmelle::MemoLimit / 4 * 3;
-
 // The visible stand-in of a control character (the Unicode control pictures).
 QChar Placeholder(char16_t c)
 {
@@ -73,14 +71,17 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
       edtPort(NewEdit(this, "edtPort", QStringLiteral("4000"))),
       chbShowData(NewCheckBox(this, "chbShowData", GetRes("Отображать данные"), true)),
       chbCP866(NewCheckBox(this, "chbCP866", GetRes("Кодировка CP866"), true)),
-      Memo(NewMemo(this, "Memo")),
+      // Read-only: the memo shows, and "Сохранить" writes, what was received.
+      Memo(NewMemo(this, "Memo", true)),
       lblLineCount(NewLabel(this, "lblLineCount", QStringLiteral("0"))),
       btnOpenPort(NewButton(this, "btnOpenPort", GetRes("Открыть порт"), [this] { btnOpenPortClick(); })),
       btnClosePort(NewButton(this, "btnClosePort", GetRes("Закрыть порт"), [this] { btnClosePortClick(); })),
-      btnClear(NewButton(this, "btnClear", GetRes("Очистить"), [this] { Memo->clear(); })),
+      btnClear(NewButton(this, "btnClear", GetRes("Очистить"), [this] { btnClearClick(); })),
       btnSaveData(NewButton(this, "btnSaveData", GetRes("Сохранить"), [this] { btnSaveDataClick(); })),
       FTCPServer(new QTcpServer(this)),
-      FUDPServer(new QUdpSocket(this))
+      FUDPServer(new QUdpSocket(this)),
+      FDrainTimer(new QTimer(this)),
+      FFlushTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Ormelle"));
     Memo->setFont(QFont(QStringLiteral("Courier")));
@@ -92,8 +93,14 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
         Memo,
         Row{GetRes("Количество пакетов: "), lblLineCount, st, btnOpenPort, btnClosePort, btnClear, btnSaveData},
     }.attachTo(this);
+    FDrainTimer->setSingleShot(true);
+    FDrainTimer->setInterval(0);
+    FFlushTimer->setSingleShot(true);
+    FFlushTimer->setInterval(AppendIntervalMs);
+    Bind(FDrainTimer, &QTimer::timeout, this, [this] { Drain(); });
+    Bind(FFlushTimer, &QTimer::timeout, this, [this] { Flush(); });
     Bind(FTCPServer, &QTcpServer::newConnection, this, [this] { NewConnections(); });
-    Bind(FUDPServer, &QUdpSocket::readyRead, this, [this] { ReadUdp(); });
+    Bind(FUDPServer, &QUdpSocket::readyRead, this, [this] { FDrainTimer->start(); });
 }
 
 TfmOrmelle::~TfmOrmelle()
@@ -125,6 +132,9 @@ void TfmOrmelle::btnOpenPortClick()
         const QString reason = rbTCP->isChecked() ? FTCPServer->errorString() : FUDPServer->errorString();
         throw EError(GetRes("Не удалось открыть порт %1: %2").arg(port).arg(reason));
     }
+    // Room for the datagrams of a moment in which the window is busy (the system may give less).
+    if (rbUDP->isChecked())
+        FUDPServer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
     btnOpenPort->setEnabled(false);
     btnClosePort->setEnabled(true);
     btnClosePort->setFocus();
@@ -138,6 +148,16 @@ void TfmOrmelle::btnClosePortClick()
     btnOpenPort->setFocus();
 }
 
+void TfmOrmelle::btnClearClick()
+{
+    FFlushTimer->stop();
+    FPending.clear();
+    FShownBytes.clear();
+    FChunks.clear();
+    FLastLineLength = 0;
+    Memo->clear();
+}
+
 void TfmOrmelle::NewConnections()
 {
     while (QTcpSocket* socket = FTCPServer->nextPendingConnection()) {
@@ -146,61 +166,117 @@ void TfmOrmelle::NewConnections()
             socket->deleteLater();
             continue;
         }
+        // A bounded buffer: a sender faster than the window waits for it.
+        socket->setReadBufferSize(4 * ReadSlice);
         FClients.insert(socket, TLineStream{});
-        Bind(socket, &QTcpSocket::readyRead, this, [this, socket] { ReadTcp(socket); });
+        Bind(socket, &QTcpSocket::readyRead, this, [this] { FDrainTimer->start(); });
         Bind(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            ReadTcp(socket);
+            ReadTcp(socket, socket->bytesAvailable());
             FClients.remove(socket);
             socket->deleteLater();
         });
     }
 }
 
-void TfmOrmelle::ReadTcp(QTcpSocket* socket)
+void TfmOrmelle::Drain()
+{
+    qint64 budget = ReadSlice;
+    while (budget > 0 && FUDPServer->hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = FUDPServer->receiveDatagram();
+        budget -= qMax<qint64>(1, datagram.data().size());
+        TLineStream stream;
+        ServerData(datagram.data(), stream);
+    }
+    bool more = FUDPServer->hasPendingDatagrams();
+    for (QTcpSocket* socket : FClients.keys()) {
+        ReadTcp(socket, ReadSlice);
+        more = more || (FClients.contains(socket) && socket->bytesAvailable() > 0);
+    }
+    if (more)
+        FDrainTimer->start();
+}
+
+void TfmOrmelle::ReadTcp(QTcpSocket* socket, qint64 limit)
 {
     const auto it = FClients.find(socket);
-    if (it == FClients.end())
+    if (it == FClients.end() || limit <= 0)
         return;
-    const QByteArray data = socket->readAll();
+    const QByteArray data = socket->read(limit);
     if (!data.isEmpty())
         ServerData(data, *it);
 }
 
-void TfmOrmelle::ReadUdp()
-{
-    while (FUDPServer->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = FUDPServer->receiveDatagram();
-        TLineStream stream;
-        ServerData(datagram.data(), stream);
-    }
-}
-
 void TfmOrmelle::ServerData(const QByteArray& data, TLineStream& stream)
 {
-    const QString text = Win1251ToString(chbCP866->isChecked() ? Str866To1251(data) : data);
+    const QByteArray bytes = chbCP866->isChecked() ? Str866To1251(data) : data;
     QString display;
-    FLineCount += stream.Feed(text, display);
+    FLineCount += stream.Feed(Win1251ToString(bytes), display);
     if (chbShowData->isChecked())
-        AppendToMemo(display);
-    lblLineCount->setText(QString::number(FLineCount));
+        Show(display, bytes);
+    if (!FFlushTimer->isActive())
+        FFlushTimer->start();
 }
 
-void TfmOrmelle::AppendToMemo(const QString& text)
+void TfmOrmelle::Show(const QString& display, const QByteArray& bytes)
 {
+    const qsizetype before = FPending.size();
+    FPending.reserve(before + display.size() + display.size() / LineLimit + 1);
+    for (const QChar c : display) {
+        if (c == u'\n') {
+            FLastLineLength = 0;
+        } else if (FLastLineLength == LineLimit) {
+            FPending += u'\n';
+            FLastLineLength = 1;
+        } else {
+            ++FLastLineLength;
+        }
+        FPending += c;
+    }
+    FShownBytes += bytes;
+    // Small runs join the last one, so the list stays short whatever the sizes of the reads.
+    constexpr qsizetype JoinBelow = 4096;
+    if (FChunks.empty() || FChunks.back().chars >= JoinBelow)
+        FChunks.push_back({});
+    FChunks.back().chars += FPending.size() - before;
+    FChunks.back().bytes += bytes.size();
+    // However fast data arrive, the text waiting for the memo stays bounded.
+    if (FPending.size() >= MemoLimit / 4)
+        Flush();
+}
+
+void TfmOrmelle::Flush()
+{
+    FFlushTimer->stop();
+    lblLineCount->setText(QString::number(FLineCount));
+    if (FPending.isEmpty())
+        return;
     QTextDocument* document = Memo->document();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(text);
+    cursor.insertText(FPending);
+    FPending.clear();
     if (document->characterCount() <= MemoLimit)
         return;
-    cursor.movePosition(QTextCursor::Start);
-    cursor.setPosition(document->characterCount() - 1 - MemoKeep, QTextCursor::KeepAnchor);
+    // Drop whole runs from the front until what stays fits the limit with room to spare.
+    const qsizetype keep = MemoLimit / 4 * 3;
+    const qsizetype chars = document->characterCount() - 1;
+    qsizetype dropChars = 0;
+    qsizetype dropBytes = 0;
+    while (!FChunks.empty() && chars - dropChars > keep) {
+        dropChars += FChunks.front().chars;
+        dropBytes += FChunks.front().bytes;
+        FChunks.pop_front();
+    }
+    cursor.setPosition(0);
+    cursor.setPosition(int(qMin(dropChars, chars)), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    FShownBytes.remove(0, dropBytes);
 }
 
 void TfmOrmelle::btnSaveDataClick()
 {
+    Flush();
     const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), {}, GetRes("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (!fileName.isEmpty())
-        SaveLinesToFile(Memo->toPlainText().split(u'\n'), fileName);
+        SaveBytesToFile(fileName, FShownBytes);
 }

@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QHash>
+#include <deque>
 
 class QCheckBox;
 class QLabel;
@@ -13,6 +14,7 @@ class QPlainTextEdit;
 class QRadioButton;
 class QTcpServer;
 class QTcpSocket;
+class QTimer;
 class QUdpSocket;
 
 // Line counting and display text of one stream (a TCP connection or one datagram). A line is
@@ -37,8 +39,14 @@ public:
 
     // The memo keeps at most this many characters; older text is dropped first.
     static constexpr int MemoLimit = 1'000'000;
+    // A memo line holds at most this many characters: a longer line is shown in pieces.
+    static constexpr int LineLimit = 256;
     // Connections beyond this many at a time are closed at once.
     static constexpr int MaxClients = 16;
+    // Bytes read from each socket in one turn of the event loop.
+    static constexpr qint64 ReadSlice = 64 * 1024;
+    // Received text reaches the memo at most this often (ms).
+    static constexpr int AppendIntervalMs = 40;
 
     QRadioButton* rbTCP;
     QRadioButton* rbUDP;
@@ -52,23 +60,42 @@ public:
     QPushButton* btnClear;
     QPushButton* btnSaveData;
 
-    int LineCount() const { return FLineCount; }
+    qint64 LineCount() const { return FLineCount; }
     int ClientCount() const { return int(FClients.size()); }
+    // The bytes the memo shows, as they were received (recoded when CP866 is ticked).
+    QByteArray ShownBytes() const { return FShownBytes; }
 
 private:
+    // A run of the memo's text: its characters and the received bytes they show.
+    struct TChunk {
+        qsizetype chars = 0;
+        qsizetype bytes = 0;
+    };
+
     void btnOpenPortClick();
     void btnClosePortClick();
+    void btnClearClick();
     void btnSaveDataClick();
     void ClosePorts();
     void NewConnections();
-    void ReadTcp(QTcpSocket* socket);
-    void ReadUdp();
+    // Reads one slice from every socket with data waiting; comes back while any has more.
+    void Drain();
+    void ReadTcp(QTcpSocket* socket, qint64 limit);
     // The data handler of both servers: recode, show and count.
     void ServerData(const QByteArray& data, TLineStream& stream);
-    void AppendToMemo(const QString& text);
+    // Queues the display text (lines cut at LineLimit) and its bytes for the memo.
+    void Show(const QString& display, const QByteArray& bytes);
+    // Puts the queued text into the memo, drops the oldest beyond MemoLimit, shows the count.
+    void Flush();
 
-    int FLineCount = 0;
+    qint64 FLineCount = 0;
     QTcpServer* FTCPServer;
     QUdpSocket* FUDPServer;
     QHash<QTcpSocket*, TLineStream> FClients;
+    QTimer* FDrainTimer;
+    QTimer* FFlushTimer;
+    QString FPending;          // text not yet in the memo
+    QByteArray FShownBytes;    // the bytes of the memo's text and of FPending
+    std::deque<TChunk> FChunks; // the memo's text and FPending, oldest first
+    int FLastLineLength = 0;   // characters in the last line of the memo and FPending
 };

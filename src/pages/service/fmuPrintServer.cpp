@@ -50,7 +50,7 @@ void TfmPrintServer::showEvent(QShowEvent* event)
     RunGuarded([this] {
         if (!DriverExists())
             return;
-        cbCOMNumber->setCurrentIndex(Driver().ComNumber() - 1);
+        SelectComNumber(cbCOMNumber, Driver().ComNumber());
         edtComputerName->setText(Driver().ComputerName());
     });
 }

@@ -3,12 +3,15 @@
 // with the fiscal storage and the non-clearable sums.
 #include "DevicePageFixture.h"
 
+#include "common/ValueTexts.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuRegisters.h"
 #include "pages/device/fmuCashTotalizer.h"
 #include "pages/device/fmuNonClearableSumm.h"
 #include "pages/device/fmuTotalizers.h"
 #include "pages/device/fmuWorkTotalizer.h"
+
+#include <limits>
 
 namespace {
 
@@ -172,6 +175,23 @@ TEST_F(TRegisterPagesTest, NonClearableSumsByTypeWithTotalsButNoneForCorrections
     EXPECT_EQ(calls(), "FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; "
                        "FNGetNonClearableSummEx→0");
     EXPECT_EQ(EmuWorld().journal().text().count("CheckType=5"), 0) << "corrections are not part of all types";
+}
+
+TEST_F(TRegisterPagesTest, NonClearableTotalNearTheLimitIsTheSumNotAWrappedValue)
+{
+    // Two sums of the largest amount and a third: together far past the 64-bit range.
+    const Currency largest = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    for (int summ = 1; summ <= 3; ++summ)
+        EmuRegisters::SetNonClearable(device(), 1, summ, largest);
+    click(summs, "btnFNGetNonClearableSummEx");
+    const QStringList lines = memo(summs);
+    ASSERT_EQ(lines.size(), 19);
+    EXPECT_EQ(lines[1], "Summ1 : " + FixedToStr(largest.toDouble()));
+    ASSERT_TRUE(lines[18].startsWith("Total : ")) << lines[18].toStdString();
+    bool ok = false;
+    const double total = lines[18].mid(8).replace(',', '.').toDouble(&ok);
+    ASSERT_TRUE(ok) << lines[18].toStdString();
+    EXPECT_DOUBLE_EQ(total, 3 * largest.toDouble());
 }
 
 TEST_F(TRegisterPagesTest, NonClearableSumsEndSilentlyOnARegisterWithoutFiscalStorage)

@@ -4,6 +4,7 @@
 #include "ConnectionPageFixture.h"
 
 #include "emulator/families/emuLogicDevices.h"
+#include "pages/service/fmuConnection.h"
 #include "pages/service/fmuFindDevice.h"
 #include "pages/service/fmuLogicDevice.h"
 #include "pages/service/fmuPrintServer.h"
@@ -12,6 +13,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+#include <limits>
 
 using enum TFendrixMember;
 
@@ -140,4 +142,31 @@ TEST_F(TConnectionPagesTest, PrintServerReachesOnlyThisComputerAndRecreatesTheDr
     page.show();
     EXPECT_EQ(page.cbCOMNumber->currentText(), "COM4");
     EXPECT_EQ(page.edtComputerName->text(), Driver().ComputerName());
+}
+
+TEST_F(TConnectionPagesTest, PortNumbersOutsideTheListSelectNoPortOnEveryPage)
+{
+    TfmLogicDevice logical;
+    logical.Initialize();
+    TfmPrintServer printServer;
+    printServer.Initialize();
+    TfmConnection connection;
+    connection.Initialize();
+    const struct { int number; int index; } cases[] = {
+        {std::numeric_limits<int>::min(), -1}, {-1, -1}, {0, -1}, {1, 0}, {256, 255}, {257, -1},
+        {std::numeric_limits<int>::max(), -1},
+    };
+    for (const auto& c : cases) {
+        Driver().setLDComNumber(c.number);
+        Button(logical, "btnGetCountLD")->click();
+        EXPECT_EQ(logical.cbComNumber->currentIndex(), c.index) << c.number;
+
+        Driver().setComNumber(c.number);
+        for (QWidget* page : {static_cast<QWidget*>(&printServer), static_cast<QWidget*>(&connection)}) {
+            page->hide();
+            page->show();
+        }
+        EXPECT_EQ(printServer.cbCOMNumber->currentIndex(), c.index) << c.number;
+        EXPECT_EQ(connection.cbCOMNumber->currentIndex(), c.index) << c.number;
+    }
 }

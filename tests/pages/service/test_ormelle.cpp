@@ -1,5 +1,6 @@
 // The listener page on loopback: a TCP stream split at awkward places, UDP datagrams, a flood
-// that must leave the memo within its bound, the client limit, errors on opening, saving,
+// that must leave the memo within its bound, a UDP stream that must leave the window
+// responsive, long lines, the client limit, errors on opening, saving what was received,
 // and every socket closed with the page.
 #include "pages/service/fmuOrmelle.h"
 
@@ -8,6 +9,7 @@
 #include "ScriptedDialogs.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -17,9 +19,14 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+#include <QElapsedTimer>
 #include <QUdpSocket>
 #include <gtest/gtest.h>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 namespace {
 constexpr int WaitMs = 20000;
@@ -150,6 +157,8 @@ TEST_F(TOrmelleTest, FloodLeavesTheMemoWithinItsBound)
     for (int i = 0; i < Blocks; ++i)
         client->write(block);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->LineCount() == Blocks * 1000; }, 120000)) << page->LineCount();
+    // The memo follows within its append interval; the count is shown with it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->lblLineCount->text() == QString::number(Blocks * 1000); }, WaitMs));
     EXPECT_LE(page->Memo->document()->characterCount(), TfmOrmelle::MemoLimit);
     EXPECT_TRUE(page->Memo->toPlainText().endsWith(QString(98, 'x') + '\n')) << "the newest text stays";
 }
@@ -193,16 +202,117 @@ TEST_F(TOrmelleTest, PortThatCannotBeOpenedLeavesThePageClosed)
     EXPECT_TRUE(page->btnOpenPort->isEnabled());
 }
 
-TEST_F(TOrmelleTest, SavedFileHoldsTheMemoLines)
+TEST_F(TOrmelleTest, LongLinesAreShownInPiecesWhileCountAndSaveKeepTheBytesReceived)
 {
+    Open(false);
+    page->chbCP866->setChecked(false);
+    // A line three and a half times the memo's line length, split over two datagrams, then
+    // control bytes, a CR LF and the Cyrillic letters of code page 1251.
+    const QByteArray longLine = QByteArray(TfmOrmelle::LineLimit * 7 / 2, 'x');
+    const QByteArray datagrams[] = {longLine.left(TfmOrmelle::LineLimit * 2 - 5), longLine.mid(TfmOrmelle::LineLimit * 2 - 5),
+        QByteArray("\x01\x1b\x7f\t\r\n"),
+        StringToWin1251(u"Привет\rмир")};
+    QByteArray sent;
+    QUdpSocket sender;
+    for (const QByteArray& datagram : datagrams) {
+        sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
+        sent += datagram;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->ShownBytes() == sent; }, WaitMs));
+    }
+    EXPECT_EQ(page->LineCount(), 2 + 1 + 2) << "two datagrams of one line each, then one, then two";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Memo->toPlainText().endsWith("мир"); }, WaitMs));
+    const QStringList lines = page->Memo->toPlainText().split('\n');
+    for (const QString& line : lines)
+        EXPECT_LE(line.size(), TfmOrmelle::LineLimit);
+    EXPECT_EQ(lines.mid(lines.size() - 3),
+        QStringList({QString(TfmOrmelle::LineLimit / 2, 'x') + "\u2401\u241b\u2421\t", "Привет", "мир"}));
+
+    // The file holds the bytes as they came, control bytes and line breaks included; an
+    // earlier file of the name is replaced whole.
     QTemporaryDir dir;
     const QString file = dir.filePath("data.txt");
-    page->Memo->setPlainText("первая\nвторая");
+    SaveBytesToFile(file, QByteArray(100000, 'o'));
     dialogs.paths.enqueue(file);
     page->btnSaveData->click();
-    EXPECT_EQ(LoadLinesFromFile(file), QStringList({"первая", "вторая"}));
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), sent);
     ASSERT_FALSE(dialogs.shown.isEmpty());
     EXPECT_EQ(dialogs.shown.last().filter, "Текстовый файл (*.txt)");
     page->btnClear->click();
     EXPECT_TRUE(page->Memo->toPlainText().isEmpty());
+    EXPECT_TRUE(page->ShownBytes().isEmpty());
+}
+
+TEST_F(TOrmelleTest, SavingRecodedDataWritesTheRecodedBytes)
+{
+    Open(false);
+    QUdpSocket sender;
+    sender.writeDatagram(StringTo866(u"Ёлка\r\n\x02"), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->ShownBytes().isEmpty(); }, WaitMs));
+    QTemporaryDir dir;
+    const QString file = dir.filePath("data.txt");
+    dialogs.paths.enqueue(file);
+    page->btnSaveData->click();
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), StringToWin1251(u"Ёлка\r\n\x02"));
+}
+
+TEST_F(TOrmelleTest, UdpStreamWithoutBreaksLeavesTheWindowResponsiveAndEveryDatagramHandled)
+{
+    // 1,400-byte datagrams without a line break at 200 a second from another thread, while a
+    // 10 ms timer of the window's event loop notes the longest pause between its ticks.
+    constexpr int Datagrams = 1000;
+    constexpr int Size = 1400;
+    page->resize(900, 700);
+    page->show();
+    Open(false);
+    // The first text shown loads fonts and lays the page out once: not part of the stream.
+    QUdpSocket warmUp;
+    warmUp.writeDatagram(QByteArray(Size, 'w'), QHostAddress::LocalHost, port);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->lblLineCount->text() == "1"; }, WaitMs));
+    QTest::qWait(100);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = clock.elapsed();
+    qint64 longestGap = 0;
+    QTimer tick;
+    tick.setInterval(10);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestGap = qMax(longestGap, now - last);
+        last = now;
+    });
+    tick.start();
+    QByteArray lastDatagram;
+    std::thread sender([&, port = port] {
+        QUdpSocket socket;
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < Datagrams; ++i) {
+            QByteArray datagram(Size, char('a' + i % 26));
+            datagram[0] = '\x01'; // a control byte shown as a symbol
+            if (i + 1 == Datagrams)
+                lastDatagram = datagram;
+            socket.writeDatagram(datagram, QHostAddress::LocalHost, port);
+            next += std::chrono::milliseconds(5);
+            std::this_thread::sleep_until(next);
+        }
+    });
+    const bool handled = QTest::qWaitFor([&] { return page->LineCount() >= 1 + Datagrams; }, 120000);
+    tick.stop();
+    sender.join();
+    ASSERT_TRUE(handled) << page->LineCount() << " of " << Datagrams << " datagrams handled";
+    EXPECT_EQ(page->LineCount(), 1 + Datagrams);
+    RecordProperty("longest_event_loop_gap_ms", int(longestGap));
+    EXPECT_LT(longestGap, 100) << "ms without the event loop";
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->lblLineCount->text() == QString::number(1 + Datagrams); }, WaitMs));
+    const QTextDocument* document = page->Memo->document();
+    EXPECT_LE(document->characterCount(), TfmOrmelle::MemoLimit);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        ASSERT_LE(block.length() - 1, TfmOrmelle::LineLimit) << "block " << block.blockNumber();
+    EXPECT_TRUE(page->ShownBytes().endsWith(lastDatagram)) << "the newest data stay";
+    EXPECT_EQ(page->ShownBytes().size() % Size, 0) << "text is dropped by whole reads";
 }

@@ -1,0 +1,39 @@
+#pragma once
+// Settings in an INI file that is only ever replaced whole. The values are read from the file
+// into a scratch copy in a temporary folder, where they are edited; saving writes them back
+// through WriteFileAtomically, so a save that fails (a full disk, a size limit) leaves the
+// file as it was, and the user is told.
+#include <QByteArray>
+#include <QSettings>
+#include <QString>
+#include <QTemporaryDir>
+
+namespace settings_detail {
+// The scratch copy, made before the settings object that works on it.
+struct TScratch {
+    explicit TScratch(const QString& fileName);
+    QTemporaryDir FDir;
+    QString FTarget;
+    QString FScratch;
+    QByteArray FSaved; // the file's content as last read or written
+    QString FError;    // why the copy could not be made
+};
+} // namespace settings_detail
+
+class TSettingsFile : private settings_detail::TScratch, public QSettings {
+public:
+    explicit TSettingsFile(const QString& fileName);
+    // Saves changes that were not saved yet, unless a save already failed.
+    ~TSettingsFile() override;
+
+    // False when the file could not be read for editing (nothing can be saved then).
+    bool isReady() const { return FError.isEmpty(); }
+    // Writes the values into the file when they changed. On failure the file keeps its old
+    // content, the user is told once and false is returned.
+    bool Save();
+    // The same without telling the user: the reason goes into `error`.
+    bool TrySave(QString* error);
+
+private:
+    bool FFailed = false;
+};
