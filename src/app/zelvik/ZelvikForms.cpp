@@ -28,4 +28,4 @@ void PrepareZelvik(const QString& storeFile)
     EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
 }
 
-TZelvikForms::TZelvikForms() : mainForm(PageGroups()) {}
+TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { FStartRead.reset(); }
