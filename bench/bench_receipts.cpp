@@ -1,18 +1,26 @@
 // Fiscal storage receipts through the driver layer on the emulated register: 1,000 receipts of
-// five items each (opening, items, subtotal, extended close), reported as receipts per second.
+// five items each (opening, items, subtotal, extended close), reported as receipts per second,
+// with the register's memory in memory and in a file (each call committed to it).
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
 
+#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 
+// Argument 0: the store in memory; 1: in a file of a temporary folder.
 static void BM_FNReceipts(benchmark::State& state)
 {
     constexpr int Receipts = 1000;
     constexpr int Items = 5;
+    QTemporaryDir folder;
+    int run = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        ResetEmuWorld();
+        TEmuWorldConfig config;
+        if (state.range(0) == 1)
+            config.storeFile = folder.filePath(QStringLiteral("registers-%1.db").arg(++run));
+        ResetEmuWorld(config);
         TFendrix driver;
         state.ResumeTiming();
         for (int n = 1; n <= Receipts; ++n) {
@@ -39,7 +47,7 @@ static void BM_FNReceipts(benchmark::State& state)
     }
     state.counters["receipts/s"] = benchmark::Counter(double(Receipts) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_FNReceipts)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FNReceipts)->ArgName("file")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -146,7 +146,7 @@ int ChildMain(int argc, char** argv, const QByteArray& which)
         std::unique_ptr<QWidget> window = BareWindow();
         return RunChild(app, window.get(), [&window] { window.reset(); });
     }
-    PrepareZelvik();
+    PrepareZelvik({});
     std::optional<TZelvikForms> forms;
     forms.emplace();
     return RunChild(app, &forms->mainForm, [&forms] { forms.reset(); });

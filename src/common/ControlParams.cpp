@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSettings>
@@ -21,6 +22,7 @@
 #include <QTextEdit>
 #include <QtEndian>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <typeinfo>
@@ -58,7 +60,27 @@ const TControlRule* RuleFor(const QWidget* w)
     return nullptr;
 }
 
-bool Skipped(const QWidget* w) { return w->property("Tag").toInt() == NotStoredTag; }
+// The property that holds the rule's value, found once: a control's class inherits the index
+// of every property of the class the rule names.
+QMetaProperty ValueProperty(const TControlRule& rule)
+{
+    static const auto properties = [] {
+        std::array<QMetaProperty, std::size(ControlRules)> found;
+        for (size_t i = 0; i < found.size(); ++i)
+            found[i] = ControlRules[i].type->property(ControlRules[i].type->indexOfProperty(ControlRules[i].property));
+        return found;
+    }();
+    return properties[static_cast<size_t>(&rule - ControlRules)];
+}
+
+// A property that a widget is given at run time ("Tag", the layout-only mark), looked up
+// without searching every property its class declares: most widgets have none.
+QVariant MarkProperty(const QWidget* w, const char* name)
+{
+    return w->dynamicPropertyNames().contains(name) ? w->property(name) : QVariant();
+}
+
+bool Skipped(const QWidget* w) { return MarkProperty(w, "Tag").toInt() == NotStoredTag; }
 
 bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
 
@@ -78,7 +100,7 @@ TLayoutOnly LayoutOnly(const QWidget* w)
     const auto* scroller = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
     if (scroller && scroller->widget() == w && w->objectName().isEmpty())
         return TLayoutOnly::Earlier;
-    const QVariant mark = w->property(LayoutOnlyProperty);
+    const QVariant mark = MarkProperty(w, LayoutOnlyProperty);
     return mark.isValid() ? TLayoutOnly(mark.toInt()) : TLayoutOnly::No;
 }
 
@@ -108,11 +130,20 @@ bool BytesToDateTime(const QByteArray& bytes, QDateTime& value)
     return true;
 }
 
-bool ReadOnlyText(const QWidget* w) { return w->property("readOnly").toBool(); }
+bool ReadOnlyText(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->isReadOnly();
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w))
+        return memo->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return text->isReadOnly();
+    return w->property("readOnly").toBool();
+}
 
 void SaveValue(const QString& name, const QWidget* w, const TControlRule& rule, QSettings& store)
 {
-    const QVariant value = w->property(rule.property);
+    const QVariant value = ValueProperty(rule).read(w);
     switch (rule.kind) {
     case TValueKind::Text:
         if (!ReadOnlyText(w))
@@ -139,13 +170,13 @@ void LoadValue(const QVariant& stored, QWidget* w, const TControlRule& rule)
     switch (rule.kind) {
     case TValueKind::Text:
         if (!ReadOnlyText(w))
-            w->setProperty(rule.property, stored.toString());
+            ValueProperty(rule).write(w, stored.toString());
         break;
     case TValueKind::Int:
     case TValueKind::ItemIndex: {
         const int value = stored.toInt(&ok);
         if (ok)
-            w->setProperty(rule.property, value);
+            ValueProperty(rule).write(w, value);
         break;
     }
     case TValueKind::ComboIndex: {
@@ -161,13 +192,13 @@ void LoadValue(const QVariant& stored, QWidget* w, const TControlRule& rule)
     case TValueKind::Bool: {
         const int value = stored.toInt(&ok);
         if (ok)
-            w->setProperty(rule.property, value != 0);
+            ValueProperty(rule).write(w, value != 0);
         break;
     }
     case TValueKind::DateTime: {
         QDateTime value;
         if (BytesToDateTime(stored.toByteArray(), value))
-            w->setProperty(rule.property, value);
+            ValueProperty(rule).write(w, value);
         break;
     }
     }
@@ -346,7 +377,35 @@ void SalvageParamsStore()
 } // namespace
 #endif
 
-std::unique_ptr<QSettings> OpenParamsForRead()
+namespace {
+
+int ReadSharingDepth = 0;
+std::shared_ptr<QSettings> SharedReadStore; // held while sharing, once it has been read
+
+std::shared_ptr<QSettings> OpenUnsharedForRead();
+
+} // namespace
+
+TParamsReadSharing::TParamsReadSharing() { ++ReadSharingDepth; }
+
+TParamsReadSharing::~TParamsReadSharing()
+{
+    if (--ReadSharingDepth == 0)
+        SharedReadStore.reset();
+}
+
+std::shared_ptr<QSettings> OpenParamsForRead()
+{
+    if (ReadSharingDepth == 0)
+        return OpenUnsharedForRead();
+    if (!SharedReadStore)
+        SharedReadStore = OpenUnsharedForRead();
+    return SharedReadStore;
+}
+
+namespace {
+
+std::shared_ptr<QSettings> OpenUnsharedForRead()
 {
     if (!ParamsStoreExists())
         return nullptr;
@@ -367,8 +426,11 @@ std::unique_ptr<QSettings> OpenParamsForRead()
     return store;
 }
 
+} // namespace
+
 std::unique_ptr<QSettings> OpenParamsForWrite()
 {
+    SharedReadStore.reset();
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
         return nullptr;

@@ -40,8 +40,20 @@ void ResetComboBoxes(QWidget* control);
 QString ParamsStoreLocation();
 // True when the store exists (reading never creates it).
 bool ParamsStoreExists();
-// Opens the store for reading: null when it does not exist.
-std::unique_ptr<QSettings> OpenParamsForRead();
+// Opens the store for reading: null when it does not exist. While a TParamsReadSharing
+// exists, every reader gets the same store, read from the medium once.
+std::shared_ptr<QSettings> OpenParamsForRead();
+// For as long as one exists (they may nest), readers of the store share one copy of it, as
+// when many forms restore their controls one after another. Values moved to their right names
+// while loading are written when the last holder of the copy lets it go. Opening the store for
+// writing lets the shared copy go first, so that a later reader sees what was written.
+class TParamsReadSharing {
+public:
+    TParamsReadSharing();
+    ~TParamsReadSharing();
+    TParamsReadSharing(const TParamsReadSharing&) = delete;
+    TParamsReadSharing& operator=(const TParamsReadSharing&) = delete;
+};
 // Opens the store for writing, creating it when missing: null when it cannot be written.
 std::unique_ptr<QSettings> OpenParamsForWrite();
 // Writes the store to its medium; false when that failed.

@@ -50,8 +50,13 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
         return;
     }
     FScratch = FDir.filePath(QStringLiteral("settings.ini"));
-    if (ReadWhole(FTarget, FSaved, FError) && !FSaved.isEmpty())
-        WriteFileAtomically(FScratch, FSaved, &FError);
+    if (!ReadWhole(FTarget, FSaved, FError) || FSaved.isEmpty())
+        return;
+    // The copy is private to this object and thrown away with the folder: it needs no
+    // atomic replacement and no wait for the disk, only a check that it was written whole.
+    QFile scratch(FScratch);
+    if (!scratch.open(QIODevice::WriteOnly) || scratch.write(FSaved) != FSaved.size() || !scratch.flush())
+        FError = scratch.errorString();
 }
 
 } // namespace settings_detail

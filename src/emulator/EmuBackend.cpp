@@ -5,6 +5,8 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStore.h"
+#include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
 using enum TFendrixMember;
@@ -202,6 +204,14 @@ int TEmuBackend::invoke(TFendrixMember member)
         result = runMethod(member, seq);
     }
     world.journal().endCall(seq, result);
+    // A register's memory that could not be kept is told once, with no emulator lock held.
+    if (const auto store = world.store()) {
+        const QString failure = store->takeFailure();
+        if (!failure.isEmpty())
+            EmuUi().showStoreNotice(QStringLiteral("Не удалось сохранить память эмулятора ККТ (%1). "
+                                                   "Изменения ККТ могут быть потеряны после выхода из программы.")
+                    .arg(failure));
+    }
     return result;
 }
 
@@ -243,6 +253,13 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
         return code;
     }
     TEmuDeviceLock deviceLock(device->mutex());
+    // What another program changed is taken in first; what this call changes is kept before
+    // it returns.
+    TEmuDeviceCall memory(*device);
+    if (!memory.ok()) {
+        fillFrame(member, EmuCode::NoAnswer, QStringLiteral("Память ККТ занята другой программой"), password, {}, {}, false);
+        return EmuCode::NoAnswer;
+    }
     TEmuCall call(*this, member, device.get(), password);
     int result = 0;
     const bool known = call.password() >= 1 && call.password() <= 30;

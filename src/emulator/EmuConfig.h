@@ -134,4 +134,7 @@ struct TEmuWorldConfig {
     // Port locks are also kept as lock files in the runtime folder, so that two program
     // instances on one computer take turns on a port.
     bool portLockFiles = false;
+    // The file the registers keep their memory in (TEmuStore::defaultPath() in the programs);
+    // empty: a private memory of this world that ends with it (tests and benchmarks).
+    QString storeFile;
 };

@@ -1,6 +1,252 @@
 #include "EmuDevice.h"
 
-TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config) : FId(id), FConfig(std::move(config)) {}
+#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuStore.h"
+
+#include <algorithm>
+
+namespace {
+
+// The store holds the transaction for a scope: begin() and commit() always paired.
+class TTransaction {
+public:
+    explicit TTransaction(TEmuStore& store) : FStore(store), FOk(store.begin()) {}
+    ~TTransaction() { FStore.commit(); }
+    bool ok() const { return FOk; }
+
+private:
+    TEmuStore& FStore;
+    bool FOk;
+};
+
+// Records longer than a piece are kept in pieces, each short enough to stay in its page.
+constexpr qsizetype Piece = 900;
+constexpr int PiecesList = -1;
+constexpr char Inline = 'I';
+constexpr char InPieces = 'C';
+
+qsizetype PieceCount(const QByteArray& bytes)
+{
+    return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece;
+}
+
+} // namespace
+
+TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store, QString key)
+    : FId(id), FStore(std::move(store)), FKey(std::move(key))
+{
+    std::lock_guard guard(FLock);
+    if (!FStore) {
+        FConfigSlot = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))->second;
+        return;
+    }
+    // The register the store already knows wins over the configuration it is made with.
+    TTransaction transaction(*FStore);
+    FConfigSlot = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))->second;
+    FVersion = FStore->version(FKey);
+    if (FVersion == 0) {
+        touch(*FConfigSlot);
+        write();
+    }
+}
+
+TEmuDevice::~TEmuDevice() = default;
+
+const TEmuDeviceConfig& TEmuDevice::config() const
+{
+    return static_cast<const TEmuConfigRecord&>(*FConfigSlot->state).config;
+}
+
+TEmuDeviceConfig& TEmuDevice::config()
+{
+    // Not marked here: the world reads configurations without the device's lock. Each call and
+    // each save() looks whether it changed.
+    return static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config;
+}
+
+TEmuDevice::TSlots::iterator TEmuDevice::adopt(std::type_index type, std::unique_ptr<TEmuFamilyState> state)
+{
+    auto [it, added] = FSlots.try_emplace(type);
+    TSlot& slot = it->second;
+    slot.state = std::move(state);
+    slot.codec = FStore ? EmuStateCodecOf(type) : nullptr;
+    if (slot.codec)
+        load(slot);
+    return it;
+}
+
+void TEmuDevice::load(TSlot& slot)
+{
+    QByteArray data;
+    quint64 version = 0;
+    const QString family = QString::fromLatin1(slot.codec->family);
+    slot.saved.clear();
+    slot.lists.clear();
+    // No record, or the mark of a register reset: the record stays as its family made it.
+    if (!FStore->record(FKey, family, data, version) || data.isEmpty())
+        return;
+    if (data.front() == InPieces)
+        data = FStore->rows(FKey, family, PiecesList).join();
+    else
+        data.remove(0, 1);
+    {
+        QDataStream stream(data);
+        stream.setVersion(QDataStream::Qt_6_4);
+        TEmuStateReader reader(stream, [this, &family](int list) { return FStore->rows(FKey, family, list); });
+        slot.codec->load(*slot.state, reader);
+        if (stream.status() != QDataStream::Ok)
+            qWarning("The emulated register %s: the kept record %s is unreadable", qPrintable(FKey), qPrintable(family));
+    }
+    // What the store now holds, as this program writes it.
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    TEmuStateWriter writer(stream);
+    slot.codec->save(*slot.state, writer);
+    slot.saved = bytes;
+    for (const auto& list : writer.lists)
+        slot.lists.push_back({list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0});
+}
+
+void TEmuDevice::sync()
+{
+    const quint64 version = FStore->version(FKey);
+    if (version == FVersion)
+        return;
+    for (const QString& family : FStore->changedSince(FKey, FVersion)) {
+        for (auto it = FSlots.begin(); it != FSlots.end(); ++it) {
+            TSlot& slot = it->second;
+            if (!slot.codec || family != QLatin1String(slot.codec->family))
+                continue;
+            QByteArray data;
+            quint64 recordVersion = 0;
+            if (&slot != FConfigSlot && (!FStore->record(FKey, family, data, recordVersion) || data.isEmpty())) {
+                // The register was reset by the other program: the family starts anew on its next use.
+                FTouched.erase(std::remove(FTouched.begin(), FTouched.end(), &slot), FTouched.end());
+                FSlots.erase(it);
+            } else {
+                load(slot);
+            }
+            break;
+        }
+    }
+    FVersion = version;
+}
+
+bool TEmuDevice::write()
+{
+    const quint64 next = FVersion + 1;
+    bool written = false;
+    for (TSlot* slot : FTouched) {
+        slot->touched = false;
+        const QString family = QString::fromLatin1(slot->codec->family);
+        QByteArray bytes;
+        bytes.reserve(slot->saved.size() + 256);
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        stream.setVersion(QDataStream::Qt_6_4);
+        TEmuStateWriter writer(stream);
+        slot->codec->save(*slot->state, writer);
+        bool changed = bytes != slot->saved;
+        slot->lists.resize(writer.lists.size());
+        for (size_t i = 0; i < writer.lists.size(); ++i) {
+            const auto& list = writer.lists[i];
+            TList& kept = slot->lists[i];
+            // Rows already kept stay as long as the list only grew since.
+            const bool grew = kept.count == 0
+                || (list.count >= kept.count && list.identity(0) == kept.first && list.identity(kept.count - 1) == kept.last);
+            qsizetype from = kept.count;
+            if (!grew) {
+                FStore->removeRows(FKey, family, int(i), 0);
+                from = 0;
+                changed = true;
+            }
+            for (qsizetype n = from; n < list.count; ++n)
+                FStore->putRow(FKey, family, int(i), n, list.row(n));
+            changed = changed || list.count != from;
+            kept = {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
+        }
+        if (!changed)
+            continue;
+        const qsizetype pieces = PieceCount(bytes);
+        const qsizetype savedPieces = PieceCount(slot->saved);
+        for (qsizetype n = 0; n < pieces; ++n) {
+            const QByteArrayView piece = QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
+            if (n >= savedPieces || piece != QByteArrayView(slot->saved).sliced(n * Piece, qMin(Piece, slot->saved.size() - n * Piece)))
+                FStore->putRow(FKey, family, PiecesList, n, piece.toByteArray());
+        }
+        if (savedPieces > pieces)
+            FStore->removeRows(FKey, family, PiecesList, pieces);
+        FStore->putRecord(FKey, family, next, pieces ? QByteArray(1, InPieces) : Inline + bytes);
+        slot->saved = std::move(bytes);
+        written = true;
+    }
+    FTouched.clear();
+    if (written) {
+        FStore->setVersion(FKey, next);
+        FVersion = next;
+    }
+    return written;
+}
+
+bool TEmuDevice::beginCall()
+{
+    std::lock_guard guard(FLock);
+    if (!FStore)
+        return true;
+    if (FCallDepth++ > 0)
+        return true;
+    if (!FStore->begin()) {
+        FStore->commit();
+        --FCallDepth;
+        return false;
+    }
+    sync();
+    touch(*FConfigSlot);
+    return true;
+}
+
+bool TEmuDevice::endCall()
+{
+    std::lock_guard guard(FLock);
+    if (!FStore || --FCallDepth > 0)
+        return true;
+    write();
+    return FStore->commit();
+}
+
+void TEmuDevice::save()
+{
+    std::lock_guard guard(FLock);
+    if (!FStore)
+        return;
+    touch(*FConfigSlot);
+    TTransaction transaction(*FStore);
+    if (transaction.ok())
+        write();
+}
+
+void TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
+{
+    std::lock_guard guard(FLock);
+    FTouched.clear();
+    for (auto it = FSlots.begin(); it != FSlots.end();)
+        it = &it->second == FConfigSlot ? std::next(it) : FSlots.erase(it);
+    static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = factory;
+    if (!FStore)
+        return;
+    TTransaction transaction(*FStore);
+    if (!transaction.ok())
+        return;
+    const quint64 version = std::max(FVersion, FStore->version(FKey));
+    FStore->removeDevice(FKey);
+    // Each family is marked as reset, so that the other program drops what it holds of it.
+    for (const TEmuStateCodec& codec : EmuStateCodecs())
+        FStore->putRecord(FKey, QString::fromLatin1(codec.family), version + 1, {});
+    FVersion = version;
+    FConfigSlot->saved.clear();
+    touch(*FConfigSlot);
+    write();
+}
 
 void TEmuDevice::setOffline(bool offline)
 {

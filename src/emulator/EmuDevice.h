@@ -1,12 +1,20 @@
 #pragma once
 // One emulated register: its configuration, one state record per family (created on first
-// use) and its lock, held for a whole method call.
+// use) and its lock, held for a whole method call. The records the register keeps in its
+// memory are loaded from the world's store when first used and written back at the end of
+// each call that changed them.
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuStates.h"
 
+#include <QByteArray>
+#include <map>
 #include <mutex>
+#include <typeindex>
+#include <vector>
 
 class TEmuWorld;
+class TEmuStore;
+struct TEmuStateCodec;
 
 // Base of the per-device state record of a family. A family's record is constructed from
 // the device (TState(TEmuDevice&)) the first time the family touches it.
@@ -16,15 +24,18 @@ struct TEmuFamilyState {
 
 class TEmuDevice {
 public:
-    TEmuDevice(int id, TEmuDeviceConfig config);
+    // `store` keeps the device's memory under `key` (null: the device keeps nothing).
+    TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store = nullptr, QString key = {});
+    ~TEmuDevice();
     TEmuDevice(const TEmuDevice&) = delete;
     TEmuDevice& operator=(const TEmuDevice&) = delete;
 
     // Position in the world (0 is the default device).
     int id() const { return FId; }
-    // The configuration; change it only under the device's lock.
-    const TEmuDeviceConfig& config() const { return FConfig; }
-    TEmuDeviceConfig& config() { return FConfig; }
+    // The configuration; change it only under the device's lock. A configuration kept in the
+    // store replaces the one the device was made with.
+    const TEmuDeviceConfig& config() const;
+    TEmuDeviceConfig& config();
     std::recursive_mutex& mutex() const { return FLock; }
 
     // The state record of a family, created on first use (under the device's lock).
@@ -32,7 +43,11 @@ public:
     S& state()
     {
         std::lock_guard guard(FLock);
-        return FStates.get<S>(*this);
+        auto it = FSlots.find(std::type_index(typeid(S)));
+        if (it == FSlots.end())
+            it = adopt(std::type_index(typeid(S)), std::make_unique<S>(*this));
+        touch(it->second);
+        return static_cast<S&>(*it->second.state);
     }
 
     // Device switches: offline (every register call gives -1) and a reboot window (the
@@ -43,14 +58,82 @@ public:
     // Consumes one call of the reboot window; true while the device does not answer.
     bool unavailable();
 
+    // Memory. The key the store keeps the device under ("COM<n>"), and the store (may be null).
+    const QString& storeKey() const { return FKey; }
+    const std::shared_ptr<TEmuStore>& store() const { return FStore; }
+    // A call's bracket (under the device's lock): opens the store's transaction and takes in
+    // what another program changed since this one last looked; false when the store could not
+    // be reached. endCall() writes the records the call used and changed, and commits.
+    bool beginCall();
+    bool endCall();
+    // Writes what was changed outside a call (tests seeding state, a configuration edited);
+    // the next call writes it too.
+    void save();
+    // Back to a new register: every record forgotten, here and in the store, and the
+    // configuration replaced by `factory`.
+    void resetTo(const TEmuDeviceConfig& factory);
+
 private:
+    struct TList {
+        qsizetype count = 0;
+        quint64 first = 0;
+        quint64 last = 0;
+    };
+    struct TSlot {
+        std::unique_ptr<TEmuFamilyState> state;
+        const TEmuStateCodec* codec = nullptr;
+        bool touched = false;
+        QByteArray saved;           // the record as the store holds it
+        std::vector<TList> lists;   // the growing lists as the store holds them
+    };
+    using TSlots = std::map<std::type_index, TSlot>;
+
+    TSlots::iterator adopt(std::type_index type, std::unique_ptr<TEmuFamilyState> state);
+    void touch(TSlot& slot)
+    {
+        if (slot.codec && !slot.touched) {
+            slot.touched = true;
+            FTouched.push_back(&slot);
+        }
+    }
+    void load(TSlot& slot);
+    // Takes in the records another program changed; the device's version is then current.
+    void sync();
+    // Writes the touched records that changed; true when something was written.
+    bool write();
+
     int FId;
-    TEmuDeviceConfig FConfig;
     mutable std::recursive_mutex FLock;
-    TEmuStateStore<TEmuFamilyState> FStates;
+    std::shared_ptr<TEmuStore> FStore;
+    QString FKey;
+    quint64 FVersion = 0;
+    int FCallDepth = 0;
+    TSlots FSlots;
+    std::vector<TSlot*> FTouched;
+    TSlot* FConfigSlot = nullptr;
     bool FOffline = false;
     int FRebootCalls = 0;
 };
 
 // Holds a device's lock for a scope (tests reading or seeding state while workers run).
 using TEmuDeviceLock = std::lock_guard<std::recursive_mutex>;
+
+// The bracket of one register call (under the device's lock): beginCall() now, endCall() at
+// the end of the scope however it ends.
+class TEmuDeviceCall {
+public:
+    explicit TEmuDeviceCall(TEmuDevice& device) : FDevice(device), FOk(device.beginCall()) {}
+    ~TEmuDeviceCall()
+    {
+        if (FOk)
+            FDevice.endCall();
+    }
+    TEmuDeviceCall(const TEmuDeviceCall&) = delete;
+    TEmuDeviceCall& operator=(const TEmuDeviceCall&) = delete;
+    // False when the register's memory could not be reached: the call must not run.
+    bool ok() const { return FOk; }
+
+private:
+    TEmuDevice& FDevice;
+    bool FOk;
+};

@@ -10,8 +10,10 @@ TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config)
     if (!clock)
         throw std::invalid_argument("ResetEmuWorld needs a TEmuTestClock");
     TEmuWorld& world = EmuWorld();
+    // Installed first: a store that has to be started anew is told through it.
+    TEmuScriptedUi& ui = InstallScriptedEmuUi();
     world.reset(std::move(config));
-    return {world, *clock, InstallScriptedEmuUi()};
+    return {world, *clock, ui};
 }
 
 TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune)

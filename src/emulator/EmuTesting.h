@@ -15,6 +15,8 @@ struct TEmuTestSetup {
 
 // Resets the world for a test: the configuration with a test clock (unless it brings its
 // own clock, which must then be a TEmuTestClock), and the scripted dialog hook installed.
+// The registers keep their memory in a private store in memory unless the configuration names
+// a file.
 TEmuTestSetup ResetEmuWorld(TEmuWorldConfig config = {});
 // The same with one device of the preset, tuned by `tune` when given.
 TEmuTestSetup ResetEmuWorld(TEmuPreset preset, const std::function<void(TEmuDeviceConfig&)>& tune = {});

@@ -42,6 +42,11 @@ void TEmuScriptedUi::showTables(const TEmuConnectionSettings& link, int password
     tablesShown.append({link, password});
 }
 
+void TEmuScriptedUi::showStoreNotice(const QString& text)
+{
+    storeNotices.append(text);
+}
+
 TEmuScriptedUi& InstallScriptedEmuUi()
 {
     auto ui = std::make_unique<TEmuScriptedUi>();

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QQueue>
+#include <QStringList>
 #include <memory>
 #include <optional>
 
@@ -17,6 +18,8 @@ public:
         qintptr parentWnd) = 0;
     // The tables browser over the device at `link`; edits are written under `password`.
     virtual void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) = 0;
+    // Tells the user about the registers' memory (a store that had to be started anew).
+    virtual void showStoreNotice(const QString& text) = 0;
 };
 
 // The hook in force (the Qt dialogs unless another was installed).
@@ -37,7 +40,11 @@ public:
 
     std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
         qintptr parentWnd) override;
+    // The notices about the registers' memory, in order.
+    QStringList storeNotices;
+
     void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) override;
+    void showStoreNotice(const QString& text) override;
 };
 
 // Installs a fresh scripted hook and returns it (owned by the hook holder).

@@ -1,7 +1,10 @@
 #include "EmuWorld.h"
 
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStore.h"
+#include "emulator/EmuUi.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -52,6 +55,45 @@ void WriteSettings(const QString& fileName, const TEmuConnectionSettings& settin
     file.setValue(QStringLiteral("Timeout"), settings.timeout);
 }
 
+// The world's own row in the store and its record of the logical devices.
+const QString WorldKey = QStringLiteral("world");
+const QString LogicalDevicesFamily = QStringLiteral("logical devices");
+
+QByteArray LogicalDevicesBytes(const TEmuLogicalDevices& devices)
+{
+    QByteArray bytes;
+    QDataStream out(&bytes, QIODevice::WriteOnly);
+    out.setVersion(QDataStream::Qt_6_4);
+    out << qint32(devices.active) << qint32(devices.records.size());
+    for (const TEmuLogicalDevice& d : devices.records)
+        out << qint32(d.number) << d.name << qint32(d.baudRate) << qint32(d.comNumber) << d.computerName << qint32(d.timeout);
+    return bytes;
+}
+
+bool ReadLogicalDevices(const QByteArray& bytes, TEmuLogicalDevices& devices)
+{
+    QDataStream in(bytes);
+    in.setVersion(QDataStream::Qt_6_4);
+    TEmuLogicalDevices read;
+    qint32 active = 0, count = 0;
+    in >> active >> count;
+    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+        TEmuLogicalDevice d;
+        qint32 number = 0, baudRate = 0, comNumber = 0, timeout = 0;
+        in >> number >> d.name >> baudRate >> comNumber >> d.computerName >> timeout;
+        d.number = number;
+        d.baudRate = baudRate;
+        d.comNumber = comNumber;
+        d.timeout = timeout;
+        read.records.append(d);
+    }
+    read.active = active;
+    if (in.status() != QDataStream::Ok)
+        return false;
+    devices = read;
+    return true;
+}
+
 } // namespace
 
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
@@ -72,15 +114,51 @@ TEmuWorld::TEmuWorld()
     reset();
 }
 
+QString TEmuWorld::openStore()
+{
+    FDevices.clear();
+    FStore.reset();
+    FWorldVersion = 0;
+    FLogicalSaved.clear();
+    if (FConfig.storeFile.isEmpty()) {
+        FStore = TEmuStore::inMemory();
+        return {};
+    }
+    QString aside;
+    QString error;
+    FStore = TEmuStore::openFile(FConfig.storeFile, &aside, &error);
+    if (!FStore) {
+        FStore = TEmuStore::inMemory();
+        return QStringLiteral("Не удалось открыть память эмулятора ККТ «%1»: %2.\n"
+                              "Состояние ККТ не будет сохранено после выхода из программы.")
+            .arg(QDir::toNativeSeparators(FConfig.storeFile), error);
+    }
+    if (!aside.isEmpty())
+        return QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
+                              "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
+            .arg(QDir::toNativeSeparators(aside));
+    return {};
+}
+
+std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(int id, const TEmuDeviceConfig& config)
+{
+    QString key = QStringLiteral("COM%1").arg(config.comNumber);
+    for (const auto& device : FDevices)
+        if (device->storeKey() == key)
+            key += QStringLiteral("#%1").arg(id);
+    return std::make_shared<TEmuDevice>(id, config, FStore, key);
+}
+
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
+    QString notice;
     {
         std::lock_guard guard(FLock);
         FConfig = std::move(config);
-        FDevices.clear();
+        notice = openStore();
         int id = 0;
         for (const auto& device : FConfig.devices)
-            FDevices.append(std::make_shared<TEmuDevice>(id++, device));
+            FDevices.append(makeDevice(id++, device));
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
         FLogicalDevices = {};
@@ -98,6 +176,68 @@ void TEmuWorld::reset(TEmuWorldConfig config)
     FJournal.setLimit(FConfig.journalLimit);
     FJournal.setRecordReads(FConfig.journalReads);
     FScripts.clear();
+    // Told once, with no emulator lock held.
+    if (!notice.isEmpty())
+        EmuUi().showStoreNotice(notice);
+}
+
+std::shared_ptr<TEmuStore> TEmuWorld::store() const
+{
+    std::lock_guard guard(FLock);
+    return FStore;
+}
+
+QString TEmuWorld::storeLocation() const
+{
+    std::lock_guard guard(FLock);
+    return FStore ? FStore->fileName() : QString();
+}
+
+void TEmuWorld::resetDeviceToFactory(int index)
+{
+    std::shared_ptr<TEmuDevice> device;
+    TEmuDeviceConfig factory;
+    {
+        std::lock_guard guard(FLock);
+        if (index < 0 || index >= FDevices.size())
+            throw std::out_of_range("no emulated device at this index");
+        device = FDevices[index];
+        factory = index < FConfig.devices.size() ? FConfig.devices[index] : device->config();
+    }
+    factory.fnPhase = TEmuFNPhase::Fresh;
+    device->resetTo(factory);
+}
+
+TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
+{
+    TEmuStore& store = *FStore;
+    FOk = store.begin();
+    if (!FOk)
+        return;
+    const quint64 version = store.version(WorldKey);
+    if (version == FWorld.FWorldVersion)
+        return;
+    QByteArray bytes;
+    quint64 recordVersion = 0;
+    if (store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion) && ReadLogicalDevices(bytes, FWorld.FLogicalDevices))
+        FWorld.FLogicalSaved = bytes;
+    FWorld.FWorldVersion = version;
+}
+
+TEmuWorld::TLogicalDevicesScope::~TLogicalDevicesScope()
+{
+    TEmuStore& store = *FStore;
+    if (FOk) {
+        const QByteArray bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
+        if (bytes != FWorld.FLogicalSaved) {
+            const quint64 next = FWorld.FWorldVersion + 1;
+            store.putRecord(WorldKey, LogicalDevicesFamily, next, bytes);
+            store.setVersion(WorldKey, next);
+            FWorld.FWorldVersion = next;
+            FWorld.FLogicalSaved = bytes;
+        }
+    }
+    store.commit();
 }
 
 TEmuWorldConfig TEmuWorld::config() const
@@ -129,8 +269,8 @@ TEmuDevice& TEmuWorld::device(int index) const
 TEmuDevice& TEmuWorld::addDevice(TEmuDeviceConfig config)
 {
     std::lock_guard guard(FLock);
-    FDevices.append(std::make_shared<TEmuDevice>(int(FDevices.size()), std::move(config)));
-    FConfig.devices.append(FDevices.last()->config());
+    FDevices.append(makeDevice(int(FDevices.size()), config));
+    FConfig.devices.append(config);
     return *FDevices.last();
 }
 

@@ -31,6 +31,8 @@ struct TEmuLogicalDevices {
     int active = 0;
 };
 
+class TEmuStore;
+
 class TEmuWorld {
 public:
     TEmuWorld();
@@ -83,13 +85,24 @@ public:
     // The file the programs keep the settings in, under the user's config folder.
     static QString settingsFilePath();
 
-    // The stored logical devices, read and changed under the world's lock.
+    // The stored logical devices, read and changed under the world's lock (kept in the store
+    // beside the registers, so that both programs see the same ones).
     template <typename Fn>
     auto withLogicalDevices(Fn fn)
     {
+        // The store first, then the world: a register call holds its store while its families
+        // ask the world for the seed.
+        TLogicalDevicesScope scope(*this);
         std::lock_guard guard(FLock);
         return fn(FLogicalDevices);
     }
+
+    // The registers' memory: the store, and where it is kept (empty: in memory only).
+    std::shared_ptr<TEmuStore> store() const;
+    QString storeLocation() const;
+    // Back to a new register: the device forgets everything it kept (a new fiscal storage, not
+    // fiscalised) and starts from its configuration as this program made it.
+    void resetDeviceToFactory(int index);
 
     // The emulated serial-port lister: each device's port, then the configured decoys.
     QList<TEmuPortRecord> serialPorts() const;
@@ -112,7 +125,25 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
+    // Brackets a use of the logical devices: takes in another program's change, writes one. The
+    // store's transaction guards them from its start to its end.
+    class TLogicalDevicesScope {
+    public:
+        explicit TLogicalDevicesScope(TEmuWorld& world);
+        ~TLogicalDevicesScope();
+        TLogicalDevicesScope(const TLogicalDevicesScope&) = delete;
+        TLogicalDevicesScope& operator=(const TLogicalDevicesScope&) = delete;
+
+    private:
+        TEmuWorld& FWorld;
+        std::shared_ptr<TEmuStore> FStore;
+        bool FOk = false;
+    };
+
     void releasePort(int comNumber);
+    // Opens the configured store; the notice to show the user when it had to be started anew.
+    QString openStore();
+    std::shared_ptr<TEmuDevice> makeDevice(int id, const TEmuDeviceConfig& config);
 
     mutable std::mutex FLock;
     TEmuWorldConfig FConfig;
@@ -126,6 +157,9 @@ private:
     QHash<int, int> FPortOwners;
     QSet<int> FBusyPorts;
     std::map<int, std::unique_ptr<QLockFile>> FLockFiles;
+    std::shared_ptr<TEmuStore> FStore;
+    quint64 FWorldVersion = 0;
+    QByteArray FLogicalSaved;
     std::atomic<quint64> FGeneration{1};
     std::atomic<int> FObjectIds{0};
     TEmuJournal FJournal;

@@ -185,6 +185,38 @@ TEST(ControlParams, ProgramStoreIsCreatedOnlyByWriting)
     QFile::remove(ParamsStoreLocation());
 }
 
+TEST(ControlParams, SharedReadingReadsTheStoreOnceButNeverHidesWhatWasWrittenMeanwhile)
+{
+    QFile::remove(ParamsStoreLocation());
+    TForm source;
+    source.edt->setText("first");
+    SaveFormParams("fmTest", &source.root);
+    {
+        const TParamsReadSharing sharing;
+        TForm a;
+        LoadFormParams("fmTest", &a.root);
+        EXPECT_EQ(a.edt->text(), "first");
+        // A change made to the file behind the program's back is not read again...
+        {
+            QSettings outside(ParamsStoreLocation(), QSettings::IniFormat);
+            outside.setValue("fmTest.pnl..edt", "outside");
+        }
+        TForm b;
+        LoadFormParams("fmTest", &b.root);
+        EXPECT_EQ(b.edt->text(), "first");
+        // ...but what the program itself writes is seen by the next reader.
+        source.edt->setText("second");
+        SaveFormParams("fmTest", &source.root);
+        TForm c;
+        LoadFormParams("fmTest", &c.root);
+        EXPECT_EQ(c.edt->text(), "second");
+    }
+    TForm after;
+    LoadFormParams("fmTest", &after.root);
+    EXPECT_EQ(after.edt->text(), "second") << "letting the shared copy go writes nothing stale";
+    QFile::remove(ParamsStoreLocation());
+}
+
 TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesAndKeptBesideItselfBeforeWriting)
 {
     const QString path = ParamsStoreLocation();

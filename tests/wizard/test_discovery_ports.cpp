@@ -3,6 +3,7 @@
 #include "wizard/SearchDevice.h"
 #include "wizard/SerialPorts.h"
 #include "wizard/TCPAnnouncement.h"
+#include "wizard/WizardDriver.h"
 
 #include <QNetworkDatagram>
 #include <QTest>
@@ -85,6 +86,7 @@ TEST(DiscoveryPorts, EnumPortsListsTheEmulatedPortsAndDecoysWithoutParallelPorts
     ports.EnumPorts();
     EXPECT_EQ(ports.mid(0, 2).size(), 2);
     EXPECT_TRUE(ports.size() < 3 || ports[2].ComNumber > 4);
+    wizard::FreeDriver(); // the list asked the wizard's driver object for the backend's ports
 }
 
 TEST(DiscoveryPorts, BaudRatesMapToTheDriversCodes)

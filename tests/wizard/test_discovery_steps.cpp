@@ -65,7 +65,11 @@ void ResetRealTimeWorld(TEmuWorldConfig config)
 
 class Discovery : public TWizardWindowTest {
 protected:
-    void SetUp() override { dialogs = &InstallScriptedDialogs(); }
+    void SetUp() override
+    {
+        wizard::FreeDriver(); // a driver object left by an earlier test would hide a failing creation
+        dialogs = &InstallScriptedDialogs();
+    }
     void TearDown() override
     {
         window.reset();

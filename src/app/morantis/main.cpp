@@ -5,6 +5,7 @@
 #include "common/Language.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 
 #include <QApplication>
@@ -21,10 +22,12 @@ int main(int argc, char** argv)
     InstallQtRussian();
     // The driver objects are emulated registers.
     SetFendrixBackendFactory(CreateEmulatorBackend);
-    // The built-in register comes with a fiscal storage that is not registered yet.
+    // The built-in register comes with a fiscal storage that is not registered yet, unless
+    // its memory, shared with Zelvik, already holds it.
     TEmuWorldConfig world = EmuWorld().config();
     for (TEmuDeviceConfig& device : world.devices)
         device.fnPhase = TEmuFNPhase::Fresh;
+    world.storeFile = TEmuStore::defaultPath();
     EmuWorld().reset(world);
     // The driver's settings are kept between runs.
     EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());

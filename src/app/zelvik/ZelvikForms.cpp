@@ -8,7 +8,7 @@
 
 #include <QApplication>
 
-void PrepareZelvik()
+void PrepareZelvik(const QString& storeFile)
 {
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
@@ -22,8 +22,10 @@ void PrepareZelvik()
     // copies of the program take turns on one register's port.
     TEmuWorldConfig world = EmuWorld().config();
     world.portLockFiles = true;
+    // A register the memory already holds stays as it is; a new one starts fiscalised.
+    world.storeFile = storeFile;
     EmuWorld().reset(world);
     EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
 }
 
-TZelvikForms::TZelvikForms() : mainForm(PageGroups()) {}
+TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { FStartRead.reset(); }

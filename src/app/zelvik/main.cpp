@@ -1,6 +1,7 @@
 // Zelvik, the driver test bench: the main window, then the dialogs that live for the whole run.
 #include "app/zelvik/ZelvikForms.h"
 #include "common/GuiStart.h"
+#include "emulator/EmuStore.h"
 
 #include <QApplication>
 
@@ -11,7 +12,8 @@ int main(int argc, char** argv)
     TGuiStart start(argc, argv);
     QApplication app(argc, argv);
     start.Started();
-    PrepareZelvik();
+    // The registers keep their memory between runs in the file shared with Morantis.
+    PrepareZelvik(TEmuStore::defaultPath());
 
     TZelvikForms forms;
     forms.mainForm.show();

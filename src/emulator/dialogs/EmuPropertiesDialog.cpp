@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -75,6 +76,12 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     lblCheckResult->setWordWrap(true);
     auto* btnCheck = new QPushButton(QStringLiteral("Проверить связь"), this);
     btnCheck->setObjectName(QStringLiteral("btnCheck"));
+    lblStore = new QLabel(this);
+    lblStore->setObjectName(QStringLiteral("lblStore"));
+    lblStore->setWordWrap(true);
+    lblStore->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* btnResetDevice = new QPushButton(QStringLiteral("Вернуть ККТ к заводскому состоянию…"), this);
+    btnResetDevice->setObjectName(QStringLiteral("btnResetDevice"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     imgPaper = new QLabel(this);
     imgPaper->setObjectName(QStringLiteral("imgPaper"));
@@ -100,6 +107,8 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     layout->addWidget(lbDevices);
     layout->addWidget(btnCheck);
     layout->addWidget(lblCheckResult);
+    layout->addWidget(lblStore);
+    layout->addWidget(btnResetDevice);
     layout->addWidget(buttons);
     auto* paper = new QVBoxLayout;
     paper->addWidget(new QLabel(QStringLiteral("Чековая лента устройства:"), this));
@@ -113,12 +122,14 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     for (int i = 0; i < world.deviceCount(); ++i)
         lbDevices->addItem(DeviceText(world.device(i)));
     FitListToItems(lbDevices);
+    lblStore->setText(storeText());
     setSettings(settings);
 
     Bind(cbConnectionType, &QComboBox::currentIndexChanged, this, [this] { updateFields(); });
     Bind(lbDevices, &QListWidget::currentRowChanged, this, [this](int row) { deviceChosen(row); });
     Bind(btnCheck, &QPushButton::clicked, this, [this] { checkConnection(); });
     Bind(btnSavePaper, &QPushButton::clicked, this, [this] { savePaper(); });
+    Bind(btnResetDevice, &QPushButton::clicked, this, [this] { resetDevice(); });
     Bind(cbComNumber, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
     Bind(cbBaudRate, &QComboBox::currentIndexChanged, this, [this] { showPaper(); });
     Bind(edtComputerName, &QLineEdit::textChanged, this, [this] { showPaper(); });
@@ -202,6 +213,32 @@ void TEmuPropertiesDialog::savePaper()
         RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(fileName));
 }
 
+QString TEmuPropertiesDialog::storeText() const
+{
+    const QString location = EmuWorld().storeLocation();
+    return location.isEmpty()
+        ? QStringLiteral("Память ККТ хранится только до выхода из программы")
+        : QStringLiteral("Память ККТ хранится в файле: %1").arg(QDir::toNativeSeparators(location));
+}
+
+void TEmuPropertiesDialog::resetDevice()
+{
+    const auto device = paperDevice();
+    if (!device)
+        RaiseError(QStringLiteral("Нет устройства с такими параметрами связи"));
+    const QString name = DeviceText(*device);
+    if (!ConfirmYesNo(QStringLiteral("ККТ %1 забудет всё, что хранит: таблицы, регистры, смену, товары "
+                                     "и архив фискального накопителя. Она вернется к заводскому состоянию "
+                                     "с новым фискальным накопителем, который не зарегистрирован.\n\n"
+                                     "Продолжить?").arg(name), true, TMsgIcon::Warning))
+        return;
+    EmuWorld().resetDeviceToFactory(device->id());
+    if (QListWidgetItem* item = lbDevices->item(device->id()))
+        item->setText(DeviceText(*device));
+    lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));
+    showPaper();
+}
+
 void TEmuPropertiesDialog::deviceChosen(int row)
 {
     auto device = EmuWorld().devicePtr(row);
@@ -259,6 +296,11 @@ public:
             TEmuTablesDialog dialog(link, password, ParentOf(parentWnd));
             dialog.exec();
         });
+    }
+
+    void showStoreNotice(const QString& text) override
+    {
+        RunOnUiThread([&] { ShowWarning(text); });
     }
 
 private:

@@ -3,7 +3,8 @@
 // port, baud rate, host, TCP port and time-out, lists the emulated devices (picking one fills
 // the fields) and checks the link through a private driver object. Beside them it shows the
 // paper of the device the settings reach (text, rasters and barcodes as printed) and saves it
-// as a PNG.
+// as a PNG. It shows where the registers keep their memory and returns a register to its
+// factory state.
 #include "emulator/EmuConfig.h"
 
 #include <QDialog>
@@ -31,6 +32,11 @@ public:
     QImage paperImage() const;
     // "Сохранить ленту в PNG": asks for a file name and saves the paper shown.
     void savePaper();
+    // "Вернуть ККТ к заводскому состоянию…": after a confirmation, the device the settings reach
+    // forgets everything it kept and starts as a new register with a new fiscal storage.
+    void resetDevice();
+    // Where the registers keep their memory, as the dialog shows it.
+    QString storeText() const;
 
 private:
     void deviceChosen(int row);
@@ -46,6 +52,7 @@ private:
     QSpinBox* seTimeout;
     QListWidget* lbDevices;
     QLabel* lblCheckResult;
+    QLabel* lblStore;
     QLabel* imgPaper = nullptr;
     QImage FPaper;
     TEmuConnectionSettings FSettings;

@@ -1,0 +1,107 @@
+// A second program on the emulated registers' memory, for the tests of the shared store. It
+// opens the store named on its command line (the default register, its fiscal storage not yet
+// registered unless the store holds it) and does one job, writing one line per result:
+//   register        registers the fiscal storage: "registered <document number>"
+//   sell <n>        sells n receipts (0: until killed): "receipt <document number>" as each
+//                   receipt's call returns; a receipt left open by a killed run is cancelled
+//   documents       "last <number>", then "document <number> <fiscal sign>" for each document
+// It exits with 0 when every call succeeded.
+#include "driver/Fendrix.h"
+#include "emulator/EmuBackend.h"
+#include "emulator/EmuWorld.h"
+
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+bool Register(TFendrix& driver)
+{
+    driver.setReportTypeInt(0);
+    if (driver.FNBeginRegistrationReport() != 0)
+        return false;
+    driver.setINN(QStringLiteral("7707083893"));
+    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
+    driver.setTaxType(1);
+    driver.setWorkMode(0);
+    if (driver.FNBuildRegistrationReport() != 0)
+        return false;
+    std::printf("registered %d\n", driver.DocumentNumber());
+    return true;
+}
+
+bool Sell(TFendrix& driver, int count)
+{
+    for (int n = 1; count == 0 || n <= count; ++n) {
+        driver.setCheckType(0);
+        // A receipt left open by a run that was killed is cancelled first, as a cashier would.
+        if (n == 1 && driver.OpenCheck() != 0 && (driver.CancelCheck() != 0 || driver.OpenCheck() != 0))
+            return false;
+        if (n > 1 && driver.OpenCheck() != 0)
+            return false;
+        for (int k = 1; k <= 2; ++k) {
+            driver.setCheckType(1);
+            driver.setPrice(Currency::fromRaw(1000000 + n * 100 + k));
+            driver.setQuantity(1);
+            driver.setTax1(1);
+            driver.setDepartment(1);
+            driver.setPaymentTypeSign(4);
+            driver.setPaymentItemSign(1);
+            driver.setSumm1Enabled(false);
+            driver.setStringForPrinting(QStringLiteral("Товар %1").arg(k));
+            if (driver.FNOperation() != 0)
+                return false;
+        }
+        if (driver.CheckSubTotal() != 0)
+            return false;
+        driver.setSumm1(driver.Summ1());
+        driver.setTaxType(1);
+        if (driver.FNCloseCheckEx() != 0)
+            return false;
+        std::printf("receipt %d\n", driver.DocumentNumber());
+        std::fflush(stdout);
+    }
+    return true;
+}
+
+bool Documents(TFendrix& driver)
+{
+    if (driver.FNGetStatus() != 0)
+        return false;
+    const int last = driver.DocumentNumber();
+    std::printf("last %d\n", last);
+    for (int number = 1; number <= last; ++number) {
+        driver.setDocumentNumber(number);
+        if (driver.FNFindDocument() != 0)
+            return false;
+        std::printf("document %d %s\n", driver.DocumentNumber(), qPrintable(driver.FiscalSignAsString()));
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 3)
+        return 2;
+    SetFendrixBackendFactory(CreateEmulatorBackend);
+    TEmuWorldConfig config = EmuWorld().config();
+    config.devices[0].fnPhase = TEmuFNPhase::Fresh;
+    config.storeFile = args[1];
+    EmuWorld().reset(config);
+    TFendrix driver;
+    bool ok = false;
+    if (args[2] == QLatin1String("register"))
+        ok = Register(driver);
+    else if (args[2] == QLatin1String("sell") && args.size() > 3)
+        ok = Sell(driver, args[3].toInt());
+    else if (args[2] == QLatin1String("documents"))
+        ok = Documents(driver);
+    std::fflush(stdout);
+    if (!ok)
+        std::fprintf(stderr, "(%d) %s\n", driver.ResultCode(), qPrintable(driver.ResultCodeDescription()));
+    return ok ? 0 : 1;
+}
