@@ -11,11 +11,13 @@
 #include "wizard/fmuMain.h"
 #include "wizard/steps/fmuOFDExchangeState.h"
 #include "wizard/steps/fmuRNDISParams.h"
+#include "wizard/steps/fmuSearchDevice.h"
 #include "wizard/steps/fmuSelectNetType.h"
 #include "wizard/steps/fmuWiFiParams.h"
 
 #include "ScriptedDialogs.h"
 #include "driver/Fendrix.h"
+#include "emulator/EmuClock.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuTables.h"
@@ -30,6 +32,8 @@
 #include <QThread>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using enum TFendrixMember;
 
@@ -382,6 +386,55 @@ TEST_F(NetSteps, ClosingTheWindowDuringTheCheckWaitsForTheTask)
     EXPECT_FALSE(task.State().IsRunning());
     EXPECT_EQ(task.State().Text(), "Операция отменена");
     window.reset(); // the step's destructor finds the task ended
+}
+
+// Closing the window while a background operation runs: the operation was under way, the
+// window's destruction returns, and no worker calls the driver afterwards.
+TEST_F(NetSteps, ClosingTheWindowDuringABackgroundOperationEndsItsWork)
+{
+    const struct {
+        const char* operation;
+        std::function<const QWidget*()> start; // brings the window to the running operation
+        const char* runningText;               // the step's status while it runs
+    } cases[] = {
+        {"serial port search",
+            [this]() -> const QWidget* {
+                TEmuWorldConfig config = FreshWorld();
+                config.devices[0].baudCode = 0; // the last rate tried: the probes go on
+                config.clock = std::make_shared<TEmuSystemClock>(); // scripted delays really sleep
+                EmuWorld().reset(std::move(config));
+                InstallScriptedEmuUi();
+                EmuWorld().scripts().delay(LockPort, 40);
+                wizard::FreeDriver();
+                window = std::make_unique<wizard::TfmMain>(StepTable(), folder.path());
+                window->show();
+                ClickNext();
+                Control<QListWidget>(Controller().CurrentPage, "listBox")->setCurrentRow(0);
+                ClickNext();
+                return Step<TfmSearchDevice>();
+            },
+            "Поиск устройств.."},
+        {"link check waiting for the address",
+            [this]() -> const QWidget* { return StartEthernetCheckWithoutLease(); },
+            "Ожидание получения IP адреса..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.operation);
+        const QWidget* step = c.start();
+        ASSERT_NE(step, nullptr);
+        ASSERT_EQ(Controller().CurrentPage, step);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Status(step) == c.runningText; }, WaitMs));
+        // The worker is calling the driver right now.
+        const quint64 before = EmuWorld().journal().mark();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return EmuWorld().journal().mark() != before; }, WaitMs));
+
+        window->close();
+        window.reset();
+        EXPECT_EQ(Controller().MainWindow(), nullptr);
+        const quint64 mark = EmuWorld().journal().mark();
+        QTest::qWait(200);
+        EXPECT_EQ(EmuWorld().journal().mark(), mark);
+    }
 }
 
 TEST_F(NetSteps, BackRightAfterTheCheckStartedStopsItBeforeLeaving)
