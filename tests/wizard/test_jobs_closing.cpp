@@ -6,8 +6,15 @@
 #include "emulator/families/emuOFD.h"
 #include "emulator/families/emuTables.h"
 
+#include "emulator/EmuClock.h"
+
+#include <QDeadlineTimer>
 #include <QLabel>
 #include <QLineEdit>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
 
 using enum TFendrixMember;
 
@@ -19,6 +26,15 @@ TEmuWorldConfig RegisteredWorld()
     TEmuWorldConfig config;
     config.devices[0].fnPhase = TEmuFNPhase::Fiscalised;
     return config;
+}
+
+// Whether a call of the method has begun and not yet returned.
+bool CallRunning(TFendrixMember method)
+{
+    for (const auto& e : EmuWorld().journal().entries())
+        if (e.kind == TEmuJournalKind::Call && e.member == method && !e.finished)
+            return true;
+    return false;
 }
 } // namespace
 
@@ -97,4 +113,45 @@ TEST_F(JobSteps, AFailedClosingIsShownOnTheStepWithoutAnError)
     EXPECT_EQ(EmuFN::Phase(EmuWorld().device()), TEmuFNPhase::Fiscalised);
     ClickNext();
     EXPECT_TRUE(Shows("TfmSelectWorkType"));
+}
+
+// The jobs run on the window's thread: a close that comes while the closing call runs is
+// handled once the job has returned; the job finishes on its object, the window goes and no
+// call follows.
+TEST_F(JobSteps, ClosingTheWindowDuringTheClosingJobLetsItFinishThenEnds)
+{
+    TEmuWorldConfig config = RegisteredWorld();
+    config.clock = std::make_shared<TEmuSystemClock>(); // the scripted delay really sleeps
+    EmuWorld().reset(std::move(config));
+    InstallScriptedEmuUi();
+    window = std::make_unique<wizard::TfmMain>(StepTable(), folder.path());
+    window->show();
+    ToJobChoice();
+    EmuOFD::Deliver(EmuWorld().device(), -1);
+    ChooseJob(CloseFNJob);
+    ClickNext();
+    Control<QLineEdit>(Controller().CurrentPage, "edtCashier")->setText("Кассир");
+    EmuWorld().scripts().delay(FNCloseFiscalMode, 300);
+
+    std::atomic<bool> closedDuringCall{false};
+    wizard::TfmMain* target = window.get();
+    std::thread closer([&] {
+        const QDeadlineTimer deadline(10000);
+        while (!CallRunning(FNCloseFiscalMode) && !deadline.hasExpired())
+            QThread::msleep(1);
+        closedDuringCall = CallRunning(FNCloseFiscalMode);
+        QMetaObject::invokeMethod(target, "close", Qt::QueuedConnection);
+    });
+    const quint64 mark = Mark();
+    ClickNext();
+    closer.join();
+    ASSERT_TRUE(closedDuringCall);
+    EXPECT_TRUE(CallsSince(mark).endsWith("FNCloseFiscalMode→0; Disconnect→0")) << CallsSince(mark).toStdString();
+    EXPECT_EQ(EmuFN::Phase(EmuWorld().device()), TEmuFNPhase::Closed);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+
+    window.reset();
+    const quint64 after = Mark();
+    QTest::qWait(200);
+    EXPECT_EQ(Mark(), after);
 }
