@@ -52,11 +52,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     FScratch = FDir.filePath(QStringLiteral("settings.ini"));
     if (!ReadWhole(FTarget, FSaved, FError) || FSaved.isEmpty())
         return;
-    // The copy is private to this object and thrown away with the folder: it needs no
-    // atomic replacement and no wait for the disk, only a check that it was written whole.
-    QFile scratch(FScratch);
-    if (!scratch.open(QIODevice::WriteOnly) || scratch.write(FSaved) != FSaved.size() || !scratch.flush())
-        FError = scratch.errorString();
+    WriteFileAtomically(FScratch, FSaved, &FError);
 }
 
 } // namespace settings_detail

@@ -5,12 +5,12 @@
 #include "common/CodePage.h"
 #include "common/Hex.h"
 #include "common/RNM.h"
+#include "common/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextStream>
 #include <algorithm>
 
@@ -571,12 +571,7 @@ int DoExportTables(TEmuCall& call)
     const QString name = call.inString(FileName).trimmed();
     if (name.isEmpty())
         return NoFileName(call);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return EmuCode::BadArgument;
-    QTextStream out(&file);
-    out.setEncoding(QStringConverter::Utf8);
-    out << "table;row;field;value" << eol;
+    QString out = QStringLiteral("table;row;field;value") + QLatin1String(eol);
     auto& state = call.device().state<TEmuTablesState>();
     for (auto it = state.schema.constBegin(); it != state.schema.constEnd(); ++it)
         for (int r = 1; r <= it->rows; ++r)
@@ -584,12 +579,9 @@ int DoExportTables(TEmuCall& call)
                 const QVariant value = Stored(call.device(), state, it.key(), r, f);
                 const QString text = it->fields[f - 1].text ? CsvText(Win1251ToString(value.toByteArray()))
                                                             : QString::number(quint32(value.toLongLong()));
-                out << it.key() << ';' << r << ';' << f << ';' << text << eol;
+                out += QStringLiteral("%1;%2;%3;").arg(it.key()).arg(r).arg(f) + text + QLatin1String(eol);
             }
-    out.flush();
-    if (out.status() != QTextStream::Ok || !file.commit())
-        return EmuCode::BadArgument;
-    return EmuCode::Ok;
+    return WriteFileAtomically(name, out.toUtf8()) ? EmuCode::Ok : EmuCode::BadArgument;
 }
 
 // Applies one line of a tables file; a positive code when the line is refused.
