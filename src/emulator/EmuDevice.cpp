@@ -7,6 +7,23 @@
 
 namespace {
 
+// A record's bytes as this program writes them, with its growing lists.
+QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, std::vector<TEmuStateWriter::TList>& lists)
+{
+    return EmuEncode([&](QDataStream& stream) {
+        TEmuStateWriter writer(stream);
+        codec.save(state, writer);
+        lists = std::move(writer.lists);
+    });
+}
+
+// What the store remembers of a growing list: its length and its first and last elements.
+template <typename TKept>
+TKept Kept(const TEmuStateWriter::TList& list)
+{
+    return {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
+}
+
 // The store holds the transaction for a scope: begin() and commit() always paired.
 class TTransaction {
 public:
@@ -89,23 +106,17 @@ void TEmuDevice::load(TSlot& slot)
         data = FStore->rows(FKey, family, PiecesList).join();
     else
         data.remove(0, 1);
-    {
-        QDataStream stream(data);
-        stream.setVersion(QDataStream::Qt_6_4);
+    const bool readable = EmuDecode(data, [&](QDataStream& stream) {
         TEmuStateReader reader(stream, [this, &family](int list) { return FStore->rows(FKey, family, list); });
         slot.codec->load(*slot.state, reader);
-        if (stream.status() != QDataStream::Ok)
-            qWarning("The emulated register %s: the kept record %s is unreadable", qPrintable(FKey), qPrintable(family));
-    }
+    });
+    if (!readable)
+        qWarning("The emulated register %s: the kept record %s is unreadable", qPrintable(FKey), qPrintable(family));
     // What the store now holds, as this program writes it.
-    QByteArray bytes;
-    QDataStream stream(&bytes, QIODevice::WriteOnly);
-    stream.setVersion(QDataStream::Qt_6_4);
-    TEmuStateWriter writer(stream);
-    slot.codec->save(*slot.state, writer);
-    slot.saved = bytes;
-    for (const auto& list : writer.lists)
-        slot.lists.push_back({list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0});
+    std::vector<TEmuStateWriter::TList> lists;
+    slot.saved = Encode(*slot.codec, *slot.state, lists);
+    for (const auto& list : lists)
+        slot.lists.push_back(Kept<TList>(list));
 }
 
 void TEmuDevice::sync()
@@ -140,16 +151,12 @@ bool TEmuDevice::write()
     for (TSlot* slot : FTouched) {
         slot->touched = false;
         const QString family = QString::fromLatin1(slot->codec->family);
-        QByteArray bytes;
-        bytes.reserve(slot->saved.size() + 256);
-        QDataStream stream(&bytes, QIODevice::WriteOnly);
-        stream.setVersion(QDataStream::Qt_6_4);
-        TEmuStateWriter writer(stream);
-        slot->codec->save(*slot->state, writer);
+        std::vector<TEmuStateWriter::TList> lists;
+        const QByteArray bytes = Encode(*slot->codec, *slot->state, lists);
         bool changed = bytes != slot->saved;
-        slot->lists.resize(writer.lists.size());
-        for (size_t i = 0; i < writer.lists.size(); ++i) {
-            const auto& list = writer.lists[i];
+        slot->lists.resize(lists.size());
+        for (size_t i = 0; i < lists.size(); ++i) {
+            const auto& list = lists[i];
             TList& kept = slot->lists[i];
             // Rows already kept stay as long as the list only grew since.
             const bool grew = kept.count == 0
@@ -163,7 +170,7 @@ bool TEmuDevice::write()
             for (qsizetype n = from; n < list.count; ++n)
                 FStore->putRow(FKey, family, int(i), n, list.row(n));
             changed = changed || list.count != from;
-            kept = {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
+            kept = Kept<TList>(list);
         }
         if (!changed)
             continue;

@@ -11,6 +11,28 @@
 #include <typeindex>
 #include <vector>
 
+// The bytes of a record as the store keeps them: `write` fills a data stream in the store's
+// stream version held in memory (nothing here touches a file).
+template <typename Fn>
+QByteArray EmuEncode(Fn&& write)
+{
+    QByteArray bytes;
+    QDataStream stream(&bytes, QIODevice::WriteOnly);
+    stream.setVersion(QDataStream::Qt_6_4);
+    write(stream);
+    return bytes;
+}
+
+// Reads bytes written by EmuEncode; false when they were unreadable.
+template <typename Fn>
+bool EmuDecode(const QByteArray& bytes, Fn&& read)
+{
+    QDataStream stream(bytes);
+    stream.setVersion(QDataStream::Qt_6_4);
+    read(stream);
+    return stream.status() == QDataStream::Ok;
+}
+
 // The configuration of a device as a state record of its own (kept like the families').
 struct TEmuConfigRecord : TEmuFamilyState {
     explicit TEmuConfigRecord(TEmuDeviceConfig value) : config(std::move(value)) {}

@@ -168,12 +168,7 @@ void Growing(TEmuStateWriter& out, const QList<T>& items, Id identity)
     const QList<T>* list = &items;
     out.lists.push_back({items.size(), [list, identity](qsizetype i) { return quint64(identity((*list)[i])); },
         [list](qsizetype i) {
-            QByteArray bytes;
-            QDataStream stream(&bytes, QIODevice::WriteOnly);
-            stream.setVersion(QDataStream::Qt_6_4);
-            TOut io(stream);
-            io.item(const_cast<T&>((*list)[i]));
-            return bytes;
+            return EmuEncode([&](QDataStream& stream) { TOut(stream).item(const_cast<T&>((*list)[i])); });
         }});
 }
 
@@ -184,12 +179,8 @@ void Growing(TEmuStateReader& in, QList<T>& items)
     const QList<QByteArray> rows = in.nextList();
     items.reserve(rows.size());
     for (const QByteArray& row : rows) {
-        QDataStream stream(row);
-        stream.setVersion(QDataStream::Qt_6_4);
-        TIn io(stream);
         T value{};
-        io.item(value);
-        if (stream.status() != QDataStream::Ok)
+        if (!EmuDecode(row, [&](QDataStream& stream) { TIn(stream).item(value); }))
             in.data.setStatus(QDataStream::ReadCorruptData);
         items.append(std::move(value));
     }

@@ -1,10 +1,10 @@
 #include "EmuWorld.h"
 
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateCodec.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -61,34 +61,33 @@ const QString LogicalDevicesFamily = QStringLiteral("logical devices");
 
 QByteArray LogicalDevicesBytes(const TEmuLogicalDevices& devices)
 {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setVersion(QDataStream::Qt_6_4);
-    out << qint32(devices.active) << qint32(devices.records.size());
-    for (const TEmuLogicalDevice& d : devices.records)
-        out << qint32(d.number) << d.name << qint32(d.baudRate) << qint32(d.comNumber) << d.computerName << qint32(d.timeout);
-    return bytes;
+    return EmuEncode([&](QDataStream& out) {
+        out << qint32(devices.active) << qint32(devices.records.size());
+        for (const TEmuLogicalDevice& d : devices.records)
+            out << qint32(d.number) << d.name << qint32(d.baudRate) << qint32(d.comNumber) << d.computerName
+                << qint32(d.timeout);
+    });
 }
 
 bool ReadLogicalDevices(const QByteArray& bytes, TEmuLogicalDevices& devices)
 {
-    QDataStream in(bytes);
-    in.setVersion(QDataStream::Qt_6_4);
     TEmuLogicalDevices read;
-    qint32 active = 0, count = 0;
-    in >> active >> count;
-    for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
-        TEmuLogicalDevice d;
-        qint32 number = 0, baudRate = 0, comNumber = 0, timeout = 0;
-        in >> number >> d.name >> baudRate >> comNumber >> d.computerName >> timeout;
-        d.number = number;
-        d.baudRate = baudRate;
-        d.comNumber = comNumber;
-        d.timeout = timeout;
-        read.records.append(d);
-    }
-    read.active = active;
-    if (in.status() != QDataStream::Ok)
+    const bool ok = EmuDecode(bytes, [&](QDataStream& in) {
+        qint32 active = 0, count = 0;
+        in >> active >> count;
+        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+            TEmuLogicalDevice d;
+            qint32 number = 0, baudRate = 0, comNumber = 0, timeout = 0;
+            in >> number >> d.name >> baudRate >> comNumber >> d.computerName >> timeout;
+            d.number = number;
+            d.baudRate = baudRate;
+            d.comNumber = comNumber;
+            d.timeout = timeout;
+            read.records.append(d);
+        }
+        read.active = active;
+    });
+    if (!ok)
         return false;
     devices = read;
     return true;
