@@ -1,10 +1,8 @@
 #include "pages/service/fmuConnectionTest.h"
 
 #include "common/FormBuilder.h"
-#include "common/NotifyThread.h"
 #include "common/SystemUtils.h"
 #include "common/Texts.h"
-#include "pages/service/LinkTestDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -28,7 +26,7 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
       lblTimeLeft(NewLabel(this, "lblTimeLeft", QStringLiteral("0"))),
       lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0"))),
       btnStart(NewButton(this, "btnStart", GetRes("Начать"), [this] { btnStartClick(); })),
-      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; })),
+      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FRun.RequestStop(); })),
       chkCheckFM(NewCheckBox(this, "chkCheckFM", GetRes("Связь с ФН"))),
       chkUseShortStatus(NewCheckBox(this, "chkUseShortStatus", GetRes("Использовать короткий запрос"))),
       chbStopOnError(NewCheckBox(this, "chbStopOnError", GetRes("Остановка при ошибке"))),
@@ -62,34 +60,20 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
     Bind(chkUseShortStatus, &QCheckBox::toggled, this, [this](bool on) { FShortStatus = on; });
 }
 
-TfmConnectionTest::~TfmConnectionTest()
-{
-    FStopFlag = true;
-    const TFendrixUnlock unlock; // the worker may be waiting for a driver lock of this thread
-    FThread.reset(); // waits for the worker; the hand-back is not run any more
-}
+TfmConnectionTest::~TfmConnectionTest() = default;
 
-void TfmConnectionTest::StopWorkers() { StopAndWait(); }
-
-void TfmConnectionTest::StopAndWait()
-{
-    FStopFlag = true;
-    if (FThread) {
-        const TFendrixUnlock unlock;
-        FThread->WaitFor();
-    }
-}
+void TfmConnectionTest::StopWorkers() { FRun.StopAndWait(); }
 
 void TfmConnectionTest::EnableButtons(bool value)
 {
     TPage::EnableButtons(value);
     if (value)
-        EnableStart(!FRunning);
+        EnableStart(!FRun.Running());
 }
 
 void TfmConnectionTest::closeEvent(QCloseEvent* event)
 {
-    FStopFlag = true;
+    FRun.RequestStop();
     TPage::closeEvent(event);
 }
 
@@ -103,8 +87,7 @@ void TfmConnectionTest::EnableStart(bool enabled)
 
 void TfmConnectionTest::btnStartClick()
 {
-    // A test still running ends first: its worker must see the stop flag before it is cleared.
-    StopAndWait();
+    FRun.StopAndWait(); // a test still running ends first
     const TDriverRef driver = Driver();
     {
         const TFendrixLock lock(*driver);
@@ -113,24 +96,19 @@ void TfmConnectionTest::btnStartClick()
     }
     FRepCount = 0;
     FErrCount = 0;
-    FStopFlag = false;
     FStopOnError = chbStopOnError->isChecked();
     FCheckFM = chkCheckFM->isChecked();
     FShortStatus = chkUseShortStatus->isChecked();
-    FRunning = true;
     EnableStart(false);
     const quint32 tickCount = GetTickCount();
-    FThread.reset();
-    FDriver = driver;
-    FThread = std::make_unique<TNotifyThread>([this, driver, tickCount] { Execute(*driver, tickCount); });
-    FThread->setOnTerminate([this] { ThreadFinished(); });
-    FThread->start();
+    FRun.Start(driver, [this, tickCount](TDriver& used) { Execute(used, tickCount); },
+        [this](std::exception_ptr error) { ThreadFinished(error); });
     FTimer.start();
 }
 
 void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
 {
-    while (!FStopFlag) {
+    while (!FRun.StopRequested()) {
         const int repCount = ++FRepCount;
         int result = 0;
         {
@@ -154,14 +132,12 @@ void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
     }
 }
 
-void TfmConnectionTest::ThreadFinished()
+void TfmConnectionTest::ThreadFinished(std::exception_ptr error)
 {
     FTimer.stop();
-    DisconnectAndLetGo(FDriver);
-    FRunning = false;
     EnableStart(true);
     // A driver error that ended the worker is shown; the page is idle again either way.
-    if (std::exception_ptr error = FThread ? FThread->FatalException() : nullptr)
+    if (error)
         HandleException(error);
 }
 

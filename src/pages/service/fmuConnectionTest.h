@@ -1,17 +1,17 @@
 #pragma once
 // The page "Проверка связи": a worker repeats one status request until stopped and the page
 // shows the request rate and the error rate; a second group times the printing of 100 lines.
+#include "pages/service/LinkTestDriver.h"
 #include "shell/Page.h"
 
 #include <QTimer>
 #include <atomic>
-#include <memory>
+#include <exception>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TDriver;
-class TNotifyThread;
 
 class TfmConnectionTest : public TPage {
     Q_OBJECT
@@ -37,7 +37,7 @@ public:
     QPushButton* btnConnectionTest;
     QLineEdit* edtTime;
 
-    bool Running() const { return FRunning; }
+    bool Running() const { return FRun.Running(); }
     int RepCount() const { return FRepCount; }
     int ErrCount() const { return FErrCount; }
 
@@ -48,11 +48,10 @@ private:
     void btnStartClick();
     void btnConnectionTestClick();
     void Execute(TDriver& driver, quint32 tickCount);
-    void ThreadFinished();
+    // The run's end on the user-interface thread, with the exception that ended the worker.
+    void ThreadFinished(std::exception_ptr error);
     void UpdateInfo();
     void EnableStart(bool enabled);
-    // Stops a running test and waits until its worker has ended and its finish has run.
-    void StopAndWait();
 
     // Written by the worker, read by the timer on the user-interface thread.
     std::atomic<int> FSpeed{0};
@@ -62,13 +61,9 @@ private:
     std::atomic<int> FErrCount{0};
     std::atomic<int> FResultCode{0};
     std::atomic<bool> FStopOnError{false};
-    std::atomic<bool> FStopFlag{false};
     // The two boxes the worker reads on every pass, mirrored from the user-interface thread.
     std::atomic<bool> FCheckFM{false};
     std::atomic<bool> FShortStatus{false};
     QTimer FTimer;
-    bool FRunning = false;
-    // The program's driver object the running test uses, kept to the test's end.
-    std::shared_ptr<TDriver> FDriver;
-    std::unique_ptr<TNotifyThread> FThread;
+    TLinkTestRun FRun;
 };

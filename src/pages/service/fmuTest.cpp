@@ -2,9 +2,7 @@
 
 #include "common/FormBuilder.h"
 #include "common/IntText.h"
-#include "common/NotifyThread.h"
 #include "common/Texts.h"
-#include "pages/service/LinkTestDriver.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -40,7 +38,7 @@ TfmTest::TfmTest(QWidget* parent)
       lblErrorCount(NewLabel(this, "lblErrorCount", QStringLiteral("0"))),
       lblError(NewLabel(this, "lblError")),
       btnStart(NewButton(this, "btnStart", GetRes("Начать"), [this] { btnStartClick(); })),
-      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; }))
+      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FRun.RequestStop(); }))
 {
     setWindowTitle(GetRes("Тест"));
     btnStop->setEnabled(false);
@@ -62,23 +60,9 @@ TfmTest::TfmTest(QWidget* parent)
     Bind(&FTimer, &QTimer::timeout, this, [this] { UpdateInfo(); });
 }
 
-TfmTest::~TfmTest()
-{
-    FStopFlag = true;
-    const TFendrixUnlock unlock; // the worker may be waiting for a driver lock of this thread
-    FThread.reset(); // waits for the worker; the hand-back is not run any more
-}
+TfmTest::~TfmTest() = default;
 
-void TfmTest::StopWorkers() { StopAndWait(); }
-
-void TfmTest::StopAndWait()
-{
-    FStopFlag = true;
-    if (FThread) {
-        const TFendrixUnlock unlock;
-        FThread->WaitFor();
-    }
-}
+void TfmTest::StopWorkers() { FRun.StopAndWait(); }
 
 void TfmTest::EnableStart(bool enabled)
 {
@@ -90,35 +74,29 @@ void TfmTest::EnableButtons(bool value)
 {
     TPage::EnableButtons(value);
     if (value)
-        EnableStart(!FRunning);
+        EnableStart(!FRun.Running());
 }
 
 void TfmTest::closeEvent(QCloseEvent* event)
 {
-    FStopFlag = true;
+    FRun.RequestStop();
     TPage::closeEvent(event);
 }
 
 void TfmTest::btnStartClick()
 {
-    // A test still running ends first: its worker must see the stop flag before it is cleared.
-    StopAndWait();
+    FRun.StopAndWait(); // a test still running ends first
     const TDriverRef driver = Driver();
     FRepCount = 0;
     FTotalCount = StrToInt(edtCount->text());
     lblError->clear();
-    FStopFlag = false;
     FStopOnError = chkStopOnError->isChecked();
     FErrCount = 0;
     FResultCode = 0;
     FResultDescription.clear();
-    FRunning = true;
     EnableStart(false);
-    FThread.reset();
-    FDriver = driver;
-    FThread = std::make_unique<TNotifyThread>([this, driver] { RunCycles(*driver); });
-    FThread->setOnTerminate([this] { ThreadFinished(); });
-    FThread->start();
+    FRun.Start(driver, [this](TDriver& used) { RunCycles(used); },
+        [this](std::exception_ptr error) { ThreadFinished(error); });
     FTimer.start();
 }
 
@@ -142,9 +120,9 @@ void TfmTest::RunCycles(TDriver& driver)
         const TFendrixLock lock(driver);
         driver.WaitForPrinting();
     };
-    while (!FStopFlag) {
+    while (!FRun.StopRequested()) {
         const int repCount = ++FRepCount;
-        for (int line = 0; line < LinesPerCycle && !FStopFlag; ++line) {
+        for (int line = 0; line < LinesPerCycle && !FRun.StopRequested(); ++line) {
             if (Failed(driver, [&driver] {
                     driver.setStringForPrinting(GetRandomStr());
                     return driver.PrintString();
@@ -158,7 +136,7 @@ void TfmTest::RunCycles(TDriver& driver)
             }))
             return;
         waitForPrinting();
-        for (int reg = FirstCashRegister; reg <= LastCashRegister && !FStopFlag; ++reg)
+        for (int reg = FirstCashRegister; reg <= LastCashRegister && !FRun.StopRequested(); ++reg)
             if (Failed(driver, [&driver, reg] {
                     driver.setRegisterNumber(reg);
                     return driver.GetCashReg();
@@ -178,14 +156,11 @@ void TfmTest::RunCycles(TDriver& driver)
     }
 }
 
-void TfmTest::ThreadFinished()
+void TfmTest::ThreadFinished(std::exception_ptr error)
 {
     FTimer.stop();
-    DisconnectAndLetGo(FDriver);
-    FRunning = false;
     EnableStart(true);
     UpdateInfo();
-    const std::exception_ptr error = FThread ? FThread->FatalException() : nullptr;
     if (error) {
         // A driver error that ended the worker: shown in the page and in the error box.
         lblError->setText(GetRes("Ошибка: ") + ExceptionMessage(error));

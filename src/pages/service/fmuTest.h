@@ -1,17 +1,17 @@
 #pragma once
 // The page "Тест": a worker runs cycles of printing random lines, cutting, reading cash
 // registers and opening and cancelling a receipt, and counts the failures.
+#include "pages/service/LinkTestDriver.h"
 #include "shell/Page.h"
 
 #include <QTimer>
 #include <atomic>
-#include <memory>
+#include <exception>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class TDriver;
-class TNotifyThread;
 
 // A random print line: 0 to 39 characters, each a Cyrillic capital from "А" to "У" (bytes
 // C0 to D3 of Windows-1251).
@@ -35,7 +35,7 @@ public:
     QPushButton* btnStart;
     QPushButton* btnStop;
 
-    bool Running() const { return FRunning; }
+    bool Running() const { return FRun.Running(); }
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -49,9 +49,8 @@ private:
     // result ends the test.
     template <typename Call>
     bool Failed(TDriver& driver, Call call);
-    void ThreadFinished();
-    // Stops a running test and waits until its worker has ended and its finish has run.
-    void StopAndWait();
+    // The run's end on the user-interface thread, with the exception that ended the worker.
+    void ThreadFinished(std::exception_ptr error);
     void EnableStart(bool enabled);
     void UpdateInfo();
 
@@ -61,10 +60,6 @@ private:
     std::atomic<int> FResultCode{0};
     QString FResultDescription; // written by the worker, read after it has ended
     std::atomic<bool> FStopOnError{false};
-    std::atomic<bool> FStopFlag{false};
     QTimer FTimer;
-    bool FRunning = false;
-    // The program's driver object the running test uses, kept to the test's end.
-    std::shared_ptr<TDriver> FDriver;
-    std::unique_ptr<TNotifyThread> FThread;
+    TLinkTestRun FRun;
 };
