@@ -1,5 +1,6 @@
 #include "BrowseComputer.h"
 #include "Dialogs.h"
+#include "FitText.h"
 #include "SystemUtils.h"
 
 #include <QComboBox>
@@ -52,6 +53,7 @@ TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& computerName,
     layout->addLayout(buttonRow);
     updateButtons();
     adjustSize();
+    KeepTitleWhole(this); // the program's title can be longer than the dialog's contents
     CenterWindow(this);
 }
 
