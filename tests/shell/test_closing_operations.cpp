@@ -56,7 +56,7 @@ struct TOperation {
     TPage* (*page)(TPages& pages);
     std::function<void(TPage*)> start; // returns when the loop has ended or the worker runs
     TFendrixMember step; // a call it repeats, slowed down so that the close comes mid-run
-    int entries = 30;    // the journal entries it makes before the window closes
+    int entries = 30;    // the journal entries it makes, at least, before the window closes
 };
 
 template <typename T>
@@ -158,12 +158,13 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
         TPage* page = op.page(window->Pages());
         ASSERT_NE(page, nullptr);
         driver = Driver();
-        // Closes the window once the operation has gone some way.
+        // Closes the window once the operation has gone some way and reached the repeated call
+        // (how many entries come before it varies: waiting for the printer polls the status).
         const quint64 begin = Progress();
         QTimer closer;
         closer.setInterval(0);
         QObject::connect(&closer, &QTimer::timeout, [&] {
-            if (Progress() >= begin + quint64(op.entries)) {
+            if (Progress() >= begin + quint64(op.entries) && EmuCallCount(op.step) > 0) {
                 closer.stop();
                 window->close();
                 closed = true;
@@ -171,8 +172,8 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
         });
         closer.start();
         op.start(page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, WaitMs)) << "the window was closed";
-        EXPECT_GT(EmuCallCount(op.step), 0) << "the operation was under way";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, WaitMs))
+            << "the operation reached its repeated call and the window was closed";
         const quint64 atEnd = Progress();
         QTest::qWait(20);
         EXPECT_EQ(Progress(), atEnd) << "nothing runs after the close";
