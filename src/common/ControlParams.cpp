@@ -221,27 +221,36 @@ TValueNames Append(const TValueNames& names, const QString& segment)
     return {names.name + QLatin1Char('.') + segment, names.legacy + QLatin1Char('.') + segment};
 }
 
+// Visits every stored control under `control`. With `within` (a widget under `control`), only
+// the branch that leads to it is walked and only the controls inside it are visited.
 template <typename Visit>
-void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit)
+void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit, const QWidget* within = nullptr)
 {
     for (QWidget* child : ChildWidgets(control)) {
+        const QWidget* inner = within;
+        if (within) {
+            if (child == within)
+                inner = nullptr;
+            else if (!child->isAncestorOf(within))
+                continue;
+        }
         if (Skipped(child))
             continue;
         if (QtInner(child)) {
-            Walk(prefix, child, visit);
+            Walk(prefix, child, visit, inner);
             continue;
         }
         if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
             Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
                                                                   : prefix.legacy},
-                child, visit);
+                child, visit, inner);
             continue;
         }
         const TValueNames names = Append(prefix, child->objectName());
         const TControlRule* rule = RuleFor(child);
         if (!rule)
-            Walk(names, child, visit);
-        else
+            Walk(names, child, visit, inner);
+        else if (!inner)
             visit(names, child, *rule);
     }
 }
@@ -264,7 +273,7 @@ void SaveControlParams(const QString& prefix, const QWidget* control, QSettings&
     });
 }
 
-void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store)
+void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within)
 {
     Walk({prefix, prefix}, control, [&store](const TValueNames& names, QWidget* w, const TControlRule& rule) {
         QVariant stored = store.value(names.name);
@@ -277,7 +286,7 @@ void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store
         }
         if (stored.isValid())
             LoadValue(stored, w, rule);
-    });
+    }, within);
 }
 
 void MarkLayoutOnly(QWidget* container, bool earlierSegment)

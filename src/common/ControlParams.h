@@ -25,7 +25,9 @@ void SaveControlParams(const QString& prefix, const QWidget* control, QSettings&
 // Sets every control whose value is stored; a control without a stored value stays as it is.
 // A value found only under the name that earlier versions gave (layout-only containers as
 // segments) is loaded, stored again under the right name and removed under the old one.
-void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store);
+// With `within` (a widget under `control`) only the controls inside it are set, named as
+// from `control`.
+void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within = nullptr);
 
 // Marks a container that exists only to lay out or scroll its content: it adds no segment
 // to the stored names of the controls inside it. `earlierSegment`: earlier versions named it

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 // Set when the pages' operations are to end (the main window closes); a new page list starts
@@ -55,9 +56,14 @@ TPages::TPages() { PagesStopping = false; }
 
 TPages::~TPages()
 {
-    // Each page's destructor removes it from the list.
-    while (Count() > 0)
-        delete FList.front();
+    // Each page's destructor removes it from the list; places still waiting go with the list.
+    for (;;) {
+        const auto made = std::find_if(FList.begin(), FList.end(), [](const TSlot& slot) { return slot.page; });
+        if (made == FList.end())
+            break;
+        delete made->page;
+    }
+    FList.clear();
     PagesStopping = false;
 }
 
@@ -65,43 +71,98 @@ TPage* TPages::Items(int index) const
 {
     if (!ValidIndex(index))
         RaiseError(QStringLiteral("Индекс списка вне допустимого диапазона (%1)").arg(index));
-    return FList[static_cast<size_t>(index)];
+    return Make(static_cast<size_t>(index));
 }
 
 int TPages::GetItemIndex(const TPage* page) const
 {
-    const auto it = std::find(FList.begin(), FList.end(), page);
+    if (!page)
+        return -1;
+    const auto it = std::find_if(FList.begin(), FList.end(), [page](const TSlot& slot) { return slot.page == page; });
     return it == FList.end() ? -1 : static_cast<int>(it - FList.begin());
 }
 
 TPage* TPages::InsertItem(TPage* page)
 {
-    FList.push_back(page);
+    FList.push_back({page, nullptr, {}});
     page->FOwner = this;
     return page;
+}
+
+void TPages::InsertLater(const QMetaObject* pageClass, std::function<TPage*()> make)
+{
+    FList.push_back({nullptr, pageClass, std::move(make)});
+}
+
+TPage* TPages::Make(size_t index) const
+{
+    TSlot& slot = FList[index];
+    if (slot.page || !slot.make)
+        return slot.page;
+    // Taken out first: a page that needs itself while it is being made is not made twice.
+    std::function<TPage*()> make = std::exchange(slot.make, nullptr);
+    TPage* page = nullptr;
+    try {
+        page = make();
+    } catch (...) {
+        FList[index].make = std::move(make); // tried again when next needed
+        throw;
+    }
+    FList[index].page = page;
+    page->FOwner = const_cast<TPages*>(this);
+    if (FOnMade)
+        FOnMade(page);
+    return page;
+}
+
+bool TPages::MakeNext() const
+{
+    for (size_t i = 0; i < FList.size(); ++i)
+        if (!FList[i].page && FList[i].make) {
+            Make(i);
+            return true;
+        }
+    return false;
 }
 
 void TPages::RemoveItem(TPage* page)
 {
     page->FOwner = nullptr;
-    FList.erase(std::remove(FList.begin(), FList.end(), page), FList.end());
+    FList.erase(std::remove_if(FList.begin(), FList.end(), [page](const TSlot& slot) { return slot.page == page; }),
+        FList.end());
     if (FList.empty())
-        std::vector<TPage*>().swap(FList);
+        std::vector<TSlot>().swap(FList);
+}
+
+TPage* TPages::Find(const QMetaObject* pageClass, const std::function<bool(TPage*)>& is) const
+{
+    for (size_t i = 0; i < FList.size(); ++i) {
+        TPage* page = FList[i].page;
+        if (!page) {
+            const QMetaObject* waiting = FList[i].pageClass;
+            // A class that is no kind of the one asked for is left unmade.
+            if (!FList[i].make || (waiting && pageClass && !waiting->inherits(pageClass)))
+                continue;
+            page = Make(i);
+        }
+        if (page && is(page))
+            return page;
+    }
+    return nullptr;
 }
 
 TPage* TPages::PageByClass(const QMetaObject& pageClass) const
 {
-    for (TPage* page : FList)
-        if (page->metaObject()->inherits(&pageClass))
-            return page;
-    return nullptr;
+    return Find(&pageClass, [&pageClass](TPage* page) { return page->metaObject()->inherits(&pageClass); });
 }
 
 void TPages::StopWorkers()
 {
     PagesStopping = true;
-    for (TPage* page : FList)
-        page->StopWorkers();
+    // Pages not made yet run nothing. A worker's end may free a page: the list is read anew.
+    for (size_t i = 0; i < FList.size(); ++i)
+        if (TPage* page = FList[i].page)
+            page->StopWorkers();
 }
 
 TPageBracket::TPageBracket(TBaseForm& form) : FForm(form)

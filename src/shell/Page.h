@@ -7,6 +7,7 @@
 
 #include <QEventLoop>
 #include <QPointer>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,6 +60,10 @@ private:
 };
 
 // The owning list of pages: frees every page it holds when it is destroyed.
+// A place in the list may be taken by a page that is made only when it is first needed
+// (InsertLater): Items and PageByClass make it then, so that to every caller the list holds
+// all its pages, in their order, from the start. A page made so is announced to the list's
+// OnMade handler before the call that needed it returns.
 class TPages {
 public:
     TPages();
@@ -67,30 +72,47 @@ public:
     ~TPages();
 
     int Count() const { return static_cast<int>(FList.size()); }
-    // The page at the index; a bad index raises an error.
+    // The page at the index, made now if it was not yet; a bad index raises an error.
     TPage* Items(int index) const;
     int GetItemIndex(const TPage* page) const;
     bool ValidIndex(int index) const { return index >= 0 && index < Count(); }
     // Appends the page and makes this list its owner.
     TPage* InsertItem(TPage* page);
+    // Appends a place for a page that `make` creates when it is first needed; `pageClass` is
+    // its class (null when not known: PageByClass then makes it to see).
+    void InsertLater(const QMetaObject* pageClass, std::function<TPage*()> make);
+    void SetOnMade(std::function<void(TPage*)> handler) { FOnMade = std::move(handler); }
+    // True when the page at the index exists already.
+    bool Made(int index) const { return ValidIndex(index) && FList[static_cast<size_t>(index)].page; }
+    // Makes the first page that waits to be made; false when none waits.
+    bool MakeNext() const;
     // Removes the page (which then has no owner).
     void RemoveItem(TPage* page);
-    // The first page in list order of the class or a descendant of it; null when there is none.
+    // The first page in list order of the class or a descendant of it (made now when it
+    // waits); null when there is none.
     TPage* PageByClass(const QMetaObject& pageClass) const;
     template <typename T>
     T* PageByClass() const
     {
-        for (TPage* page : FList)
-            if (auto* found = dynamic_cast<T*>(page))
-                return found;
-        return nullptr;
+        return dynamic_cast<T*>(Find(&T::staticMetaObject, [](TPage* page) { return dynamic_cast<T*>(page) != nullptr; }));
     }
     // Ends every page operation: the loops that process window messages stop at their next
     // pass (ProcessPageMessages), then the workers of every page stop and are waited for.
     void StopWorkers();
 
 private:
-    std::vector<TPage*> FList;
+    struct TSlot {
+        TPage* page = nullptr;
+        const QMetaObject* pageClass = nullptr; // of a page still to be made
+        std::function<TPage*()> make;
+    };
+    // The first page in list order that `is` accepts; a page still to be made is made when
+    // its class may be one that `pageClass` names.
+    TPage* Find(const QMetaObject* pageClass, const std::function<bool(TPage*)>& is) const;
+    TPage* Make(size_t index) const;
+
+    mutable std::vector<TSlot> FList;
+    std::function<void(TPage*)> FOnMade;
 };
 
 // The frame of every page operation: disables the form's buttons (the notifier reports the

@@ -230,6 +230,8 @@ void TfmMain::CreateControls()
 void TfmMain::FormCreate(const std::vector<TPageGroup>& groups)
 {
     PageNotifier().setOnChange([this](TPageNotifier* sender, TChangeType change) { PagesChanged(sender, change); });
+    // The pages made after the start read the copy of the settings that the start read.
+    FStoreKept.emplace();
     CreatePages(groups);
     FitListBox();
     InitializePages();
@@ -243,10 +245,20 @@ void TfmMain::FormCreate(const std::vector<TPageGroup>& groups)
 
 void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
 {
+    // Every group and every page has its place in the list from the start; a page itself is
+    // made when it is first needed (its group is shown, or it is looked up), or else while the
+    // program waits for the user once the window is up.
+    FPages->SetOnMade([this](TPage* page) { PageMade(page); });
     for (const TPageGroup& group : groups) {
         TfmTabbedPage* page = AddTabbedPage(group.caption);
-        for (TPageFactory create : group.pages)
+        const int first = FPages->Count();
+        for (const TPageFactory& create : group.pages)
             AddTabItem(page, create);
+        const int end = FPages->Count();
+        page->SetPageMaker([this, first, end] {
+            for (int i = first; i < end; ++i)
+                FPages->Items(i);
+        });
     }
     // Qt asks to polish every new widget soon; a page is polished when it is first shown, so
     // the pages nobody looks at never pay for it.
@@ -270,16 +282,31 @@ TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
     return group;
 }
 
-void TfmMain::AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*))
+void TfmMain::AddTabItem(TfmTabbedPage* group, const TPageFactory& factory)
 {
     QWidget* sheet = group->AddSheet(QString());
-    // The page's widgets are built before it joins the window: it is moved in once, whole.
-    TPage* page = create(nullptr);
-    if (page->objectName().isEmpty())
-        page->setObjectName(PageObjectName(page));
-    group->PageControl()->setTabText(group->TabCount() - 1, page->windowTitle());
-    FPages->InsertItem(page);
-    group->PlacePage(sheet, page);
+    const int tab = group->TabCount() - 1;
+    FPages->InsertLater(factory.pageClass, [group, sheet, tab, create = factory.create] {
+        // The page's widgets are built before it joins the window: it is moved in once, whole.
+        TPage* page = create(nullptr);
+        if (page->objectName().isEmpty())
+            page->setObjectName(PageObjectName(page));
+        group->PageControl()->setTabText(tab, page->windowTitle());
+        group->PlacePage(sheet, page);
+        return page;
+    });
+}
+
+void TfmMain::PageMade(TPage* page)
+{
+    // What the start does for every page, in the same order: Initialize, the combo boxes to
+    // their first item, the stored values.
+    if (!FInitialized)
+        return; // the start does it
+    page->Initialize();
+    ResetComboBoxes(page);
+    if (auto store = OpenParamsForRead())
+        LoadControlParams(FormName, this, *store, page);
 }
 
 void TfmMain::FitListBox()
@@ -297,7 +324,9 @@ void TfmMain::FitListBox()
 void TfmMain::InitializePages()
 {
     for (int i = 0; i < FPages->Count(); ++i)
-        FPages->Items(i)->Initialize();
+        if (FPages->Made(i))
+            FPages->Items(i)->Initialize();
+    FInitialized = true;
 }
 
 TfmTabbedPage* TfmMain::Group(int index) const
@@ -351,6 +380,14 @@ void TfmMain::LoadParams()
 
 void TfmMain::SaveParams()
 {
+    // A window closed before every page was made makes the others now, so that every page's
+    // values are stored, as after any other start. Should one fail to be made, the pages not
+    // made keep the values stored for them.
+    RunGuarded([this] {
+        while (FPages->MakeNext()) {
+        }
+    });
+    FStoreKept.reset();
     auto store = OpenParamsForWrite();
     if (!store)
         return;
@@ -389,6 +426,8 @@ void TfmMain::ShowPage(TPage* page)
         return;
     if (FPage)
         FPage->UpdateObject();
+    if (const auto* group = dynamic_cast<const TfmTabbedPage*>(page))
+        group->MakePages();
     page->show();
     page->UpdatePage();
     if (FPage)
@@ -436,20 +475,40 @@ void TfmMain::showEvent(QShowEvent* event)
         FPlaced = true;
         if (!isMaximized())
             PlaceWindow();
-        // Once the window is up, the pages not shown yet are prepared one at a time while the
-        // program waits for the user, so that the first visit of a group costs little more
-        // than any other; input is handled between two pages.
-        auto* prepare = new QTimer(this);
-        Bind(prepare, &QTimer::timeout, this, [this, prepare] {
-            for (TfmTabbedPage* group : FGroups)
-                if (group->PrepareNextPage())
-                    return;
-            prepare->stop();
-            prepare->deleteLater();
-        });
-        prepare->start(0);
+        FPrepareAfterPaint = true;
     }
     TBaseForm::showEvent(event);
+}
+
+void TfmMain::paintEvent(QPaintEvent* event)
+{
+    TBaseForm::paintEvent(event);
+    if (FPrepareAfterPaint) {
+        FPrepareAfterPaint = false;
+        StartPreparingPages();
+    }
+}
+
+void TfmMain::StartPreparingPages()
+{
+    // Once the window has been painted, the pages not made yet are made, and the pages not
+    // shown yet prepared, one at a time while the program waits for the user, so that the
+    // first visit of a group costs little more than any other; input is handled between two.
+    auto* prepare = new QTimer(this);
+    FPrepare = prepare;
+    Bind(prepare, &QTimer::timeout, this, [this, prepare] {
+        if (FPages->MakeNext())
+            return;
+        for (TfmTabbedPage* group : FGroups)
+            if (group->PrepareNextPage())
+                return;
+        FStoreKept.reset(); // every page has read its values
+        FPagesReady = true;
+        prepare->stop();
+        prepare->deleteLater();
+    });
+    if (FOperations == 0)
+        prepare->start(0);
 }
 
 void TfmMain::PlaceWindow()
@@ -476,6 +535,14 @@ void TfmMain::PlaceWindow()
 void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
 {
     try {
+        // No page is made while an operation runs (it may process window messages).
+        FOperations = qMax(0, FOperations + (changeType == ctStart ? 1 : -1));
+        if (FPrepare) {
+            if (FOperations > 0)
+                FPrepare->stop();
+            else if (!FPrepare->isActive())
+                FPrepare->start(0);
+        }
         if (changeType == ctStart) {
             sender->TakeKeptResult(); // a result kept by an operation that never ended
             FTickCount = TickCountSource()();

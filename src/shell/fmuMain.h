@@ -5,8 +5,14 @@
 #include "shell/PageNotifier.h"
 #include "shell/PageGroup.h"
 
+#include "common/ControlParams.h"
+
+#include <QPointer>
+#include <QTimer>
+
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QAction;
@@ -36,6 +42,9 @@ public:
     // The group page shown (null before the first is shown).
     TPage* ShownPage() const { return FPage; }
     TfmTabbedPage* Group(int index) const;
+    // True once every page has been made and prepared for its first show, which the window
+    // does while it waits for the user after it was first shown.
+    bool PagesReady() const { return FPagesReady; }
     int GroupCount() const { return static_cast<int>(FGroups.size()); }
 
     // Shows a group page in the site: the page shown so far stores its fields in the driver
@@ -75,6 +84,7 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     // Closing the window ends every page operation: loops stop, workers are waited for.
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -84,10 +94,13 @@ private:
     void FormCreate(const std::vector<TPageGroup>& groups);
     void CreatePages(const std::vector<TPageGroup>& groups);
     TfmTabbedPage* AddTabbedPage(const QString& caption);
-    void AddTabItem(TfmTabbedPage* group, TPage* (*create)(QWidget*));
+    void AddTabItem(TfmTabbedPage* group, const TPageFactory& factory);
+    // A page made after the start gets what the start gives every page.
+    void PageMade(TPage* page);
     void FitListBox();
     // Sizes the window to the screen's available area and centres it there.
     void PlaceWindow();
+    void StartPreparingPages();
     void InitializePages();
     void LoadParams();
     void SaveParams();
@@ -105,4 +118,10 @@ private:
     quint32 FTickCount = 0;
     bool FLoading = false;
     bool FPlaced = false;
+    bool FInitialized = false; // the start has initialised the pages made by then
+    bool FPrepareAfterPaint = false; // set by the first show, until the first paint
+    bool FPagesReady = false;
+    QPointer<QTimer> FPrepare; // makes and prepares the pages while the program waits
+    int FOperations = 0;       // page operations under way
+    std::optional<TParamsReadSharing> FStoreKept; // the settings read at start, until every page has its values
 };

@@ -106,7 +106,14 @@ bool TfmTabbedPage::PrepareNextPage()
 TPage* TfmTabbedPage::SheetPage(int index) const
 {
     QWidget* sheet = FPageControl->widget(index);
-    return sheet ? sheet->findChild<TPage*>() : nullptr;
+    if (!sheet)
+        return nullptr;
+    TPage* page = sheet->findChild<TPage*>();
+    if (!page) {
+        MakePages();
+        page = sheet->findChild<TPage*>();
+    }
+    return page;
 }
 
 int TfmTabbedPage::TabCount() const { return FPageControl->count(); }

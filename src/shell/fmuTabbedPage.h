@@ -3,6 +3,8 @@
 // each hold one page.
 #include "shell/Page.h"
 
+#include <functional>
+
 class TTabControl;
 
 class TfmTabbedPage : public TPage {
@@ -20,8 +22,16 @@ public:
     // Puts the first page that waits for its sheet's first show in its scroll area now, ahead
     // of that show; false when no page waits.
     bool PrepareNextPage();
-    // The page on the sheet, or null.
+    // The page on the sheet (the group's pages are made first when they wait), or null.
     TPage* SheetPage(int index) const;
+    // Makes the group's pages that wait to be made (see TPages::InsertLater); the main window
+    // sets it, and it runs before the group's pages are shown or looked up.
+    void SetPageMaker(std::function<void()> makePages) { FMakePages = std::move(makePages); }
+    void MakePages() const
+    {
+        if (FMakePages)
+            FMakePages();
+    }
     int TabCount() const;
     int ActiveTab() const;
     // Makes a tab active without notifying the pages.
@@ -39,4 +49,5 @@ private:
 
     TTabControl* FPageControl;
     int FShownTab = -1; // the sheet whose page is shown (the active one outside a change)
+    std::function<void()> FMakePages;
 };

@@ -198,14 +198,48 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabCentredAndWithinTheScre
 TEST_F(MainWindow, PagesAreInitialisedInCreationOrderAndTheFirstTabIsShown)
 {
     TfmMain w(TestGroups());
-    EXPECT_EQ(log, QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4",
-                       "UpdatePage P1"}));
+    // Every page has its place from the start; the shown group's pages are made, initialised
+    // in creation order and refreshed before the window shows, the others when first needed.
+    EXPECT_EQ(log, QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "UpdatePage P1"}));
     EXPECT_EQ(w.Pages().Count(), 3 + 4);
+    EXPECT_FALSE(w.Pages().Made(5)) << "the second group's page waits";
     EXPECT_EQ(w.Group(0)->PageControl()->tabText(1), "P2");
     EXPECT_EQ(w.Group(0)->objectName(), "fmTabbedPage");
     EXPECT_EQ(w.Group(1)->objectName(), "fmTabbedPage_1");
     EXPECT_EQ(w.GetTabIndex(), 0);
     EXPECT_EQ(LogPage(w, 0, 1)->cbChoice->currentIndex(), 0) << "every combo box starts at its first item";
+
+    log.clear();
+    TPage* p4 = w.Pages().Items(5);
+    EXPECT_EQ(p4->windowTitle(), "P4");
+    EXPECT_EQ(w.Group(1)->PageControl()->tabText(0), "P4");
+    EXPECT_EQ(LogPage(w, 1, 0), p4);
+    EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 0);
+    EXPECT_EQ(log, QStringList{"Initialize P4"}) << "made and initialised once";
+}
+
+TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsStoredValues)
+{
+    {
+        TfmMain w(TestGroups());
+        LogPage(w, 1, 0)->edtField->setText("четвёртая");
+        LogPage(w, 1, 0)->cbChoice->setCurrentIndex(2);
+    }
+    // A start that closes before the page is needed keeps its values.
+    { TfmMain w(TestGroups()); }
+    EXPECT_EQ(Stored("fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.edtField"), "четвёртая");
+
+    log.clear();
+    TfmMain w(TestGroups());
+    EXPECT_FALSE(w.Pages().Made(5));
+    EXPECT_FALSE(w.PagesReady());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.PagesReady(); }, 5000));
+    for (int i = 0; i < w.Pages().Count(); ++i)
+        EXPECT_TRUE(w.Pages().Made(i)) << i;
+    EXPECT_EQ(log.filter("Initialize"), QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4"}));
+    EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "четвёртая");
+    EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 2);
 }
 
 TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
@@ -340,7 +374,8 @@ TEST_F(MainWindow, SwitchingGroupsStoresTheLeftPageBeforeTheShownOneRefreshes)
     w.Group(0)->SetActiveTab(1);
     log.clear();
     w.ListBox->setCurrentRow(1);
-    EXPECT_EQ(log, QStringList({"UpdateObject P2", "UpdatePage P4"}));
+    // The page of a group shown for the first time is made (and initialised) before it refreshes.
+    EXPECT_EQ(log, QStringList({"UpdateObject P2", "Initialize P4", "UpdatePage P4"}));
     EXPECT_TRUE(w.Group(1)->isVisibleTo(&w));
     EXPECT_FALSE(w.Group(0)->isVisibleTo(&w));
 

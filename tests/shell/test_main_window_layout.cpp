@@ -16,6 +16,7 @@
 #include "common/ValueTexts.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
+#include "pages/fiscal/fmuFNOperation2.h"
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "QtPrinters.h"
@@ -179,7 +180,9 @@ TEST_F(MainWindowLayout, QtTextsAndDatesAreRussianWhateverTheSystemLanguage)
 
     {
         TfmMain w(PageGroups());
-        auto* date = w.findChild<QDateEdit*>("dtpDate");
+        TPage* page = w.Pages().PageByClass<TfmFNOperation2>();
+        ASSERT_NE(page, nullptr);
+        auto* date = page->findChild<QDateEdit*>("dtpDate");
         ASSERT_NE(date, nullptr);
         date->setDate(QDate(2023, 3, 15));
         EXPECT_EQ(date->text(), "15.03.2023");

@@ -163,6 +163,82 @@ TEST(Pages, OwnsItsPagesAndKeepsTheListConsistent)
     EXPECT_TRUE(second.isNull());
 }
 
+// A page of the list made only when it is first needed: looked up by its class, made once,
+// announced once, in its own place; a page whose class cannot be the one looked for is left
+// unmade, one of unknown class is made to see.
+TEST(Pages, APageMadeWhenFirstNeededKeepsItsPlaceAndIsMadeOnce)
+{
+    TPages pages;
+    QStringList made;
+    pages.SetOnMade([&](TPage* page) { made << page->objectName(); });
+    const auto later = [&pages](const char* name, const QMetaObject* pageClass, std::function<TPage*()> create) {
+        pages.InsertLater(pageClass, [name, create] {
+            TPage* page = create();
+            page->setObjectName(name);
+            return page;
+        });
+    };
+    TPage* b = pages.InsertItem(new TPageB);
+    later("plain", &TPage::staticMetaObject, [] { return new TPage; });
+    later("group", &TfmTabbedPage::staticMetaObject, [] { return new TfmTabbedPage; });
+    later("unknown", nullptr, [] { return new TPageA; });
+    EXPECT_EQ(pages.Count(), 4);
+    EXPECT_TRUE(pages.Made(0));
+    EXPECT_FALSE(pages.Made(1) || pages.Made(2) || pages.Made(3));
+
+    TPage* group = pages.PageByClass<TfmTabbedPage>();
+    ASSERT_NE(group, nullptr);
+    EXPECT_EQ(group->objectName(), "group");
+    EXPECT_EQ(made, QStringList{"group"}) << "a plain page cannot be a group page: it waits";
+    EXPECT_EQ(group->Index(), 2);
+    EXPECT_EQ(group->PagesOwner(), &pages);
+    EXPECT_EQ(pages.PageByClass(TfmTabbedPage::staticMetaObject), group);
+
+    EXPECT_EQ(pages.PageByClass<TPageB>(), b) << "a page made before comes first";
+    TPage* a = pages.PageByClass<TPageA>();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->objectName(), "unknown");
+    EXPECT_EQ(made, QStringList({"group", "plain", "unknown"}));
+    EXPECT_EQ(pages.Items(3), a);
+    EXPECT_EQ(pages.GetItemIndex(a), 3);
+    EXPECT_FALSE(pages.MakeNext()) << "nothing waits any more";
+    EXPECT_EQ(made.size(), 3) << "each made once";
+}
+
+TEST(Pages, MakingFollowsTheListOrderAFailureIsTriedAgainAndWaitingPagesAreNeverMade)
+{
+    int attempts = 0;
+    bool fail = true;
+    QPointer<TPage> first;
+    {
+        TPages pages;
+        pages.InsertLater(nullptr, [&] {
+            ++attempts;
+            if (fail)
+                RaiseError("не создана");
+            return new TPage;
+        });
+        pages.InsertLater(nullptr, [&] { return new TPage; });
+        pages.InsertLater(nullptr, [&] {
+            ADD_FAILURE() << "a page that waits is not made when the list goes";
+            return new TPage;
+        });
+        EXPECT_THROW(pages.Items(0), EError);
+        EXPECT_FALSE(pages.Made(0));
+        EXPECT_THROW(pages.MakeNext(), EError) << "the first that waits is made first";
+        fail = false;
+        EXPECT_TRUE(pages.MakeNext());
+        EXPECT_EQ(attempts, 3);
+        first = pages.Items(0);
+        EXPECT_TRUE(pages.MakeNext());
+        EXPECT_TRUE(pages.Made(1));
+        EXPECT_FALSE(pages.Made(2));
+        pages.StopWorkers(); // reaches the pages made, makes none
+        EXPECT_FALSE(pages.Made(2));
+    }
+    EXPECT_TRUE(first.isNull()) << "the pages made are freed with the list";
+}
+
 namespace {
 class TRecordingPage : public TPage {
 public:
