@@ -1,15 +1,18 @@
 // Start-up cost of Zelvik.
 //
 // BM_StartToFirstWindow starts this program again as a child process, in turn as Zelvik (its
-// real start: the application set-up, the main window with every page restored from a
-// populated settings store, the dialogs) and as a bare Qt window (a list and a tab control),
-// and measures for each the time from the process start to its first window painted, and the
-// time Zelvik takes from closing its window to having freed its forms. Reports the medians and
-// the ratio of Zelvik's start to the bare window's.
+// real start: the application set-up, the main window restored from a populated settings
+// store, the dialogs) and as a bare Qt window (a list and a tab control), and measures for
+// each the time from the process start to its first window painted, and the time Zelvik takes
+// from closing its window (once it has made its other pages, as it does while it waits for
+// the user) to having freed its forms. Reports the medians and the ratio of Zelvik's start to
+// the bare window's.
 //
 // BM_GroupSwitch measures, in this process, every switch between the groups of the main window
 // (the first visit of each group and later ones) and of the tabs of each group, from the click
-// to the group painted: median and maximum.
+// to the group painted, once the window has made its pages: median and maximum. It also
+// visits every group of a window just painted, before it has made its pages (the group's
+// pages are then made by the switch): early_first_visit_max_ms.
 //
 // BM_MainWindowStartAndClose builds, restores, shows and closes the main window in this process.
 #include "BenchMain.h"
@@ -25,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QListWidget>
 #include <QProcess>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -100,7 +104,9 @@ private:
 
 // ---- The child processes --------------------------------------------------------------------
 
-// A window as bare as Qt makes one: a list and a tab control.
+// A window as bare as Qt makes one: a list and a tab control, at the size Zelvik's window
+// opens at on a first start (within the screen's available area, as Zelvik's), so that both
+// have as many pixels to paint.
 std::unique_ptr<QWidget> BareWindow()
 {
     auto window = std::make_unique<QWidget>();
@@ -114,21 +120,33 @@ std::unique_ptr<QWidget> BareWindow()
     auto* layout = new QHBoxLayout(window.get());
     layout->addWidget(list);
     layout->addWidget(tabs, 1);
-    window->resize(745, 510);
+    QSize size(1250, 1000);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size());
+    window->resize(size);
     return window;
 }
 
-// Shows the window, closes it once it has been painted and prints, as "<shown> <closed>",
-// the monotonic time of the first paint and the nanoseconds from the close to the end of
-// `free` (which frees the forms).
-int RunChild(QApplication& app, QWidget* window, const std::function<void()>& free)
+// Shows the window, closes it once it has been painted and `ready` is true, and prints, as
+// "<shown> <closed>", the monotonic time of the first paint and the nanoseconds from the close
+// to the end of `free` (which frees the forms).
+int RunChild(QApplication& app, QWidget* window, const std::function<bool()>& ready,
+    const std::function<void()>& free)
 {
     qint64 shown = 0;
     qint64 closing = 0;
-    TFirstPaint watch(window, [&] {
-        shown = MonotonicNs();
+    QTimer closer;
+    closer.setInterval(1);
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        if (!ready())
+            return;
+        closer.stop();
         closing = MonotonicNs();
         window->close();
+    });
+    TFirstPaint watch(window, [&] {
+        shown = MonotonicNs();
+        closer.start();
     });
     window->show();
     app.exec();
@@ -144,12 +162,13 @@ int ChildMain(int argc, char** argv, const QByteArray& which)
     QApplication app(argc, argv);
     if (which == "bare") {
         std::unique_ptr<QWidget> window = BareWindow();
-        return RunChild(app, window.get(), [&window] { window.reset(); });
+        return RunChild(app, window.get(), [] { return true; }, [&window] { window.reset(); });
     }
     PrepareZelvik({});
     std::optional<TZelvikForms> forms;
     forms.emplace();
-    return RunChild(app, &forms->mainForm, [&forms] { forms.reset(); });
+    return RunChild(
+        app, &forms->mainForm, [&forms] { return forms->mainForm.PagesReady(); }, [&forms] { forms.reset(); });
 }
 
 // ---- The parent ------------------------------------------------------------------------------
@@ -210,7 +229,7 @@ void BM_StartToFirstWindow(benchmark::State& state)
     state.counters["ratio"] = bareMs > 0 ? Median(zelvik) / bareMs : 0;
     state.counters["close_ms"] = Median(close);
 }
-BENCHMARK(BM_StartToFirstWindow)->Iterations(15)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartToFirstWindow)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // Runs the event loop until the watched widget has been painted, for at most five seconds;
 // false when it was not.
@@ -245,13 +264,39 @@ void BM_GroupSwitch(benchmark::State& state)
     { // a populated settings store, as at every start but the first
         TfmMain window(PageGroups());
     }
-    std::vector<double> groups, firstGroups, tabs;
+    std::vector<double> groups, firstGroups, earlyFirstGroups, tabs;
     for (auto _ : state) {
+        { // a window just painted: every group is visited before the window has made its pages
+            TfmMain early(PageGroups());
+            TFirstPaint shown(&early, nullptr);
+            early.show();
+            if (!WaitUntilPainted(shown)) {
+                state.SkipWithError("the main window was not painted");
+                return;
+            }
+            for (int group = 1; group < early.GroupCount(); ++group) {
+                QElapsedTimer timer;
+                timer.start();
+                early.ListBox->setCurrentRow(group); // makes the group's pages
+                TFirstPaint painted(ShownPage(early.Group(group)), nullptr);
+                earlyFirstGroups.push_back(WaitUntilPainted(painted) ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1);
+            }
+            early.close();
+        }
         TfmMain window(PageGroups());
         TFirstPaint shown(&window, nullptr);
         window.show();
         if (!WaitUntilPainted(shown)) {
             state.SkipWithError("the main window was not painted");
+            return;
+        }
+        // The user's first click comes once the window has made its pages while it waited.
+        QElapsedTimer waited;
+        waited.start();
+        while (!window.PagesReady() && waited.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        if (!window.PagesReady()) {
+            state.SkipWithError("the main window did not make its pages");
             return;
         }
         // Every group from the second on, then the first again; then the same once more.
@@ -276,13 +321,15 @@ void BM_GroupSwitch(benchmark::State& state)
         }
         window.close();
     }
-    if (std::count(groups.begin(), groups.end(), -1.0) || std::count(tabs.begin(), tabs.end(), -1.0)) {
+    if (std::count(groups.begin(), groups.end(), -1.0) || std::count(tabs.begin(), tabs.end(), -1.0)
+        || std::count(earlyFirstGroups.begin(), earlyFirstGroups.end(), -1.0)) {
         state.SkipWithError("a page was not painted after its switch");
         return;
     }
     state.counters["switch_median_ms"] = Median(groups);
     state.counters["switch_max_ms"] = Max(groups);
     state.counters["first_visit_max_ms"] = Max(firstGroups);
+    state.counters["early_first_visit_max_ms"] = Max(earlyFirstGroups);
     state.counters["tab_median_ms"] = Median(tabs);
     state.counters["tab_max_ms"] = Max(tabs);
 }
