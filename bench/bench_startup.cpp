@@ -242,6 +242,14 @@ bool WaitUntilPainted(const TFirstPaint& painted)
     return painted.done();
 }
 
+// Shows the window and runs the event loop until it has been painted; false when it was not.
+bool ShowUntilPainted(QWidget& window)
+{
+    TFirstPaint shown(&window, nullptr);
+    window.show();
+    return WaitUntilPainted(shown);
+}
+
 // Shows a page by the change, then runs the event loop until the page has been painted;
 // returns the milliseconds this took, -1 when it was not painted. (A page fills its background, so it is painted itself
 // whenever it is shown, unlike the containers that it covers.)
@@ -268,9 +276,7 @@ void BM_GroupSwitch(benchmark::State& state)
     for (auto _ : state) {
         { // a window just painted: every group is visited before the window has made its pages
             TfmMain early(PageGroups());
-            TFirstPaint shown(&early, nullptr);
-            early.show();
-            if (!WaitUntilPainted(shown)) {
+            if (!ShowUntilPainted(early)) {
                 state.SkipWithError("the main window was not painted");
                 return;
             }
@@ -284,9 +290,7 @@ void BM_GroupSwitch(benchmark::State& state)
             early.close();
         }
         TfmMain window(PageGroups());
-        TFirstPaint shown(&window, nullptr);
-        window.show();
-        if (!WaitUntilPainted(shown)) {
+        if (!ShowUntilPainted(window)) {
             state.SkipWithError("the main window was not painted");
             return;
         }
