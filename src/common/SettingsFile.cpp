@@ -52,10 +52,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     FScratch = FDir.filePath(QStringLiteral("settings.ini"));
     if (!ReadWhole(FTarget, FSaved, FError) || FSaved.isEmpty())
         return;
-    // The copy is private to this object (its own folder): written plainly, checked.
-    QFile scratch(FScratch);
-    if (!scratch.open(QIODevice::WriteOnly) || scratch.write(FSaved) != FSaved.size() || !scratch.flush())
-        FError = scratch.errorString();
+    WriteFileAtomically(FScratch, FSaved, &FError);
 }
 
 } // namespace settings_detail
