@@ -31,6 +31,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
+#include <QThread>
 #include "shell/TabControl.h"
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -113,6 +114,35 @@ private:
 };
 
 TPage* MakeWorkerPage(QWidget* parent) { return new TWorkerPage(parent); }
+
+// A page whose operation processes window messages for a while, noting whether the window
+// made a page meanwhile.
+class TLoopPage : public TPage {
+public:
+    explicit TLoopPage(QWidget* parent) : TPage(parent)
+    {
+        setWindowTitle("L");
+        Layouting::Column{btnLoop}.attachTo(this);
+    }
+    static inline std::function<bool()> madeAny;
+    static inline bool madeDuringLoop = false;
+    QPushButton* btnLoop = NewButton(this, "btnLoop", "Цикл", [] {
+        const TPageBracket bracket(*TLoopPage::current);
+        for (int i = 0; i < 200; ++i) {
+            ProcessPageMessages();
+            QThread::msleep(1);
+            madeDuringLoop = madeDuringLoop || madeAny();
+        }
+    });
+    static inline TLoopPage* current = nullptr;
+};
+
+TPage* MakeLoopPage(QWidget* parent)
+{
+    auto* page = new TLoopPage(parent);
+    TLoopPage::current = page;
+    return page;
+}
 
 const std::vector<TPageGroup>& TestGroups()
 {
@@ -240,6 +270,20 @@ TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsSto
     EXPECT_EQ(log.filter("Initialize"), QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4"}));
     EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "четвёртая");
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 2);
+}
+
+TEST_F(MainWindow, NoPageIsMadeWhileAnOperationProcessesWindowMessages)
+{
+    static const std::vector<TPageGroup> groups = {{"Первая", {MakeLoopPage}}, {"Вторая", {MakeLogPage<4>}}};
+    TfmMain w(groups);
+    TLoopPage::madeAny = [&w] { return w.Pages().Made(3); };
+    TLoopPage::madeDuringLoop = false;
+    w.show(); // painted, and so ready to make the other pages, only inside the operation
+    TLoopPage::current->btnLoop->click();
+    EXPECT_FALSE(TLoopPage::madeDuringLoop);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.PagesReady(); }, 5000)) << "made once the operation has ended";
+    EXPECT_TRUE(w.Pages().Made(3));
+    TLoopPage::madeAny = nullptr;
 }
 
 TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
