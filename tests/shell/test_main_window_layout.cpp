@@ -298,6 +298,7 @@ TEST_F(MainWindowLayout, FirstStartFitsTheScreenAndShowsEveryPageWhole)
             tabs->PageControl()->setCurrentIndex(tab);
             QApplication::processEvents();
             TPage* page = tabs->SheetPage(tab);
+            EXPECT_EQ(tabs->PageControl()->tabText(tab), page->windowTitle()) << "a tab shows its page's caption";
             auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
             ASSERT_NE(scroller, nullptr) << "a shown page lies in its scroll area";
             EXPECT_FALSE(scroller->horizontalScrollBar()->isVisible()) << page->objectName().toStdString();
