@@ -14,6 +14,7 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QSet>
 #include <QSettings>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -25,6 +26,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <typeinfo>
 
 namespace {
@@ -221,10 +223,18 @@ TValueNames Append(const TValueNames& names, const QString& segment)
     return {names.name + QLatin1Char('.') + segment, names.legacy + QLatin1Char('.') + segment};
 }
 
+// What Walk does with a control: its value names, the control, the rule for its value.
+using TVisit = std::function<void(const TValueNames&, QWidget*, const TControlRule&)>;
+
+void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
+    const TVisit* notStored);
+
 // Visits every stored control under `control`. With `within` (a widget under `control`), only
-// the branch that leads to it is walked and only the controls inside it are visited.
-template <typename Visit>
-void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit, const QWidget* within = nullptr)
+// the branch that leads to it is walked and only the controls inside it are visited. With
+// `notStored`, the controls that a Tag keeps out of the stored values (their own or a
+// container's) are given to it, named as if they were stored.
+void Walk(const TValueNames& prefix, const QWidget* control, const TVisit& visit, const QWidget* within = nullptr,
+    const TVisit* notStored = nullptr)
 {
     for (QWidget* child : ChildWidgets(control)) {
         const QWidget* inner = within;
@@ -234,25 +244,29 @@ void Walk(const TValueNames& prefix, const QWidget* control, Visit&& visit, cons
             else if (!child->isAncestorOf(within))
                 continue;
         }
-        if (Skipped(child))
-            continue;
-        if (QtInner(child)) {
-            Walk(prefix, child, visit, inner);
-            continue;
-        }
-        if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
-            Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
-                                                                  : prefix.legacy},
-                child, visit, inner);
-            continue;
-        }
-        const TValueNames names = Append(prefix, child->objectName());
-        const TControlRule* rule = RuleFor(child);
-        if (!rule)
-            Walk(names, child, visit, inner);
-        else if (!inner)
-            visit(names, child, *rule);
+        if (!Skipped(child))
+            WalkChild(prefix, child, visit, inner, notStored);
+        else if (notStored)
+            WalkChild(prefix, child, *notStored, inner, notStored);
     }
+}
+
+void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
+    const TVisit* notStored)
+{
+    if (QtInner(child))
+        return Walk(prefix, child, visit, within, notStored);
+    if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
+        return Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
+                                                                     : prefix.legacy},
+            child, visit, within, notStored);
+    }
+    const TValueNames names = Append(prefix, child->objectName());
+    const TControlRule* rule = RuleFor(child);
+    if (!rule)
+        Walk(names, child, visit, within, notStored);
+    else if (!within)
+        visit(names, child, *rule);
 }
 
 QSettings::Format StoreFormat()
@@ -268,9 +282,22 @@ QSettings::Format StoreFormat()
 
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
 {
-    Walk({prefix, prefix}, control, [&store](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
-        SaveValue(names.name, w, rule, store);
-    });
+    // A value that an earlier version stored for a control that is not stored now (a password)
+    // does not stay behind in the store; a name that a stored control has too is kept.
+    QSet<QString> saved;
+    QStringList forgotten;
+    const TVisit forget = [&forgotten](const TValueNames& names, const QWidget*, const TControlRule&) {
+        forgotten << names.name << names.legacy;
+    };
+    Walk({prefix, prefix}, control,
+        [&store, &saved](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
+            SaveValue(names.name, w, rule, store);
+            saved.insert(names.name);
+        },
+        nullptr, &forget);
+    for (const QString& name : std::as_const(forgotten))
+        if (!saved.contains(name))
+            store.remove(name);
 }
 
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within)

@@ -124,6 +124,28 @@ TEST(ControlParams, LoadRestoresWhatWasSavedAndLeavesTheRestAlone)
     EXPECT_EQ(f.store.value("fm.pnl.gone").toString(), "kept");
 }
 
+TEST(ControlParams, SavingDropsWhatEarlierVersionsStoredForControlsKeptOutButNeverAStoredName)
+{
+    TStoreFile f;
+    TForm form;
+    auto* secret = NewEdit(form.panel, "edtSecret", "новый");
+    SetTag(secret, 1000);
+    // Two unnamed panels give their edits one name; the one kept out does not take the other's.
+    QLineEdit* same = NewEdit(new QWidget(form.panel), "edtSame", "сохраняется");
+    auto* hidden = new QWidget(form.panel);
+    SetTag(hidden, 1000);
+    NewEdit(hidden, "edtSame", "не сохраняется");
+    f.store.setValue("fm.pnl.edtSecret", "старый пароль");
+    f.store.setValue("fm.pnl.grpSkipped.edtInSkipped", "секрет");
+    f.store.setValue("fm.pnl.gone", "kept");
+    SaveControlParams("fm", &form.root, f.store);
+    EXPECT_FALSE(f.store.contains("fm.pnl.edtSecret"));
+    EXPECT_FALSE(f.store.contains("fm.pnl.grpSkipped.edtInSkipped"));
+    EXPECT_EQ(f.store.value("fm.pnl.gone").toString(), "kept") << "names of no control are left alone";
+    EXPECT_EQ(f.store.value("fm.pnl..edtSame").toString(), same->text());
+    EXPECT_EQ(f.store.value("fm.pnl..edt").toString(), "text");
+}
+
 TEST(ControlParams, ComboIndexOutOfRangeBecomesZeroButRadioGroupIsNotRangeTested)
 {
     struct TCase { int stored; int combo; int radio; };

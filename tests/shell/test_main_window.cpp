@@ -573,12 +573,17 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
     EXPECT_FALSE(Stored(page + "pnlSkipped.edtSkipped").isValid());
     EXPECT_FALSE(Stored("fmMain.pnlMain.pnlInfo.edtResult").isValid());
 
+    // A value stored for it by an earlier version is not loaded, and is gone after the next close.
     Store({{page + "pnlSkipped.edtSkipped", "из хранилища"}});
-    TfmMain w(TestGroups());
-    EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "сохранено");
-    EXPECT_EQ(LogPage(w, 1, 0)->edtSkipped->text(), "default");
-    EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1);
-    EXPECT_EQ(LogPage(w, 0, 0)->cbChoice->currentIndex(), 0);
+    {
+        TfmMain w(TestGroups());
+        EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "сохранено");
+        EXPECT_EQ(LogPage(w, 1, 0)->edtSkipped->text(), "default");
+        EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 1);
+        EXPECT_EQ(LogPage(w, 0, 0)->cbChoice->currentIndex(), 0);
+    }
+    EXPECT_FALSE(Stored(page + "pnlSkipped.edtSkipped").isValid());
+    EXPECT_EQ(Stored(page + "edtField").toString(), "сохранено");
 }
 
 #ifndef Q_OS_WIN
