@@ -235,6 +235,8 @@ void TfmMain::FormCreate(const std::vector<TPageGroup>& groups)
     CreatePages(groups);
     FitListBox();
     InitializePages();
+    // From now on a page gets, when it is made, what the start gave the pages made by then.
+    FPages->SetOnMade([this](TPage* page) { PageMade(page); });
     LoadParams();
     edtPassword->setPasteCheck(CheckPasswordText);
     SetAppTitle(windowTitle() + QStringLiteral(" кассовой техники"));
@@ -248,7 +250,6 @@ void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
     // Every group and every page has its place in the list from the start; a page itself is
     // made when it is first needed (its group is shown, or it is looked up), or else while the
     // program waits for the user once the window is up.
-    FPages->SetOnMade([this](TPage* page) { PageMade(page); });
     for (const TPageGroup& group : groups) {
         TfmTabbedPage* page = AddTabbedPage(group.caption);
         const int first = FPages->Count();
@@ -301,8 +302,6 @@ void TfmMain::PageMade(TPage* page)
 {
     // What the start does for every page, in the same order: Initialize, the combo boxes to
     // their first item, the stored values.
-    if (!FInitialized)
-        return; // the start does it
     page->Initialize();
     ResetComboBoxes(page);
     if (auto store = OpenParamsForRead())
@@ -323,10 +322,10 @@ void TfmMain::FitListBox()
 
 void TfmMain::InitializePages()
 {
+    // The pages made by now: the groups (the other pages are made later, see PageMade).
     for (int i = 0; i < FPages->Count(); ++i)
         if (FPages->Made(i))
             FPages->Items(i)->Initialize();
-    FInitialized = true;
 }
 
 TfmTabbedPage* TfmMain::Group(int index) const
@@ -426,8 +425,6 @@ void TfmMain::ShowPage(TPage* page)
         return;
     if (FPage)
         FPage->UpdateObject();
-    if (const auto* group = dynamic_cast<const TfmTabbedPage*>(page))
-        group->MakePages();
     page->show();
     page->UpdatePage();
     if (FPage)

@@ -118,7 +118,6 @@ private:
     quint32 FTickCount = 0;
     bool FLoading = false;
     bool FPlaced = false;
-    bool FInitialized = false; // the start has initialised the pages made by then
     bool FPrepareAfterPaint = false; // set by the first show, until the first paint
     bool FPagesReady = false;
     QPointer<QTimer> FPrepare; // makes and prepares the pages while the program waits

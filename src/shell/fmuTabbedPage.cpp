@@ -116,6 +116,13 @@ TPage* TfmTabbedPage::SheetPage(int index) const
     return page;
 }
 
+void TfmTabbedPage::setVisible(bool visible)
+{
+    if (visible)
+        MakePages();
+    TPage::setVisible(visible);
+}
+
 int TfmTabbedPage::TabCount() const { return FPageControl->count(); }
 
 int TfmTabbedPage::ActiveTab() const { return FPageControl->currentIndex(); }

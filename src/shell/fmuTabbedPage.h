@@ -25,13 +25,8 @@ public:
     // The page on the sheet (the group's pages are made first when they wait), or null.
     TPage* SheetPage(int index) const;
     // Makes the group's pages that wait to be made (see TPages::InsertLater); the main window
-    // sets it, and it runs before the group's pages are shown or looked up.
+    // sets it. The group runs it before it is shown and when a sheet's page is looked up.
     void SetPageMaker(std::function<void()> makePages) { FMakePages = std::move(makePages); }
-    void MakePages() const
-    {
-        if (FMakePages)
-            FMakePages();
-    }
     int TabCount() const;
     int ActiveTab() const;
     // Makes a tab active without notifying the pages.
@@ -41,7 +36,16 @@ public:
     void UpdatePage() override;
     void UpdateObject() override;
 
+    // Makes the waiting pages before the group is shown: their captions and places are set
+    // while the tab control is hidden, so it lays its tabs out once.
+    void setVisible(bool visible) override;
+
 private:
+    void MakePages() const
+    {
+        if (FMakePages)
+            FMakePages();
+    }
     // The page being left stores its fields, then the page shown refreshes its own.
     void PageControlChanging();
     void PageControlChange();
