@@ -47,7 +47,6 @@ TfmConnection::TfmConnection(QWidget* parent)
       seConnectionTimeout(NewSpin(this, "seConnectionTimeout", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Связь"));
-    FillComNumbers(cbCOMNumber);
     Column{
         Group(GetRes("Параметры связи"), Form{
             GetRes("Порт:"), cbCOMNumber, br,

@@ -30,7 +30,6 @@ TfmLogicDevice::TfmLogicDevice(QWidget* parent)
       edtLDCount(NewOutputEdit(this, "edtLDCount"))
 {
     setWindowTitle(GetRes("ЛУ"));
-    FillComNumbers(cbComNumber);
     Column{
         Group(GetRes("Параметры ЛУ"), Form{
             GetRes("Название:"), edtLDName, br,

@@ -18,7 +18,6 @@ TfmPrintServer::TfmPrintServer(QWidget* parent)
       cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList{}))
 {
     setWindowTitle(GetRes("Сервер печати"));
-    FillComNumbers(cbCOMNumber);
     Column{
         Form{
             GetRes("Имя компьютера:"), edtComputerName,
