@@ -18,6 +18,7 @@
 #include "pages/service/fmuReadDump.h"
 #include "pages/service/fmuSDCard.h"
 #include "pages/service/fmuTest.h"
+#include "MainWindowTest.h"
 #include "ScriptedDialogs.h"
 
 #include <QCheckBox>
@@ -65,23 +66,8 @@ TPage* PageOf(TPages& pages)
     return pages.PageByClass<T>();
 }
 
-class ClosingTheMainWindow : public ::testing::Test {
+class ClosingTheMainWindow : public TMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        FreeDriver();
-        emu.emplace(ResetEmuWorld());
-        dialogs = &InstallScriptedDialogs();
-        QFile::remove(ParamsStoreLocation());
-    }
-    void TearDown() override
-    {
-        FreeDriver();
-        QFile::remove(ParamsStoreLocation());
-    }
-
-    std::optional<TEmuTestSetup> emu;
-    TScriptedDialogs* dialogs = nullptr;
     QTemporaryDir dir;
 };
 

@@ -16,6 +16,7 @@
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "QtPrinters.h"
+#include "MainWindowTest.h"
 #include "ScriptedDialogs.h"
 #ifndef Q_OS_WIN
 #include "FileSizeLimit.h"
@@ -154,14 +155,11 @@ const std::vector<TPageGroup>& TestGroups()
     return groups;
 }
 
-class MainWindow : public ::testing::Test {
+class MainWindow : public TMainWindowTest {
 protected:
     void SetUp() override
     {
-        FreeDriver();
-        emu.emplace(ResetEmuWorld());
-        dialogs = &InstallScriptedDialogs();
-        QFile::remove(ParamsStoreLocation());
+        TMainWindowTest::SetUp();
         gLog = &log;
         TfmMain::SetTickCount([] { return TLogPage::tick; });
     }
@@ -169,8 +167,7 @@ protected:
     {
         gLog = nullptr;
         TfmMain::SetTickCount(nullptr);
-        FreeDriver();
-        QFile::remove(ParamsStoreLocation());
+        TMainWindowTest::TearDown();
     }
     static void Store(const QMap<QString, QVariant>& values)
     {
@@ -178,11 +175,6 @@ protected:
         for (auto it = values.begin(); it != values.end(); ++it)
             store->setValue(it.key(), it.value());
         FlushParams(*store);
-    }
-    static QVariant Stored(const QString& name)
-    {
-        auto store = OpenParamsForRead();
-        return store ? store->value(name) : QVariant();
     }
     static TLogPage* LogPage(TfmMain& w, int group, int tab)
     {
@@ -193,8 +185,6 @@ protected:
         return "Тест драйвера кассовой техники " + GetFileVersionInfoStr() + " (64-bit)";
     }
 
-    std::optional<TEmuTestSetup> emu;
-    TScriptedDialogs* dialogs = nullptr;
     QStringList log;
 };
 

@@ -20,6 +20,7 @@
 #include "pages/receipts/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "QtPrinters.h"
+#include "MainWindowTest.h"
 #include "ScriptedDialogs.h"
 
 #include <QApplication>
@@ -38,29 +39,12 @@
 
 namespace {
 
-class MainWindowLayout : public ::testing::Test {
+class MainWindowLayout : public TMainWindowTest {
 protected:
-    void SetUp() override
-    {
-        FreeDriver();
-        ResetEmuWorld();
-        InstallScriptedDialogs();
-        QFile::remove(ParamsStoreLocation());
-    }
-    void TearDown() override
-    {
-        FreeDriver();
-        QFile::remove(ParamsStoreLocation());
-    }
     static QStringList StoredNames()
     {
         auto store = OpenParamsForRead();
         return store ? store->allKeys() : QStringList();
-    }
-    static QVariant Stored(const QString& name)
-    {
-        auto store = OpenParamsForRead();
-        return store ? store->value(name) : QVariant();
     }
 };
 
