@@ -2,7 +2,7 @@
 // and decoding it through the driver.
 #include "pages/fiscal/FNDocument.h"
 
-#include "common/ReportLines.h"
+#include "common/text/ReportLines.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"

@@ -2,8 +2,8 @@
 // loaded per second; and the raster lines of the image alone.
 #include "BenchMain.h"
 
-#include "common/Dialogs.h"
-#include "common/RasterLine.h"
+#include "common/errors/Dialogs.h"
+#include "common/numbers/RasterLine.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuPaper.h"
 #include "pages/printing/fmuPrintImage.h"

@@ -1,6 +1,6 @@
-#include "common/Errors.h"
-#include "common/Hex.h"
-#include "common/Money.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/Money.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,9 @@
 // Morantis: building its window with every step of the step table, the registration text
 // of a typical job, and the registration number and INN checks.
 #include "BenchMain.h"
-#include "wizard/Checks.h"
-#include "wizard/RegParams.h"
-#include "wizard/Slip.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/registration/RegParams.h"
+#include "wizard/registration/Slip.h"
 #include "wizard/fmuMain.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "Driver.h"
 
-#include "common/Errors.h"
-#include "common/Hex.h"
-#include "common/Texts.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/Hex.h"
+#include "common/text/Texts.h"
 
 #include <QLocale>
 #include <QThread>

@@ -1,6 +1,6 @@
 #include "Fendrix.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 
 #include <thread>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "FendrixBackend.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 
 #include <mutex>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The driver members generated from FendrixMembers.inc: the member enum, the member kinds
 // and types, the name table and the conversions between member values and QVariant.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <QByteArray>
 #include <QDateTime>

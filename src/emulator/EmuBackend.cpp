@@ -1,7 +1,7 @@
 #include "EmuBackend.h"
 
-#include "common/Errors.h"
-#include "common/Hex.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/Hex.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

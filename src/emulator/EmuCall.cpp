@@ -1,7 +1,7 @@
 #include "EmuCall.h"
 
 #include "emulator/EmuWorld.h"
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 TEmuCall::TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password)
     : FObject(object), FMethod(method), FDevice(device), FPassword(password)

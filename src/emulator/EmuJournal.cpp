@@ -1,6 +1,6 @@
 #include "EmuJournal.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QThread>
 

@@ -7,6 +7,7 @@
 #include "emulator/EmuDevice.h"
 
 #include <QDataStream>
+#include <QIODevice>
 #include <functional>
 #include <typeindex>
 #include <vector>

@@ -1,6 +1,6 @@
 #include "BaseForm.h"
 
-#include "common/FormBuilder.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

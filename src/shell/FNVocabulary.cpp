@@ -1,7 +1,7 @@
 #include "shell/FNVocabulary.h"
 
-#include "common/Bits.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/text/Texts.h"
 
 namespace {
 const char* const UnknownDocumentType = "Неизвестный тип документа";

@@ -1,7 +1,7 @@
 #include "Page.h"
 #include "PageNotifier.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 
 #include <QCoreApplication>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 #pragma once
 // The base of every test page, the owning page list and the page bracket.
 #include "shell/BaseForm.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QEventLoop>

@@ -1,8 +1,8 @@
 #include "shell/ReportMemo.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 
 #include <QFont>
 #include <QPlainTextEdit>

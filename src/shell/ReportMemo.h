@@ -2,9 +2,9 @@
 // Plain-text reports in a memo (values are shown with common/ValueTexts.h): the report memo, the batched
 // memo writer and saving the memo's lines as a text file. The lines themselves are built
 // with TReportLines (common/ReportLines.h).
-#include "common/ReportLines.h"
-#include "common/TextFile.h"
-#include "common/ValueTexts.h"
+#include "common/text/ReportLines.h"
+#include "common/platform/TextFile.h"
+#include "common/numbers/ValueTexts.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

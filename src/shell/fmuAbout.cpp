@@ -1,11 +1,11 @@
 #include "fmuAbout.h"
 #include "Logo.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/SystemUtils.h"
-#include "common/Texts.h"
-#include "common/Version.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/SystemUtils.h"
+#include "common/text/Texts.h"
+#include "common/platform/Version.h"
 #include "driver/Driver.h"
 
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "fmuTabbedPage.h"
 #include "TabControl.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
 
-#include "common/ControlParams.h"
+#include "common/settings/ControlParams.h"
 
 #include <QScrollArea>
 #include <QSignalBlocker>

@@ -1,10 +1,10 @@
 #include "fmuMain.h"
 
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
-#include "common/Errors.h"
-#include "common/SystemUtils.h"
-#include "common/Version.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
+#include "common/errors/Errors.h"
+#include "common/platform/SystemUtils.h"
+#include "common/platform/Version.h"
 #include "driver/Fendrix.h"
 
 #include <QCloseEvent>

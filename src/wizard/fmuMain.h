@@ -1,8 +1,8 @@
 #pragma once
 // The wizard's window: a title panel, the area of the shown step and the navigation
 // buttons. It creates every step of the step table into a list that owns them.
-#include "wizard/ParamPage.h"
-#include "wizard/StepTable.h"
+#include "wizard/framework/ParamPage.h"
+#include "wizard/framework/StepTable.h"
 
 #include <QWidget>
 

@@ -1,7 +1,7 @@
 // The programs' start on a display that refuses the connection: Qt alone ends such a start
 // with a fatal error (SIGABRT); the programs start again a few times and then end with a
 // Russian message and exit code 1.
-#include "common/GuiStart.h"
+#include "common/platform/GuiStart.h"
 
 #include <QFile>
 #include <QProcess>

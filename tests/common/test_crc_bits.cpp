@@ -1,5 +1,5 @@
-#include "common/Bits.h"
-#include "common/Crc16.h"
+#include "common/numbers/Bits.h"
+#include "common/numbers/Crc16.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "ScriptedDialogs.h"
 
 #include <gtest/gtest.h>

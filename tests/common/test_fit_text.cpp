@@ -1,5 +1,5 @@
 // Message boxes show their whole title, however short their text.
-#include "common/Dialogs.h"
+#include "common/errors/Dialogs.h"
 #include "WholeTexts.h"
 
 #include <QMessageBox>

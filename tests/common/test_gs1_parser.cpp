@@ -1,4 +1,4 @@
-#include "common/gs1_parser.h"
+#include "common/text/gs1_parser.h"
 
 #include <QByteArray>
 #include <QRandomGenerator>

@@ -1,7 +1,7 @@
-#include "common/Bits.h"
-#include "common/CodePage.h"
-#include "common/Hex.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
+#include "common/text/Texts.h"
 
 #include <gtest/gtest.h>
 

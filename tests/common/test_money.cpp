@@ -1,5 +1,5 @@
-#include "common/Errors.h"
-#include "common/Money.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/Money.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "common/Errors.h"
-#include "common/NotifyThread.h"
+#include "common/errors/Errors.h"
+#include "common/platform/NotifyThread.h"
 #include "ScriptedDialogs.h"
 
 #include <QTest>

@@ -1,7 +1,7 @@
 // Report lines and integer fields.
-#include "common/Errors.h"
-#include "common/IntText.h"
-#include "common/ReportLines.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/IntText.h"
+#include "common/text/ReportLines.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

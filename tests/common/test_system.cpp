@@ -1,8 +1,8 @@
-#include "common/BrowseComputer.h"
-#include "common/Errors.h"
-#include "common/Services.h"
-#include "common/SystemUtils.h"
-#include "common/Version.h"
+#include "common/widgets/BrowseComputer.h"
+#include "common/errors/Errors.h"
+#include "common/platform/Services.h"
+#include "common/platform/SystemUtils.h"
+#include "common/platform/Version.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // Files the user keeps are replaced whole or not at all.
-#include "common/Errors.h"
-#include "common/TextFile.h"
+#include "common/errors/Errors.h"
+#include "common/platform/TextFile.h"
 #include "FileSizeLimit.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "driver/Driver.h"
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRaw.h"

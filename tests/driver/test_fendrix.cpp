@@ -1,5 +1,5 @@
 #include "driver/Fendrix.h"
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "emulator/EmuTesting.h"
 
 #include <gtest/gtest.h>

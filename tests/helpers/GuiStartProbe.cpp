@@ -1,6 +1,6 @@
 // A program that starts its user interface the way Zelvik and Morantis do and ends at once:
 // it prints "started" and whether the start counter was cleared for programs it would start.
-#include "common/GuiStart.h"
+#include "common/platform/GuiStart.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -1,8 +1,8 @@
 // Persistence of controls by the path of their names, and the language file.
-#include "common/ControlParams.h"
-#include "common/FormBuilder.h"
-#include "common/Language.h"
-#include "common/RadioGroup.h"
+#include "common/settings/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/settings/Language.h"
+#include "common/widgets/RadioGroup.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,6 +1,6 @@
 // The form builder: named controls, labels with buddies, nested layouts, bound buttons.
-#include "common/FormBuilder.h"
-#include "common/RadioGroup.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/widgets/RadioGroup.h"
 #include "ScriptedDialogs.h"
 
 #include <QComboBox>

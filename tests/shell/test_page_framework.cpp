@@ -3,8 +3,8 @@
 #include "shell/Page.h"
 #include "shell/fmuTabbedPage.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
 #include "ScriptedDialogs.h"
 
 #include <QAbstractButton>

@@ -1,10 +1,10 @@
 // The dialogs created at start-up: reason codes and additional payment types.
 #include "pages/fiscal/fmuReasonCodes.h"
-#include "pages/receipts/fmuExpayments.h"
+#include "pages/fiscal/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 
-#include "common/ControlParams.h"
-#include "common/FormBuilder.h"
+#include "common/settings/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
 #include "ScriptedDialogs.h"
 
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 // A dialogs service for tests: records every dialog shown and answers as the test says.
-#include "common/Dialogs.h"
+#include "common/errors/Dialogs.h"
 
 #include <QList>
 #include <QQueue>

@@ -2,8 +2,8 @@
 // A wizard window driven from the start to the job choice over the TCP step, for the
 // tests of the job steps.
 #include "WizardWindowTest.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
 
 #include "ScriptedDialogs.h"

@@ -1,7 +1,7 @@
 #pragma once
 // The registration parameters of a typical first registration (format 1.05), which the
 // tests adjust to their job.
-#include "wizard/RegParams.h"
+#include "wizard/registration/RegParams.h"
 
 inline TRegParams SampleRegParams()
 {

@@ -1,9 +1,9 @@
 #pragma once
 // The wizard's window with a launcher step in front of the registration steps of the step
 // table: "Далее >" on the launcher goes straight to the step under test.
-#include "wizard/Controller.h"
-#include "wizard/StepTable.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepTable.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
 
 #include "SampleRegParams.h"

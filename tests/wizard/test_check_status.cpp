@@ -2,7 +2,7 @@
 // driven through the real wizard window.
 #include "JobStepsFixture.h"
 
-#include "common/Now.h"
+#include "common/platform/Now.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"

@@ -1,4 +1,4 @@
-#include "wizard/Checks.h"
+#include "wizard/registration/Checks.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "wizard/TCPAnnouncement.h"
-#include "wizard/TCPDeviceSearch.h"
+#include "wizard/discovery/TCPAnnouncement.h"
+#include "wizard/discovery/TCPDeviceSearch.h"
 
 #include "emulator/EmuAnnouncer.h"
 

@@ -1,9 +1,9 @@
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuTesting.h"
-#include "wizard/SearchDevice.h"
-#include "wizard/SerialPorts.h"
-#include "wizard/TCPAnnouncement.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/discovery/SearchDevice.h"
+#include "wizard/discovery/SerialPorts.h"
+#include "wizard/discovery/TCPAnnouncement.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QNetworkDatagram>
 #include <QTest>

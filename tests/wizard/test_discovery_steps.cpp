@@ -1,8 +1,8 @@
 // The wizard's first steps driven through the real window: connection, port type, serial
 // port search and the TCP step with its UDP listener.
 #include "WizardWindowTest.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/steps/fmuConnectDevice.h"
 #include "wizard/fmuMain.h"
 #include "wizard/steps/fmuSearchDevice.h"
@@ -13,7 +13,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuTesting.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 
 #include <QLabel>
 #include <QLineEdit>

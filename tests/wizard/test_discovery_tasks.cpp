@@ -1,5 +1,5 @@
-#include "common/Errors.h"
-#include "wizard/WorkThread.h"
+#include "common/errors/Errors.h"
+#include "wizard/driver/WorkThread.h"
 
 #include <QTest>
 #include <gtest/gtest.h>

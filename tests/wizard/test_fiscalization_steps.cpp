@@ -1,15 +1,15 @@
 // The registration data and fiscalisation steps through the wizard's window: user data,
 // INN and registration number, the summary that registers, and the result with its
 // printing and saving.
-#include "wizard/Checks.h"
-#include "wizard/Slip.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/registration/Slip.h"
 #include "wizard/steps/fmuFiscalizationBefore.h"
 #include "wizard/steps/fmuFiscalizationInfo.h"
 #include "wizard/steps/fmuINN.h"
 #include "wizard/steps/fmuUserParams.h"
 
 #include "WizardStepFixture.h"
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuPaper.h"

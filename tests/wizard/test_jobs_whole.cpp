@@ -4,14 +4,14 @@
 // type, and closing the archive with the X5 report.
 #include "JobStepsFixture.h"
 
-#include "common/FormBuilder.h"
-#include "common/TextFile.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/TextFile.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuTables.h"
-#include "wizard/Checks.h"
-#include "wizard/X5Files.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/registration/X5Files.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,11 +1,11 @@
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
 
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
-#include "common/Errors.h"
-#include "common/Version.h"
+#include "common/errors/Errors.h"
+#include "common/platform/Version.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 

@@ -2,9 +2,9 @@
 // with DHCP or a static address, RNDIS, Wi-Fi, stopping and leaving a running check, and the
 // operator exchange state.
 #include "WizardWindowTest.h"
-#include "wizard/CheckLAN.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/discovery/CheckLAN.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/steps/fmuCheckEthernet.h"
 #include "wizard/steps/fmuCheckRNDIS.h"
 #include "wizard/steps/fmuEthernetParams.h"

@@ -1,7 +1,7 @@
 // The OFD parameters step through the wizard's window: values from the registration
 // parameters or the register, the template list, loading and saving templates, and the
 // checks of "Далее >".
-#include "wizard/OFDTemplates.h"
+#include "wizard/registration/OFDTemplates.h"
 #include "wizard/steps/fmuOFDParams.h"
 
 #include "WizardStepFixture.h"

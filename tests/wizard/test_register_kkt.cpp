@@ -1,9 +1,9 @@
-#include "wizard/RegParams.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/registration/RegParams.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"

@@ -1,4 +1,4 @@
-#include "wizard/RegParams.h"
+#include "wizard/registration/RegParams.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "wizard/RegParams.h"
-#include "wizard/Slip.h"
-#include "common/ValueTexts.h"
+#include "wizard/registration/RegParams.h"
+#include "wizard/registration/Slip.h"
+#include "common/numbers/ValueTexts.h"
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
 

@@ -1,8 +1,8 @@
 // OFD parameter template files, the listing of the templates folder and the safe path of a
 // template being saved.
-#include "wizard/OFDTemplates.h"
+#include "wizard/registration/OFDTemplates.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 
 #include <QDir>
 #include <QFile>

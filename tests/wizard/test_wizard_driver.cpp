@@ -1,7 +1,7 @@
-#include "wizard/WizardDriver.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include "QtPrinters.h"
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"

@@ -1,8 +1,8 @@
 // The work mode step driven through the real window, with the wizard's reason-codes dialog.
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
-#include "wizard/fmuReasonCodes.h"
+#include "wizard/registration/fmuReasonCodes.h"
 #include "wizard/steps/fmuWorkMode.h"
 
 #include "ScriptedDialogs.h"

@@ -1,11 +1,11 @@
 // The X5 profile's text files: the registration-parameter file, the register-parameters
 // file, the registration and archive-closing reports and their default names.
-#include "wizard/X5Files.h"
+#include "wizard/registration/X5Files.h"
 
 #include "SampleRegParams.h"
-#include "common/CodePage.h"
-#include "common/Errors.h"
-#include "common/TextFile.h"
+#include "common/text/CodePage.h"
+#include "common/errors/Errors.h"
+#include "common/platform/TextFile.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,18 +1,18 @@
 // The X5 steps driven through the wizard's window with the X5 profile on: saving the
 // register parameters, opening the chain's parameter file and the registration values.
 #include "WizardWindowTest.h"
-#include "wizard/Controller.h"
-#include "wizard/StepTable.h"
-#include "wizard/WizardDriver.h"
-#include "wizard/X5Files.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepTable.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/X5Files.h"
 #include "wizard/steps/fmuKKTParamsX5.h"
 #include "wizard/fmuMain.h"
 #include "wizard/steps/fmuOpenRegParamsX5.h"
 #include "wizard/steps/fmuRegParamsX5.h"
 
 #include "ScriptedDialogs.h"
-#include "common/Errors.h"
-#include "common/TextFile.h"
+#include "common/errors/Errors.h"
+#include "common/platform/TextFile.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 

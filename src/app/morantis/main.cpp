@@ -1,8 +1,8 @@
 #include "wizard/fmuMain.h"
-#include "wizard/fmuReasonCodes.h"
+#include "wizard/registration/fmuReasonCodes.h"
 
-#include "common/GuiStart.h"
-#include "common/Language.h"
+#include "common/platform/GuiStart.h"
+#include "common/settings/Language.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuStore.h"

@@ -45,7 +45,7 @@
 #include "pages/receipts/fmuVornix.h"
 #include "pages/receipts/fmuWares.h"
 
-#include "common/Texts.h"
+#include "common/text/Texts.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "pages/service/fmuAuthKey.h"
 #include "pages/service/fmuDateTime.h"

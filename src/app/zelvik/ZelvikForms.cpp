@@ -1,8 +1,8 @@
 #include "ZelvikForms.h"
 
 #include "app/zelvik/PageTable.h"
-#include "common/Dialogs.h"
-#include "common/Language.h"
+#include "common/errors/Dialogs.h"
+#include "common/settings/Language.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
 

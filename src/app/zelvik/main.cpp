@@ -1,6 +1,6 @@
 // Zelvik, the driver test bench: the main window, then the dialogs that live for the whole run.
 #include "app/zelvik/ZelvikForms.h"
-#include "common/GuiStart.h"
+#include "common/platform/GuiStart.h"
 #include "emulator/EmuStore.h"
 
 #include <QApplication>

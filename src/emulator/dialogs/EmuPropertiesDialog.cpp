@@ -1,9 +1,9 @@
 #include "EmuPropertiesDialog.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FitText.h"
-#include "common/SystemUtils.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FitText.h"
+#include "common/platform/SystemUtils.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/EmuUi.h"

@@ -1,8 +1,8 @@
 #include "EmuTablesDialog.h"
 
-#include "common/FitText.h"
+#include "common/widgets/FitText.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "emulator/EmuBackend.h"
 
 #include <QHBoxLayout>

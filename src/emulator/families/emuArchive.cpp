@@ -3,8 +3,8 @@
 // each document's number, length and TLV), type 1 text (each document's fields).
 #include "emulator/families/emuArchive.h"
 
-#include "common/Hex.h"
-#include "common/TextFile.h"
+#include "common/numbers/Hex.h"
+#include "common/platform/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuFN.h"

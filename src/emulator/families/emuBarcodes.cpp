@@ -1,9 +1,9 @@
 // The barcode family: linear and two-dimensional codes drawn by libzint onto the paper.
 #include "emulator/families/emuBarcodes.h"
 
-#include "common/CodePage.h"
-#include "common/Hex.h"
-#include "common/RasterLine.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuGraphics.h"

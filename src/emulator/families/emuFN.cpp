@@ -8,7 +8,7 @@
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuTags.h"
 #include "emulator/families/emuTables.h"
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QStringEncoder>
 #include <zlib.h>

@@ -5,7 +5,7 @@
 // reports, tags attached to the open document, cancelling it and the fiscalisation results.
 // emuFNStatus holds the status queries, sessions, closing and the settlement-state report;
 // emuFNArchive finding, reading and printing the documents of the archive.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
 

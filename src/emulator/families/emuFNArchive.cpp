@@ -7,7 +7,7 @@
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuPaper.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 using enum TFendrixMember;
 

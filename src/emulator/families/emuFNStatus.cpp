@@ -8,7 +8,7 @@
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <optional>
 

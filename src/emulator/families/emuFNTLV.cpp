@@ -6,7 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 using enum TFendrixMember;
 

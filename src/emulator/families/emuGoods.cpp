@@ -3,7 +3,7 @@
 // drops them, and the Z report clears the session's.
 #include "emulator/families/emuGoods.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 

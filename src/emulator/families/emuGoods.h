@@ -3,7 +3,7 @@
 // department and four tax groups, and eight money registers per record (sales, buys and
 // their returns, in the open receipt and in the session). Receipts that sell by goods code
 // move them through EmuGoods::Sell.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 #include "emulator/EmuDevice.h"
 
 #include <QMap>

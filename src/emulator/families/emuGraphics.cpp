@@ -1,8 +1,8 @@
 // The graphics family: buffer loads, buffer printing, line printing and image loading.
 #include "emulator/families/emuGraphics.h"
 
-#include "common/Hex.h"
-#include "common/RasterLine.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuModelParams.h"

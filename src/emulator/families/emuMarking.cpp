@@ -2,8 +2,8 @@
 // accepting and declining the code under check, the work status and clearing the results.
 #include "emulator/families/emuMarking.h"
 
-#include "common/Hex.h"
-#include "common/gs1_parser.h"
+#include "common/numbers/Hex.h"
+#include "common/text/gs1_parser.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuNotifications.h"

@@ -1,7 +1,7 @@
 // The model parameter family: ReadModelParamValue and ReadModelParam.
 #include "emulator/families/emuModelParams.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 

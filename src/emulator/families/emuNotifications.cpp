@@ -2,7 +2,7 @@
 // state of their exchange with the server is the OFD family's).
 #include "emulator/families/emuNotifications.h"
 
-#include "common/Crc16.h"
+#include "common/numbers/Crc16.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuDateTime.h"

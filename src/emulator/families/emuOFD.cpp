@@ -6,7 +6,7 @@
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QCryptographicHash>
 

@@ -2,8 +2,8 @@
 // the print buffer, the print test and the paper switch.
 #include "emulator/families/emuPaper.h"
 
-#include "common/CodePage.h"
-#include "common/Hex.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuModelParams.h"

@@ -2,8 +2,8 @@
 // their raw commands with TEmuMethodTable::addRawCommand.
 #include "emulator/families/emuRaw.h"
 
-#include "common/CodePage.h"
-#include "common/Hex.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuPaper.h"

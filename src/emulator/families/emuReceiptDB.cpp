@@ -4,7 +4,7 @@
 // made, with their text.
 #include "emulator/families/emuReceiptDB.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuFN.h"

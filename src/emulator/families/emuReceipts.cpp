@@ -11,7 +11,7 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuStatus.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QMap>
 #include <cmath>

@@ -2,7 +2,7 @@
 // operation registers, with names by a fixed layout and values seeded from the world's seed.
 #include "emulator/families/emuRegisters.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"

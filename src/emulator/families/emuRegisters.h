@@ -1,7 +1,7 @@
 #pragma once
 // Cash and operation registers of an emulated device: 256 named cash registers (amounts)
 // and 256 named operation registers (counts). Other families add to them; tests seed them.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 #include "emulator/EmuDevice.h"
 
 #include <QString>

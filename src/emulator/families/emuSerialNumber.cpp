@@ -1,6 +1,6 @@
 #include "emulator/families/emuSerialNumber.h"
 
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 

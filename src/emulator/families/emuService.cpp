@@ -2,7 +2,7 @@
 // ResetSummary and the authorisation key (WriteAuthKey, RewriteAuthKey, ResetAuthKey).
 #include "emulator/families/emuService.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuFN.h"

@@ -2,7 +2,7 @@
 // ReadErrorDescription, ReadLoaderVersion and ResetECR.
 #include "emulator/families/emuStatus.h"
 
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuDateTime.h"

@@ -2,10 +2,10 @@
 // InitTable, ExportTables, ImportTables and the tables dialog; DHCP and network endpoints.
 #include "emulator/families/emuTables.h"
 
-#include "common/CodePage.h"
-#include "common/Hex.h"
-#include "common/RNM.h"
-#include "common/TextFile.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/RNM.h"
+#include "common/platform/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuUi.h"

@@ -7,7 +7,7 @@
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuReceipts.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QStringDecoder>
 #include <cmath>

@@ -3,7 +3,7 @@
 // the short reports with their four sums and the EKLZ activation parameters.
 #include "emulator/families/emuTaxOfficer.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"

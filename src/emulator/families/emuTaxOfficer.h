@@ -3,7 +3,7 @@
 // tax password with its failure count and lock, fiscalisations, the sessions' records, fiscal
 // and short reports by a range of dates or sessions, and the EKLZ activations. Registers with
 // a fiscal storage refuse them as not supported.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 #include "emulator/EmuDevice.h"
 
 #include <QDate>

@@ -2,7 +2,7 @@
 // The payment service fake of the emulated world (no network): payments created for an amount
 // or for a register's payment link code, their status moved along a script by each status
 // request, cancel and refund, and the register payment link codes it has issued.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 #include "emulator/EmuDevice.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "pages/device/RegisterListPage.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/device/StopButton.h"
 #include "shell/ReportMemo.h"

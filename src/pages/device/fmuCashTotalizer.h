@@ -4,7 +4,7 @@
 // storage's counters.
 #include "pages/device/RegisterListPage.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 // The extended register holds a count rather than an amount.
 bool IsCountRegister(int number);

@@ -1,9 +1,9 @@
 #include "pages/device/fmuDB.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -1,9 +1,9 @@
 #include "pages/device/fmuDeviceStatus.h"
 
-#include "common/Bits.h"
-#include "common/FormBuilder.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"

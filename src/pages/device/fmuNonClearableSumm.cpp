@@ -1,8 +1,8 @@
 #include "pages/device/fmuNonClearableSumm.h"
 
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

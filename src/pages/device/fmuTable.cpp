@@ -1,9 +1,9 @@
 #include "pages/device/fmuTable.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>

@@ -1,12 +1,12 @@
 #include "pages/device/fmuTaxOfficer.h"
 
-#include "common/Dialogs.h"
-#include "common/ControlParams.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Money.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/errors/Dialogs.h"
+#include "common/settings/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/Money.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

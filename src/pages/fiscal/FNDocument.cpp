@@ -1,9 +1,9 @@
 #include "FNDocument.h"
 #include "FNTexts.h"
 
-#include "common/ReportLines.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Fendrix.h"
 #include "shell/FNVocabulary.h"
 

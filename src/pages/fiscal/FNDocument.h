@@ -1,7 +1,7 @@
 #pragma once
 // A fiscal document as the fiscal storage reports it after a find by number, and its decoding
 // into report lines: the type, the operator's ticket and the fields of that type.
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "FNNotificationArchive.h"
 
-#include "common/CodePage.h"
-#include "common/Crc16.h"
-#include "common/Errors.h"
-#include "common/Hex.h"
-#include "common/TextFile.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Crc16.h"
+#include "common/errors/Errors.h"
+#include "common/numbers/Hex.h"
+#include "common/platform/TextFile.h"
 
 #include <zlib.h>
 

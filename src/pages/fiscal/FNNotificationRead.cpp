@@ -1,6 +1,6 @@
 #include "FNNotificationRead.h"
 
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "driver/Driver.h"
 
 namespace {

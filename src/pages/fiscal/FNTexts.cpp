@@ -1,8 +1,8 @@
 #include "FNTexts.h"
 
-#include "common/Bits.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
 #include "driver/FendrixMembers.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"

@@ -1,3 +1,3 @@
 #pragma once
 // The number texts live with the common helpers; this name stays for the fiscal pages.
-#include "common/NumberTexts.h"
+#include "common/numbers/NumberTexts.h"

@@ -2,15 +2,15 @@
 #include "FNDocument.h"
 #include "FNTexts.h"
 
-#include "common/Bits.h"
-#include "common/ControlParams.h"
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/settings/ControlParams.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QLineEdit>

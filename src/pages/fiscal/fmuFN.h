@@ -3,7 +3,7 @@
 // storage, its sessions and reports, and finding a fiscal document by number. Every result is
 // written as aligned text lines into one read-only memo, which can be saved to a text file.
 #include "shell/Page.h"
-#include "common/ReportLines.h"
+#include "common/text/ReportLines.h"
 
 class QLineEdit;
 class TFendrix;

@@ -2,13 +2,13 @@
 
 #include "FNNotificationArchive.h"
 #include "FNNotificationRead.h"
-#include "common/CodePage.h"
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Money.h"
-#include "common/Version.h"
+#include "common/text/CodePage.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/Money.h"
+#include "common/platform/Version.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>

@@ -1,11 +1,11 @@
 #include "fmuFNCheckAttributes.h"
 #include "NumberTexts.h"
 
-#include "common/FocusWheel.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Money.h"
-#include "common/Texts.h"
+#include "common/widgets/FocusWheel.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/Money.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QAbstractItemView>

@@ -2,12 +2,12 @@
 #include "FNTexts.h"
 #include "fmuSelectFNDocumentRange.h"
 
-#include "common/FormBuilder.h"
-#include "common/Hex.h"
-#include "common/IntText.h"
-#include "common/NotifyThread.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/IntText.h"
+#include "common/platform/NotifyThread.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -4,7 +4,7 @@
 // prints documents, sends TLV data typed into the memo and saves the memo to a file.
 #include "shell/Page.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <QDateTime>
 #include <atomic>

@@ -2,15 +2,15 @@
 #include "FNTexts.h"
 #include "fmuReasonCodes.h"
 
-#include "common/Bits.h"
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/Hex.h"
-#include "common/IntText.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/IntText.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QAbstractItemView>

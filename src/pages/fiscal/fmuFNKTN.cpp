@@ -1,10 +1,10 @@
 #include "fmuFNKTN.h"
 
 #include "BarcodeMemo.h"
-#include "common/FormBuilder.h"
-#include "common/CodePage.h"
-#include "common/Hex.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/CodePage.h"
+#include "common/numbers/Hex.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

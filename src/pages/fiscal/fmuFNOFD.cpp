@@ -1,11 +1,11 @@
 #include "fmuFNOFD.h"
 #include "FNTexts.h"
 
-#include "common/Bits.h"
-#include "common/FormBuilder.h"
-#include "common/Hex.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -6,7 +6,7 @@
 // document and the memo's text, and saves the memo to a file.
 #include "shell/Page.h"
 
-#include "common/Services.h"
+#include "common/platform/Services.h"
 
 class QLineEdit;
 class QPlainTextEdit;

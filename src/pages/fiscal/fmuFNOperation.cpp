@@ -3,12 +3,12 @@
 
 #include "NumberTexts.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Money.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/Money.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
-#include "pages/receipts/fmuExpayments.h"
+#include "pages/fiscal/fmuExpayments.h"
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 // out, continuing a print, a copy of the last document and the non-clearable sums.
 #include "shell/Page.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <array>
 

@@ -2,10 +2,10 @@
 
 #include "NumberTexts.h"
 
-#include "common/FormBuilder.h"
-#include "common/Money.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Money.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -3,7 +3,7 @@
 // one-sum form or with payment and VAT sums, optionally after the correction basis tags.
 #include "shell/Page.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <array>
 

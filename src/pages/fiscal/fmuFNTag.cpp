@@ -2,10 +2,10 @@
 
 #include "NumberTexts.h"
 
-#include "common/FormBuilder.h"
-#include "common/Hex.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

@@ -1,6 +1,6 @@
 #include "fmuMinimizeEF.h"
 
-#include "common/Texts.h"
+#include "common/text/Texts.h"
 
 namespace {
 

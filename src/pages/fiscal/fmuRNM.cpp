@@ -1,10 +1,10 @@
 #include "fmuRNM.h"
 
-#include "common/CodePage.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/RNM.h"
-#include "common/Texts.h"
+#include "common/text/CodePage.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/RNM.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>

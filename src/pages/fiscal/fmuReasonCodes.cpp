@@ -1,9 +1,9 @@
 #include "fmuReasonCodes.h"
 
-#include "common/Bits.h"
-#include "common/ControlParams.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
+#include "common/numbers/Bits.h"
+#include "common/settings/ControlParams.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QEvent>

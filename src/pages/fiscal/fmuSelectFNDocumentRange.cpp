@@ -1,8 +1,8 @@
 #include "fmuSelectFNDocumentRange.h"
 
-#include "common/FitText.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/widgets/FitText.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 
 #include <QLabel>
 #include <QLayout>

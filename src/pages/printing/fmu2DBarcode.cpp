@@ -1,10 +1,10 @@
 #include "fmu2DBarcode.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/Hex.h"
-#include "common/SystemUtils.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Hex.h"
+#include "common/platform/SystemUtils.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/printing/GraphicsSteps.h"
 

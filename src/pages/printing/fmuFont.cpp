@@ -1,9 +1,9 @@
 #include "pages/printing/fmuFont.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/printing/CharacterTables.h"
 #include "pages/printing/PrintMemo.h"

@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintAttribute.h"
 
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 

@@ -1,9 +1,9 @@
 #include "fmuPrintImage.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/RasterLine.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/RasterLine.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

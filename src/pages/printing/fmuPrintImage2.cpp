@@ -1,8 +1,8 @@
 #include "fmuPrintImage2.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>

@@ -1,10 +1,10 @@
 #include "pages/printing/fmuPrintTest.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/Now.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/Now.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Additional payment types of the legacy receipt page: sums 5 to 16 (sum 16 in `edtSumm17`).
-#include "pages/receipts/fmuExpaymentsBase.h"
+#include "shell/fmuExpaymentsBase.h"
 
 class TfmExPayments2 : public TExPaymentsForm {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #include "fmuReceipt.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Money.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/numbers/Money.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
-#include "common/NumberTexts.h"
+#include "common/numbers/NumberTexts.h"
 #include "pages/receipts/fmuExpayments2.h"
 
 #include <QAbstractItemView>

@@ -4,7 +4,7 @@
 // cancelling, cash in and out, a copy of the last document and a beep.
 #include "shell/Page.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <array>
 

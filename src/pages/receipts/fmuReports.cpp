@@ -1,12 +1,12 @@
 #include "fmuReports.h"
 
-#include "common/FormBuilder.h"
-#include "common/ReportLines.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/ReportLines.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 #include "shell/DriverDates.h"
-#include "common/NumberTexts.h"
+#include "common/numbers/NumberTexts.h"
 #include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"
 

@@ -2,14 +2,14 @@
 
 #include "TestReceiptCalls.h"
 
-#include "common/Bits.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/Now.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/Bits.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/Now.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
-#include "common/NumberTexts.h"
+#include "common/numbers/NumberTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>

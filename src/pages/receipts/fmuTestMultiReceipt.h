@@ -4,7 +4,7 @@
 // random or cyclically by the receipt number; "Прервать" stops it between driver calls.
 #include "shell/Page.h"
 
-#include "common/Currency.h"
+#include "common/numbers/Currency.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -2,8 +2,8 @@
 
 #include "TestReceiptCalls.h"
 
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QScopeGuard>

@@ -2,9 +2,9 @@
 
 #include "QrPaintBox.h"
 
-#include "common/FormBuilder.h"
-#include "common/Money.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Money.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -1,7 +1,7 @@
 #include "pages/service/LinkTestDriver.h"
 
-#include "common/Errors.h"
-#include "common/NotifyThread.h"
+#include "common/errors/Errors.h"
+#include "common/platform/NotifyThread.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
 #include "pages/service/fmuAuthKey.h"
 
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
-#include "common/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
+#include "common/settings/ControlParams.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "pages/service/fmuConnection.h"
 
-#include "common/Bits.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/numbers/Bits.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/service/PortLists.h"
 

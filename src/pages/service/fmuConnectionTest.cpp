@@ -1,8 +1,8 @@
 #include "pages/service/fmuConnectionTest.h"
 
-#include "common/FormBuilder.h"
-#include "common/SystemUtils.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/SystemUtils.h"
+#include "common/text/Texts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "pages/service/fmuDateTime.h"
 
-#include "common/FormBuilder.h"
-#include "common/Now.h"
-#include "common/Texts.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/Now.h"
+#include "common/text/Texts.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
 
 #include <QDateEdit>

@@ -1,9 +1,9 @@
 #include "pages/service/fmuExtendedService.h"
 
-#include "common/CodePage.h"
-#include "common/ControlParams.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/text/CodePage.h"
+#include "common/settings/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

@@ -1,8 +1,8 @@
 #include "pages/service/fmuFindDevice.h"
 
-#include "common/FormBuilder.h"
-#include "common/SystemUtils.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/SystemUtils.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "pages/service/fmuLogicDevice.h"
 
-#include "common/BrowseComputer.h"
-#include "common/FormBuilder.h"
-#include "common/Texts.h"
+#include "common/widgets/BrowseComputer.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/service/PortLists.h"
 

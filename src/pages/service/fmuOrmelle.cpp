@@ -1,11 +1,11 @@
 #include "pages/service/fmuOrmelle.h"
 
-#include "common/CodePage.h"
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/TextFile.h"
-#include "common/Texts.h"
+#include "common/text/CodePage.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/TextFile.h"
+#include "common/text/Texts.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,10 +1,10 @@
 #include "pages/service/fmuSDCard.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/SystemUtils.h"
-#include "common/Texts.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/SystemUtils.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QCoreApplication>

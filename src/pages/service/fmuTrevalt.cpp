@@ -1,8 +1,8 @@
 #include "pages/service/fmuTrevalt.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>

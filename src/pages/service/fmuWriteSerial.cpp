@@ -1,9 +1,9 @@
 #include "pages/service/fmuWriteSerial.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "common/Texts.h"
-#include "common/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "common/text/Texts.h"
+#include "common/settings/ControlParams.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

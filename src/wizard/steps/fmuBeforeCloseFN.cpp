@@ -1,8 +1,8 @@
 #include "fmuBeforeCloseFN.h"
 
-#include "common/FormBuilder.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "common/widgets/FormBuilder.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

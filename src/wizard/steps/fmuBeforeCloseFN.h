@@ -1,6 +1,6 @@
 #pragma once
 // "Закрытие архива ФН", first part: the cashier who closes the archive.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLineEdit;
 

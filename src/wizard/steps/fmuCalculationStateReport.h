@@ -1,6 +1,6 @@
 #pragma once
 // "Отчет о текущем состоянии расчетов": prints the settlement-state report on "Далее >".
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class TfmCalculationStateReport : public TParamPage {
     Q_OBJECT

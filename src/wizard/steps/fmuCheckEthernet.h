@@ -1,6 +1,6 @@
 #pragma once
 // "Проверка связи по Ethernet": the link check after the Ethernet settings.
-#include "wizard/CheckLAN.h"
+#include "wizard/discovery/CheckLAN.h"
 
 class TfmCheckEthernet : public TCheckLANPage {
     Q_OBJECT

@@ -1,6 +1,6 @@
 #pragma once
 // "Проверка связи по RNDIS": the link check after the RNDIS settings.
-#include "wizard/CheckLAN.h"
+#include "wizard/discovery/CheckLAN.h"
 
 class TfmCheckRNDIS : public TCheckLANPage {
     Q_OBJECT

@@ -1,11 +1,11 @@
 #include "fmuCheckStatus.h"
 
-#include "common/FormBuilder.h"
-#include "common/Now.h"
-#include "common/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/Now.h"
+#include "common/numbers/ValueTexts.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

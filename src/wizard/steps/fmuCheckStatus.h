@@ -2,7 +2,7 @@
 // "Проверка состояния": the check that must pass before a registration, a re-registration or
 // the closing of the fiscal storage archive: the session is closed and the operator has every
 // message. The descendants differ only in the step that follows.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QPushButton;

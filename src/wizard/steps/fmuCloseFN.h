@@ -2,8 +2,8 @@
 // "Закрытие архива ФН", second part: closes the fiscal mode of the fiscal storage as soon as
 // the step is shown and shows the outcome; with the X5 profile the closing report can be
 // saved as an X5 file.
-#include "wizard/ParamPage.h"
-#include "wizard/X5Files.h"
+#include "wizard/framework/ParamPage.h"
+#include "wizard/registration/X5Files.h"
 
 class QLabel;
 class QLineEdit;

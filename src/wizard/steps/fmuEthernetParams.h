@@ -1,6 +1,6 @@
 #pragma once
 // "Параметры Ethernet": the register's Ethernet address (from DHCP or static) and its TCP port.
-#include "wizard/NetParamsPage.h"
+#include "wizard/framework/NetParamsPage.h"
 
 class TfmEthernetParams : public TNetParamsPage {
     Q_OBJECT

@@ -1,10 +1,10 @@
 #include "fmuFFD.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QComboBox>
 #include <QLabel>

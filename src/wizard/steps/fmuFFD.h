@@ -1,6 +1,6 @@
 #pragma once
 // "Версия ФФД": the fiscal document format version of the registration.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QComboBox;
 

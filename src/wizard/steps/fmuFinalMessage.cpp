@@ -1,7 +1,7 @@
 #include "fmuFinalMessage.h"
 
-#include "common/FormBuilder.h"
-#include "wizard/Controller.h"
+#include "common/widgets/FormBuilder.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 

@@ -1,6 +1,6 @@
 #pragma once
 // "Завершение": the last step of a job; "Далее >" returns to the start.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class TfmFinalMessage : public TParamPage {
     Q_OBJECT

@@ -1,8 +1,8 @@
 #pragma once
 // "Регистрация ККТ": the registration text of the collected parameters; "Далее >" registers
 // the register.
-#include "wizard/ParamPage.h"
-#include "wizard/Slip.h"
+#include "wizard/framework/ParamPage.h"
+#include "wizard/registration/Slip.h"
 
 class QLabel;
 class QPlainTextEdit;

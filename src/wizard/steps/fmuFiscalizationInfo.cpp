@@ -1,12 +1,12 @@
 #include "fmuFiscalizationInfo.h"
 
-#include "common/Dialogs.h"
-#include "common/FormBuilder.h"
-#include "common/TextFile.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/platform/TextFile.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
-#include "wizard/X5Files.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/X5Files.h"
 
 #include <QFontDatabase>
 #include <QLabel>

@@ -2,8 +2,8 @@
 // "Печать чека о фискализации": the registration result read from the register, shown,
 // printed for the OFD's personal account and saved as text or, with the X5 profile, as an
 // X5 registration report.
-#include "wizard/ParamPage.h"
-#include "wizard/Slip.h"
+#include "wizard/framework/ParamPage.h"
+#include "wizard/registration/Slip.h"
 
 class QLabel;
 class QPlainTextEdit;

@@ -1,7 +1,7 @@
 #pragma once
 // "Введите ИНН и РНМ ККТ": the user's INN and the registration number, checked against
 // the register's serial number.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QLineEdit;

@@ -2,7 +2,7 @@
 // "Сохранить параметры ФР (X5)": reads the register's and fiscal storage's identities and
 // saves them, with the typed factory code and automatic device number, as the X5
 // register-parameters file.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QComboBox;
 class QLineEdit;

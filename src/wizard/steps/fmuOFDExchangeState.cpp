@@ -1,9 +1,9 @@
 #include "fmuOFDExchangeState.h"
 
-#include "common/FormBuilder.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QPushButton>

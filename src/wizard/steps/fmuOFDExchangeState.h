@@ -1,7 +1,7 @@
 #pragma once
 // "Проверка отправки данных в ОФД": how many documents still wait to be sent to the fiscal
 // data operator.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QPushButton;

@@ -1,14 +1,14 @@
 #include "fmuOFDParams.h"
 
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
-#include "wizard/Checks.h"
-#include "wizard/Controller.h"
-#include "wizard/OFDTemplates.h"
-#include "wizard/StepInput.h"
-#include "wizard/WizardDriver.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/registration/OFDTemplates.h"
+#include "wizard/framework/StepInput.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QComboBox>
 #include <QFileInfo>

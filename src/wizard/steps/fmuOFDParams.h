@@ -2,8 +2,8 @@
 // "Настройки ОФД": the fiscal data operator's parameters of a registration or of the OFD
 // link job, shown from the registration parameters or the register's tables, filled from
 // and saved as XML templates.
-#include "wizard/ParamPage.h"
-#include "wizard/RegParams.h"
+#include "wizard/framework/ParamPage.h"
+#include "wizard/registration/RegParams.h"
 
 #include <QStringList>
 

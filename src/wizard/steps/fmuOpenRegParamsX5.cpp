@@ -1,11 +1,11 @@
 #include "fmuOpenRegParamsX5.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
-#include "wizard/X5Files.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/X5Files.h"
 
 #include <QLabel>
 

@@ -1,10 +1,10 @@
 #include "fmuRNDISParams.h"
 
-#include "common/Dialogs.h"
-#include "common/IntText.h"
+#include "common/errors/Dialogs.h"
+#include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // "Настройки подключения RNDIS": the static address of the register on the USB network link
 // and its TCP port.
-#include "wizard/NetParamsPage.h"
+#include "wizard/framework/NetParamsPage.h"
 
 class TfmRNDISParams : public TNetParamsPage {
     Q_OBJECT

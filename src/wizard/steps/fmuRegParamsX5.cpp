@@ -1,10 +1,10 @@
 #include "fmuRegParamsX5.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "wizard/Checks.h"
-#include "wizard/Controller.h"
-#include "wizard/X5Files.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/registration/X5Files.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #pragma once
 // "Параметры регистрации (X5)": the cashier, the tax service's site, the sender address,
 // the format version and the re-registration reason that the X5 file does not carry.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QComboBox;
 class QLabel;

@@ -1,9 +1,9 @@
 #include "fmuSearchDevice.h"
 
-#include "common/FormBuilder.h"
-#include "common/ValueTexts.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/ValueTexts.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QHeaderView>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "fmuSelectClientType.h"
 
-#include "wizard/ChoiceList.h"
-#include "wizard/Controller.h"
+#include "wizard/framework/ChoiceList.h"
+#include "wizard/framework/Controller.h"
 
 #include <QListWidget>
 

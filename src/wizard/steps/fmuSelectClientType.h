@@ -1,6 +1,6 @@
 #pragma once
 // "Выберите тип работы" of a registration: a legal entity or a sole trader.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QListWidget;
 

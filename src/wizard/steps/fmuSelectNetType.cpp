@@ -1,8 +1,8 @@
 #include "fmuSelectNetType.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "wizard/Controller.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "wizard/framework/Controller.h"
 
 #include <QListWidget>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Выберите тип подключения к ОФД": how the register reaches the fiscal data operator —
 // Ethernet, Wi-Fi or RNDIS.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QListWidget;
 

@@ -1,10 +1,10 @@
 #include "fmuSelectPortType.h"
 
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #pragma once
 // "Выберите тип подключения к ККТ": a serial port search or a TCP connection, and the
 // system administrator's password that the driver uses from here on.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,10 +1,10 @@
 #include "fmuSelectWorkType.h"
 
-#include "common/FormBuilder.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/ChoiceList.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/framework/ChoiceList.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QListWidget>

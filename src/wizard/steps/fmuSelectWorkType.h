@@ -1,7 +1,7 @@
 #pragma once
 // "Выберите тип работы": the job of this run (registration, re-registration, the settlement
 // report, closing the fiscal storage archive or the OFD link setup).
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QListWidget;

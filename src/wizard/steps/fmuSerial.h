@@ -1,6 +1,6 @@
 #pragma once
 // "Введите заводской номер": writes the register's serial number once, when it has none.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,12 +1,12 @@
 #include "fmuUserParams.h"
 
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/Checks.h"
-#include "wizard/Controller.h"
-#include "wizard/StepInput.h"
-#include "wizard/WizardDriver.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepInput.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QLineEdit>
 

@@ -1,7 +1,7 @@
 #pragma once
 // "Настройки места установки ККТ": the user's name, the cashier, the address and place of
 // settlement, the sender e-mail and the cashier's INN.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLineEdit;
 

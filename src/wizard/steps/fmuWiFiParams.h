@@ -1,7 +1,7 @@
 #pragma once
 // "Настройки подключения WiFi": the access point and password, the Wi-Fi address (from DHCP
 // or static) and the register's TCP port.
-#include "wizard/NetParamsPage.h"
+#include "wizard/framework/NetParamsPage.h"
 
 class TfmWiFiParams : public TNetParamsPage {
     Q_OBJECT

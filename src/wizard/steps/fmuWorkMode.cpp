@@ -1,14 +1,14 @@
 #include "fmuWorkMode.h"
 
-#include "common/Bits.h"
-#include "common/Dialogs.h"
-#include "common/Errors.h"
-#include "common/FormBuilder.h"
-#include "common/IntText.h"
+#include "common/numbers/Bits.h"
+#include "common/errors/Dialogs.h"
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
-#include "wizard/Controller.h"
-#include "wizard/WizardDriver.h"
-#include "wizard/fmuReasonCodes.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/fmuReasonCodes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

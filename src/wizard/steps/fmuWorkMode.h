@@ -2,7 +2,7 @@
 // "Тип налогообложения и режим работы ККТ": the tax systems, work modes, extended work modes
 // and agent kinds of a registration, the automatic device number, the re-registration reason
 // with its extended reasons, and optionally the register's time zone.
-#include "wizard/ParamPage.h"
+#include "wizard/framework/ParamPage.h"
 
 #include <array>
 

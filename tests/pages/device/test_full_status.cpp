@@ -3,7 +3,7 @@
 // table and at a register, failing reads, and saving the report as a text file.
 #include "StatusPageFixture.h"
 
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuTables.h"

@@ -3,8 +3,8 @@
 // the EKLZ parameters; wrong input sends nothing.
 #include "DevicePageFixture.h"
 
-#include "common/ControlParams.h"
-#include "common/ValueTexts.h"
+#include "common/settings/ControlParams.h"
+#include "common/numbers/ValueTexts.h"
 #include "emulator/families/emuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer2.h"

@@ -6,7 +6,7 @@
 #include "pages/fiscal/fmuFN.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
 
-#include "common/ReportLines.h"
+#include "common/text/ReportLines.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuReceipts.h"

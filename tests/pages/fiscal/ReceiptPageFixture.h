@@ -7,7 +7,7 @@
 #include "pages/fiscal/fmuFNOperation.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuReceipts.h"
-#include "pages/receipts/fmuExpayments.h"
+#include "pages/fiscal/fmuExpayments.h"
 
 #include <QRadioButton>
 

@@ -5,8 +5,8 @@
 
 #include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuSelectFNDocumentRange.h"
-#include "common/Hex.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/ValueTexts.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/EmuWorld.h"

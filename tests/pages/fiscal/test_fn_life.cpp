@@ -8,10 +8,10 @@
 #include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 
 #include <QDir>
 #include <QFile>

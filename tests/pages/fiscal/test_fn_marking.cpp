@@ -8,9 +8,9 @@
 #include "emulator/families/emuMarking.h"
 #include "emulator/families/emuNotifications.h"
 #include "emulator/families/emuOFD.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

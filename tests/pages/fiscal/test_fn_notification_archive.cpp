@@ -1,7 +1,7 @@
 #include "pages/fiscal/FNNotificationArchive.h"
 
-#include "common/Crc16.h"
-#include "common/Errors.h"
+#include "common/numbers/Crc16.h"
+#include "common/errors/Errors.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -4,8 +4,8 @@
 #include "FNServicePageFixture.h"
 
 #include "pages/fiscal/fmuFNOFD.h"
-#include "common/Hex.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/ValueTexts.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuModelParams.h"

@@ -2,9 +2,9 @@
 #include "pages/fiscal/FNDocument.h"
 #include "pages/fiscal/FNTexts.h"
 
-#include "common/ReportLines.h"
+#include "common/text/ReportLines.h"
 #include "shell/FNVocabulary.h"
-#include "common/ValueTexts.h"
+#include "common/numbers/ValueTexts.h"
 
 #include "QtPrinters.h"
 

@@ -4,7 +4,7 @@
 // and the page's own clock.
 #include "GraphicsPageFixture.h"
 
-#include "common/Now.h"
+#include "common/platform/Now.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

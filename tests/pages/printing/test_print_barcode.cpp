@@ -2,7 +2,7 @@
 // the paper rendered and each code read back with zxing-cpp where it reads that type.
 #include "GraphicsPageFixture.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/families/emuGraphics.h"
 #include "pages/printing/fmu2DBarcode.h"
 #include "pages/printing/fmuPDF417.h"

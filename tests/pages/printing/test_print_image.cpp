@@ -2,8 +2,8 @@
 // printing the buffers, the driver's own image load and the line page.
 #include "GraphicsPageFixture.h"
 
-#include "common/Hex.h"
-#include "common/RasterLine.h"
+#include "common/numbers/Hex.h"
+#include "common/numbers/RasterLine.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuGraphics.h"
 #include "pages/printing/fmuPrintImage.h"

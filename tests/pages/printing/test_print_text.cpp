@@ -7,7 +7,7 @@
 #include "pages/printing/fmuPrintOperations.h"
 #include "pages/printing/fmuPrintText.h"
 #include "pages/printing/fmuTestEncoding.h"
-#include "common/TextFile.h"
+#include "common/platform/TextFile.h"
 
 #include <QTemporaryDir>
 #include <QTextCursor>

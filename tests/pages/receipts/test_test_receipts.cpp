@@ -2,7 +2,7 @@
 // random and cycled values over shifts, stopping, the repeat bound and the exchange queries.
 #include "ReceiptsFixture.h"
 
-#include "common/Now.h"
+#include "common/platform/Now.h"
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuTestMultiReceipt.h"
 #include "pages/receipts/fmuTestReceipt.h"

@@ -3,7 +3,7 @@
 #include "pages/receipts/QrPaintBox.h"
 #include "pages/receipts/fmuVornix.h"
 
-#include "common/FormBuilder.h"
+#include "common/widgets/FormBuilder.h"
 #include "emulator/families/emuPaper.h"
 
 #include <ZXing/ReadBarcode.h>

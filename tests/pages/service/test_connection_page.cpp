@@ -4,8 +4,8 @@
 
 #include "emulator/families/emuConnection.h"
 #include "emulator/families/emuPaper.h"
-#include "common/Bits.h"
-#include "common/FormBuilder.h"
+#include "common/numbers/Bits.h"
+#include "common/widgets/FormBuilder.h"
 #include "pages/service/fmuConnection.h"
 
 #include <QCheckBox>

@@ -3,7 +3,7 @@
 #include "ServicePageFixture.h"
 
 #include "FileSizeLimit.h"
-#include "common/Errors.h"
+#include "common/errors/Errors.h"
 #include "pages/service/fmuDump.h"
 
 #include <QApplication>

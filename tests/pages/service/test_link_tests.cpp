@@ -9,7 +9,7 @@
 #include "pages/service/fmuConnectionTest.h"
 #include "pages/service/fmuTest.h"
 
-#include "common/CodePage.h"
+#include "common/text/CodePage.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -4,8 +4,8 @@
 // and every socket closed with the page.
 #include "pages/service/fmuOrmelle.h"
 
-#include "common/CodePage.h"
-#include "common/TextFile.h"
+#include "common/text/CodePage.h"
+#include "common/platform/TextFile.h"
 #include "ScriptedDialogs.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 // The memory dump page and its viewer on the emulated register.
 #include "ServicePageFixture.h"
 
-#include "common/Hex.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuDump.h"
 #include "pages/service/fmuDump.h"

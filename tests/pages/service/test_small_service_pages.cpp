@@ -2,8 +2,8 @@
 // error texts, on the emulated register.
 #include "ServicePageFixture.h"
 
-#include "common/ControlParams.h"
-#include "common/Now.h"
+#include "common/settings/ControlParams.h"
+#include "common/platform/Now.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuService.h"

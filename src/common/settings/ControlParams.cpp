@@ -1,0 +1,509 @@
+#include "ControlParams.h"
+#include "common/errors/Dialogs.h"
+#include "common/widgets/RadioGroup.h"
+#include "SettingsFile.h"
+#include "common/platform/TextFile.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateTimeEdit>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMetaProperty>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QSet>
+#include <QSettings>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QStandardPaths>
+#include <QTextEdit>
+#include <QtEndian>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <typeinfo>
+
+namespace {
+
+constexpr int MaxTextLength = 4096;
+
+enum class TValueKind { Text, Int, Bool, ComboIndex, ItemIndex, DateTime };
+
+// The one table from control class to the property that holds its value.
+struct TControlRule {
+    const QMetaObject* type;
+    const char* property;
+    TValueKind kind;
+};
+
+const TControlRule ControlRules[] = {
+    {&QLineEdit::staticMetaObject, "text", TValueKind::Text},
+    {&QPlainTextEdit::staticMetaObject, "plainText", TValueKind::Text},
+    {&QTextEdit::staticMetaObject, "plainText", TValueKind::Text},
+    {&QSpinBox::staticMetaObject, "value", TValueKind::Int},
+    {&QComboBox::staticMetaObject, "currentIndex", TValueKind::ComboIndex},
+    {&QCheckBox::staticMetaObject, "checked", TValueKind::Bool},
+    {&QRadioButton::staticMetaObject, "checked", TValueKind::Bool},
+    {&TRadioGroup::staticMetaObject, "ItemIndex", TValueKind::ItemIndex},
+    {&QDateTimeEdit::staticMetaObject, "dateTime", TValueKind::DateTime},
+};
+
+const TControlRule* RuleFor(const QWidget* w)
+{
+    for (const TControlRule& rule : ControlRules)
+        if (w->metaObject()->inherits(rule.type))
+            return &rule;
+    return nullptr;
+}
+
+// The property that holds the rule's value, found once: a control's class inherits the index
+// of every property of the class the rule names.
+QMetaProperty ValueProperty(const TControlRule& rule)
+{
+    static const auto properties = [] {
+        std::array<QMetaProperty, std::size(ControlRules)> found;
+        for (size_t i = 0; i < found.size(); ++i)
+            found[i] = ControlRules[i].type->property(ControlRules[i].type->indexOfProperty(ControlRules[i].property));
+        return found;
+    }();
+    return properties[static_cast<size_t>(&rule - ControlRules)];
+}
+
+// A property that a widget is given at run time ("Tag", the layout-only mark), looked up
+// without searching every property its class declares: most widgets have none.
+QVariant MarkProperty(const QWidget* w, const char* name)
+{
+    return w->dynamicPropertyNames().contains(name) ? w->property(name) : QVariant();
+}
+
+bool Skipped(const QWidget* w) { return MarkProperty(w, "Tag").toInt() == NotStoredTag; }
+
+bool QtInner(const QWidget* w) { return w->objectName().startsWith(QLatin1String("qt_")); }
+
+const char* const LayoutOnlyProperty = "LayoutOnly";
+
+enum class TLayoutOnly { No, Now, Earlier };
+
+// Splitters are always layout-only: the sides they divide are siblings of each other. Earlier
+// versions named them, as they named the layout helpers.
+// So are the unnamed content widgets of scroll areas: the controls of a scroll box are its
+// own children.
+TLayoutOnly LayoutOnly(const QWidget* w)
+{
+    if (qobject_cast<const QSplitter*>(w))
+        return TLayoutOnly::Earlier;
+    const QWidget* viewport = w->parentWidget();
+    const auto* scroller = viewport ? qobject_cast<const QScrollArea*>(viewport->parentWidget()) : nullptr;
+    if (scroller && scroller->widget() == w && w->objectName().isEmpty())
+        return TLayoutOnly::Earlier;
+    const QVariant mark = MarkProperty(w, LayoutOnlyProperty);
+    return mark.isValid() ? TLayoutOnly(mark.toInt()) : TLayoutOnly::No;
+}
+
+// Automation date: days since 30.12.1899, the fraction being the time of day.
+const QDateTime OleEpoch(QDate(1899, 12, 30), QTime(0, 0));
+
+QByteArray DateTimeToBytes(const QDateTime& value)
+{
+    const double days = OleEpoch.msecsTo(QDateTime(value.date(), value.time())) / 86400000.0;
+    quint64 bits = 0;
+    std::memcpy(&bits, &days, sizeof bits);
+    QByteArray bytes(8, '\0');
+    qToLittleEndian(bits, bytes.data());
+    return bytes;
+}
+
+bool BytesToDateTime(const QByteArray& bytes, QDateTime& value)
+{
+    if (bytes.size() != 8)
+        return false;
+    const quint64 bits = qFromLittleEndian<quint64>(bytes.constData());
+    double days = 0;
+    std::memcpy(&days, &bits, sizeof days);
+    if (!std::isfinite(days) || std::fabs(days) > 3e6)
+        return false;
+    value = OleEpoch.addMSecs(static_cast<qint64>(std::llround(days * 86400000.0)));
+    return true;
+}
+
+bool ReadOnlyText(const QWidget* w)
+{
+    if (const auto* edit = qobject_cast<const QLineEdit*>(w))
+        return edit->isReadOnly();
+    if (const auto* memo = qobject_cast<const QPlainTextEdit*>(w))
+        return memo->isReadOnly();
+    if (const auto* text = qobject_cast<const QTextEdit*>(w))
+        return text->isReadOnly();
+    return w->property("readOnly").toBool();
+}
+
+void SaveValue(const QString& name, const QWidget* w, const TControlRule& rule, QSettings& store)
+{
+    const QVariant value = ValueProperty(rule).read(w);
+    switch (rule.kind) {
+    case TValueKind::Text:
+        if (!ReadOnlyText(w))
+            store.setValue(name, value.toString().left(MaxTextLength));
+        break;
+    case TValueKind::Int:
+    case TValueKind::ComboIndex:
+    case TValueKind::ItemIndex:
+        store.setValue(name, value.toInt());
+        break;
+    case TValueKind::Bool:
+        store.setValue(name, value.toBool() ? 1 : 0);
+        break;
+    case TValueKind::DateTime:
+        store.setValue(name, DateTimeToBytes(value.toDateTime()));
+        break;
+    }
+}
+
+// A stored value of the wrong type is ignored, as if it were missing.
+void LoadValue(const QVariant& stored, QWidget* w, const TControlRule& rule)
+{
+    bool ok = false;
+    switch (rule.kind) {
+    case TValueKind::Text:
+        if (!ReadOnlyText(w))
+            ValueProperty(rule).write(w, stored.toString());
+        break;
+    case TValueKind::Int:
+    case TValueKind::ItemIndex: {
+        const int value = stored.toInt(&ok);
+        if (ok)
+            ValueProperty(rule).write(w, value);
+        break;
+    }
+    case TValueKind::ComboIndex: {
+        int value = stored.toInt(&ok);
+        if (!ok)
+            break;
+        auto* combo = static_cast<QComboBox*>(w);
+        if (value < 0 || value > combo->count() - 1)
+            value = 0;
+        combo->setCurrentIndex(value);
+        break;
+    }
+    case TValueKind::Bool: {
+        const int value = stored.toInt(&ok);
+        if (ok)
+            ValueProperty(rule).write(w, value != 0);
+        break;
+    }
+    case TValueKind::DateTime: {
+        QDateTime value;
+        if (BytesToDateTime(stored.toByteArray(), value))
+            ValueProperty(rule).write(w, value);
+        break;
+    }
+    }
+}
+
+QList<QWidget*> ChildWidgets(const QWidget* control)
+{
+    return control->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The value name of a control and the one earlier versions gave it, where layout-only
+// containers were segments too.
+struct TValueNames {
+    QString name;
+    QString legacy;
+};
+
+TValueNames Append(const TValueNames& names, const QString& segment)
+{
+    return {names.name + QLatin1Char('.') + segment, names.legacy + QLatin1Char('.') + segment};
+}
+
+// What Walk does with a control: its value names, the control, the rule for its value.
+using TVisit = std::function<void(const TValueNames&, QWidget*, const TControlRule&)>;
+
+void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
+    const TVisit* notStored);
+
+// Visits every stored control under `control`. With `within` (a widget under `control`), only
+// the branch that leads to it is walked and only the controls inside it are visited. With
+// `notStored`, the controls that a Tag keeps out of the stored values (their own or a
+// container's) are given to it, named as if they were stored.
+void Walk(const TValueNames& prefix, const QWidget* control, const TVisit& visit, const QWidget* within = nullptr,
+    const TVisit* notStored = nullptr)
+{
+    for (QWidget* child : ChildWidgets(control)) {
+        const QWidget* inner = within;
+        if (within) {
+            if (child == within)
+                inner = nullptr;
+            else if (!child->isAncestorOf(within))
+                continue;
+        }
+        if (!Skipped(child))
+            WalkChild(prefix, child, visit, inner, notStored);
+        else if (notStored)
+            WalkChild(prefix, child, *notStored, inner, notStored);
+    }
+}
+
+void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
+    const TVisit* notStored)
+{
+    if (QtInner(child))
+        return Walk(prefix, child, visit, within, notStored);
+    if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
+        return Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
+                                                                     : prefix.legacy},
+            child, visit, within, notStored);
+    }
+    const TValueNames names = Append(prefix, child->objectName());
+    const TControlRule* rule = RuleFor(child);
+    if (!rule)
+        Walk(names, child, visit, within, notStored);
+    else if (!within)
+        visit(names, child, *rule);
+}
+
+QSettings::Format StoreFormat()
+{
+#ifdef Q_OS_WIN
+    return QSettings::NativeFormat;
+#else
+    return QSettings::IniFormat;
+#endif
+}
+
+} // namespace
+
+void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
+{
+    // A value that an earlier version stored for a control that is not stored now (a password)
+    // does not stay behind in the store; a name that a stored control has too is kept.
+    QSet<QString> saved;
+    QStringList forgotten;
+    const TVisit forget = [&forgotten](const TValueNames& names, const QWidget*, const TControlRule&) {
+        forgotten << names.name << names.legacy;
+    };
+    Walk({prefix, prefix}, control,
+        [&store, &saved](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
+            SaveValue(names.name, w, rule, store);
+            saved.insert(names.name);
+        },
+        nullptr, &forget);
+    for (const QString& name : std::as_const(forgotten))
+        if (!saved.contains(name))
+            store.remove(name);
+}
+
+void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within)
+{
+    Walk({prefix, prefix}, control, [&store](const TValueNames& names, QWidget* w, const TControlRule& rule) {
+        QVariant stored = store.value(names.name);
+        if (!stored.isValid() && names.legacy != names.name) {
+            stored = store.value(names.legacy);
+            if (stored.isValid()) {
+                store.setValue(names.name, stored);
+                store.remove(names.legacy);
+            }
+        }
+        if (stored.isValid())
+            LoadValue(stored, w, rule);
+    }, within);
+}
+
+void MarkLayoutOnly(QWidget* container, bool earlierSegment)
+{
+    container->setProperty(LayoutOnlyProperty, int(earlierSegment ? TLayoutOnly::Earlier : TLayoutOnly::Now));
+}
+
+void ResetComboBoxes(QWidget* control)
+{
+    for (QComboBox* combo : control->findChildren<QComboBox*>())
+        if (typeid(*combo) == typeid(QComboBox))
+            combo->setCurrentIndex(0);
+}
+
+QString ParamsStoreLocation()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4\\Param");
+#else
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Lumidor/Tests/Tavrin/A4/Param.ini");
+#endif
+}
+
+bool ParamsStoreExists()
+{
+#ifdef Q_OS_WIN
+    QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4"),
+        QSettings::NativeFormat);
+    return parent.childGroups().contains(QStringLiteral("Param"), Qt::CaseInsensitive);
+#else
+    return QFileInfo(ParamsStoreLocation()).isFile();
+#endif
+}
+
+#ifndef Q_OS_WIN
+namespace {
+
+// The lines of an INI text that parse: blank lines, comments, whole section headers and
+// "key=value" lines. The keys under a broken section header are dropped with it, so no
+// value is read under another section's name.
+QByteArray SalvagedIniText(const QByteArray& text)
+{
+    QByteArray result;
+    bool inBrokenSection = false;
+    for (const QByteArray& raw : text.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        bool keep = false;
+        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
+            keep = true;
+        } else if (line.startsWith('[')) {
+            inBrokenSection = !line.endsWith(']') || line.count('[') != 1 || line.count(']') != 1;
+            keep = !inBrokenSection;
+        } else {
+            keep = !inBrokenSection && line.indexOf('=') > 0;
+        }
+        if (keep)
+            result += line + '\n';
+    }
+    return result;
+}
+
+bool StoreParses(const QString& path)
+{
+    QSettings probe(path, QSettings::IniFormat);
+    return probe.status() == QSettings::NoError;
+}
+
+// A store that does not parse is kept beside itself as "<name>.damaged" (a later copy does
+// not replace an earlier one), then rewritten with the lines that parse; the user is told
+// once, when it happens. Without the copy nothing is rewritten.
+void SalvageParamsStore()
+{
+    const QString path = ParamsStoreLocation();
+    if (!QFileInfo(path).isFile() || StoreParses(path))
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray text = file.readAll();
+    file.close();
+    QString copy = path + QStringLiteral(".damaged");
+    for (int n = 1; QFileInfo::exists(copy); ++n)
+        copy = path + QStringLiteral(".damaged.%1").arg(n);
+    if (!QFile::copy(path, copy)) {
+        ShowError(QStringLiteral("Файл настроек «%1» повреждён, и его копию сохранить не удалось (%2).")
+                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+        return;
+    }
+    if (!WriteFileAtomically(path, SalvagedIniText(text)))
+        return;
+    ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать. "
+                               "Копия повреждённого файла сохранена как «%2».")
+                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
+}
+
+} // namespace
+#endif
+
+namespace {
+
+int ReadSharingDepth = 0;
+std::shared_ptr<QSettings> SharedReadStore; // held while sharing, once it has been read
+
+std::shared_ptr<QSettings> OpenUnsharedForRead();
+
+} // namespace
+
+TParamsReadSharing::TParamsReadSharing() { ++ReadSharingDepth; }
+
+TParamsReadSharing::~TParamsReadSharing()
+{
+    if (--ReadSharingDepth == 0)
+        SharedReadStore.reset();
+}
+
+std::shared_ptr<QSettings> OpenParamsForRead()
+{
+    if (ReadSharingDepth == 0)
+        return OpenUnsharedForRead();
+    if (!SharedReadStore)
+        SharedReadStore = OpenUnsharedForRead();
+    return SharedReadStore;
+}
+
+namespace {
+
+std::shared_ptr<QSettings> OpenUnsharedForRead()
+{
+    if (!ParamsStoreExists())
+        return nullptr;
+#ifndef Q_OS_WIN
+    SalvageParamsStore();
+#endif
+#ifdef Q_OS_WIN
+    auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+#else
+    // Read through a scratch copy too: values moved to their right names while loading are
+    // written back whole, like every other change.
+    std::unique_ptr<QSettings> store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
+    if (!static_cast<TSettingsFile&>(*store).isReady())
+        store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+#endif
+    if (store->status() != QSettings::NoError)
+        return nullptr;
+    return store;
+}
+
+} // namespace
+
+std::unique_ptr<QSettings> OpenParamsForWrite()
+{
+    SharedReadStore.reset();
+#ifndef Q_OS_WIN
+    if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
+        return nullptr;
+    SalvageParamsStore();
+    if (!StoreParses(ParamsStoreLocation()))
+        return nullptr; // writing would replace a store nobody could save a copy of
+#endif
+#ifdef Q_OS_WIN
+    auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
+    if (!store->isWritable())
+        return nullptr;
+#else
+    // Written whole through a scratch copy; a store that cannot be read for that is reported
+    // when it is saved.
+    auto store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
+#endif
+    return store;
+}
+
+bool FlushParams(QSettings& store)
+{
+    if (auto* file = dynamic_cast<TSettingsFile*>(&store))
+        return file->Save();
+    store.sync();
+    return store.status() == QSettings::NoError;
+}
+
+void LoadFormParams(const QString& prefix, QWidget* form)
+{
+    if (auto store = OpenParamsForRead())
+        LoadControlParams(prefix, form, *store);
+}
+
+void SaveFormParams(const QString& prefix, const QWidget* form)
+{
+    if (auto store = OpenParamsForWrite()) {
+        SaveControlParams(prefix, form, *store);
+        FlushParams(*store);
+    }
+}

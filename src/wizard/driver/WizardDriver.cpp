@@ -1,0 +1,239 @@
+#include "WizardDriver.h"
+
+#include "common/errors/Errors.h"
+#include "driver/Fendrix.h"
+
+#include <QElapsedTimer>
+
+#include <memory>
+
+namespace wizard {
+
+namespace {
+
+std::unique_ptr<TFendrix>& Global()
+{
+    static std::unique_ptr<TFendrix> driver;
+    return driver;
+}
+
+constexpr int TableNotFound = 93;
+
+bool IsBusy(int resultCode) { return resultCode == 80 || resultCode == 75; }
+
+// "Equals true" of an automation variant: a boolean true, or the automation true -1.
+bool VariantIsTrue(const QVariant& value)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    return ok && number == -1;
+}
+
+void SelectField(TFendrix& driver, int table, int row, int field)
+{
+    const int physical = GetTableNumber(table);
+    driver.setTableNumber(physical);
+    driver.setRowNumber(row);
+    driver.setFieldNumber(field);
+}
+
+// Reads a field; 93 is given back to a tolerant caller, any other failure raises.
+int ReadField(TFendrix& driver, int table, int row, int field, bool tolerateMissing)
+{
+    SelectField(driver, table, row, field);
+    const int result = driver.ReadTable();
+    if (!(tolerateMissing && result == TableNotFound))
+        CheckResult(result);
+    return result;
+}
+
+} // namespace
+
+TFendrix& Driver()
+{
+    CreateDriver();
+    return *Global();
+}
+
+bool DriverExists() { return Global() != nullptr; }
+
+void CreateDriver()
+{
+    if (Global())
+        return;
+    auto driver = std::make_unique<TFendrix>();
+    driver->setOFDExchangeSuspended(true);
+    Global() = std::move(driver);
+}
+
+void FreeDriver() { Global().reset(); }
+
+TDisconnectGuard::~TDisconnectGuard()
+{
+    try {
+        Driver().Disconnect();
+    } catch (...) {
+        // a failing disconnect must not hide the error that ends the handler
+    }
+}
+
+void CheckResult(int resultCode)
+{
+    if (resultCode != 0)
+        RaiseError(QStringLiteral("Ошибка %1, %2").arg(resultCode).arg(Driver().ResultCodeDescription()));
+}
+
+int CallWhileBusy(int (TFendrix::*method)())
+{
+    TFendrix& driver = Driver();
+    QElapsedTimer elapsed;
+    elapsed.start();
+    int result = (driver.*method)();
+    for (int tries = 1; IsBusy(result) && tries < BusyMaxTries && elapsed.elapsed() < BusyMaxMs; ++tries)
+        result = (driver.*method)();
+    CheckResult(result);
+    return result;
+}
+
+int GetTableNumber(int table)
+{
+    int parameter = 0;
+    switch (table) {
+    case 18: parameter = 72; break;
+    case 19: parameter = 73; break;
+    case 24: parameter = 75; break;
+    default: return table;
+    }
+    TFendrix& driver = Driver();
+    driver.setModelParamNumber(parameter);
+    CheckResult(driver.ReadModelParamValue());
+    const QVariant value = driver.ModelParamValue();
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (!ok || value.typeId() == QMetaType::Bool)
+        RaiseError(QStringLiteral("Параметр модели %1 не является числом: \"%2\"").arg(parameter).arg(value.toString()));
+    return number;
+}
+
+void WriteTableStr(int table, int row, int field, const QString& value)
+{
+    TFendrix& driver = Driver();
+    SelectField(driver, table, row, field);
+    driver.setValueOfFieldString(value);
+    CheckResult(driver.WriteTable());
+}
+
+void WriteTableInt(int table, int row, int field, int value)
+{
+    TFendrix& driver = Driver();
+    SelectField(driver, table, row, field);
+    CheckResult(driver.GetFieldStruct());
+    if (driver.FieldType())
+        driver.setValueOfFieldString(QString::number(value));
+    else
+        driver.setValueOfFieldInteger(value);
+    CheckResult(driver.WriteTable());
+}
+
+void WriteTableRow1Int(int table, int field, int value)
+{
+    TFendrix& driver = Driver();
+    SelectField(driver, table, 1, field);
+    driver.setValueOfFieldInteger(value);
+    CheckResult(driver.WriteTable());
+}
+
+QString ReadTableStr(int table, int row, int field)
+{
+    TFendrix& driver = Driver();
+    ReadField(driver, table, row, field, false);
+    return driver.ValueOfFieldString();
+}
+
+int ReadTableInt(int table, int row, int field)
+{
+    TFendrix& driver = Driver();
+    ReadField(driver, table, row, field, false);
+    return driver.ValueOfFieldInteger();
+}
+
+QString ReadTableStrSafe(int table, int row, int field)
+{
+    TFendrix& driver = Driver();
+    if (ReadField(driver, table, row, field, true) == TableNotFound)
+        return {};
+    return driver.ValueOfFieldString();
+}
+
+int ReadTableIntSafe(int table, int row, int field)
+{
+    TFendrix& driver = Driver();
+    if (ReadField(driver, table, row, field, true) == TableNotFound)
+        return 0;
+    return driver.ValueOfFieldInteger();
+}
+
+bool ReadTrevaltParam()
+{
+    TFendrix& driver = Driver();
+    driver.setModelParamNumber(28);
+    driver.ReadModelParamValue();
+    return VariantIsTrue(driver.ModelParamValue());
+}
+
+bool IsTrevalt()
+{
+    CheckResult(Driver().GetDeviceMetrics());
+    return ReadTrevaltParam();
+}
+
+bool IsUModel19()
+{
+    TFendrix& driver = Driver();
+    CheckResult(driver.GetDeviceMetrics());
+    return driver.UModel() == 19;
+}
+
+int ReadFFDVersion()
+{
+    return IsTrevalt() ? ReadTableInt(10, 1, 4) : ReadTableInt(17, 1, 17);
+}
+
+void WriteFFDVersion(int code)
+{
+    if (IsTrevalt()) {
+        // This family knows no code 1: it is written as 0.
+        WriteTableInt(10, 1, 29, code == 1 ? 0 : code);
+        return;
+    }
+    WriteTableInt(17, 1, 17, code);
+    if (code > 0)
+        WriteTableInt(17, 1, 3, 2);
+}
+
+void SendTagStr(int tag, const QString& value)
+{
+    TFendrix& driver = Driver();
+    driver.setTagNumber(tag);
+    driver.setTagValueStr(value);
+    driver.setTagType(7);
+    FNSendTag();
+}
+
+void SendTagByte(int tag, int value)
+{
+    TFendrix& driver = Driver();
+    driver.setTagNumber(tag);
+    driver.setTagValueInt(value & 0xFF);
+    driver.setTagType(0);
+    FNSendTag();
+}
+
+void FNBeginRegistrationReport() { CallWhileBusy(&TFendrix::FNBeginRegistrationReport); }
+void FNBuildRegistrationReport() { CallWhileBusy(&TFendrix::FNBuildRegistrationReport); }
+void FNBuildReregistrationReport() { CallWhileBusy(&TFendrix::FNBuildReregistrationReport); }
+void FNSendTag() { CallWhileBusy(&TFendrix::FNSendTag); }
+
+} // namespace wizard

@@ -1,0 +1,224 @@
+#include "Slip.h"
+
+#include "wizard/framework/Controller.h"
+#include "wizard/registration/RegParams.h"
+#include "common/numbers/Bits.h"
+#include "common/numbers/ValueTexts.h"
+
+#include <algorithm>
+
+void TSlip::AddStr(const QString& text, bool centred)
+{
+    if (centred) {
+        const int indent = std::max(0, static_cast<int>((FWidth - text.size()) / 2));
+        FLines << QString(indent, QLatin1Char(' ')) + text;
+        return;
+    }
+    // A width below 1 would never consume the text: such a slip wraps at 1 character.
+    const int width = std::max(FWidth, 1);
+    for (qsizetype pos = 0; pos < text.size(); pos += width)
+        FLines << text.mid(pos, width);
+}
+
+void TSlip::AddPair(const QString& name, const QString& value)
+{
+    if (!FRightAligned) {
+        AddPair2(name, value);
+        return;
+    }
+    const int gap = std::max(1, static_cast<int>(FWidth - name.size() - value.size()));
+    AddStr(name + QString(gap, QLatin1Char(' ')) + value);
+}
+
+void TSlip::AddPair2(const QString& name, const QString& value)
+{
+    const int gap = std::max(0, static_cast<int>(FWidth2 - name.size()));
+    FLines << name + QString(gap, QLatin1Char(' ')) + QStringLiteral(": ") + value;
+}
+
+QString ReRegistrationReasonName(int code)
+{
+    switch (code) {
+    case 1: return QStringLiteral("Замена ФН");
+    case 2: return QStringLiteral("Замена ОФД");
+    case 3: return QStringLiteral("Изменение реквизитов");
+    case 4: return QStringLiteral("Изменение настроек ККТ");
+    default: return {};
+    }
+}
+
+QString FFDVersionName(int code)
+{
+    switch (code) {
+    case 0: return QStringLiteral("ФФД 1.0 beta");
+    case 1: return QStringLiteral("ФФД 1.0 new");
+    case 2: return QStringLiteral("ФФД 1.05");
+    case 3: return QStringLiteral("ФФД 1.1");
+    case 4: return QStringLiteral("ФФД 1.2");
+    default: return {};
+    }
+}
+
+namespace {
+
+// Texts of the extended reasons, by bit 0..21.
+const QStringList& ReasonTexts()
+{
+    static const QStringList texts = {
+        QStringLiteral("Замена фискального накопителя"),
+        QStringLiteral("Замена оператора фискальных данных"),
+        QStringLiteral("Изменение наименования пользователя контрольно-кассовой техники"),
+        QStringLiteral("Изменение адреса и (или) места установки (применения) контрольно-кассовой техники"),
+        QStringLiteral("Перевод ККТ из автономного режима в режим передачи данных"),
+        QStringLiteral("Перевод ККТ из режима передачи данных в автономный режим"),
+        QStringLiteral("Изменение версии модели ККТ"),
+        QStringLiteral("Изменение перечня систем налогообложения, применяемых при осуществлении расчетов"),
+        QStringLiteral("Изменение номера автоматического устройства для расчетов, в составе которого применяется ККТ"),
+        QStringLiteral("Перевод ККТ из автоматического режима в неавтоматический режим (осуществление расчетов кассиром)"),
+        QStringLiteral("Перевод ККТ из неавтоматического режима (осуществление расчетов кассиром) в автоматический режим"),
+        QStringLiteral("Перевод ККТ из режима, не позволяющего формировать БСО, в режим, позволяющий формировать БСО"),
+        QStringLiteral("Перевод ККТ из режима, позволяющего формировать БСО, в режим, не позволяющий формировать БСО"),
+        QStringLiteral("Перевод ККТ из режима расчетов в сети Интернет (позволяющего не печатать кассовый чек и БСО) в режим, позволяющий печатать кассовый чек и БСО"),
+        QStringLiteral("Перевод ККТ из режима, позволяющего печатать кассовый чек и БСО, в режим расчетов в сети Интернет (позволяющего не печатать кассовый чек и БСО)"),
+        QStringLiteral("Перевод ККТ из режима, позволяющего оказывать услуги платежного агента (субагента) или банковского платежного агента, в режим, не позволяющий оказывать услуги платежного агента (субагента) или банковского платежного агента"),
+        QStringLiteral("Перевод ККТ из режима, не позволяющего оказывать услуги платежного агента (субагента) или банковского платежного агента в режим, позволяющий оказывать услуги платежного агента (субагента) или банковского платежного агента"),
+        QStringLiteral("Перевод ККТ из режима, позволяющего применять ККТ при приеме ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению азартных игр, в режим, не позволяющий применять ККТ при приеме ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению азартных игр"),
+        QStringLiteral("Перевод ККТ из режима, не позволяющего применять ККТ при приеме ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению азартных игр, в режим, позволяющий применять ККТ при приеме ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению азартных игр"),
+        QStringLiteral("Перевод ККТ из режима, позволяющего применять ККТ при приеме денежных средств при реализации лотерейных билетов, электронных лотерейных билетов, приеме лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению лотерей, в режим, не позволяющий применять ККТ при приеме денежных средств при реализации лотерейных билетов, электронных лотерейных билетов, приеме лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению лотерей"),
+        QStringLiteral("Перевод ККТ из режима, не позволяющего применять ККТ при приеме денежных средств при реализации лотерейных билетов, электронных лотерейных билетов, приеме лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению лотерей, в режим, позволяющий применять ККТ при приеме денежных средств при реализации лотерейных билетов, электронных лотерейных билетов, приеме лотерейных ставок и выплате денежных средств в виде выигрыша при осуществлении деятельности по проведению лотерей"),
+        QStringLiteral("Изменение версии ФФД"),
+    };
+    return texts;
+}
+
+} // namespace
+
+const QList<int>& ReasonCodeExBits()
+{
+    static const QList<int> bits = [] {
+        QList<int> list;
+        for (int bit = 0; bit <= 21; ++bit)
+            list << bit;
+        list << 31;
+        return list;
+    }();
+    return bits;
+}
+
+QString ReasonCodeExText(int bit)
+{
+    if (bit == 31)
+        return QStringLiteral("Иные причины");
+    return bit >= 0 && bit < ReasonTexts().size() ? ReasonTexts()[bit] : QString();
+}
+
+void AddReasonCodesEx(TSlip& slip, quint32 mask)
+{
+    slip.AddStr(QStringLiteral("Расширенные коды причин изменения сведений о ККТ:"));
+    for (const int bit : ReasonCodeExBits())
+        if (TestBit(mask, bit))
+            slip.AddStr(QStringLiteral("  %1 [%2]").arg(bit).arg(ReasonCodeExText(bit)));
+}
+
+namespace {
+
+// One line " [name]" for each set bit of the mask that has a name.
+void AddBitLines(TSlip& slip, quint32 mask, const QStringList& names)
+{
+    for (int bit = 0; bit < names.size(); ++bit)
+        if (TestBit(mask, bit))
+            slip.AddStr(QStringLiteral(" [%1]").arg(names[bit]));
+}
+
+void AddWorkModes(TSlip& slip, const TRegParams& p)
+{
+    slip.AddStr(QStringLiteral("Режим работы"));
+    const QStringList modes = {
+        QStringLiteral("Шифрование"), QStringLiteral("Автономный режим"),
+        QStringLiteral("Автоматический режим"), QStringLiteral("Примен. в сф. услуг"),
+        QStringLiteral("Режим БСО"), QStringLiteral("Примен. в Интернет"),
+        QStringLiteral("ККТ в общественном питании"),
+        QStringLiteral("Оптовая торговля с организациями и ИП"),
+    };
+    for (int bit = 0; bit < modes.size(); ++bit) {
+        if (!TestBit(p.WorkMode, bit))
+            continue;
+        slip.AddStr(QStringLiteral(" [%1]").arg(modes[bit]));
+        if (bit == 2)
+            slip.AddPair(QStringLiteral(" Номер автомата"), p.AutomatNumber);
+    }
+    // The "not set" marker stands for no extended modes.
+    if (p.WorkModeEx == TRegParams::NotSet)
+        return;
+    AddBitLines(slip, p.WorkModeEx, {
+        QStringLiteral("Продажа подакцизного товара"), QStringLiteral("Проведение азартных игр"),
+        QStringLiteral("Проведение лотереи"), QStringLiteral("Установка принтера в автомате"),
+        QStringLiteral("Торговля маркированными товарами"), QStringLiteral("Ломбардная деятельность"),
+        QStringLiteral("Страховая деятельность"), QStringLiteral("ККТ с торговым автоматом"),
+    });
+}
+
+void AddAgents(TSlip& slip, const TRegParams& p)
+{
+    slip.AddStr(QStringLiteral("Признак агента"));
+    if (p.Agent == 0) {
+        slip.AddStr(QStringLiteral(" Нет"));
+        return;
+    }
+    AddBitLines(slip, p.Agent, {
+        QStringLiteral("Банк. плат. агент"), QStringLiteral("Банк. плат. субагент"),
+        QStringLiteral("Плат. агент"), QStringLiteral("Плат. субагент"),
+        QStringLiteral("Поверенный"), QStringLiteral("Комиссионер"), QStringLiteral("Агент"),
+    });
+}
+
+} // namespace
+
+void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& p)
+{
+    if (header) {
+        slip.AddStr(QStringLiteral("ОТЧЕТ О РЕГИСТРАЦИИ"), true);
+        slip.AddPair(QStringLiteral("Дата, Время:"), DateOrTimeStr(p.DateTime));
+        slip.AddPair(QStringLiteral("Номер ФД:"), QString::number(p.DocNumber));
+        slip.AddPair(QStringLiteral("ФПД:"), p.FiscalSign);
+    }
+    slip.AddPair(QStringLiteral("РНМ ККТ:"), p.RNM);
+    slip.AddPair(QStringLiteral("ЗН ККТ:"), p.KKTSerial);
+    slip.AddPair(QStringLiteral("ЗН ФН:"), p.FNSerial);
+    slip.AddPair(QStringLiteral("Пользователь:"), p.User);
+    slip.AddPair(QStringLiteral("ИНН пользователя:"), p.INN);
+    slip.AddPair(QStringLiteral("Кассир:"), p.Cashier);
+    if (!p.CashierINN.isEmpty())
+        slip.AddPair(QStringLiteral("ИНН кассира:"), p.CashierINN);
+    slip.AddPair(QStringLiteral("Адрес расчета:"), p.Address);
+    slip.AddPair(QStringLiteral("Место расчета:"), p.PayPlace);
+    slip.AddPair(QStringLiteral("E-mail отправит.:"), p.SenderEmail);
+    slip.AddPair(QStringLiteral("Сайт налог. органа:"), p.TaxOfficeURL);
+    slip.AddPair(QStringLiteral("Версия ФФД:"), FFDVersionName(p.FFD));
+    if (!p.FirstTime && !p.NewFN)
+        slip.AddPair(QStringLiteral("Причина перерегистр.:"), ReRegistrationReasonName(p.ReasonCode));
+    if (!p.FirstTime && p.FFD > 2)
+        AddReasonCodesEx(slip, p.ReasonCodesEx);
+    slip.AddPair(QStringLiteral("Имя ОФД:"), p.OFDName);
+    slip.AddPair(QStringLiteral("ИНН ОФД:"), p.OFDINN);
+    if (!p.OFDUrl.isEmpty())
+        slip.AddPair(QStringLiteral("Сайт ОФД:"), p.OFDUrl);
+    slip.AddPair(QStringLiteral("Сервер ОФД:"), p.OFDServer);
+    slip.AddPair(QStringLiteral("Порт ОФД:"), QString::number(p.OFDPort));
+    if (p.FFD == 4) {
+        slip.AddPair(QStringLiteral("Сервер КМ:"), p.ServerKM);
+        slip.AddPair(QStringLiteral("Порт КМ:"), QString::number(p.PortKM));
+    }
+    slip.AddStr(QStringLiteral("Системы налогообложения"));
+    AddBitLines(slip, p.TaxSystem, {
+        QStringLiteral("ОСН"), QStringLiteral("УСН доход"), QStringLiteral("УСН доход минус расход"),
+        QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"), QStringLiteral("ПСН"),
+    });
+    AddWorkModes(slip, p);
+    AddAgents(slip, p);
+}
+
+void BuildRegistrationSlip(TSlip& slip, bool header)
+{
+    BuildRegistrationSlip(slip, header, Controller().RegParams);
+}

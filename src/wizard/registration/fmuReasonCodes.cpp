@@ -1,0 +1,95 @@
+#include "fmuReasonCodes.h"
+
+#include "common/errors/Errors.h"
+#include "common/widgets/FormBuilder.h"
+#include "wizard/registration/Slip.h"
+
+#include <QCheckBox>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+namespace wizard {
+
+namespace {
+TfmReasonCodes* Instance = nullptr;
+} // namespace
+
+TfmReasonCodes::TfmReasonCodes(QWidget* parent)
+    : QDialog(parent, Qt::Tool),
+      scrlbx(new QScrollArea(this)),
+      btnOk(NewButton(this, "btnOk", QStringLiteral("OK")))
+{
+    setObjectName(QStringLiteral("fmReasonCodes"));
+    setWindowTitle(QStringLiteral("Коды причин изменения сведений о ККТ"));
+    scrlbx->setObjectName(QStringLiteral("scrlbx"));
+    auto* content = new QWidget(scrlbx);
+    auto* boxes = new QVBoxLayout(content);
+    const QList<int>& bits = ReasonCodeExBits();
+    for (int i = 0; i < bits.size(); ++i) {
+        const int bit = bits[i];
+        QCheckBox* box = NewCheckBox(content, "", QStringLiteral("%1. %2").arg(bit + 1).arg(ReasonCodeExText(bit)));
+        box->setObjectName(QStringLiteral("chk%1").arg(i));
+        SetTag(box, bit);
+        boxes->addWidget(box);
+        FBoxes.push_back(box);
+    }
+    scrlbx->setWidget(content);
+    scrlbx->setWidgetResizable(true);
+    btnOk->setDefault(true);
+    Bind(btnOk, &QPushButton::clicked, this, [this] { accept(); });
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(scrlbx);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch();
+    bottom->addWidget(btnOk);
+    layout->addLayout(bottom);
+    // Wide enough for the longest reason text beside the vertical scroll bar.
+    const QMargins margins = layout->contentsMargins();
+    const int width = content->sizeHint().width() + scrlbx->verticalScrollBar()->sizeHint().width()
+        + 2 * scrlbx->frameWidth() + margins.left() + margins.right();
+    resize(qMax(480, width), 420);
+    Instance = this;
+}
+
+TfmReasonCodes::~TfmReasonCodes()
+{
+    if (Instance == this)
+        Instance = nullptr;
+}
+
+void TfmReasonCodes::SetCode(quint32 code)
+{
+    for (QCheckBox* box : FBoxes)
+        box->setChecked(((code >> Tag(box)) & 1U) != 0);
+}
+
+quint32 TfmReasonCodes::GetCode() const
+{
+    quint32 code = 0;
+    for (const QCheckBox* box : FBoxes)
+        if (box->isChecked())
+            code |= 1U << Tag(box);
+    return code;
+}
+
+// The wheel scrolls the list wherever the pointer is: vertically, or sideways with Shift.
+void TfmReasonCodes::wheelEvent(QWheelEvent* event)
+{
+    const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
+    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? scrlbx->horizontalScrollBar()
+                                                                : scrlbx->verticalScrollBar();
+    bar->setValue(bar->value() - delta);
+    event->accept();
+}
+
+TfmReasonCodes& ReasonCodesDialog()
+{
+    if (!Instance)
+        RaiseError(QStringLiteral("Диалог кодов причин не создан"));
+    return *Instance;
+}
+
+} // namespace wizard

@@ -1,0 +1,193 @@
+#include "common/numbers/RNM.h"
+#include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuTesting.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTables.h"
+
+#include <gtest/gtest.h>
+
+using enum TFendrixMember;
+
+namespace {
+
+TEmuWorldConfig WorldOf(TEmuPreset preset, TEmuFNPhase phase)
+{
+    TEmuWorldConfig config;
+    config.devices = {TEmuDeviceConfig::make(preset)};
+    config.devices[0].fnPhase = phase;
+    return config;
+}
+
+int Begin(TFendrix& driver, int type)
+{
+    driver.setReportTypeInt(type);
+    return driver.FNBeginRegistrationReport();
+}
+
+void SetRegistrationInputs(TFendrix& driver, const QString& inn, const QString& rnm)
+{
+    driver.setINN(inn);
+    driver.setKKTRegistrationNumber(rnm);
+    driver.setTaxType(0x03);
+    driver.setWorkMode(0x21);
+    driver.setRegistrationReasonCode(3);
+}
+
+} // namespace
+
+TEST(EmuFN, FirstRegistrationRecordsTheReportAndEntersFiscalMode)
+{
+    auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, TEmuFNPhase::Fresh));
+    TEmuDevice& device = setup.world.device();
+    EmuTables::SetField(device, 18, 1, 12, QStringLiteral("7736207543"));
+    EmuTables::SetField(device, 18, 1, 21, 0x11);
+    TFendrix driver;
+    EXPECT_EQ(driver.FNGetFiscalizationResult(), EmuCode::FNNoData); // nothing registered yet
+    EXPECT_EQ(Begin(driver, 1), EmuCode::FNWrongState);               // re-registrations need fiscal mode
+    EXPECT_EQ(Begin(driver, 2), EmuCode::FNWrongState);
+    EXPECT_EQ(Begin(driver, 3), EmuCode::FNBadParameter);
+    driver.setTagNumber(1203);
+    driver.setTagValueStr(QStringLiteral("500100732259"));
+    driver.setTagType(7);
+    EXPECT_EQ(driver.FNSendTag(), EmuCode::FNWrongState); // no open document
+
+    ASSERT_EQ(Begin(driver, 0), 0);
+    EXPECT_EQ(EmuFN::OpenDocument(device), EmuFN::DocRegistration);
+    EXPECT_EQ(driver.FNSendTag(), 0);
+    driver.setTagNumber(1057);
+    driver.setTagValueInt(0x44);
+    driver.setTagType(0);
+    EXPECT_EQ(driver.FNSendTag(), 0);
+    EXPECT_EQ(driver.FNBuildReregistrationReport(), EmuCode::FNWrongState); // does not fit a first registration
+    SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000001010091"));
+    ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
+
+    EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fiscalised);
+    EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+    EXPECT_EQ(EmuTables::FieldText(device, 18, 1, 2), QStringLiteral("7707083893"));
+    EXPECT_EQ(EmuTables::FieldText(device, 18, 1, 3), QStringLiteral("0000000001010091"));
+    const auto docs = EmuFN::Registrations(device);
+    ASSERT_EQ(docs.size(), 1);
+    EXPECT_EQ(docs[0].number, 1);
+    EXPECT_EQ(docs[0].type, EmuFN::FindRegistration);
+    EXPECT_EQ(docs[0].tags, QList<TEmuFNTag>({{1203, 7, QStringLiteral("500100732259")}, {1057, 0, 0x44}}));
+    EXPECT_EQ(docs[0].dateTime, setup.clock.now());
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    EXPECT_EQ(driver.FiscalSignAsString(), QString::number(docs[0].fiscalSign));
+
+    ASSERT_EQ(driver.FNGetFiscalizationResult(), 0);
+    EXPECT_EQ(driver.INN(), QStringLiteral("7707083893"));
+    EXPECT_EQ(driver.KKTRegistrationNumber(), QStringLiteral("0000000001010091"));
+    EXPECT_EQ(driver.TaxType(), 0x03);
+    EXPECT_EQ(driver.WorkMode(), 0x21);
+    EXPECT_EQ(driver.WorkModeEx(), 0x11);      // from the FS table
+    EXPECT_EQ(driver.INNOFD(), QStringLiteral("7736207543"));
+    EXPECT_EQ(driver.RegistrationReasonCode(), 0);
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    EXPECT_EQ(driver.Date().date(), docs[0].dateTime.date());
+    EXPECT_EQ(driver.Time().time(), docs[0].dateTime.time());
+    EXPECT_EQ(Begin(driver, 0), EmuCode::FNWrongState); // registered once
+}
+
+TEST(EmuFN, ReregistrationRecordsReasonsAndCancelDropsTheOpenReport)
+{
+    auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, TEmuFNPhase::Fiscalised));
+    TEmuDevice& device = setup.world.device();
+    ASSERT_EQ(EmuFN::RegistrationCount(device), 1); // the registration that fiscalised it
+    TFendrix driver;
+    EmuFN::SetSessionOpen(device, true);
+    EXPECT_EQ(Begin(driver, 2), EmuCode::SessionMustBeClosed);
+    EmuFN::SetSessionOpen(device, false);
+
+    ASSERT_EQ(Begin(driver, 2), 0);
+    EXPECT_EQ(Begin(driver, 2), EmuCode::FNWrongState); // one open document at a time
+    EXPECT_EQ(driver.FNCancelDocument(), 0);
+    EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+    EXPECT_EQ(driver.FNCancelDocument(), 0);             // nothing open: still 0
+
+    EmuTables::SetField(device, 18, 1, 22, 0x80000001u);
+    ASSERT_EQ(Begin(driver, 2), 0);
+    EXPECT_EQ(EmuFN::OpenDocument(device), EmuFN::DocReregistration);
+    EXPECT_EQ(driver.FNBuildRegistrationReport(), EmuCode::FNWrongState);
+    SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000002048575"));
+    ASSERT_EQ(driver.FNBuildReregistrationReport(), 0);
+    const auto docs = EmuFN::Registrations(device);
+    ASSERT_EQ(docs.size(), 2);
+    EXPECT_EQ(driver.DocumentNumber(), docs[1].number);
+    EXPECT_EQ(docs[1].number, EmuFN::Archive(device).last().number);
+    EXPECT_EQ(docs[1].type, EmuFN::FindReregistration);
+    EXPECT_EQ(docs[1].registration.reasonCode, 3);
+    EXPECT_EQ(docs[1].registration.reasonCodeEx, 0x80000001u);
+    ASSERT_EQ(driver.FNGetFiscalizationResult(), 0);
+    EXPECT_EQ(driver.RegistrationReasonCodeEx(), int(0x80000001u));
+    driver.setRegistrationNumber(1);
+    ASSERT_EQ(driver.FNGetFiscalizationResultByNumber(), 0);
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    driver.setRegistrationNumber(3);
+    EXPECT_EQ(driver.FNGetFiscalizationResultByNumber(), EmuCode::FNNoData);
+}
+
+TEST(EmuFN, ANewFiscalStorageIsRegisteredByEitherBuildAfterReportType1)
+{
+    for (const bool reregistration : {false, true}) {
+        auto setup = ResetEmuWorld(WorldOf(TEmuPreset::T, TEmuFNPhase::Fiscalised));
+        TEmuDevice& device = setup.world.device();
+        const QString oldSerial = EmuFN::Serial(device);
+        EmuFN::ReplaceFN(device);
+        EXPECT_NE(EmuFN::Serial(device), oldSerial);
+        EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fresh);
+        EXPECT_TRUE(EmuFN::Archive(device).isEmpty());
+        TFendrix driver;
+        EXPECT_EQ(Begin(driver, 0), EmuCode::FNWrongState); // a replaced FN is not a first registration
+        EXPECT_EQ(Begin(driver, 2), EmuCode::FNWrongState);
+        ASSERT_EQ(Begin(driver, 1), 0);
+        EXPECT_EQ(EmuFN::OpenDocument(device), EmuFN::DocReregistrationNewFN);
+        // The T family applies the format version written into 10.29 at the registration.
+        EmuTables::SetField(device, 10, 1, 29, 2);
+        SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000001010091"));
+        ASSERT_EQ(reregistration ? driver.FNBuildReregistrationReport() : driver.FNBuildRegistrationReport(), 0);
+        EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fiscalised);
+        EXPECT_EQ(EmuTables::FieldText(device, 13, 1, 2), QStringLiteral("7707083893")); // FS table 13 on T
+        EXPECT_EQ(EmuTables::FieldInt(device, 10, 1, 4), 2);
+        EXPECT_EQ(EmuFN::Registrations(device).size(), 1);
+        EXPECT_EQ(EmuFN::Registrations(device)[0].number, 1);
+    }
+}
+
+TEST(EmuFN, APresetFiscalisedRegisterHoldsItsINNAndRegistrationNumber)
+{
+    for (TEmuPreset preset : {TEmuPreset::Base, TEmuPreset::T}) {
+        auto setup = ResetEmuWorld(WorldOf(preset, TEmuFNPhase::Fiscalised));
+        TEmuDevice& device = setup.world.device();
+        const int table = preset == TEmuPreset::T ? 13 : 18;
+        const QString inn = EmuTables::FieldText(device, table, 1, 2).trimmed();
+        const QString rnm = EmuTables::FieldText(device, table, 1, 3).trimmed();
+        EXPECT_EQ(inn, QStringLiteral("7707083893"));
+        EXPECT_EQ(rnm, BuildRNM(rnm.left(10), inn, device.config().serial, TRNMFieldFit::KeepWhole,
+                           [](QStringView text) { return text.toLatin1(); }));
+        // The registration the storage starts with carries them.
+        EXPECT_EQ(EmuFN::Registrations(device).last().registration.inn, inn);
+        EXPECT_EQ(EmuFN::Registrations(device).last().registration.rnm, rnm);
+    }
+    // A fresh storage: the register is not registered and holds neither.
+    auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, TEmuFNPhase::Fresh));
+    EXPECT_EQ(EmuTables::FieldText(setup.world.device(), 18, 1, 2).trimmed(), QString());
+}
+
+TEST(EmuFN, FiscalSignsFollowTheSeedAndTheContents)
+{
+    auto sign = [](quint32 seed, const QString& inn) {
+        TEmuWorldConfig config = WorldOf(TEmuPreset::Base, TEmuFNPhase::Fresh);
+        config.seed = seed;
+        ResetEmuWorld(config);
+        TFendrix driver;
+        Begin(driver, 0);
+        SetRegistrationInputs(driver, inn, QStringLiteral("0000000001010091"));
+        driver.FNBuildRegistrationReport();
+        return driver.FiscalSignAsString();
+    };
+    EXPECT_EQ(sign(1, "7707083893"), sign(1, "7707083893"));
+    EXPECT_NE(sign(1, "7707083893"), sign(2, "7707083893"));
+    EXPECT_NE(sign(1, "7707083893"), sign(1, "7736207543"));
+}
