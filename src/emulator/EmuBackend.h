@@ -34,7 +34,6 @@ public:
 
     int id() const { return FId; }
     bool isDialog() const { return FDialog; }
-    TEmuWorld& world() const { return *FWorld; }
 
     // The store as the emulator sees it: no journal, no live reads or write hooks.
     QVariant value(TFendrixMember member) const;
