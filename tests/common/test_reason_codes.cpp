@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(ReasonCodes, TwentyThreeReasonsOnBitsZeroToTwentyOneAndThirtyOne)
+TEST(ReasonCodeTexts, TwentyThreeReasonsOnBitsZeroToTwentyOneAndThirtyOne)
 {
     const std::vector<TReasonCode>& codes = ReasonCodes();
     ASSERT_EQ(codes.size(), 23u);
