@@ -197,11 +197,11 @@ int TEmuBackend::invoke(TFendrixMember member)
         const QByteArray command = CommandBytes(entry ? entry->command : 0);
         const int password = FStore[size_t(Password)].toInt();
         const bool answered = result >= 0 && (!entry || entry->side == TEmuSide::Register);
-        fillFrame(member, result, script.answer->description, password,
+        fillFrame(result, script.answer->description, password,
             answered ? command + IntToBin(quint32(password), 4) : QByteArray(),
             answered ? command : QByteArray(), answered);
     } else {
-        result = runMethod(member, seq);
+        result = runMethod(member);
     }
     world.journal().endCall(seq, result);
     // A register's memory that could not be kept is told once, with no emulator lock held.
@@ -215,13 +215,13 @@ int TEmuBackend::invoke(TFendrixMember member)
     return result;
 }
 
-int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
+int TEmuBackend::runMethod(TFendrixMember member)
 {
     const TEmuMethod* entry = EmuMethods().method(member);
     if (!entry) {
         // Not modelled: refused, so that nothing passes for a success that never happened.
         std::lock_guard guard(FLock);
-        fillFrame(member, EmuCode::NotModelled, {}, FStore[size_t(Password)].toInt(), {}, {}, false);
+        fillFrame(EmuCode::NotModelled, {}, FStore[size_t(Password)].toInt(), {}, {}, false);
         return EmuCode::NotModelled;
     }
     if (entry->side == TEmuSide::Dialog) {
@@ -229,7 +229,7 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
         TEmuCall call(*this, member, nullptr, value(Password).toInt());
         const int result = entry->handler(call);
         std::lock_guard guard(FLock);
-        fillFrame(member, result, call.description(), call.password(), {}, {}, false);
+        fillFrame(result, call.description(), call.password(), {}, {}, false);
         return result;
     }
     std::lock_guard guard(FLock);
@@ -242,14 +242,14 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
                 break;
             result = contributor(call);
         }
-        fillFrame(member, result, call.description(), call.password(), {}, {}, false);
+        fillFrame(result, call.description(), call.password(), {}, {}, false);
         return result;
     }
     int code = 0;
     const auto device = link(code);
     if (!device || device->unavailable()) {
         code = device ? EmuCode::NoAnswer : code;
-        fillFrame(member, code, {}, password, {}, {}, false);
+        fillFrame(code, {}, password, {}, {}, false);
         return code;
     }
     TEmuDeviceLock deviceLock(device->mutex());
@@ -257,7 +257,7 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
     // it returns.
     TEmuDeviceCall memory(*device);
     if (!memory.ok()) {
-        fillFrame(member, EmuCode::NoAnswer, QStringLiteral("Память ККТ занята другой программой"), password, {}, {}, false);
+        fillFrame(EmuCode::NoAnswer, QStringLiteral("Память ККТ занята другой программой"), password, {}, {}, false);
         return EmuCode::NoAnswer;
     }
     TEmuCall call(*this, member, device.get(), password);
@@ -276,7 +276,7 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
     // that a value the caller set for this call is not overwritten before it is used.
     learn(*device);
     if (call.hasRawFrame()) {
-        fillFrame(member, result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
+        fillFrame(result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;
     }
     const QByteArray command = CommandBytes(entry->command);
@@ -285,13 +285,13 @@ int TEmuBackend::runMethod(TFendrixMember member, quint64 /*seq*/)
     output.append(char(result & 0xFF));
     if (result == 0)
         output += call.answerBytes();
-    fillFrame(member, result, call.description(), call.password(),
+    fillFrame(result, call.description(), call.password(),
         answered ? command + IntToBin(quint32(call.password()), 4) + call.inputBytes() : QByteArray(),
         answered ? output : QByteArray(), answered);
     return result;
 }
 
-void TEmuBackend::fillFrame(TFendrixMember /*member*/, int result, const QString& description, int password,
+void TEmuBackend::fillFrame(int result, const QString& description, int password,
     const QByteArray& input, const QByteArray& answer, bool registerAnswer)
 {
     store(ResultCode, result);

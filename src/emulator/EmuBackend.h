@@ -34,7 +34,6 @@ public:
 
     int id() const { return FId; }
     bool isDialog() const { return FDialog; }
-    TEmuWorld& world() const { return *FWorld; }
 
     // The store as the emulator sees it: no journal, no live reads or write hooks.
     QVariant value(TFendrixMember member) const;
@@ -73,9 +72,9 @@ private:
     // Runs the connect hooks once after a new link.
     void learn(TEmuDevice& device);
     void onConnected(TEmuDevice& device, const TEmuConnectionSettings& key);
-    int runMethod(TFendrixMember member, quint64 seq);
-    void fillFrame(TFendrixMember member, int result, const QString& description, int password,
-        const QByteArray& input, const QByteArray& answer, bool registerAnswer);
+    int runMethod(TFendrixMember member);
+    void fillFrame(int result, const QString& description, int password, const QByteArray& input,
+        const QByteArray& answer, bool registerAnswer);
 
     std::shared_ptr<TEmuWorld> FWorld;
     const int FId;

@@ -1,6 +1,5 @@
 #include "EmuCall.h"
 
-#include "emulator/EmuWorld.h"
 #include "common/numbers/Hex.h"
 
 TEmuCall::TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password)
@@ -12,11 +11,6 @@ TEmuDevice& TEmuCall::device() const
 {
     Q_ASSERT(FDevice);
     return *FDevice;
-}
-
-TEmuWorld& TEmuCall::world() const
-{
-    return FObject.world();
 }
 
 bool TEmuCall::writtenLater(TFendrixMember first, TFendrixMember second) const

@@ -6,8 +6,6 @@
 #include "emulator/EmuDevice.h"
 #include "emulator/EmuErrors.h"
 
-class TEmuWorld;
-
 class TEmuCall {
 public:
     TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password);
@@ -17,7 +15,6 @@ public:
     bool hasDevice() const { return FDevice != nullptr; }
     // The linked device of a register method.
     TEmuDevice& device() const;
-    TEmuWorld& world() const;
 
     // Inputs (the object's properties as the caller left them).
     template <typename T>

@@ -59,7 +59,8 @@ public:
     // (and 0xFF00 | second byte for the FF-prefixed) commands.
     void addRawCommand(int code, TEmuRawHandler handler);
 
-    // Null for a member no family handles (it answers 0).
+    // Null for a member no family handles: a call of it is refused as not supported by the
+    // emulated register (EmuCode::NotModelled), never answered with 0.
     const TEmuMethod* method(TFendrixMember member) const;
     const TEmuLiveRead* live(TFendrixMember member) const;
     const TEmuWriteHook* writeHook(TFendrixMember member) const;

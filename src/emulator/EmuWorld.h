@@ -166,7 +166,9 @@ private:
     TEmuScripts FScripts;
 };
 
-// The world of the process (created on first use; driver objects keep it alive).
+// The world of the process (created on first use; driver objects keep it alive). There is one
+// per process, so the families reach it here alone, in handlers as in the functions that are
+// given only a device or nothing.
 TEmuWorld& EmuWorld();
 std::shared_ptr<TEmuWorld> EmuWorldPtr();
 

@@ -24,7 +24,9 @@ public:
     // disables every push button of the page, or enables every one (also those that were
     // disabled before) and gives the focus back to the one that had it.
     void EnableButtons(bool value) override;
-    // Called once for every page, in creation order, after all pages exist.
+    // Called once, when the page has been made and placed, before its combo boxes are reset and
+    // its stored values restored (see the page life at TPages). Other pages may not be made yet:
+    // a page it needs is looked up through its list, which makes that page then.
     virtual void Initialize() {}
     // Copies driver properties or the page's own state into its controls.
     virtual void UpdatePage() {}
@@ -64,6 +66,22 @@ private:
 // (InsertLater): Items and PageByClass make it then, so that to every caller the list holds
 // all its pages, in their order, from the start. A page made so is announced to the list's
 // OnMade handler before the call that needed it returns.
+//
+// The life of a page of the main window (TfmMain), in this order:
+// 1. Placed: at the start every group and every page has its place in this list and its tab
+//    in its group; the groups are made then, the pages only wait (InsertLater).
+// 2. Made: its factory builds it with all its widgets, its tab gets its caption, and it is
+//    put on its tab's sheet.
+// 3. Initialize runs (once per page).
+// 4. Its combo boxes are reset to their first item.
+// 5. Its values are restored from the settings as the start read them (one reading shared by
+//    every page made while the start's copy is kept).
+// Steps 2 to 5 run together (the main window's OnMade handler), at whichever comes first: the
+// page is needed (its group is about to be shown, or it is looked up by index or class), or
+// the window waits for the user once it has been painted (one page at a time, input handled
+// between two). Showing the page later only refreshes it (UpdatePage). Every page is made
+// before the settings are saved: a window closed earlier makes the others first, so that
+// every page's values are stored.
 class TPages {
 public:
     TPages();

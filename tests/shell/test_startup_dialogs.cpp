@@ -46,10 +46,6 @@ TEST(ReasonCodes, MaskRoundTripDropsBitsWithoutABox)
     EXPECT_EQ(dialog.FindCheckBox(31)->accessibleName(), "32. Иные причины");
     EXPECT_EQ(dialog.FindCheckBox(25), nullptr);
     EXPECT_EQ(dialog.GetCode(), 2147483649u);
-    EXPECT_EQ(TfmReasonCodes::ReasonText(0), "Замена фискального накопителя");
-    EXPECT_EQ(TfmReasonCodes::ReasonText(21), "Изменение версии ФФД");
-    EXPECT_EQ(TfmReasonCodes::ReasonText(22), "");
-    EXPECT_EQ(TfmReasonCodes::ReasonCodes().size(), 23u);
 }
 
 TEST(ReasonCodes, TicksPersistUnderTheDialogsName)

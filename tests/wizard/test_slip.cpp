@@ -60,14 +60,6 @@ TEST(Slip, NameTables)
     EXPECT_EQ(FFDVersionName(4), "ФФД 1.2");
     EXPECT_TRUE(FFDVersionName(5).isEmpty());
     EXPECT_TRUE(FFDVersionName(255).isEmpty());
-    EXPECT_EQ(ReasonCodeExBits().size(), 23);
-    EXPECT_EQ(ReasonCodeExText(0), "Замена фискального накопителя");
-    EXPECT_EQ(ReasonCodeExText(21), "Изменение версии ФФД");
-    EXPECT_EQ(ReasonCodeExText(31), "Иные причины");
-    EXPECT_TRUE(ReasonCodeExText(22).isEmpty());
-    EXPECT_TRUE(ReasonCodeExText(30).isEmpty());
-    for (const int bit : ReasonCodeExBits())
-        EXPECT_FALSE(ReasonCodeExText(bit).isEmpty()) << bit;
 }
 
 TEST(Slip, ExtendedReasonLinesAreNumberedByBitAndWrap)

@@ -3,10 +3,8 @@
 
 #include "common/platform/GuiStart.h"
 #include "common/settings/Language.h"
-#include "emulator/EmuAnnouncer.h"
-#include "emulator/EmuBackend.h"
+#include "emulator/EmuProgram.h"
 #include "emulator/EmuStore.h"
-#include "emulator/EmuWorld.h"
 
 #include <QApplication>
 
@@ -20,19 +18,16 @@ int main(int argc, char** argv)
     // The product name is also the caption of the program's message boxes.
     QApplication::setApplicationName(QStringLiteral("Морантис"));
     InstallQtRussian();
-    // The driver objects are emulated registers.
-    SetFendrixBackendFactory(CreateEmulatorBackend);
-    // The built-in register comes with a fiscal storage that is not registered yet, unless
-    // its memory, shared with Zelvik, already holds it.
-    TEmuWorldConfig world = EmuWorld().config();
-    for (TEmuDeviceConfig& device : world.devices)
-        device.fnPhase = TEmuFNPhase::Fresh;
-    world.storeFile = TEmuStore::defaultPath();
-    EmuWorld().reset(world);
-    // The driver's settings are kept between runs.
-    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
-    // The emulated registers announce themselves to the TCP step's listener on loopback.
-    EmuAnnouncer().start();
+    // The driver objects are emulated registers. The built-in register comes with a fiscal
+    // storage that is not registered yet, unless its memory, shared with Zelvik, already holds
+    // it; the registers announce themselves to the TCP step's listener on loopback. Port locks
+    // hold within the program.
+    TEmuProgramSetup emulator;
+    emulator.newFNPhase = TEmuFNPhase::Fresh;
+    emulator.portLockFiles = false;
+    emulator.announce = true;
+    emulator.storeFile = TEmuStore::defaultPath();
+    EmuInstallForProgram(emulator);
 
     wizard::TfmMain window;
     window.show();

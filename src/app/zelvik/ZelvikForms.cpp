@@ -3,8 +3,7 @@
 #include "app/zelvik/PageTable.h"
 #include "common/errors/Dialogs.h"
 #include "common/settings/Language.h"
-#include "emulator/EmuBackend.h"
-#include "emulator/EmuWorld.h"
+#include "emulator/EmuProgram.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -23,16 +22,14 @@ void PrepareZelvik(const QString& storeFile)
     // with a thread per core, under 2.5 ms with two. Nothing of the program's own uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
     InstallQtRussian();
-    // The driver objects are emulated registers, whose settings are kept between runs.
-    SetFendrixBackendFactory(CreateEmulatorBackend);
-    // Port locks hold for the whole computer (a lock file per port), so that two running
-    // copies of the program take turns on one register's port.
-    TEmuWorldConfig world = EmuWorld().config();
-    world.portLockFiles = true;
-    // A register the memory already holds stays as it is; a new one starts fiscalised.
-    world.storeFile = storeFile;
-    EmuWorld().reset(world);
-    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
+    // The driver objects are emulated registers: a new one starts fiscalised; two running
+    // copies of the program take turns on a port (the text printing pages print from both).
+    TEmuProgramSetup emulator;
+    emulator.newFNPhase = TEmuFNPhase::Fiscalised;
+    emulator.portLockFiles = true;
+    emulator.announce = false;
+    emulator.storeFile = storeFile;
+    EmuInstallForProgram(emulator);
 }
 
 TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { FStartRead.reset(); }

@@ -10,9 +10,9 @@
 
 #include <optional>
 
-// The application's names and title, Qt's Russian texts and the driver backend (emulated
-// registers whose settings are kept between runs, and whose memory is kept in `storeFile`;
-// empty: in memory only, as the benchmarks keep it). Call once, after the application object.
+// The application's names and title, Qt's Russian texts and the emulated registers (see
+// EmuInstallForProgram; their memory is kept in `storeFile`, empty: in memory only, as the
+// benchmarks keep it). Call once, after the application object.
 void PrepareZelvik(const QString& storeFile);
 
 struct TZelvikForms {

@@ -34,7 +34,7 @@ int DoShowProperties(TEmuCall& call)
     const auto chosen = EmuUi().showProperties(call.object().connectionSettings(), call.inInt(ParentWnd));
     if (chosen) {
         call.object().setConnectionSettings(*chosen, false);
-        call.world().setStoredSettings(*chosen);
+        EmuWorld().setStoredSettings(*chosen);
         call.object().disconnect();
     }
     return EmuCode::Ok;
@@ -42,7 +42,7 @@ int DoShowProperties(TEmuCall& call)
 
 int DoSaveParams(TEmuCall& call)
 {
-    call.world().setStoredSettings(call.object().connectionSettings());
+    EmuWorld().setStoredSettings(call.object().connectionSettings());
     return EmuCode::Ok;
 }
 
@@ -53,24 +53,24 @@ int DoClearResult(TEmuCall&)
 
 int DoLockPort(TEmuCall& call)
 {
-    return call.world().lockPort(call.inInt(ComNumber), call.object().id());
+    return EmuWorld().lockPort(call.inInt(ComNumber), call.object().id());
 }
 
 int DoUnlockPort(TEmuCall& call)
 {
-    call.world().unlockPort(call.inInt(ComNumber), call.object().id());
+    EmuWorld().unlockPort(call.inInt(ComNumber), call.object().id());
     return EmuCode::Ok;
 }
 
 int DoAdminUnlockPort(TEmuCall& call)
 {
-    call.world().adminUnlockPort(call.inInt(ComNumber));
+    EmuWorld().adminUnlockPort(call.inInt(ComNumber));
     return EmuCode::Ok;
 }
 
-int DoAdminUnlockPorts(TEmuCall& call)
+int DoAdminUnlockPorts(TEmuCall&)
 {
-    call.world().adminUnlockPorts();
+    EmuWorld().adminUnlockPorts();
     return EmuCode::Ok;
 }
 
@@ -80,7 +80,7 @@ template <class Poll>
 int PollUntilTimeout(TEmuCall& call, int expired, Poll poll)
 {
     constexpr qint64 PollMs = 100;
-    auto clock = call.world().clock();
+    auto clock = EmuWorld().clock();
     const qint64 deadline = clock->stamp() + qMax(0, call.inInt(ConnectionTimeout));
     for (;;) {
         if (const std::optional<int> code = poll())

@@ -5,6 +5,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuWorld.h"
 
 using enum TFendrixMember;
 
@@ -36,9 +37,9 @@ qsizetype IndexOf(const TEmuLogicalDevices& devices, int number)
 
 // Runs fn on the record with the number (LDNumber unless given); -3 when there is none.
 template <typename Fn>
-int WithRecord(TEmuCall& call, int number, Fn fn)
+int WithRecord(int number, Fn fn)
 {
-    return call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+    return EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
         const qsizetype index = IndexOf(devices, number);
         if (index < 0)
             return EmuCode::BadArgument;
@@ -49,7 +50,7 @@ int WithRecord(TEmuCall& call, int number, Fn fn)
 
 int DoAddLD(TEmuCall& call)
 {
-    const auto [number, count] = call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+    const auto [number, count] = EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
         int last = 0;
         for (const auto& record : devices.records)
             last = qMax(last, record.number);
@@ -64,7 +65,7 @@ int DoAddLD(TEmuCall& call)
 int DoDeleteLD(TEmuCall& call)
 {
     int count = 0;
-    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& record) {
+    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& record) {
         if (devices.active == record.number)
             devices.active = 0;
         devices.records.removeAt(IndexOf(devices, record.number));
@@ -77,14 +78,14 @@ int DoDeleteLD(TEmuCall& call)
 
 int DoGetCountLD(TEmuCall& call)
 {
-    call.out(LDCount, call.world().withLogicalDevices([](TEmuLogicalDevices& d) { return int(d.records.size()); }));
+    call.out(LDCount, EmuWorld().withLogicalDevices([](TEmuLogicalDevices& d) { return int(d.records.size()); }));
     return EmuCode::Ok;
 }
 
 int DoEnumLD(TEmuCall& call)
 {
     const int index = call.inInt(LDIndex);
-    const auto found = call.world().withLogicalDevices([&](TEmuLogicalDevices& devices) {
+    const auto found = EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
         return index >= 0 && index < devices.records.size() ? std::optional(devices.records[index]) : std::nullopt;
     });
     if (!found)
@@ -96,7 +97,7 @@ int DoEnumLD(TEmuCall& call)
 int DoSetParamLD(TEmuCall& call)
 {
     const int number = call.inInt(LDNumber);
-    return WithRecord(call, number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) {
+    return WithRecord(number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) {
         record = InputRecord(call, number);
     });
 }
@@ -104,7 +105,7 @@ int DoSetParamLD(TEmuCall& call)
 int DoGetParamLD(TEmuCall& call)
 {
     TEmuLogicalDevice copy;
-    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices&, TEmuLogicalDevice& r) { copy = r; });
+    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices&, TEmuLogicalDevice& r) { copy = r; });
     if (result == EmuCode::Ok)
         OutRecord(call, copy);
     return result;
@@ -115,7 +116,7 @@ int DoGetParamLD(TEmuCall& call)
 int DoSetActiveLD(TEmuCall& call)
 {
     TEmuLogicalDevice copy;
-    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& r) {
+    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& r) {
         devices.active = r.number;
         copy = r;
     });
@@ -135,7 +136,7 @@ int DoSetActiveLD(TEmuCall& call)
 
 int DoGetActiveLD(TEmuCall& call)
 {
-    const auto active = call.world().withLogicalDevices([](TEmuLogicalDevices& devices) {
+    const auto active = EmuWorld().withLogicalDevices([](TEmuLogicalDevices& devices) {
         const qsizetype index = IndexOf(devices, devices.active);
         return index < 0 ? std::nullopt : std::optional(devices.records[index]);
     });
@@ -149,13 +150,13 @@ int DoGetActiveLD(TEmuCall& call)
 // code; its port and rate become the object's connection.
 int DoFindDevice(TEmuCall& call)
 {
-    for (const TEmuPortRecord& port : call.world().serialPorts()) {
+    for (const TEmuPortRecord& port : EmuWorld().serialPorts()) {
         bool numeric = false;
         const int comNumber = port.port.mid(3).toInt(&numeric);
         if (!port.port.startsWith(QLatin1String("COM")) || !numeric)
             continue;
         for (int baud = 0; baud <= 9; ++baud) {
-            auto device = call.world().findSerial(comNumber, baud);
+            auto device = EmuWorld().findSerial(comNumber, baud);
             if (!device || device->offline())
                 continue;
             TEmuConnectionSettings settings = call.object().connectionSettings();

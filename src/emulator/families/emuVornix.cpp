@@ -22,10 +22,10 @@ constexpr int StatusRefunding = 9;
 
 using TGuard = std::lock_guard<std::mutex>;
 
-TEmuVornixState& Service(TEmuCall& call) { return call.world().state<TEmuVornixState>(); }
+TEmuVornixState& Service() { return EmuWorld().state<TEmuVornixState>(); }
 
 // The part of the identifiers that comes from the world's seed.
-quint32 SeedPart(TEmuCall& call) { return call.world().seed() * 2246822519u + 0x5EEDu; }
+quint32 SeedPart() { return EmuWorld().seed() * 2246822519u + 0x5EEDu; }
 
 QString Kopecks(Currency sum) { return QString::number(sum.raw() / 100); }
 
@@ -42,8 +42,8 @@ int Create(TEmuCall& call, const QString& code)
     const Currency sum = call.in<Currency>(Summ1);
     if (sum <= Currency())
         return EmuCode::BadValue;
-    const quint32 base = SeedPart(call);
-    auto& service = Service(call);
+    const quint32 base = SeedPart();
+    auto& service = Service();
     TGuard guard(service.lock);
     TEmuPayment payment;
     ++service.counter;
@@ -75,7 +75,7 @@ int DoCreatePayDataByCode(TEmuCall& call)
 {
     const QString code = call.inString(VornixCashRegisterCode);
     {
-        auto& service = Service(call);
+        auto& service = Service();
         TGuard guard(service.lock);
         if (code.isEmpty())
             return EmuCode::BadValue;
@@ -94,7 +94,7 @@ TEmuPayment* LastPayment(TEmuVornixState& service)
 
 int DoGetPayStatus(TEmuCall& call)
 {
-    auto& service = Service(call);
+    auto& service = Service();
     TGuard guard(service.lock);
     TEmuPayment* payment = LastPayment(service);
     if (!payment)
@@ -110,7 +110,7 @@ int DoGetPayStatus(TEmuCall& call)
 
 int DoCancel(TEmuCall& call)
 {
-    auto& service = Service(call);
+    auto& service = Service();
     TGuard guard(service.lock);
     TEmuPayment* payment = LastPayment(service);
     if (!payment || EmuVornix::IsFinal(payment->status) || payment->pendingStatus)
@@ -124,7 +124,7 @@ int DoRefund(TEmuCall& call)
 {
     const QString id = call.inString(VornixServerPaymentID);
     const Currency sum = call.in<Currency>(Summ1);
-    auto& service = Service(call);
+    auto& service = Service();
     TGuard guard(service.lock);
     const auto it = service.payments.find(id);
     if (it == service.payments.end())
@@ -145,8 +145,8 @@ int DoRefund(TEmuCall& call)
 
 int DoCreateCashRegisterCode(TEmuCall& call)
 {
-    const quint32 base = SeedPart(call);
-    auto& service = Service(call);
+    const quint32 base = SeedPart();
+    auto& service = Service();
     TGuard guard(service.lock);
     ++service.counter;
     const QString code = QStringLiteral("https://%1/link/%2%3").arg(QLatin1String(EmuVornix::PayHost))
@@ -160,7 +160,7 @@ int DoCreateCashRegisterCode(TEmuCall& call)
 // SaveParams keeps the register's payment link code for new driver objects.
 int SaveCode(TEmuCall& call)
 {
-    call.world().setStoredValue(VornixCashRegisterCode, call.inString(VornixCashRegisterCode));
+    EmuWorld().setStoredValue(VornixCashRegisterCode, call.inString(VornixCashRegisterCode));
     return EmuCode::Ok;
 }
 

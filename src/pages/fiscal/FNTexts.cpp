@@ -1,10 +1,10 @@
 #include "FNTexts.h"
 
 #include "common/numbers/Bits.h"
+#include "common/text/ReasonCodes.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "driver/FendrixMembers.h"
-#include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
 
 namespace {
@@ -124,6 +124,6 @@ void AddRegistrationReasonLines(TReportLines& report, quint32 mask)
 {
     report.AddLine(GetRes(QStringLiteral("Код причины изменения сведений о ККТ")), QString::number(mask));
     for (int bit = 0; bit < 32; ++bit)
-        if (TestBit(mask, bit) && !TfmReasonCodes::ReasonText(bit).isEmpty())
-            report.AddBool(QStringLiteral("  ") + TfmReasonCodes::ReasonText(bit), true);
+        if (TestBit(mask, bit) && !ReasonCodeText(bit).isEmpty())
+            report.AddBool(QStringLiteral("  ") + ReasonCodeText(bit), true);
 }

@@ -1,10 +1,10 @@
 #include "fmuFNCheckAttributes.h"
-#include "NumberTexts.h"
 
 #include "common/widgets/FocusWheel.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 

@@ -1,11 +1,10 @@
 #include "fmuFNOperation.h"
 #include "fmuFNAgent.h"
 
-#include "NumberTexts.h"
-
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/fiscal/fmuExpayments.h"

@@ -1,9 +1,8 @@
 #include "fmuFNOperation2.h"
 
-#include "NumberTexts.h"
-
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/Money.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"

@@ -1,10 +1,9 @@
 #include "fmuFNTag.h"
 
-#include "NumberTexts.h"
-
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 

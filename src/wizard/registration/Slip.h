@@ -37,13 +37,8 @@ private:
 QString ReRegistrationReasonName(int code);
 // Name of a fiscal document format version code 0..4; empty for any other code.
 QString FFDVersionName(int code);
-// Text of an extended reason for changing the registration data (bits 0..21 and 31);
-// empty for any other bit.
-QString ReasonCodeExText(int bit);
-// The bits that have an extended reason, in order: 0..21, then 31.
-const QList<int>& ReasonCodeExBits();
-
-// Appends the heading of the extended reasons and one line per bit set in the mask.
+// Appends the heading of the extended reasons for changing the registration data and one line
+// per bit set in the mask that has a reason (common/text/ReasonCodes).
 void AddReasonCodesEx(TSlip& slip, quint32 mask);
 // Appends the registration text of the parameters (with the report header when asked).
 void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& params);

@@ -1,8 +1,8 @@
 #include "fmuReasonCodes.h"
 
 #include "common/errors/Errors.h"
+#include "common/text/ReasonCodes.h"
 #include "common/widgets/FormBuilder.h"
-#include "wizard/registration/Slip.h"
 
 #include <QCheckBox>
 #include <QPushButton>
@@ -27,12 +27,12 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
     scrlbx->setObjectName(QStringLiteral("scrlbx"));
     auto* content = new QWidget(scrlbx);
     auto* boxes = new QVBoxLayout(content);
-    const QList<int>& bits = ReasonCodeExBits();
-    for (int i = 0; i < bits.size(); ++i) {
-        const int bit = bits[i];
-        QCheckBox* box = NewCheckBox(content, "", QStringLiteral("%1. %2").arg(bit + 1).arg(ReasonCodeExText(bit)));
+    const std::vector<TReasonCode>& codes = ReasonCodes();
+    for (size_t i = 0; i < codes.size(); ++i) {
+        const TReasonCode& code = codes[i];
+        QCheckBox* box = NewCheckBox(content, "", QStringLiteral("%1. %2").arg(code.bit + 1).arg(code.text));
         box->setObjectName(QStringLiteral("chk%1").arg(i));
-        SetTag(box, bit);
+        SetTag(box, code.bit);
         boxes->addWidget(box);
         FBoxes.push_back(box);
     }
