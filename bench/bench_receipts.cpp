@@ -246,12 +246,14 @@ static void BM_FindDocument(benchmark::State& state)
 BENCHMARK(BM_FindDocument)->ArgName("documents")->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 // The child's side: opens the store, asks the fiscal storage's status, and prints the time it
-// took from the start of the open and the resident memory of the process then.
+// took from the start of the open, the resident memory of the process then, and the time the
+// open alone took.
 static int FirstCall(const QString& file)
 {
     QElapsedTimer timer;
     timer.start();
     ResetEmuWorld(FileWorld(file));
+    const double openMs = double(timer.nsecsElapsed()) / 1e6;
     TFendrix driver;
     const int result = driver.FNGetStatus();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
@@ -262,8 +264,8 @@ static int FirstCall(const QString& file)
             resident = 0;
         std::fclose(statm);
     }
-    std::printf("%d %d %.3f %.1f\n", result, driver.DocumentNumber(), ms,
-        double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0));
+    std::printf("%d %d %.3f %.1f %.3f\n", result, driver.DocumentNumber(), ms,
+        double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0), openMs);
     return result == 0 ? 0 : 1;
 }
 
@@ -274,6 +276,7 @@ static void BM_FirstCallOfANewProcess(benchmark::State& state)
     const int documents = int(state.range(0));
     double ms = 0;
     double mb = 0;
+    double openMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         const QString file = WorkingCopy(documents);
@@ -285,14 +288,16 @@ static void BM_FirstCallOfANewProcess(benchmark::State& state)
             break;
         }
         const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
-        if (fields.size() != 4 || fields[1].toInt() < documents) {
+        if (fields.size() != 5 || fields[1].toInt() < documents) {
             state.SkipWithError("the new process did not see the archive");
             break;
         }
         ms += fields[2].toDouble();
         mb += fields[3].toDouble();
+        openMs += fields[4].toDouble();
     }
     state.counters["first call ms"] = ms / double(state.iterations());
+    state.counters["of it open ms"] = openMs / double(state.iterations());
     state.counters["resident MB"] = mb / double(state.iterations());
 }
 BENCHMARK(BM_FirstCallOfANewProcess)->ArgName("documents")->Arg(100000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
