@@ -378,10 +378,14 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
         // The kept record is read over this state: its documents are in the store already.
         if (RecordKept(device))
             return;
-        // Documents without the record that counts them are no archive to start over.
-        if (store->hasDocument(device.storeKey(), 1) != TEmuStore::TRead::Missing) {
+        // Documents without the record that counts them are no archive to start over (and a
+        // memory that cannot be read makes none).
+        switch (store->hasDocument(device.storeKey(), 1)) {
+        case TEmuStore::TRead::Found:
             store->documentDamaged(device.storeKey(), 1, QStringLiteral("documents without the fiscal storage's record"));
             return;
+        case TEmuStore::TRead::Failed: return;
+        case TEmuStore::TRead::Missing: break;
         }
     }
     // A fiscalised storage starts with the registration that put it in fiscal mode, made
