@@ -467,3 +467,36 @@ TEST(EmuFNMemory, ADeviceWithoutAStoreKeepsTheSameArchiveInMemory)
         return QStringLiteral("%1 %2 %3").arg(EmuFN::DocumentCount(d)).arg(text(EmuFN::Document(d, 1))).arg(EmuFN::UnconfirmedCount(d));
     });
 }
+
+TEST(EmuFNMemory, ANumberThatIsTakenIsRefusedNeverOverwritten)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    Sell(driver);
+    ASSERT_EQ(EmuFN::DocumentCount(device), 13);
+    // A row where the next document would go, as another writer might have left it.
+    Sql(file, "INSERT INTO documents SELECT device, 14, session, ticket, data FROM documents WHERE number=2");
+    const QList<int> before = SqlNumbers(file, "SELECT length(data) FROM documents WHERE number=14");
+
+    driver.setCheckType(0);
+    ASSERT_EQ(driver.OpenCheck(), 0);
+    driver.setCheckType(1);
+    driver.setPrice(Currency::fromRaw(1000000));
+    driver.setQuantity(1);
+    driver.setTax1(1);
+    driver.setStringForPrinting(QStringLiteral("Товар"));
+    ASSERT_EQ(driver.FNOperation(), 0);
+    ASSERT_EQ(driver.CheckSubTotal(), 0);
+    driver.setSumm1(driver.Summ1());
+    driver.setTaxType(1);
+    EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::FNFailure);
+    EXPECT_TRUE(driver.ResultCodeDescription().startsWith(QStringLiteral("Не удалось сохранить фискальный документ 14")))
+        << driver.ResultCodeDescription().toStdString();
+    EXPECT_EQ(EmuFN::DocumentCount(device), 13);
+    EXPECT_EQ(SqlNumbers(file, "SELECT length(data) FROM documents WHERE number=14"), before);
+    driver.setDocumentNumber(14);
+    EXPECT_EQ(driver.FNFindDocument(), EmuCode::FNNoData);
+}
