@@ -1,57 +1,341 @@
-// Fiscal storage receipts through the driver layer on the emulated register: 1,000 receipts of
-// five items each (opening, items, subtotal, extended close), reported as receipts per second,
-// with the register's memory in memory and in a file (each call committed to it).
+// Fiscal storage receipts through the driver layer on the emulated register, with the register's
+// memory in a file, against the size of the fiscal archive:
+//   BM_FNReceipts/documents:N    five-item receipts (opening, items, subtotal, extended close) on
+//                                a register whose archive holds N documents: receipts per second,
+//                                the average cost of one call and the bytes written per receipt
+//   BM_FindDocument              FNFindDocument of a document spread over the archive
+//   BM_FirstCallOfANewProcess    a new process opens the file and asks the fiscal storage's
+//                                status: the time to that answer and the process's resident memory
+//   BM_PlainSQLiteTransaction    for comparison: one transaction writing one 1 KB row, on a WAL
+//                                file with the store's synchronisation
+// The archives are seeded once per size, directly as documents in one transaction (not through
+// calls), and each run starts from a copy of the seeded file.
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
+#include "emulator/families/emuFN.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMap>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstring>
+#include <sqlite3.h>
+#include <unistd.h>
 
-// Argument 0: the store in memory; 1: in a file of a temporary folder.
+namespace {
+
+// ---- A VFS that counts the bytes SQLite writes (database, log and journal together) ---------
+
+std::atomic<qint64> WrittenBytes{0};
+sqlite3_vfs* RealVfs = nullptr;
+
+struct TCountingFile {
+    sqlite3_file base;
+    sqlite3_file* real;
+};
+
+sqlite3_file* Real(sqlite3_file* file) { return reinterpret_cast<TCountingFile*>(file)->real; }
+
+int CountingClose(sqlite3_file* f)
+{
+    const int rc = Real(f)->pMethods ? Real(f)->pMethods->xClose(Real(f)) : SQLITE_OK;
+    return rc;
+}
+int CountingRead(sqlite3_file* f, void* buffer, int amount, sqlite3_int64 offset)
+{
+    return Real(f)->pMethods->xRead(Real(f), buffer, amount, offset);
+}
+int CountingWrite(sqlite3_file* f, const void* buffer, int amount, sqlite3_int64 offset)
+{
+    WrittenBytes += amount;
+    return Real(f)->pMethods->xWrite(Real(f), buffer, amount, offset);
+}
+int CountingTruncate(sqlite3_file* f, sqlite3_int64 size) { return Real(f)->pMethods->xTruncate(Real(f), size); }
+int CountingSync(sqlite3_file* f, int flags) { return Real(f)->pMethods->xSync(Real(f), flags); }
+int CountingFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMethods->xFileSize(Real(f), size); }
+int CountingLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
+int CountingUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
+int CountingCheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
+int CountingFileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int CountingSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
+int CountingDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
+int CountingShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
+{
+    return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
+}
+int CountingShmLock(sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); }
+void CountingShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
+int CountingShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
+int CountingFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
+{
+    return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
+}
+int CountingUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) { return Real(f)->pMethods->xUnfetch(Real(f), offset, page); }
+
+const sqlite3_io_methods CountingMethods = {3, CountingClose, CountingRead, CountingWrite, CountingTruncate,
+    CountingSync, CountingFileSize, CountingLock, CountingUnlock, CountingCheckReservedLock, CountingFileControl,
+    CountingSectorSize, CountingDeviceCharacteristics, CountingShmMap, CountingShmLock, CountingShmBarrier,
+    CountingShmUnmap, CountingFetch, CountingUnfetch};
+
+int CountingOpen(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
+{
+    auto* counting = reinterpret_cast<TCountingFile*>(file);
+    counting->real = reinterpret_cast<sqlite3_file*>(counting + 1);
+    counting->base.pMethods = nullptr;
+    const int rc = RealVfs->xOpen(RealVfs, name, counting->real, flags, outFlags);
+    if (counting->real->pMethods)
+        counting->base.pMethods = &CountingMethods;
+    return rc;
+}
+
+// Makes the counting VFS the default one (before any store is opened).
+void InstallCountingVfs()
+{
+    static sqlite3_vfs vfs;
+    RealVfs = sqlite3_vfs_find(nullptr);
+    vfs = *RealVfs;
+    vfs.zName = "counting";
+    vfs.szOsFile = int(sizeof(TCountingFile)) + RealVfs->szOsFile;
+    vfs.xOpen = CountingOpen;
+    sqlite3_vfs_register(&vfs, 1);
+}
+
+// ---- Archives of a given size ------------------------------------------------------------
+
+QTemporaryDir& Folder()
+{
+    static QTemporaryDir folder;
+    return folder;
+}
+
+TEmuWorldConfig FileWorld(const QString& file)
+{
+    TEmuWorldConfig config;
+    config.storeFile = file;
+    return config;
+}
+
+// A five-item receipt of the archive as a sale makes it.
+TEmuFNDocument SeededReceipt(int n)
+{
+    TEmuFNDocument doc;
+    doc.type = EmuFN::FindReceipt;
+    doc.sessionNumber = 2;
+    doc.receiptNumber = n;
+    doc.operationType = 1;
+    doc.taxSystem = 1;
+    for (int k = 1; k <= 5; ++k) {
+        TEmuFNItem item;
+        item.name = QStringLiteral("%1 Товар").arg(k);
+        item.price = Currency::fromRaw(1000000 + k * 100);
+        item.quantity = 1.5;
+        item.sum = Currency::fromRaw((1000000 + k * 100) * 3 / 2);
+        item.tax = 1;
+        item.paymentTypeSign = 4;
+        item.paymentItemSign = 1;
+        doc.sum = Currency::fromRaw(doc.sum.raw() + item.sum.raw());
+        doc.items << item;
+    }
+    doc.cash = doc.sum;
+    return doc;
+}
+
+// A store file whose register holds `documents` documents in its archive (made once).
+QString SeededFile(int documents)
+{
+    static QMap<int, QString> made;
+    if (made.contains(documents))
+        return made[documents];
+    const QString file = Folder().filePath(QStringLiteral("seeded-%1.db").arg(documents));
+    {
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TEmuDevice& device = setup.world.device();
+        const std::shared_ptr<TEmuStore> store = setup.world.store();
+        TEmuDeviceLock lock(device.mutex());
+        store->begin();
+        for (int number = EmuFN::Archive(device).size() + 1, n = 1; number <= documents; ++number, ++n)
+            EmuFN::AddDocument(device, SeededReceipt(n));
+        device.save();
+        if (!store->commit())
+            std::fprintf(stderr, "the seeded archive was not kept\n");
+    }
+    // Closing the store copies its log into the file.
+    ResetEmuWorld();
+    made[documents] = file;
+    return file;
+}
+
+// A fresh copy of the seeded file for one run.
+QString WorkingCopy(int documents)
+{
+    static int runs = 0;
+    const QString copy = Folder().filePath(QStringLiteral("run-%1.db").arg(++runs));
+    QFile::copy(SeededFile(documents), copy);
+    return copy;
+}
+
+void SellFiveItems(TFendrix& driver, benchmark::State& state)
+{
+    driver.setCheckType(0);
+    driver.OpenCheck();
+    for (int k = 1; k <= 5; ++k) {
+        driver.setCheckType(1);
+        driver.setPrice(Currency::fromRaw(1000000 + k * 100));
+        driver.setQuantity(1.5);
+        driver.setTax1(1);
+        driver.setDepartment(1);
+        driver.setPaymentTypeSign(4);
+        driver.setPaymentItemSign(1);
+        driver.setSumm1Enabled(false);
+        driver.setStringForPrinting(QStringLiteral("%1 Товар").arg(k));
+        driver.FNOperation();
+    }
+    driver.CheckSubTotal();
+    driver.setSumm1(driver.Summ1());
+    driver.setTaxType(1);
+    if (driver.FNCloseCheckEx() != 0)
+        state.SkipWithError("a receipt was refused");
+}
+
+// A receipt is eight calls: OpenCheck, five FNOperation, CheckSubTotal and FNCloseCheckEx.
+constexpr int CallsPerReceipt = 8;
+
+} // namespace
+
 static void BM_FNReceipts(benchmark::State& state)
 {
-    constexpr int Receipts = 1000;
-    constexpr int Items = 5;
-    QTemporaryDir folder;
-    int run = 0;
+    const QString file = WorkingCopy(int(state.range(0)));
+    ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    driver.FNGetStatus();
+    const qint64 written = WrittenBytes;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        SellFiveItems(driver, state);
+    const double elapsedUs = double(timer.nsecsElapsed()) / 1e3;
+    const double receipts = double(state.iterations());
+    state.counters["receipts/s"] = benchmark::Counter(receipts, benchmark::Counter::kIsRate);
+    state.counters["us/call"] = elapsedUs / (receipts * CallsPerReceipt);
+    state.counters["bytes/receipt"] = double(WrittenBytes - written) / receipts;
+    ResetEmuWorld();
+}
+BENCHMARK(BM_FNReceipts)->ArgName("documents")->Arg(1000)->Arg(100000)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+static void BM_FindDocument(benchmark::State& state)
+{
+    const int documents = int(state.range(0));
+    ResetEmuWorld(FileWorld(WorkingCopy(documents)));
+    TFendrix driver;
+    driver.FNGetStatus();
+    int n = 0;
+    for (auto _ : state) {
+        driver.setDocumentNumber(int((qint64(++n) * 7919) % documents) + 1);
+        if (driver.FNFindDocument() != 0)
+            state.SkipWithError("a document was not found");
+    }
+    ResetEmuWorld();
+}
+BENCHMARK(BM_FindDocument)->ArgName("documents")->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// The child's side: opens the store, asks the fiscal storage's status, and prints the time it
+// took from the start of the open, the resident memory of the process then, and the time the
+// open alone took.
+static int FirstCall(const QString& file)
+{
+    QElapsedTimer timer;
+    timer.start();
+    ResetEmuWorld(FileWorld(file));
+    const double openMs = double(timer.nsecsElapsed()) / 1e6;
+    TFendrix driver;
+    const int result = driver.FNGetStatus();
+    const double ms = double(timer.nsecsElapsed()) / 1e6;
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    std::printf("%d %d %.3f %.1f %.3f\n", result, driver.DocumentNumber(), ms,
+        double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0), openMs);
+    return result == 0 ? 0 : 1;
+}
+
+static QString Program;
+
+static void BM_FirstCallOfANewProcess(benchmark::State& state)
+{
+    const int documents = int(state.range(0));
+    double ms = 0;
+    double mb = 0;
+    double openMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        TEmuWorldConfig config;
-        if (state.range(0) == 1)
-            config.storeFile = folder.filePath(QStringLiteral("registers-%1.db").arg(++run));
-        ResetEmuWorld(config);
-        TFendrix driver;
+        const QString file = WorkingCopy(documents);
         state.ResumeTiming();
-        for (int n = 1; n <= Receipts; ++n) {
-            driver.setCheckType(0);
-            driver.OpenCheck();
-            for (int k = 1; k <= Items; ++k) {
-                driver.setCheckType(1);
-                driver.setPrice(Currency::fromRaw(1000000 + k * 100));
-                driver.setQuantity(1.5);
-                driver.setTax1(1);
-                driver.setDepartment(1);
-                driver.setPaymentTypeSign(4);
-                driver.setPaymentItemSign(1);
-                driver.setSumm1Enabled(false);
-                driver.setStringForPrinting(QStringLiteral("%1 Товар").arg(k));
-                driver.FNOperation();
-            }
-            driver.CheckSubTotal();
-            driver.setSumm1(driver.Summ1());
-            driver.setTaxType(1);
-            if (driver.FNCloseCheckEx() != 0)
-                state.SkipWithError("a receipt was refused");
+        QProcess child;
+        child.start(Program, {QStringLiteral("--first-call"), file});
+        if (!child.waitForFinished(120000) || child.exitCode() != 0) {
+            state.SkipWithError("the new process failed");
+            break;
         }
+        const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (fields.size() != 5 || fields[1].toInt() < documents) {
+            state.SkipWithError("the new process did not see the archive");
+            break;
+        }
+        ms += fields[2].toDouble();
+        mb += fields[3].toDouble();
+        openMs += fields[4].toDouble();
     }
-    state.counters["receipts/s"] = benchmark::Counter(double(Receipts) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["first call ms"] = ms / double(state.iterations());
+    state.counters["of it open ms"] = openMs / double(state.iterations());
+    state.counters["resident MB"] = mb / double(state.iterations());
 }
-BENCHMARK(BM_FNReceipts)->ArgName("file")->Arg(0)->Arg(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCallOfANewProcess)->ArgName("documents")->Arg(100000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+static void BM_PlainSQLiteTransaction(benchmark::State& state)
+{
+    static int runs = 0;
+    const QString file = Folder().filePath(QStringLiteral("plain-%1.db").arg(++runs));
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                     "CREATE TABLE t(id INTEGER PRIMARY KEY, data BLOB NOT NULL)", nullptr, nullptr, nullptr);
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(data) VALUES(?1)", -1, &insert, nullptr);
+    const QByteArray row(1024, 'x');
+    const qint64 written = WrittenBytes;
+    for (auto _ : state) {
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        sqlite3_bind_blob(insert, 1, row.constData(), int(row.size()), SQLITE_STATIC);
+        if (sqlite3_step(insert) != SQLITE_DONE)
+            state.SkipWithError("the row was not written");
+        sqlite3_reset(insert);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    }
+    state.counters["bytes/transaction"] = double(WrittenBytes - written) / double(state.iterations());
+    sqlite3_finalize(insert);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PlainSQLiteTransaction)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    QCoreApplication app(argc, argv);
     SetFendrixBackendFactory(CreateEmulatorBackend);
+    if (argc == 3 && std::strcmp(argv[1], "--first-call") == 0)
+        return FirstCall(QString::fromLocal8Bit(argv[2]));
+    InstallCountingVfs();
+    Program = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -106,10 +106,11 @@ void TEmuDevice::load(TSlot& slot)
         data = FStore->rows(FKey, family, PiecesList).join();
     else
         data.remove(0, 1);
+    bool loaded = false;
     const bool readable = EmuDecode(data, [&](QDataStream& stream) {
         TEmuStateReader reader(stream, [this, &family](int list) { return FStore->rows(FKey, family, list); });
-        slot.codec->load(*slot.state, reader);
-    });
+        loaded = slot.codec->load(*slot.state, reader);
+    }) && loaded;
     if (!readable)
         qWarning("The emulated register %s: the kept record %s is unreadable", qPrintable(FKey), qPrintable(family));
     // What the store now holds, as this program writes it.

@@ -12,6 +12,7 @@ constexpr int BadArgument = -3;
 constexpr int EndOfWalk = -41;
 // Fiscal storage vocabulary.
 constexpr int FNWrongState = 2;
+constexpr int FNFailure = 3;
 constexpr int FNNoData = 8;
 constexpr int FNBadParameter = 9;
 constexpr int FNSessionOver24h = 22;

@@ -70,7 +70,8 @@ private:
 struct TEmuStateCodec {
     const char* family;
     void (*save)(const TEmuFamilyState& state, TEmuStateWriter& out);
-    void (*load)(TEmuFamilyState& state, TEmuStateReader& in);
+    // False when the record fails decoding or validation.
+    bool (*load)(TEmuFamilyState& state, TEmuStateReader& in);
 };
 
 // The codec of a record type; null for records that are not kept.

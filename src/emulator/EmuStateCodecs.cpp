@@ -213,8 +213,8 @@ template <typename Io> void Fields(Io& io, TEmuFNRegistration& x)
 {
     io & x.reportType & x.inn & x.rnm & x.innOFD & x.taxType & x.workMode & x.workModeEx & x.reasonCode & x.reasonCodeEx;
 }
-// The operator's ticket is kept with the fiscal storage's record (it is the only part of a
-// document that changes after the document is made).
+// A document of the archive, one row each (EmuEncodeDocument); the operator's ticket, the only
+// part of a document that changes after it is made, is kept beside the row's data.
 template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
 {
     io & x.number & x.type & x.dateTime & x.fiscalSign & x.tags & x.tlv & x.isRegistration & x.registration
@@ -321,10 +321,11 @@ void SavePlain(const TEmuFamilyState& state, TEmuStateWriter& out)
 }
 
 template <typename S>
-void LoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
+bool LoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
 {
     TIn io(in.data);
     io.item(static_cast<S&>(state));
+    return in.data.status() == QDataStream::Ok;
 }
 
 void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
@@ -339,45 +340,51 @@ void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
     Growing(out, s.sessionItems, lineId);
 }
 
-void LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
+bool LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
 {
     auto& s = static_cast<TEmuReceiptState&>(state);
     LoadPlain<TEmuReceiptState>(state, in);
     Growing(in, s.session);
     Growing(in, s.sessionItems);
+    return in.data.status() == QDataStream::Ok;
 }
 
-// The fiscal storage: its phase, session and open document in the record with the tickets of
-// the archive; the archive's documents as rows.
+// The fiscal storage: its phase, session and open document, and of its archive the last
+// document's number, the registrations' numbers and the count waiting for a ticket (the
+// documents themselves are rows of their own).
 template <typename Io> void FNFields(Io& io, TEmuFNState& x)
 {
     io & x.phase & x.serial & x.replaced & x.registrationsLeft & x.expiry & x.sessionOpen & x.sessionNumber
         & x.receiptNumber & x.sessionOpened & x.resource5Year & x.resource30Day & x.markingFill & x.warningFlags
-        & x.openDocument & x.openReportType & x.openTags & x.registrations;
+        & x.openDocument & x.openReportType & x.openTags & x.lastDocument & x.registrations & x.unconfirmed;
+}
+
+// The values the fiscal storage's code relies on.
+bool FNInRange(const TEmuFNState& x)
+{
+    static const QList<int> openDocuments = {0, EmuFN::DocRegistration, EmuFN::DocOpenSession, EmuFN::DocReceipt,
+        EmuFN::DocCloseSession, EmuFN::DocCloseFiscalMode, EmuFN::DocReregistrationNewFN, EmuFN::DocReregistration,
+        EmuFN::DocCalculationReport};
+    return x.phase >= TEmuFNPhase::Fresh && x.phase <= TEmuFNPhase::TransferDone && x.registrationsLeft >= 0
+        && x.registrationsLeft <= 30 && x.registrations.size() <= 30 && x.sessionNumber >= 0 && x.receiptNumber >= 0
+        && x.markingFill >= -1 && x.markingFill <= 100 && openDocuments.contains(x.openDocument)
+        && x.openReportType >= 0 && x.openReportType <= 2;
 }
 
 void SaveFN(const TEmuFamilyState& state, TEmuStateWriter& out)
 {
-    const auto& s = static_cast<const TEmuFNState&>(state);
     TOut io(out.data);
-    FNFields(io, const_cast<TEmuFNState&>(s));
-    QBitArray tickets(s.archive.size());
-    for (qsizetype i = 0; i < s.archive.size(); ++i)
-        tickets.setBit(i, s.archive[i].ticket);
-    io & tickets;
-    Growing(out, s.archive, [](const TEmuFNDocument& d) { return Mix(quint64(d.number), d.fiscalSign); });
+    FNFields(io, const_cast<TEmuFNState&>(static_cast<const TEmuFNState&>(state)));
 }
 
-void LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
+// The record, then whether it agrees with the archive's rows.
+bool LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
 {
     auto& s = static_cast<TEmuFNState&>(state);
     TIn io(in.data);
     FNFields(io, s);
-    QBitArray tickets;
-    io & tickets;
-    Growing(in, s.archive);
-    for (qsizetype i = 0; i < s.archive.size(); ++i)
-        s.archive[i].ticket = i < tickets.size() && tickets.testBit(i);
+    s.lastCache.reset();
+    return in.data.status() == QDataStream::Ok && FNInRange(s) && EmuFN::ArchiveAgrees(s);
 }
 
 template <typename S>
@@ -441,4 +448,40 @@ const TEmuStateCodec* EmuStateCodecOf(std::type_index type)
 const std::vector<TEmuStateCodec>& EmuStateCodecs()
 {
     return Registry().codecs;
+}
+
+// ---- One fiscal document ----
+
+namespace {
+
+bool DocumentInRange(const TEmuFNDocument& x)
+{
+    static const QList<int> types = {EmuFN::FindRegistration, EmuFN::FindOpenSession, EmuFN::FindReceipt,
+        EmuFN::FindStrictForm, EmuFN::FindCloseSession, EmuFN::FindCloseFiscalMode, EmuFN::FindOperatorConfirmation,
+        EmuFN::FindReregistration, EmuFN::FindCalculationReport, EmuFN::FindCorrectionReceipt,
+        EmuFN::FindCorrectionStrictForm};
+    return x.number >= 1 && types.contains(x.type) && x.sessionNumber >= 0 && x.receiptNumber >= 0
+        && x.operationType >= 0 && x.operationType <= 4 && x.unconfirmedCount >= 0 && x.registration.reportType >= 0
+        && x.registration.reportType <= 2;
+}
+
+} // namespace
+
+QByteArray EmuEncodeDocument(const TEmuFNDocument& document)
+{
+    return EmuEncode([&](QDataStream& stream) { TOut(stream).item(const_cast<TEmuFNDocument&>(document)); });
+}
+
+bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document)
+{
+    TEmuFNDocument fresh;
+    bool whole = false;
+    const bool read = EmuDecode(bytes, [&](QDataStream& stream) {
+        TIn(stream).item(fresh);
+        whole = stream.atEnd();
+    });
+    if (!read || !whole || !DocumentInRange(fresh))
+        return false;
+    document = std::move(fresh);
+    return true;
 }

@@ -19,6 +19,10 @@ const char* const Schema[] = {
     " data BLOB NOT NULL, PRIMARY KEY(device, family)) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS rows(device TEXT NOT NULL, family TEXT NOT NULL, list INTEGER NOT NULL,"
     " idx INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, family, list, idx)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
+    " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
+    "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
 };
 
 // Runs a statement that returns at most one integer; -1 when it fails.
@@ -311,7 +315,7 @@ void TEmuStore::removeDevice(const QString& device)
 {
     std::lock_guard guard(FLock);
     for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
-             "DELETE FROM rows WHERE device=?1"})
+             "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
         if (sqlite3_stmt* stmt = query(sql, {device}))
             step(stmt);
 }

@@ -86,6 +86,40 @@ public:
     // The first failure to keep something, once: the user is told about it a single time.
     QString takeFailure();
 
+    // ---- Fiscal documents ----
+    // The fiscal storage's archive: documents(device, number, session, ticket, data), one row
+    // per document addressed by its number, the operator's ticket beside it; the documents that
+    // wait for their ticket and each session's documents are indexed. Writes join the open
+    // transaction: a document commits or rolls back with the call that made it.
+    enum class TRead { Found, Missing, Failed };
+    struct TDocumentRow {
+        qint64 number = 0;
+        bool ticket = false;
+        QByteArray data;
+    };
+    // The row of a document.
+    TRead document(const QString& device, qint64 number, TDocumentRow& row);
+    // The first row of a session's documents with a number from..to.
+    TRead nextDocumentInSession(const QString& device, qint64 session, qint64 from, qint64 to, TDocumentRow& row);
+    // Whether a document's row is there (nothing read but its key).
+    TRead hasDocument(const QString& device, qint64 number);
+    // Adds the row of a new document; false when it could not be written (a number that is
+    // taken is refused, never overwritten).
+    bool addDocument(const QString& device, qint64 number, qint64 session, bool ticket, const QByteArray& data);
+    // Replaces a document's data (tests seeding a register); false when there is no such row.
+    bool rewriteDocument(const QString& device, qint64 number, const QByteArray& data);
+    // Gives the ticket to the first `limit` (-1: all) documents up to `upTo` that wait for one:
+    // how many got it, -1 on failure.
+    qint64 confirmDocuments(const QString& device, qint64 upTo, qint64 limit);
+    // The first document that waits for its ticket: 0 none, -1 on failure.
+    qint64 firstUnconfirmed(const QString& device);
+    // Forgets a device's documents (a new fiscal storage).
+    bool removeDocuments(const QString& device);
+    // A document's row that cannot be used: the memory is damaged (told once, as a failure).
+    void documentDamaged(const QString& device, qint64 number, const QString& why);
+    // Document rows this process has read (a lookup reads one).
+    static quint64 documentRowsRead();
+
 private:
     explicit TEmuStore(sqlite3* db, QString fileName);
     using TValue = std::variant<QString, QByteArray, qint64>;

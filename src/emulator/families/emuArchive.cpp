@@ -42,8 +42,8 @@ int DoReadItem(TEmuCall& call)
     call.inputInt(quint32(number), 4);
     if (!s.reading)
         return EmuCode::FNWrongState;
-    if (!EmuFN::FindDocument(call.device().state<TEmuFNState>(), number))
-        return EmuCode::FNBadParameter;
+    if (const TEmuFNFound document = EmuFN::Document(call.device(), number); !document)
+        return document.code() == EmuCode::FNNoData ? EmuCode::FNBadParameter : document.refuse(call);
     s.documents.append(number);
     return EmuCode::Ok;
 }
@@ -60,7 +60,9 @@ int DoSave(TEmuCall& call)
     QByteArray content = type == 0 ? QByteArray("FNARCHIVE") + IntToBin(s.documents.size(), 4) : QByteArray();
     int written = 0;
     for (const int number : s.documents) {
-        const TEmuFNDocument* document = EmuFN::FindDocument(call.device().state<TEmuFNState>(), number);
+        const TEmuFNFound document = EmuFN::Document(call.device(), number);
+        if (!document && document.code() != EmuCode::FNNoData)
+            return document.refuse(call);
         if (!document || (markingOnly && !HasMarking(*document)))
             continue;
         ++written;

@@ -2,6 +2,8 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuModelParams.h"
@@ -111,6 +113,129 @@ quint32 FiscalSignOf(const QByteArray& tlv)
 
 bool InFiscalMode(const TEmuFNState& s) { return s.phase == TEmuFNPhase::Fiscalised; }
 
+// ---- The archive ------------------------------------------------------------------------------
+
+TEmuStore* StoreOf(const TEmuFNState& s) { return s.device->store().get(); }
+const QString& KeyOf(const TEmuFNState& s) { return s.device->storeKey(); }
+
+// A row that cannot be taken for its document: damage of the register's memory, reported.
+TEmuFNFound Damaged(const TEmuFNState& s, int number, const char* why)
+{
+    if (TEmuStore* store = StoreOf(s))
+        store->documentDamaged(KeyOf(s), number, QString::fromLatin1(why));
+    return TEmuFNFound::failed(QStringLiteral("Память ККТ повреждена: фискальный документ %1 не читается").arg(number));
+}
+
+TEmuFNFound ReadFailed(const TEmuFNState& s, int number)
+{
+    return TEmuFNFound::failed(QStringLiteral("Не удалось прочитать фискальный документ %1 из памяти ККТ: %2")
+                                   .arg(number)
+                                   .arg(StoreOf(s)->lastError()));
+}
+
+TEmuFNFound FromRow(const TEmuFNState& s, int number, const TEmuStore::TDocumentRow& row)
+{
+    TEmuFNDocument doc;
+    if (!EmuDecodeDocument(row.data, doc))
+        return Damaged(s, number, "the row is no whole document");
+    if (row.number != number || doc.number != number)
+        return Damaged(s, number, "the document's number is not its row's");
+    doc.ticket = row.ticket;
+    return doc;
+}
+
+// The document of that number: from the cache when it is the last one, else its row.
+TEmuFNFound Read(TEmuFNState& s, int number)
+{
+    if (number < 1 || number > s.lastDocument)
+        return TEmuFNFound::missing();
+    if (s.lastCache && s.lastCache->number == number)
+        return *s.lastCache;
+    TEmuStore* store = StoreOf(s);
+    if (!store)
+        return s.unkept.value(number - 1);
+    TEmuStore::TDocumentRow row;
+    switch (store->document(KeyOf(s), number, row)) {
+    case TEmuStore::TRead::Failed: return ReadFailed(s, number);
+    case TEmuStore::TRead::Missing: return Damaged(s, number, "its row is missing");
+    case TEmuStore::TRead::Found: break;
+    }
+    TEmuFNFound found = FromRow(s, number, row);
+    if (found && number == s.lastDocument)
+        s.lastCache = *found;
+    return found;
+}
+
+// Appends a document: the next number, its TLV and fiscal sign; one row more in the store.
+TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
+{
+    doc.number = s.lastDocument + 1;
+    doc.tlv = BuildTlv(doc);
+    doc.fiscalSign = FiscalSignOf(doc.tlv);
+    if (TEmuStore* store = StoreOf(s)) {
+        if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, EmuEncodeDocument(doc)))
+            return TEmuFNFound::failed(QStringLiteral("Не удалось сохранить фискальный документ %1 в памяти ККТ: %2")
+                                           .arg(doc.number)
+                                           .arg(store->lastError()));
+    } else {
+        s.unkept.append(doc);
+    }
+    s.lastDocument = doc.number;
+    if (!doc.ticket)
+        ++s.unconfirmed;
+    s.lastCache = doc;
+    return doc;
+}
+
+TEmuFNFound RegistrationOf(TEmuFNState& s, int index)
+{
+    if (index < 1 || index > s.registrations.size())
+        return TEmuFNFound::missing();
+    const int number = s.registrations[index - 1];
+    TEmuFNFound found = Read(s, number);
+    if (found && !found->isRegistration)
+        return Damaged(s, number, "a registration's number names another document");
+    if (!found && found.code() == EmuCode::FNNoData)
+        return Damaged(s, number, "a registration's number is outside the archive");
+    return found;
+}
+
+// Gives the ticket to the documents that wait for one up to `upTo`, the first `count` of them.
+bool Confirm(TEmuFNState& s, int upTo, int count)
+{
+    if (count == 0 || s.unconfirmed == 0)
+        return true;
+    qint64 changed = 0;
+    if (TEmuStore* store = StoreOf(s)) {
+        changed = store->confirmDocuments(KeyOf(s), upTo, count);
+        if (changed < 0)
+            return false;
+    } else {
+        for (TEmuFNDocument& doc : s.unkept) {
+            if (doc.number > upTo || changed == count)
+                break;
+            if (!doc.ticket) {
+                doc.ticket = true;
+                ++changed;
+            }
+        }
+    }
+    s.unconfirmed = int(std::max<qint64>(0, s.unconfirmed - changed));
+    s.lastCache.reset();
+    return true;
+}
+
+// The store holds the fiscal storage's record (not the mark of a register reset): it is read
+// over the state being made, which must not make documents of its own.
+bool RecordKept(TEmuDevice& device)
+{
+    const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuFNState)));
+    QByteArray data;
+    quint64 version = 0;
+    return codec && device.store()->record(device.storeKey(), QString::fromLatin1(codec->family), data, version)
+        && !data.isEmpty();
+}
+
 // ---- Handlers ---------------------------------------------------------------------------------
 
 int DoBeginRegistrationReport(TEmuCall& call)
@@ -167,8 +292,10 @@ int BuildReport(TEmuCall& call, bool reregistration)
     call.inputInt(quint32(r.taxType), 1);
     call.inputInt(quint32(r.workMode), 1);
 
-    const int number = EmuFN::AddDocument(device, doc);
-    s.registrations << int(s.archive.size() - 1);
+    const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+    if (!made)
+        return made.refuse(call);
+    s.registrations << made->number;
     s.openDocument = 0;
     s.openTags.clear();
     s.phase = TEmuFNPhase::Fiscalised;
@@ -184,11 +311,10 @@ int BuildReport(TEmuCall& call, bool reregistration)
     const qint64 ffdToApply = EmuTables::FieldInt(device, 10, 1, 29);
     if (EmuModelParams::BoolValue(device, 28) && ffdToApply > 0)
         EmuTables::SetField(device, 10, 1, 4, ffdToApply);
-    const TEmuFNDocument& made = s.archive.last();
-    call.out(DocumentNumber, number);
-    call.out(FiscalSign, int(made.fiscalSign));
-    call.out(FiscalSignAsString, QString::number(made.fiscalSign));
-    call.answer(IntToBin(qint64(number), 4) + IntToBin(made.fiscalSign, 4));
+    call.out(DocumentNumber, made->number);
+    call.out(FiscalSign, int(made->fiscalSign));
+    call.out(FiscalSignAsString, QString::number(made->fiscalSign));
+    call.answer(IntToBin(qint64(made->number), 4) + IntToBin(made->fiscalSign, 4));
     return EmuCode::Ok;
 }
 
@@ -219,41 +345,51 @@ int DoSendTag(TEmuCall& call)
 }
 
 // Fills the results of one registration document.
-int FillFiscalizationResult(TEmuCall& call, const TEmuFNDocument& doc)
+int FillFiscalizationResult(TEmuCall& call, const TEmuFNFound& doc)
 {
-    EmuFN::OutDocumentStamp(call, doc);
-    EmuFN::OutRegistration(call, doc.registration);
-    call.answer(IntToBin(qint64(doc.number), 4) + IntToBin(doc.fiscalSign, 4));
+    if (!doc)
+        return doc.refuse(call);
+    EmuFN::OutDocumentStamp(call, *doc);
+    EmuFN::OutRegistration(call, doc->registration);
+    call.answer(IntToBin(qint64(doc->number), 4) + IntToBin(doc->fiscalSign, 4));
     return EmuCode::Ok;
 }
 
 int DoGetFiscalizationResult(TEmuCall& call)
 {
-    TEmuFNState& s = call.device().state<TEmuFNState>();
-    if (s.registrations.isEmpty())
-        return EmuCode::FNNoData;
-    return FillFiscalizationResult(call, s.archive[s.registrations.last()]);
+    return FillFiscalizationResult(call, EmuFN::LastRegistration(call.device()));
 }
 
 int DoGetFiscalizationResultByNumber(TEmuCall& call)
 {
-    TEmuFNState& s = call.device().state<TEmuFNState>();
     const int number = call.inInt(RegistrationNumber);
     call.inputInt(quint32(number), 1);
-    if (number < 1 || number > s.registrations.size())
-        return EmuCode::FNNoData;
-    return FillFiscalizationResult(call, s.archive[s.registrations[number - 1]]);
+    return FillFiscalizationResult(call, EmuFN::Registration(call.device(), number));
 }
 
 } // namespace
 
 TEmuFNState::TEmuFNState(TEmuDevice& device)
-    : phase(device.config().fnPhase), serial(device.config().fnSerial)
+    : phase(device.config().fnPhase), serial(device.config().fnSerial), device(&device)
 {
-    // A fiscalised storage starts with the registration that put it in fiscal mode, made
-    // a month before now from the register's tables.
     const QDateTime now = EmuFN::Now(device);
     expiry = now.date().addMonths(13);
+    if (TEmuStore* store = device.store().get()) {
+        // The kept record is read over this state: its documents are in the store already.
+        if (RecordKept(device))
+            return;
+        // Documents without the record that counts them are no archive to start over (and a
+        // memory that cannot be read makes none).
+        switch (store->hasDocument(device.storeKey(), 1)) {
+        case TEmuStore::TRead::Found:
+            store->documentDamaged(device.storeKey(), 1, QStringLiteral("documents without the fiscal storage's record"));
+            return;
+        case TEmuStore::TRead::Failed: return;
+        case TEmuStore::TRead::Missing: break;
+        }
+    }
+    // A fiscalised storage starts with the registration that put it in fiscal mode, made
+    // a month before now from the register's tables.
     if (phase != TEmuFNPhase::Fresh && device.config().preset != TEmuPreset::Legacy) {
         TEmuFNDocument doc;
         doc.type = EmuFN::FindRegistration;
@@ -265,11 +401,9 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
         doc.registration.innOFD = FSText(device, 12).trimmed();
         doc.registration.taxType = 1;
         doc.registration.workModeEx = int(FSField(device, 21));
-        doc.number = 1;
-        doc.tlv = BuildTlv(doc);
-        doc.fiscalSign = FiscalSignOf(doc.tlv);
-        archive << doc;
-        registrations << 0;
+        if (!Append(*this, doc))
+            return;
+        registrations << lastDocument;
         --registrationsLeft;
         SeedSessions(device);
     }
@@ -281,13 +415,8 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
     // operator has confirmed all but the last three documents.
     const quint32 seed = EmuWorld().seed();
     const QDate today = EmuFN::Now(device).date();
-    auto add = [this](TEmuFNDocument doc) {
-        doc.number = archive.last().number + 1;
-        doc.ticket = true;
-        doc.tlv = BuildTlv(doc);
-        doc.fiscalSign = FiscalSignOf(doc.tlv);
-        archive << doc;
-    };
+    QList<TEmuFNDocument> docs;
+    auto add = [&docs](const TEmuFNDocument& doc) { docs << doc; };
     for (int session = 1; session <= 2; ++session) {
         const QDateTime opened(today.addDays(session - 3), QTime(9, 0));
         TEmuFNDocument open;
@@ -314,8 +443,28 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
         add(close);
     }
     sessionNumber = 2;
-    for (qsizetype i = std::max<qsizetype>(0, archive.size() - 3); i < archive.size(); ++i)
-        archive[i].ticket = false;
+    for (qsizetype i = 0; i < docs.size(); ++i) {
+        docs[i].ticket = i < docs.size() - 3;
+        if (!Append(*this, docs[i]))
+            return;
+    }
+}
+
+TEmuFNFound TEmuFNFound::missing()
+{
+    return TEmuFNFound(EmuCode::FNNoData, {});
+}
+
+TEmuFNFound TEmuFNFound::failed(QString why)
+{
+    return TEmuFNFound(EmuCode::FNFailure, std::move(why));
+}
+
+int TEmuFNFound::refuse(TEmuCall& call) const
+{
+    if (!FDescription.isEmpty())
+        call.describe(FDescription);
+    return FCode;
 }
 
 namespace EmuFN {
@@ -453,6 +602,23 @@ auto WithState(TEmuDevice& device, Fn fn)
     TEmuDeviceLock lock(device.mutex());
     return fn(device.state<TEmuFNState>());
 }
+
+// The same for a test face that changes the archive's rows outside a call: the rows and the
+// record that counts them are kept in one transaction.
+template <typename Fn>
+auto KeepingState(TEmuDevice& device, Fn fn)
+{
+    TEmuDeviceLock lock(device.mutex());
+    TEmuStore* store = device.store().get();
+    if (store)
+        store->begin();
+    const auto result = fn(device.state<TEmuFNState>());
+    if (store) {
+        device.save();
+        store->commit();
+    }
+    return result;
+}
 } // namespace
 
 TEmuFNPhase Phase(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.phase; }); }
@@ -461,14 +627,25 @@ QString Serial(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s)
 void SetSessionOpen(TEmuDevice& device, bool open) { WithState(device, [&](TEmuFNState& s) { s.sessionOpen = open; }); }
 int OpenDocument(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openDocument; }); }
 QList<TEmuFNTag> OpenTags(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openTags; }); }
-QList<TEmuFNDocument> Archive(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.archive; }); }
+QList<TEmuFNDocument> Archive(TEmuDevice& device)
+{
+    QList<TEmuFNDocument> docs;
+    const TEmuFNFound failed = EachDocument(device, 1, DocumentCount(device), [&docs](const TEmuFNDocument& doc) {
+        docs << doc;
+        return true;
+    });
+    if (failed.code() != EmuCode::FNNoData)
+        qWarning("The archive could not be read whole: %s", qPrintable(failed.description()));
+    return docs;
+}
 
 QList<TEmuFNDocument> Registrations(TEmuDevice& device)
 {
     return WithState(device, [](TEmuFNState& s) {
         QList<TEmuFNDocument> docs;
-        for (const int index : s.registrations)
-            docs << s.archive[index];
+        for (int index = 1; index <= s.registrations.size(); ++index)
+            if (const TEmuFNFound doc = RegistrationOf(s, index))
+                docs << *doc;
         return docs;
     });
 }
@@ -480,60 +657,177 @@ int RegistrationCount(TEmuDevice& device)
 
 void ReplaceFN(TEmuDevice& device, const QString& serial)
 {
-    TEmuDeviceLock lock(device.mutex());
-    TEmuFNState& s = device.state<TEmuFNState>();
-    if (serial.isEmpty()) {
-        // The next serial: the old one's number plus one, at the same width.
-        const qulonglong next = s.serial.toULongLong() + 1;
-        s.serial = QString::number(next).rightJustified(s.serial.size(), u'0');
-    } else {
-        s.serial = serial;
-    }
-    s.phase = TEmuFNPhase::Fresh;
-    s.replaced = !s.registrations.isEmpty();
-    s.registrationsLeft = 30;
-    s.openDocument = 0;
-    s.openTags.clear();
-    s.archive.clear();
-    s.registrations.clear();
+    KeepingState(device, [&](TEmuFNState& s) {
+        if (serial.isEmpty()) {
+            // The next serial: the old one's number plus one, at the same width.
+            const qulonglong next = s.serial.toULongLong() + 1;
+            s.serial = QString::number(next).rightJustified(s.serial.size(), u'0');
+        } else {
+            s.serial = serial;
+        }
+        s.phase = TEmuFNPhase::Fresh;
+        s.replaced = !s.registrations.isEmpty();
+        s.registrationsLeft = 30;
+        s.openDocument = 0;
+        s.openTags.clear();
+        // The old storage's documents go with it.
+        if (TEmuStore* store = StoreOf(s))
+            store->removeDocuments(KeyOf(s));
+        s.unkept.clear();
+        s.lastCache.reset();
+        s.lastDocument = 0;
+        s.unconfirmed = 0;
+        s.registrations.clear();
+        return true;
+    });
 }
 
-int AddDocument(TEmuDevice& device, TEmuFNDocument document)
+void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems)
+{
+    WithState(device, [&](TEmuFNState& s) {
+        TEmuFNFound found = RegistrationOf(s, int(s.registrations.size()));
+        if (!found)
+            return;
+        TEmuFNDocument doc = *found;
+        doc.registration.taxType = taxSystems;
+        if (TEmuStore* store = StoreOf(s))
+            store->rewriteDocument(KeyOf(s), doc.number, EmuEncodeDocument(doc));
+        else
+            s.unkept[doc.number - 1] = doc;
+        s.lastCache.reset();
+    });
+}
+
+TEmuFNFound Document(TEmuDevice& device, int number)
+{
+    return WithState(device, [&](TEmuFNState& s) { return Read(s, number); });
+}
+
+TEmuFNFound LastDocument(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return Read(s, s.lastDocument); });
+}
+
+int DocumentCount(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.lastDocument; });
+}
+
+TEmuFNFound Registration(TEmuDevice& device, int index)
+{
+    return WithState(device, [&](TEmuFNState& s) { return RegistrationOf(s, index); });
+}
+
+TEmuFNFound LastRegistration(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return RegistrationOf(s, int(s.registrations.size())); });
+}
+
+TEmuFNFound EachDocument(TEmuDevice& device, int from, int to, const std::function<bool(const TEmuFNDocument&)>& fn)
+{
+    return WithState(device, [&](TEmuFNState& s) {
+        for (int number = std::max(from, 1); number <= std::min(to, s.lastDocument); ++number) {
+            const TEmuFNFound doc = Read(s, number);
+            if (!doc)
+                return doc;
+            if (!fn(*doc))
+                break;
+        }
+        return TEmuFNFound::missing();
+    });
+}
+
+TEmuFNFound NextInSession(TEmuDevice& device, int session, int from, int to)
+{
+    return WithState(device, [&](TEmuFNState& s) {
+        to = std::min(to, s.lastDocument);
+        from = std::max(from, 1);
+        TEmuStore* store = StoreOf(s);
+        if (!store) {
+            for (int number = from; number <= to; ++number)
+                if (s.unkept[number - 1].sessionNumber == session)
+                    return TEmuFNFound(s.unkept[number - 1]);
+            return TEmuFNFound::missing();
+        }
+        TEmuStore::TDocumentRow row;
+        switch (store->nextDocumentInSession(KeyOf(s), session, from, to, row)) {
+        case TEmuStore::TRead::Failed: return ReadFailed(s, from);
+        case TEmuStore::TRead::Missing: return TEmuFNFound::missing();
+        case TEmuStore::TRead::Found: break;
+        }
+        TEmuFNFound found = FromRow(s, int(row.number), row);
+        if (found && found->sessionNumber != session)
+            return Damaged(s, found->number, "the document's session is not its row's");
+        return found;
+    });
+}
+
+TEmuFNFound FirstUnconfirmed(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) {
+        if (s.unconfirmed == 0)
+            return TEmuFNFound::missing();
+        TEmuStore* store = StoreOf(s);
+        if (!store) {
+            for (const TEmuFNDocument& doc : std::as_const(s.unkept))
+                if (!doc.ticket)
+                    return TEmuFNFound(doc);
+            return TEmuFNFound::missing();
+        }
+        const qint64 number = store->firstUnconfirmed(KeyOf(s));
+        if (number < 0)
+            return ReadFailed(s, 0);
+        if (number == 0)
+            return Damaged(s, 0, "documents counted as waiting for a ticket are not there");
+        return Read(s, int(number));
+    });
+}
+
+TEmuFNFound AddDocument(TEmuDevice& device, TEmuFNDocument document)
 {
     TEmuDeviceLock lock(device.mutex());
     TEmuFNState& s = device.state<TEmuFNState>();
-    document.number = s.archive.isEmpty() ? 1 : s.archive.last().number + 1;
     if (!document.dateTime.isValid())
         document.dateTime = Now(device);
-    document.tlv = BuildTlv(document);
-    document.fiscalSign = FiscalSignOf(document.tlv);
-    s.archive << document;
-    return document.number;
+    return Append(s, std::move(document));
 }
 
-const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number)
+bool ArchiveAgrees(TEmuFNState& s)
 {
-    // Numbers run from the first document without gaps.
-    if (state.archive.isEmpty())
-        return nullptr;
-    const qsizetype index = qsizetype(number) - state.archive.first().number;
-    return index >= 0 && index < state.archive.size() ? &state.archive[index] : nullptr;
+    if (s.lastDocument < 0 || s.unconfirmed < 0 || s.unconfirmed > s.lastDocument)
+        return false;
+    int previous = 0;
+    for (const int number : std::as_const(s.registrations)) {
+        if (number <= previous || number > s.lastDocument)
+            return false;
+        previous = number;
+    }
+    TEmuStore* store = StoreOf(s);
+    if (!store)
+        return s.unkept.size() == s.lastDocument;
+    // The rows end where the record says: the last one is there, the one after it is not.
+    const QString& key = KeyOf(s);
+    if (s.lastDocument > 0 && store->hasDocument(key, s.lastDocument) != TEmuStore::TRead::Found)
+        return false;
+    if (store->hasDocument(key, qint64(s.lastDocument) + 1) != TEmuStore::TRead::Missing)
+        return false;
+    const qint64 first = store->firstUnconfirmed(key);
+    return first >= 0 && (first == 0) == (s.unconfirmed == 0) && first <= s.lastDocument;
 }
 
 int UnconfirmedCount(TEmuDevice& device)
 {
-    return WithState(device, [](TEmuFNState& s) {
-        return int(std::count_if(s.archive.cbegin(), s.archive.cend(), [](const TEmuFNDocument& d) { return !d.ticket; }));
-    });
+    return WithState(device, [](TEmuFNState& s) { return s.unconfirmed; });
 }
 
-void ConfirmUpTo(TEmuDevice& device, int number)
+bool ConfirmUpTo(TEmuDevice& device, int number, int count)
 {
-    WithState(device, [&](TEmuFNState& s) {
-        for (TEmuFNDocument& doc : s.archive)
-            if (doc.number <= number)
-                doc.ticket = true;
-    });
+    return KeepingState(device, [&](TEmuFNState& s) { return Confirm(s, number, count); });
+}
+
+bool ConfirmFirst(TEmuDevice& device, int count)
+{
+    return WithState(device, [&](TEmuFNState& s) { return Confirm(s, s.lastDocument, count); });
 }
 
 bool SessionOpen(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.sessionOpen; }); }
@@ -557,17 +851,19 @@ int OpenSession(TEmuDevice& device)
         return EmuCode::FNWrongState;
     if (hasFN && s.openDocument != 0 && s.openDocument != DocOpenSession)
         return EmuCode::FNWrongState;
+    // The session's document first: a session whose document was not kept is not open.
+    if (hasFN) {
+        TEmuFNDocument doc;
+        doc.type = FindOpenSession;
+        doc.sessionNumber = s.sessionNumber + 1;
+        if (!AddDocument(device, doc))
+            return EmuCode::FNFailure;
+    }
     s.sessionOpen = true;
     ++s.sessionNumber;
     s.receiptNumber = 0;
     s.sessionOpened = Now(device);
     s.openDocument = 0;
-    if (hasFN) {
-        TEmuFNDocument doc;
-        doc.type = FindOpenSession;
-        doc.sessionNumber = s.sessionNumber;
-        AddDocument(device, doc);
-    }
     return EmuCode::Ok;
 }
 

@@ -1,10 +1,16 @@
 #pragma once
 // The fiscal storage (FN) of an emulated device: its phase, the open document, the session, the
-// archive of fiscal documents and the registrations. This unit holds the state, the documents'
-// TLV and the registration family: opening and building registration and re-registration
-// reports, tags attached to the open document, cancelling it and the fiscalisation results.
-// emuFNStatus holds the status queries, sessions, closing and the settlement-state report;
-// emuFNArchive finding, reading and printing the documents of the archive.
+// archive of fiscal documents and the registrations. This unit holds the state, the archive, the
+// documents' TLV and the registration family: opening and building registration and
+// re-registration reports, tags attached to the open document, cancelling it and the
+// fiscalisation results. emuFNStatus holds the status queries, sessions, closing and the
+// settlement-state report; emuFNArchive finding, reading and printing the documents of the archive.
+//
+// The archive is numbered 1..n without a gap. Its documents are rows of the register's memory,
+// read one at a time when asked for and added one per document inside the call that makes it;
+// the state keeps only the last number, the registrations' numbers and the count of documents
+// waiting for the operator's ticket (the tickets are kept in the rows). A device without a store
+// keeps its documents in the state itself, behind the same functions.
 #include "common/numbers/Currency.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
@@ -13,6 +19,8 @@
 #include <QDateTime>
 #include <QList>
 #include <QVariant>
+#include <functional>
+#include <optional>
 
 // A tag attached to a document: its number, its TagType and the value as sent.
 struct TEmuFNTag {
@@ -47,7 +55,7 @@ struct TEmuFNRegistration {
     quint32 reasonCodeEx = 0;       // re-registrations only
 };
 
-// One fiscal document of the archive.
+// One fiscal document of the archive. Everything but the ticket is fixed when it is made.
 struct TEmuFNDocument {
     int number = 0;                 // from 1
     int type = 0;                   // find code (EmuFN::Find...)
@@ -70,6 +78,32 @@ struct TEmuFNDocument {
     int unconfirmedCount = 0;       // settlement-state report: documents without a ticket
     QDateTime firstUnconfirmed;     // settlement-state report: the first of them (invalid: none)
     bool ticket = false;            // the operator's ticket was received
+};
+
+class TEmuCall;
+
+// A document looked up in the archive: the document, or why there is none, FNNoData for a number
+// the archive does not hold, FNFailure for a document the register's memory cannot give back
+// (with its description).
+class TEmuFNFound {
+public:
+    TEmuFNFound(TEmuFNDocument document) : FDocument(std::move(document)) {}
+    static TEmuFNFound missing();
+    static TEmuFNFound failed(QString why);
+
+    explicit operator bool() const { return FDocument.has_value(); }
+    const TEmuFNDocument& operator*() const { return *FDocument; }
+    const TEmuFNDocument* operator->() const { return &*FDocument; }
+    int code() const { return FCode; }
+    const QString& description() const { return FDescription; }
+    // Gives the refusal's code, with its description put on the call.
+    int refuse(TEmuCall& call) const;
+
+private:
+    TEmuFNFound(int code, QString description) : FCode(code), FDescription(std::move(description)) {}
+    std::optional<TEmuFNDocument> FDocument;
+    int FCode = 0;
+    QString FDescription;
 };
 
 // One field of a document as its TLV and its text show it.
@@ -103,16 +137,23 @@ struct TEmuFNState : TEmuFamilyState {
     int openDocument = 0;
     int openReportType = 0;
     QList<TEmuFNTag> openTags;
-    QList<TEmuFNDocument> archive;
-    // Positions in the archive of the registration documents, in order.
+    // The archive: the number of its last document (0: empty), the numbers of the registration
+    // documents in order, and how many documents wait for the operator's ticket.
+    int lastDocument = 0;
     QList<int> registrations;
+    int unconfirmed = 0;
+
+    // Not kept (reached only through EmuFN's archive functions): the device, the documents of a
+    // device without a store, and the last document, as made or read (dropped when the record
+    // is read again).
+    TEmuDevice* device;
+    QList<TEmuFNDocument> unkept;
+    std::optional<TEmuFNDocument> lastCache;
 
 private:
     // The sessions and receipts of a storage that starts in fiscal mode.
     void SeedSessions(TEmuDevice& device);
 };
-
-class TEmuCall;
 
 namespace EmuFN {
 // Status codes of the open document.
@@ -159,19 +200,40 @@ QString Serial(TEmuDevice& device);
 void SetSessionOpen(TEmuDevice& device, bool open);
 int OpenDocument(TEmuDevice& device);
 QList<TEmuFNTag> OpenTags(TEmuDevice& device);
+// The whole archive, read document by document (tests only).
 QList<TEmuFNDocument> Archive(TEmuDevice& device);
 // The registration documents, oldest first.
 QList<TEmuFNDocument> Registrations(TEmuDevice& device);
 int RegistrationCount(TEmuDevice& device);
 // Puts in a new fiscal storage: a new serial (derived from the old one when none is given),
-// the fresh phase and an empty archive.
+// the fresh phase and an empty archive (kept at once).
 void ReplaceFN(TEmuDevice& device, const QString& serial = {});
+// Changes the tax systems of the last registration document in place (tests seeding a register
+// registered with other systems).
+void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems);
 
+// The archive (under the device's lock, or taking it). A document of that number; the last one.
+TEmuFNFound Document(TEmuDevice& device, int number);
+TEmuFNFound LastDocument(TEmuDevice& device);
+// The number of documents, which is also the last one's number.
+int DocumentCount(TEmuDevice& device);
+// The registration document of a registration (1: the first); the last registration's.
+TEmuFNFound Registration(TEmuDevice& device, int index);
+TEmuFNFound LastRegistration(TEmuDevice& device);
+// Reads the documents from..to in order, one at a time, while `fn` returns true; the failure
+// of a read stops it and is given back (an empty range or a walk to its end gives missing()).
+TEmuFNFound EachDocument(TEmuDevice& device, int from, int to, const std::function<bool(const TEmuFNDocument&)>& fn);
+// The first document of a session with a number from..to (missing(): none).
+TEmuFNFound NextInSession(TEmuDevice& device, int session, int from, int to);
+// The first document still waiting for the operator's ticket (missing(): none).
+TEmuFNFound FirstUnconfirmed(TEmuDevice& device);
 // For other families: appends a document to the archive, giving it the next number, the
-// register's time when it has none, its TLV and its fiscal sign. Returns the number.
-int AddDocument(TEmuDevice& device, TEmuFNDocument document);
-// The document of that number, or null (call under the device's lock).
-const TEmuFNDocument* FindDocument(const TEmuFNState& state, int number);
+// register's time when it has none, its TLV and its fiscal sign. Gives the document as made,
+// or the failure to keep it.
+TEmuFNFound AddDocument(TEmuDevice& device, TEmuFNDocument document);
+// The record's archive agrees with the rows there are: the last document exists and the one
+// after it does not, each registration is a document, the count waiting for a ticket fits.
+bool ArchiveAgrees(TEmuFNState& state);
 // The document's text as the register shows and prints it, line by line.
 QStringList DocumentText(const TEmuFNDocument& document);
 // Outputs of a document's stamp: Date and Time (split as the driver gives them),
@@ -182,8 +244,11 @@ void OutDocumentStamp(TEmuCall& call, const TEmuFNDocument& document);
 void OutRegistration(TEmuCall& call, const TEmuFNRegistration& registration);
 // Documents without the operator's ticket.
 int UnconfirmedCount(TEmuDevice& device);
-// Marks the documents up to that number as confirmed by the operator.
-void ConfirmUpTo(TEmuDevice& device, int number);
+// Gives the operator's ticket to the first `count` (-1: all) documents that wait for one, in a
+// call; false when the memory could not be changed.
+bool ConfirmFirst(TEmuDevice& device, int count);
+// Test face: the same for the documents up to that number, kept at once with the count.
+bool ConfirmUpTo(TEmuDevice& device, int number, int count = -1);
 // The session: whether it is open and its number; a session open for more than 24 hours.
 bool SessionOpen(TEmuDevice& device);
 int SessionNumber(TEmuDevice& device);
@@ -195,3 +260,8 @@ void SetExpiry(TEmuDevice& device, const QDate& date);
 void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill);
 void SetWarningFlags(TEmuDevice& device, int flags);
 } // namespace EmuFN
+
+// One document as the register's memory keeps it (its ticket is kept beside it), and back: false
+// when the bytes are no whole document of sound values.
+QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
+bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document);

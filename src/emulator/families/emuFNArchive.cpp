@@ -54,26 +54,25 @@ QStringList DocumentLines(const TEmuFNDocument& doc, bool tagNumbers)
 
 // The document that a text request names: by DocumentNumber, or the registration document of
 // RegistrationNumber.
-const TEmuFNDocument* RequestedDocument(TEmuCall& call)
+TEmuFNFound RequestedDocument(TEmuCall& call)
 {
-    const TEmuFNState& s = State(call);
     if (call.inInt(RequestDocumentType) == 1) {
         const int number = call.inInt(RegistrationNumber);
         call.inputInt(quint32(number), 1);
-        return number >= 1 && number <= s.registrations.size() ? &s.archive[s.registrations[number - 1]] : nullptr;
+        return EmuFN::Registration(call.device(), number);
     }
     const int number = call.inInt(DocumentNumber);
     call.inputInt(quint32(number), 4);
-    return EmuFN::FindDocument(s, number);
+    return EmuFN::Document(call.device(), number);
 }
 
 int DoFindDocument(TEmuCall& call)
 {
     const int number = call.inInt(DocumentNumber);
     call.inputInt(quint32(number), 4);
-    const TEmuFNDocument* doc = EmuFN::FindDocument(State(call), number);
+    const TEmuFNFound doc = EmuFN::Document(call.device(), number);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     call.out(DocumentType, doc->type);
     call.out(OFDTicketReceived, doc->ticket);
     EmuFN::OutDocumentStamp(call, *doc);
@@ -103,9 +102,9 @@ int DoFindDocument(TEmuCall& call)
 
 int DoGetDocumentAsString(TEmuCall& call)
 {
-    const TEmuFNDocument* doc = RequestedDocument(call);
+    const TEmuFNFound doc = RequestedDocument(call);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     call.out(StringForPrinting, DocumentLines(*doc, call.inBool(ShowTagNumber)).join(QStringLiteral("\r\n")));
     return EmuCode::Ok;
 }
@@ -113,9 +112,9 @@ int DoGetDocumentAsString(TEmuCall& call)
 int DoPrintDocument(TEmuCall& call)
 {
     TEmuDevice& device = call.device();
-    const TEmuFNDocument* doc = RequestedDocument(call);
+    const TEmuFNFound doc = RequestedDocument(call);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const QStringList lines = DocumentLines(*doc, call.inBool(ShowTagNumber));
@@ -126,15 +125,15 @@ int DoPrintDocument(TEmuCall& call)
 
 int DoRequestRegistrationTLV(TEmuCall& call)
 {
-    const TEmuFNState& s = State(call);
     const int number = call.inInt(RegistrationNumber);
     const int tag = call.inInt(TagNumber);
     call.inputInt(quint32(number), 1);
     call.inputInt(quint32(tag), 2);
-    if (number < 1 || number > s.registrations.size())
-        return EmuCode::FNNoData;
+    const TEmuFNFound doc = EmuFN::Registration(call.device(), number);
+    if (!doc)
+        return doc.refuse(call);
     // Walks the document's top-level TLV for the tag.
-    const QByteArray& tlv = s.archive[s.registrations[number - 1]].tlv;
+    const QByteArray& tlv = doc->tlv;
     for (qsizetype at = 0; at + 4 <= tlv.size();) {
         const int found = int(BinToInt(tlv, int(at) + 1, 2));
         const int length = int(BinToInt(tlv, int(at) + 3, 2));
@@ -154,9 +153,9 @@ int DoReadFiscalBarcode(TEmuCall& call)
     const TEmuFNState& s = State(call);
     const int number = call.inInt(DocumentNumber);
     call.inputInt(quint32(number), 4);
-    const TEmuFNDocument* doc = EmuFN::FindDocument(s, number);
+    const TEmuFNFound doc = EmuFN::Document(call.device(), number);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     if (!EmuFN::IsReceipt(doc->type))
         return EmuCode::FNBadParameter;
     const qint64 kopecks = doc->sum.raw() / 100;

@@ -37,12 +37,14 @@ void OutNumberAndSign(TEmuCall& call, const TEmuFNDocument& doc)
 }
 
 // Adds the document and prints its report: the title, then its fields as "name: text", then
-// the extra lines.
-const TEmuFNDocument& MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title, const QStringList& extra = {})
+// the extra lines. Gives the document made, or the failure to keep it (nothing printed).
+TEmuFNFound MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title, const QStringList& extra = {})
 {
     TEmuDevice& device = call.device();
-    EmuFN::AddDocument(device, std::move(doc));
-    const TEmuFNDocument& made = State(call).archive.last();
+    const TEmuFNFound found = EmuFN::AddDocument(device, std::move(doc));
+    if (!found)
+        return found;
+    const TEmuFNDocument& made = *found;
     const auto stations = EmuPaper::Stations(call);
     EmuPaper::BeginDocument(device, title);
     EmuPaper::PrintLine(device, stations, title);
@@ -52,7 +54,7 @@ const TEmuFNDocument& MakeReport(TEmuCall& call, TEmuFNDocument doc, const QStri
         EmuPaper::PrintLine(device, stations, line);
     EmuPaper::PrintLine(device, stations, QStringLiteral("ФП: ") + QString::number(made.fiscalSign));
     EmuPaper::EndDocument(device);
-    return made;
+    return found;
 }
 
 // ---- Queries --------------------------------------------------------------------------------
@@ -67,7 +69,7 @@ int DoGetStatus(TEmuCall& call)
     call.out(FNWarningFlags, s.warningFlags);
     OutDateTime(call, Date, Time, EmuFN::Now(call.device()));
     call.out(SerialNumber, s.serial);
-    call.out(DocumentNumber, s.archive.isEmpty() ? 0 : s.archive.last().number);
+    call.out(DocumentNumber, s.lastDocument);
     call.answer(IntToBin(EmuFN::LifeState(s.phase), 1) + IntToBin(s.openDocument, 1));
     return EmuCode::Ok;
 }
@@ -188,7 +190,7 @@ int DoOpenSession(TEmuCall& call)
     EmuPaper::PrintLine(device, stations, QStringLiteral("ОТЧЕТ ОБ ОТКРЫТИИ СМЕНЫ"));
     EmuPaper::PrintLine(device, stations, QStringLiteral("СМЕНА: ") + QString::number(s.sessionNumber));
     if (device.config().preset != TEmuPreset::Legacy)
-        EmuPaper::PrintLine(device, stations, QStringLiteral("ФД: ") + QString::number(s.archive.last().number));
+        EmuPaper::PrintLine(device, stations, QStringLiteral("ФД: ") + QString::number(s.lastDocument));
     EmuPaper::EndDocument(device);
     return EmuCode::Ok;
 }
@@ -219,7 +221,8 @@ int DoPrintReportWithCleaning(TEmuCall& call)
     TEmuFNDocument doc;
     doc.type = EmuFN::FindCloseSession;
     doc.sessionNumber = s.sessionNumber;
-    MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), totals);
+    if (const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), totals); !made)
+        return made.refuse(call);
     return EmuCode::Ok;
 }
 
@@ -237,10 +240,17 @@ int DoCloseFiscalMode(TEmuCall& call)
     }
     TEmuFNDocument doc;
     doc.type = EmuFN::FindCloseFiscalMode;
-    if (!s.registrations.isEmpty())
-        doc.registration = s.archive[s.registrations.last()].registration;
+    if (!s.registrations.isEmpty()) {
+        const TEmuFNFound registration = EmuFN::LastRegistration(device);
+        if (!registration)
+            return registration.refuse(call);
+        doc.registration = registration->registration;
+    }
     s.openDocument = 0;
-    OutNumberAndSign(call, MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ ФН")));
+    const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ ФН"));
+    if (!made)
+        return made.refuse(call);
+    OutNumberAndSign(call, *made);
     s.phase = TEmuFNPhase::Closed;
     return EmuCode::Ok;
 }
@@ -256,15 +266,19 @@ int DoBuildCalculationStateReport(TEmuCall& call)
         return paper;
     TEmuFNDocument doc;
     doc.type = EmuFN::FindCalculationReport;
-    for (const TEmuFNDocument& earlier : s.archive)
-        if (!earlier.ticket) {
-            if (doc.unconfirmedCount++ == 0)
-                doc.firstUnconfirmed = earlier.dateTime;
-        }
-    const TEmuFNDocument& made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"));
-    OutNumberAndSign(call, made);
-    call.out(DocumentCount, made.unconfirmedCount);
-    OutDateTime(call, Date, Time, made.firstUnconfirmed);
+    doc.unconfirmedCount = s.unconfirmed;
+    if (doc.unconfirmedCount > 0) {
+        const TEmuFNFound first = EmuFN::FirstUnconfirmed(device);
+        if (!first)
+            return first.refuse(call);
+        doc.firstUnconfirmed = first->dateTime;
+    }
+    const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"));
+    if (!made)
+        return made.refuse(call);
+    OutNumberAndSign(call, *made);
+    call.out(DocumentCount, made->unconfirmedCount);
+    OutDateTime(call, Date, Time, made->firstUnconfirmed);
     return EmuCode::Ok;
 }
 

@@ -22,18 +22,18 @@ struct TEmuFNTLVState : TEmuFamilyState {
 
 TEmuFNTLVState& Cursor(TEmuCall& call) { return call.device().state<TEmuFNTLVState>(); }
 
-const TEmuFNDocument* RequestedDocument(TEmuCall& call)
+TEmuFNFound RequestedDocument(TEmuCall& call)
 {
     const int number = call.inInt(DocumentNumber);
     call.inputInt(quint32(number), 4);
-    return EmuFN::FindDocument(call.device().state<TEmuFNState>(), number);
+    return EmuFN::Document(call.device(), number);
 }
 
 int DoRequestFiscalDocumentTLV(TEmuCall& call)
 {
-    const TEmuFNDocument* doc = RequestedDocument(call);
+    const TEmuFNFound doc = RequestedDocument(call);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     TEmuFNTLVState& cursor = Cursor(call);
     cursor.document = doc->number;
     cursor.offset = 0;
@@ -46,10 +46,10 @@ int DoRequestFiscalDocumentTLV(TEmuCall& call)
 int DoReadFiscalDocumentTLV(TEmuCall& call)
 {
     TEmuFNTLVState& cursor = Cursor(call);
-    const TEmuFNDocument* doc = RequestedDocument(call);
+    const TEmuFNFound doc = RequestedDocument(call);
     if (!doc) {
         cursor.offset = -1;
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     }
     // A read of another document than the open one starts that document.
     if (cursor.offset < 0 || cursor.document != doc->number) {

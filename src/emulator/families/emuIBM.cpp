@@ -70,8 +70,8 @@ int DoGetIBMStatus(TEmuCall& call)
     call.out(Time, QDateTime(FendrixZeroDateTime().date(), now.time()));
     const bool session = EmuFN::SessionOpen(device);
     call.out(SessionNumber, EmuFN::SessionNumber(device) - (session ? 1 : 0));
-    const auto archive = EmuFN::Archive(device);
-    call.out(IBMDocumentNumber, archive.isEmpty() ? device.state<TEmuPaperState>().documentNumber : archive.last().number);
+    const int documents = EmuFN::DocumentCount(device);
+    call.out(IBMDocumentNumber, documents == 0 ? device.state<TEmuPaperState>().documentNumber : documents);
     const TFendrixMember receipts[] = {IBMLastSaleReceiptNumber, IBMLastBuyReceiptNumber,
         IBMLastReturnSaleReceiptNumber, IBMLastReturnBuyReceiptNumber};
     for (int i = 0; i < 4; ++i)

@@ -9,25 +9,13 @@
 #include "common/numbers/Hex.h"
 
 #include <QCryptographicHash>
+#include <limits>
 
 using enum TFendrixMember;
 
 namespace {
 
 TEmuOFDState& State(TEmuCall& call) { return call.device().state<TEmuOFDState>(); }
-
-const TEmuFNDocument* FirstUnconfirmed(const TEmuFNState& fn)
-{
-    for (const TEmuFNDocument& doc : fn.archive)
-        if (!doc.ticket)
-            return &doc;
-    return nullptr;
-}
-
-int QueueSize(const TEmuFNState& fn)
-{
-    return int(std::count_if(fn.archive.cbegin(), fn.archive.cend(), [](const TEmuFNDocument& d) { return !d.ticket; }));
-}
 
 void OutDateTime(TEmuCall& call, const QDateTime& value)
 {
@@ -36,25 +24,15 @@ void OutDateTime(TEmuCall& call, const QDateTime& value)
     call.out(Time, value.isValid() ? QDateTime(zero.date(), value.time()) : zero);
 }
 
-void DeliverQueue(TEmuFNState& fn, int count)
-{
-    for (TEmuFNDocument& doc : fn.archive) {
-        if (count == 0)
-            return;
-        if (!doc.ticket) {
-            doc.ticket = true;
-            if (count > 0)
-                --count;
-        }
-    }
-}
-
+// The documents that wait for the operator's ticket: how many, and the first of them.
 int DoGetInfoExchangeStatus(TEmuCall& call)
 {
-    TEmuFNState& fn = call.device().state<TEmuFNState>();
+    TEmuDevice& device = call.device();
     const TEmuOFDState& s = State(call);
-    const int queue = QueueSize(fn);
-    const TEmuFNDocument* first = FirstUnconfirmed(fn);
+    const int queue = EmuFN::UnconfirmedCount(device);
+    const TEmuFNFound first = EmuFN::FirstUnconfirmed(device);
+    if (!first && first.code() != EmuCode::FNNoData)
+        return first.refuse(call);
     const int status = s.statusBits | (queue > 0 ? 0x02 : 0);
     call.out(InfoExchangeStatus, status);
     call.out(MessageState, s.messageState);
@@ -64,33 +42,33 @@ int DoGetInfoExchangeStatus(TEmuCall& call)
     call.answer(IntToBin(status, 1) + IntToBin(s.messageState, 1) + IntToBin(queue, 2)
         + IntToBin(first ? first->number : 0, 4));
     // The register talks to the operator after it has described the queue.
-    if (!call.inBool(OFDExchangeSuspended))
-        DeliverQueue(fn, s.deliveryPerExchange);
+    if (!call.inBool(OFDExchangeSuspended) && !EmuFN::ConfirmFirst(device, s.deliveryPerExchange))
+        return EmuCode::FNFailure;
     return EmuCode::Ok;
 }
 
 int DoGetUnconfirmedDocCount(TEmuCall& call)
 {
-    const int count = QueueSize(call.device().state<TEmuFNState>());
+    const int count = EmuFN::UnconfirmedCount(call.device());
     call.out(DocumentCount, count);
     call.answer(IntToBin(count, 2));
     return EmuCode::Ok;
 }
 
 // The document of DocumentNumber when it has its ticket.
-const TEmuFNDocument* TicketedDocument(TEmuCall& call)
+TEmuFNFound TicketedDocument(TEmuCall& call)
 {
     const int number = call.inInt(DocumentNumber);
     call.inputInt(quint32(number), 4);
-    const TEmuFNDocument* doc = EmuFN::FindDocument(call.device().state<TEmuFNState>(), number);
-    return doc && doc->ticket ? doc : nullptr;
+    TEmuFNFound doc = EmuFN::Document(call.device(), number);
+    return !doc || doc->ticket ? doc : TEmuFNFound::missing();
 }
 
 int DoGetOFDTicketByDocNumber(TEmuCall& call)
 {
-    const TEmuFNDocument* doc = TicketedDocument(call);
+    const TEmuFNFound doc = TicketedDocument(call);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     const QByteArray sign = EmuOFD::FiscalSignOFD(doc->number, doc->fiscalSign);
     OutDateTime(call, EmuOFD::TicketDateTime(doc->dateTime));
     call.out(FiscalSignOFD, sign);
@@ -102,9 +80,9 @@ int DoGetOFDTicketByDocNumber(TEmuCall& call)
 int DoPrintOperatorConfirm(TEmuCall& call)
 {
     TEmuDevice& device = call.device();
-    const TEmuFNDocument* doc = TicketedDocument(call);
+    const TEmuFNFound doc = TicketedDocument(call);
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const QStringList lines = {
@@ -175,8 +153,7 @@ void SetKMExchange(TEmuDevice& device, int messageState, int count, int number, 
 
 void Deliver(TEmuDevice& device, int count)
 {
-    TEmuDeviceLock lock(device.mutex());
-    DeliverQueue(device.state<TEmuFNState>(), count);
+    EmuFN::ConfirmUpTo(device, std::numeric_limits<int>::max(), count);
 }
 
 } // namespace EmuOFD

@@ -45,9 +45,9 @@ int FindDocument(TEmuCall& call, bool print)
 {
     if (const int code = CheckDatabase(call))
         return code;
-    const TEmuFNDocument* doc = EmuFN::FindDocument(call.device().state<TEmuFNState>(), call.inInt(DocumentNumber));
+    const TEmuFNFound doc = EmuFN::Document(call.device(), call.inInt(DocumentNumber));
     if (!doc)
-        return EmuCode::FNNoData;
+        return doc.refuse(call);
     if (print)
         if (const int code = PrintText(call, *doc))
             return code;
@@ -62,24 +62,27 @@ int DoDBQueryDocumentsInSession(TEmuCall& call)
 {
     if (const int code = CheckDatabase(call))
         return code;
-    const int session = call.inInt(SessionNumber);
+    // The walk covers the documents there are now, found one at a time as it goes.
     auto& cursor = call.object().state<TEmuReceiptDBCursor>();
-    cursor.documents.clear();
-    cursor.next = 0;
-    for (const TEmuFNDocument& doc : call.device().state<TEmuFNState>().archive)
-        if (doc.sessionNumber == session && session > 0)
-            cursor.documents << doc.number;
+    cursor.session = call.inInt(SessionNumber);
+    cursor.next = 1;
+    cursor.last = cursor.session > 0 ? EmuFN::DocumentCount(call.device()) : 0;
     return EmuCode::Ok;
 }
 
 int NextDocument(TEmuCall& call, bool print)
 {
     auto& cursor = call.object().state<TEmuReceiptDBCursor>();
-    const TEmuFNDocument* doc = nullptr;
-    while (!doc && cursor.next < cursor.documents.size())
-        doc = EmuFN::FindDocument(call.device().state<TEmuFNState>(), cursor.documents[cursor.next++]);
-    if (!doc)
+    if (cursor.next > cursor.last)
         return EmuCode::EndOfWalk;
+    const TEmuFNFound doc = EmuFN::NextInSession(call.device(), cursor.session, cursor.next, cursor.last);
+    if (!doc && doc.code() == EmuCode::FNNoData) {
+        cursor.next = cursor.last + 1;
+        return EmuCode::EndOfWalk;
+    }
+    if (!doc)
+        return doc.refuse(call);
+    cursor.next = doc->number + 1;
     if (print)
         if (const int code = PrintText(call, *doc))
             return code;

@@ -3,12 +3,14 @@
 // storage, found by number or walked session by session with a cursor of the driver object.
 #include "emulator/EmuBackend.h"
 
-#include <QList>
 
+// The session walk: the session, the number to look from for its next document, and the last
+// document of the walk (the archive's last when it started; 0: no walk).
 struct TEmuReceiptDBCursor : TEmuObjectState {
     explicit TEmuReceiptDBCursor(TEmuBackend&) {}
-    QList<int> documents;           // numbers of the session's documents, in order
-    int next = 0;                   // position of the next one
+    int session = 0;
+    int next = 1;
+    int last = 0;
 };
 
 namespace EmuReceiptDB {

@@ -387,8 +387,13 @@ int PaymentKind(int number)
 // refused when the registration lacks it.
 int ResolveTaxSystem(TEmuCall& call, int asked, int& taxSystem)
 {
-    const TEmuFNState& fn = FN(call);
-    const int registered = fn.registrations.isEmpty() ? 1 : fn.archive[fn.registrations.last()].registration.taxType;
+    int registered = 1;
+    if (EmuFN::RegistrationCount(call.device()) > 0) {
+        const TEmuFNFound registration = EmuFN::LastRegistration(call.device());
+        if (!registration)
+            return registration.refuse(call);
+        registered = registration->registration.taxType;
+    }
     if (asked == 0) {
         taxSystem = registered & -registered;
         return EmuCode::Ok;
@@ -519,12 +524,13 @@ int Close(TEmuCall& call, TClosing closing)
         doc.tags = fn.openTags;
         fn.openDocument = 0;
         fn.openTags.clear();
-        const int number = EmuFN::AddDocument(device, doc);
-        const TEmuFNDocument& made = fn.archive.last();
-        EmuFN::OutDocumentStamp(call, made);
-        Print(call, QStringLiteral("ФД: ") + QString::number(number));
-        Print(call, QStringLiteral("ФП: ") + QString::number(made.fiscalSign));
-        call.answer(IntToBin(qint64(number), 4) + IntToBin(made.fiscalSign, 4));
+        const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+        if (!made)
+            return made.refuse(call);
+        EmuFN::OutDocumentStamp(call, *made);
+        Print(call, QStringLiteral("ФД: ") + QString::number(made->number));
+        Print(call, QStringLiteral("ФП: ") + QString::number(made->fiscalSign));
+        call.answer(IntToBin(qint64(made->number), 4) + IntToBin(made->fiscalSign, 4));
     }
     if (closing.kpk) {
         const QString kpk = KpkText(device, total, ++s.kpkNumber);
@@ -670,18 +676,20 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
     fn.openDocument = 0;
     fn.openTags.clear();
     s.correction = 0;
-    const int number = EmuFN::AddDocument(device, doc);
-    const TEmuFNDocument& made = fn.archive.last();
+    const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+    if (!made)
+        return made.refuse(call);
+    const int number = made->number;
     EmuRegisters::AddCash(device, CashCorrectionSession + checkType, sum);
     EmuRegisters::AddCash(device, CashNonClearable + checkType, sum);
     EmuRegisters::AddOperation(device, OpDocumentNumber, 1);
     const QStringList lines{QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ"), TypeName(checkType),
         QStringLiteral("ИТОГ: ") + Money(sum), QStringLiteral("ФД: ") + QString::number(number),
-        QStringLiteral("ФП: ") + QString::number(made.fiscalSign)};
+        QStringLiteral("ФП: ") + QString::number(made->fiscalSign)};
     EmuPaper::PrintDocument(device, Stations(call), lines);
-    EmuFN::OutDocumentStamp(call, made);
-    call.out(ReceiptNumber, made.receiptNumber);
-    call.answer(IntToBin(qint64(made.receiptNumber), 2) + IntToBin(qint64(number), 4) + IntToBin(made.fiscalSign, 4));
+    EmuFN::OutDocumentStamp(call, *made);
+    call.out(ReceiptNumber, made->receiptNumber);
+    call.answer(IntToBin(qint64(made->receiptNumber), 2) + IntToBin(qint64(number), 4) + IntToBin(made->fiscalSign, 4));
     return EmuCode::Ok;
 }
 
@@ -887,9 +895,11 @@ int DoPrintZReportInBuffer(TEmuCall& call)
         TEmuFNDocument doc;
         doc.type = EmuFN::FindCloseSession;
         doc.sessionNumber = fn.sessionNumber;
-        const int number = EmuFN::AddDocument(device, doc);
-        lines << QStringLiteral("ФД: ") + QString::number(number)
-              << QStringLiteral("ФП: ") + QString::number(fn.archive.last().fiscalSign);
+        const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+        if (!made)
+            return made.refuse(call);
+        lines << QStringLiteral("ФД: ") + QString::number(made->number)
+              << QStringLiteral("ФП: ") + QString::number(made->fiscalSign);
     }
     ClearSession(device);
     s.zBuffer << lines;

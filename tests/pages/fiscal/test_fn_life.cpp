@@ -294,7 +294,7 @@ TEST_F(TFiscalPagesTest, ReceiptsAndOtherDocumentsOfTheArchiveAreDecoded)
         doc.operationType = 2;
         doc.sum = Currency::fromRaw(1234500);
         doc.ticket = type == 31;
-        const int number = EmuFN::AddDocument(device(), doc);
+        const int number = EmuFN::AddDocument(device(), doc)->number;
         setText(fn, "edtDocumentNumber", QString::number(number));
         click(fn, "btnFNFindDocument");
         const QStringList lines = memo(fn);

@@ -145,10 +145,7 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
     choose(*op, "cbTaxSystem", 4); // ПСН
     setText(*op, "edtStringForPrint", "Спасибо");
     // The register is registered with the patent system too, and a receipt of 100 is open.
-    {
-        TEmuFNState& fn = device().state<TEmuFNState>();
-        fn.archive[fn.registrations.last()].registration.taxType |= 32;
-    }
+    EmuFN::SetRegisteredTaxSystems(device(), EmuFN::LastRegistration(device())->registration.taxType | 32);
     openReceiptWithItem();
     // Dialog sums reach the driver at the next close, not before.
     exPayments.SummEdit(3)->setText("3");

@@ -39,8 +39,7 @@ protected:
     // Registered with every tax system, so that any may close a receipt.
     static void registerAllTaxSystems()
     {
-        TEmuFNState& fn = device().state<TEmuFNState>();
-        fn.archive[fn.registrations.last()].registration.taxType = 0x3F;
+        EmuFN::SetRegisteredTaxSystems(device(), 0x3F);
     }
     // Runs `action` once the page shows that many receipts done (the run processes events).
     void whenReceipts(int count, std::function<void()> action)
