@@ -478,17 +478,17 @@ int RegistrationCount(TEmuDevice& device)
     return WithState(device, [](TEmuFNState& s) { return int(s.registrations.size()); });
 }
 
+QString NextSerial(const QString& serial)
+{
+    // The old one's number plus one, at the same width.
+    return QString::number(serial.toULongLong() + 1).rightJustified(serial.size(), u'0');
+}
+
 void ReplaceFN(TEmuDevice& device, const QString& serial)
 {
     TEmuDeviceLock lock(device.mutex());
     TEmuFNState& s = device.state<TEmuFNState>();
-    if (serial.isEmpty()) {
-        // The next serial: the old one's number plus one, at the same width.
-        const qulonglong next = s.serial.toULongLong() + 1;
-        s.serial = QString::number(next).rightJustified(s.serial.size(), u'0');
-    } else {
-        s.serial = serial;
-    }
+    s.serial = serial.isEmpty() ? NextSerial(s.serial) : serial;
     s.phase = TEmuFNPhase::Fresh;
     s.replaced = !s.registrations.isEmpty();
     s.registrationsLeft = 30;
