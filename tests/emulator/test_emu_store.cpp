@@ -793,3 +793,39 @@ TEST(EmuStore, AProgramStillHoldingAFilePutAsideNeverWritesItAgain)
     EXPECT_EQ(EmuFN::Archive(next.device()).size(), 1);
     ResetEmuWorld();
 }
+
+TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideOnce)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {100});
+    SellReceipt(driver, {200});
+
+    // Another program leaves the receipts record with a negative count of receipts, as a
+    // change this program takes in at its next call.
+    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
+        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+    Sql(file, QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
+                             "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
+                             "WHERE device='COM1' AND family='receipts';"));
+
+    // The call that finds it answers an error and changes nothing; the half-read record is
+    // never used nor written back; the file is put aside once and a new register starts.
+    driver.setCheckType(0);
+    EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+    EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
+    ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+    const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1);
+    EXPECT_TRUE(setup.ui.storeNotices[0].contains(QStringLiteral("начата работа с новой ККТ")));
+
+    TEmuDevice& device = setup.world.device();
+    EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fresh);
+    RegisterFN(driver);
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    ResetEmuWorld();
+}
