@@ -204,12 +204,14 @@ int TEmuBackend::invoke(TFendrixMember member)
         result = runMethod(member);
     }
     world.journal().endCall(seq, result);
-    // A register's memory that could not be kept is told once, with no emulator lock held.
+    // A register's memory that could not be kept is told once, with no emulator lock held; a
+    // damaged or replaced file is put aside and the registers start on a new one.
     if (const auto store = world.store()) {
-        const QString failure = store->takeFailure();
-        if (!failure.isEmpty())
-            EmuUi().showStoreNotice(QStringLiteral("Не удалось сохранить память эмулятора ККТ (%1). "
-                                                   "Изменения ККТ могут быть потеряны после выхода из программы.")
+        if (store->damaged() || store->replaced())
+            world.replaceStore(store);
+        else if (const QString failure = store->takeFailure(); !failure.isEmpty())
+            EmuUi().showStoreNotice(QStringLiteral("%1.\nПока причина не устранена, ККТ отвечает на вызовы ошибкой; "
+                                                   "документы, о которых она ответила успехом, сохранены.")
                     .arg(failure));
     }
     return result;
@@ -257,8 +259,8 @@ int TEmuBackend::runMethod(TFendrixMember member)
     // it returns.
     TEmuDeviceCall memory(*device);
     if (!memory.ok()) {
-        fillFrame(EmuCode::NoAnswer, QStringLiteral("Память ККТ занята другой программой"), password, {}, {}, false);
-        return EmuCode::NoAnswer;
+        fillFrame(EmuCode::MemoryFailed, memory.error(), password, {}, {}, false);
+        return EmuCode::MemoryFailed;
     }
     TEmuCall call(*this, member, device.get(), password);
     int result = 0;
@@ -275,6 +277,11 @@ int TEmuBackend::runMethod(TFendrixMember member)
     // What the driver learns on connecting comes after the first call has read its inputs, so
     // that a value the caller set for this call is not overwritten before it is used.
     learn(*device);
+    // The answer is what was kept: a call whose changes could not be committed answers why.
+    if (!memory.finish()) {
+        fillFrame(EmuCode::MemoryFailed, memory.error(), call.password(), {}, {}, false);
+        return EmuCode::MemoryFailed;
+    }
     if (call.hasRawFrame()) {
         fillFrame(result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;

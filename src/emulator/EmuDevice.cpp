@@ -10,8 +10,8 @@ namespace {
 // A record's bytes as this program writes them, with its growing lists.
 QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, std::vector<TEmuStateWriter::TList>& lists)
 {
-    return EmuEncode([&](QDataStream& stream) {
-        TEmuStateWriter writer(stream);
+    return EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
         codec.save(state, writer);
         lists = std::move(writer.lists);
     });
@@ -24,19 +24,8 @@ TKept Kept(const TEmuStateWriter::TList& list)
     return {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
 }
 
-// The store holds the transaction for a scope: begin() and commit() always paired.
-class TTransaction {
-public:
-    explicit TTransaction(TEmuStore& store) : FStore(store), FOk(store.begin()) {}
-    ~TTransaction() { FStore.commit(); }
-    bool ok() const { return FOk; }
-
-private:
-    TEmuStore& FStore;
-    bool FOk;
-};
-
-// Records longer than a piece are kept in pieces, each short enough to stay in its page.
+// Records longer than a piece are kept in pieces, each short enough to stay in its page. The
+// record then holds the number of pieces and the whole length, checked when it is read.
 constexpr qsizetype Piece = 900;
 constexpr int PiecesList = -1;
 constexpr char Inline = 'I';
@@ -47,24 +36,24 @@ qsizetype PieceCount(const QByteArray& bytes)
     return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece;
 }
 
+QByteArrayView PieceOf(const QByteArray& bytes, qsizetype n)
+{
+    return QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
+}
+
 } // namespace
 
 TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store, QString key)
     : FId(id), FStore(std::move(store)), FKey(std::move(key))
 {
     std::lock_guard guard(FLock);
-    if (!FStore) {
-        FConfigSlot = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))->second;
-        return;
-    }
-    // The register the store already knows wins over the configuration it is made with.
-    TTransaction transaction(*FStore);
     FConfigSlot = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))->second;
-    FVersion = FStore->version(FKey);
-    if (FVersion == 0) {
-        touch(*FConfigSlot);
-        write();
-    }
+    if (!FStore)
+        return;
+    // The register the store already knows wins over the configuration it is made with; a new
+    // one is written. A store that cannot be reached now is read at the first call.
+    if (beginCall())
+        endCall();
 }
 
 TEmuDevice::~TEmuDevice() = default;
@@ -83,117 +72,193 @@ TEmuDeviceConfig& TEmuDevice::config()
 
 TEmuDevice::TSlots::iterator TEmuDevice::adopt(std::type_index type, std::unique_ptr<TEmuFamilyState> state)
 {
+    // What the store holds of the family was taken in by sync(): a family not met there starts
+    // as the family makes it.
     auto [it, added] = FSlots.try_emplace(type);
     TSlot& slot = it->second;
     slot.state = std::move(state);
     slot.codec = FStore ? EmuStateCodecOf(type) : nullptr;
-    if (slot.codec)
-        load(slot);
     return it;
 }
 
-void TEmuDevice::load(TSlot& slot)
+TEmuDevice::TSlot* TEmuDevice::slotOf(const TEmuStateCodec& codec)
 {
+    auto it = FSlots.find(std::type_index(*codec.type));
+    if (it == FSlots.end())
+        it = adopt(std::type_index(*codec.type), codec.make(*this, nullptr));
+    return &it->second;
+}
+
+bool TEmuDevice::load(TSlot& slot)
+{
+    const TEmuStateCodec& codec = *slot.codec;
+    const QString family = QString::fromLatin1(codec.family);
     QByteArray data;
     quint64 version = 0;
-    const QString family = QString::fromLatin1(slot.codec->family);
-    slot.saved.clear();
-    slot.lists.clear();
-    // No record, or the mark of a register reset: the record stays as its family made it.
-    if (!FStore->record(FKey, family, data, version) || data.isEmpty())
-        return;
-    if (data.front() == InPieces)
-        data = FStore->rows(FKey, family, PiecesList).join();
-    else
-        data.remove(0, 1);
-    bool loaded = false;
-    const bool readable = EmuDecode(data, [&](QDataStream& stream) {
-        TEmuStateReader reader(stream, [this, &family](int list) { return FStore->rows(FKey, family, list); });
-        loaded = slot.codec->load(*slot.state, reader);
-    }) && loaded;
-    if (!readable)
-        qWarning("The emulated register %s: the kept record %s is unreadable", qPrintable(FKey), qPrintable(family));
+    bool readFailed = false;
+    const auto damaged = [&](const char* why) {
+        FStore->markDamaged(QStringLiteral("%1: the record %2 %3").arg(FKey, family, QLatin1String(why)));
+        return false;
+    };
+    if (!FStore->record(FKey, family, data, version) || data.isEmpty()) {
+        // No record, or the mark of a register reset: the family starts as it makes itself.
+        if (FStore->failed())
+            return false;
+        codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
+        slot.saved.clear();
+        slot.lists.clear();
+        return true;
+    }
+    QByteArray bytes;
+    if (data.front() == Inline) {
+        bytes = data.mid(1);
+    } else if (data.front() == InPieces) {
+        TEmuBytesIn head(QByteArrayView(data).sliced(1));
+        const qint64 pieces = head.i64();
+        const qint64 length = head.i64();
+        QList<QPair<qint64, QByteArray>> rows;
+        if (!FStore->rows(FKey, family, PiecesList, rows))
+            return false;
+        if (!head.ok() || !head.atEnd() || pieces != rows.size() || length <= Piece || length > pieces * Piece
+            || length <= (pieces - 1) * Piece)
+            return damaged("names pieces it does not have");
+        for (qsizetype n = 0; n < rows.size(); ++n) {
+            if (rows[n].first != n || rows[n].second.size() != (n + 1 < rows.size() ? Piece : length - n * Piece))
+                return damaged("has a piece missing, moved or cut");
+            bytes += rows[n].second;
+        }
+    } else {
+        return damaged("has an unknown form");
+    }
+    std::unique_ptr<TEmuFamilyState> fresh = codec.make(*this, slot.state.get());
+    TEmuBytesIn in(bytes);
+    TEmuStateReader reader(in, [&](int list, TEmuStateReader::TRows& rows) {
+        readFailed = !FStore->rows(FKey, family, list, rows);
+        return !readFailed;
+    });
+    const bool whole = codec.load(*fresh, reader) && in.ok() && in.atEnd();
+    if (readFailed)
+        return false;
+    if (!whole)
+        return damaged("fails decoding or its checks");
+    codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
     std::vector<TEmuStateWriter::TList> lists;
-    slot.saved = Encode(*slot.codec, *slot.state, lists);
+    slot.saved = Encode(codec, *slot.state, lists);
+    slot.lists.clear();
     for (const auto& list : lists)
         slot.lists.push_back(Kept<TList>(list));
+    return true;
 }
 
-void TEmuDevice::sync()
+bool TEmuDevice::sync()
 {
     const quint64 version = FStore->version(FKey);
-    if (version == FVersion)
-        return;
-    for (const QString& family : FStore->changedSince(FKey, FVersion)) {
-        for (auto it = FSlots.begin(); it != FSlots.end(); ++it) {
-            TSlot& slot = it->second;
-            if (!slot.codec || family != QLatin1String(slot.codec->family))
-                continue;
-            QByteArray data;
-            quint64 recordVersion = 0;
-            if (&slot != FConfigSlot && (!FStore->record(FKey, family, data, recordVersion) || data.isEmpty())) {
-                // The register was reset by the other program: the family starts anew on its next use.
-                FTouched.erase(std::remove(FTouched.begin(), FTouched.end(), &slot), FTouched.end());
-                FSlots.erase(it);
-            } else {
-                load(slot);
-            }
-            break;
-        }
+    if (FSynced && version == FVersion)
+        return !FStore->failed();
+    for (const QString& family : FStore->changedSince(FKey, FSynced ? FVersion : 0)) {
+        const TEmuStateCodec* codec = EmuStateCodecNamed(family);
+        if (!codec)
+            continue;
+        TSlot& slot = *slotOf(*codec);
+        if (!load(slot))
+            return false;
+        // Changed by the other program since: what this program touched before is its own again.
+        FTouched.erase(std::remove(FTouched.begin(), FTouched.end(), &slot), FTouched.end());
+        slot.touched = false;
     }
+    if (FStore->failed() || FStore->damaged())
+        return false;
     FVersion = version;
+    FSynced = true;
+    return true;
 }
 
-bool TEmuDevice::write()
+void TEmuDevice::putRecord(const QString& family, quint64 next, const QByteArray& bytes, const QByteArray& saved)
 {
-    const quint64 next = FVersion + 1;
+    const qsizetype pieces = PieceCount(bytes);
+    const qsizetype savedPieces = PieceCount(saved);
+    for (qsizetype n = 0; n < pieces; ++n) {
+        const QByteArrayView piece = PieceOf(bytes, n);
+        if (n >= savedPieces || piece != PieceOf(saved, n))
+            FStore->putRow(FKey, family, PiecesList, n, piece.toByteArray());
+    }
+    if (savedPieces > pieces)
+        FStore->removeRows(FKey, family, PiecesList, pieces);
+    QByteArray record;
+    if (pieces) {
+        record = EmuEncode([&](TEmuBytesOut& out) {
+            out.u8(quint8(InPieces));
+            out.i64(pieces);
+            out.i64(bytes.size());
+        });
+    } else {
+        record = Inline + bytes;
+    }
+    FStore->putRecord(FKey, family, next, record);
+}
+
+bool TEmuDevice::write(quint64 next)
+{
     bool written = false;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
         const QString family = QString::fromLatin1(slot->codec->family);
         std::vector<TEmuStateWriter::TList> lists;
-        const QByteArray bytes = Encode(*slot->codec, *slot->state, lists);
+        QByteArray bytes = Encode(*slot->codec, *slot->state, lists);
         bool changed = bytes != slot->saved;
-        slot->lists.resize(lists.size());
+        std::vector<TList> kept(lists.size());
         for (size_t i = 0; i < lists.size(); ++i) {
             const auto& list = lists[i];
-            TList& kept = slot->lists[i];
+            const TList before = i < slot->lists.size() ? slot->lists[i] : TList{};
             // Rows already kept stay as long as the list only grew since.
-            const bool grew = kept.count == 0
-                || (list.count >= kept.count && list.identity(0) == kept.first && list.identity(kept.count - 1) == kept.last);
-            qsizetype from = kept.count;
+            const bool grew = before.count == 0
+                || (list.count >= before.count && list.identity(0) == before.first
+                    && list.identity(before.count - 1) == before.last);
+            qsizetype from = before.count;
             if (!grew) {
                 FStore->removeRows(FKey, family, int(i), 0);
                 from = 0;
                 changed = true;
+            } else if (list.count < before.count) {
+                FStore->removeRows(FKey, family, int(i), list.count);
             }
             for (qsizetype n = from; n < list.count; ++n)
                 FStore->putRow(FKey, family, int(i), n, list.row(n));
             changed = changed || list.count != from;
-            kept = Kept<TList>(list);
+            kept[i] = Kept<TList>(list);
         }
         if (!changed)
             continue;
-        const qsizetype pieces = PieceCount(bytes);
-        const qsizetype savedPieces = PieceCount(slot->saved);
-        for (qsizetype n = 0; n < pieces; ++n) {
-            const QByteArrayView piece = QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
-            if (n >= savedPieces || piece != QByteArrayView(slot->saved).sliced(n * Piece, qMin(Piece, slot->saved.size() - n * Piece)))
-                FStore->putRow(FKey, family, PiecesList, n, piece.toByteArray());
-        }
-        if (savedPieces > pieces)
-            FStore->removeRows(FKey, family, PiecesList, pieces);
-        FStore->putRecord(FKey, family, next, pieces ? QByteArray(1, InPieces) : Inline + bytes);
-        slot->saved = std::move(bytes);
+        putRecord(family, next, bytes, slot->saved);
+        FPending.push_back({slot, std::move(bytes), std::move(kept)});
         written = true;
     }
     FTouched.clear();
-    if (written) {
+    if (written)
         FStore->setVersion(FKey, next);
-        FVersion = next;
-    }
     return written;
+}
+
+void TEmuDevice::restore()
+{
+    FPending.clear();
+    FTouched.clear();
+    for (auto& [type, slot] : FSlots)
+        slot.touched = false;
+    // Read back as it is now; when even that fails, the next call reads it all first.
+    FSynced = false;
+    if (FStore->begin()) {
+        bool ok = true;
+        for (auto& [type, slot] : FSlots)
+            if (slot.codec)
+                ok = ok && load(slot);
+        if (ok) {
+            FVersion = FStore->version(FKey);
+            FSynced = !FStore->failed();
+        }
+    }
+    FStore->rollback();
 }
 
 bool TEmuDevice::beginCall()
@@ -202,13 +267,17 @@ bool TEmuDevice::beginCall()
     if (!FStore)
         return true;
     if (FCallDepth++ > 0)
-        return true;
-    if (!FStore->begin()) {
-        FStore->commit();
+        return FCallOk;
+    FError.clear();
+    FCallOk = FStore->begin() && sync();
+    if (!FCallOk) {
+        FError = FStore->damaged()
+            ? QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ")
+            : FStore->error();
+        FStore->rollback();
         --FCallDepth;
         return false;
     }
-    sync();
     touch(*FConfigSlot);
     return true;
 }
@@ -218,42 +287,85 @@ bool TEmuDevice::endCall()
     std::lock_guard guard(FLock);
     if (!FStore || --FCallDepth > 0)
         return true;
-    write();
-    return FStore->commit();
+    const quint64 next = FVersion + 1;
+    const bool written = write(next);
+    if (!FStore->commit()) {
+        FError = FStore->error();
+        restore();
+        return false;
+    }
+    for (TPending& pending : FPending) {
+        pending.slot->saved = std::move(pending.bytes);
+        pending.slot->lists = std::move(pending.lists);
+    }
+    FPending.clear();
+    if (written)
+        FVersion = next;
+    return true;
 }
 
-void TEmuDevice::save()
+QString TEmuDevice::callError() const
+{
+    std::lock_guard guard(FLock);
+    return FError;
+}
+
+bool TEmuDevice::save()
+{
+    std::lock_guard guard(FLock);
+    if (!FStore)
+        return true;
+    if (!beginCall())
+        return false;
+    return endCall();
+}
+
+void TEmuDevice::touchEveryFamily()
 {
     std::lock_guard guard(FLock);
     if (!FStore)
         return;
-    touch(*FConfigSlot);
-    TTransaction transaction(*FStore);
-    if (transaction.ok())
-        write();
+    for (const TEmuStateCodec& codec : EmuStateCodecs())
+        touch(*slotOf(codec));
 }
 
-void TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
+bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
 {
     std::lock_guard guard(FLock);
+    const TEmuDeviceConfig& fresh = factory;
+    if (FStore) {
+        // The store first: when it cannot take the reset, nothing changes here either.
+        FError.clear();
+        const TEmuStateCodec& codec = *FConfigSlot->codec;
+        if (!FStore->begin()) {
+            FError = FStore->error();
+            FStore->rollback();
+            return false;
+        }
+        const quint64 version = std::max(FVersion, FStore->version(FKey)) + 1;
+        FStore->removeDevice(FKey);
+        // Each family is marked as reset, so that the other program drops what it holds of it.
+        for (const TEmuStateCodec& each : EmuStateCodecs())
+            FStore->putRecord(FKey, QString::fromLatin1(each.family), version, {});
+        const TEmuConfigRecord record(fresh);
+        std::vector<TEmuStateWriter::TList> lists;
+        const QByteArray bytes = Encode(codec, record, lists);
+        putRecord(QString::fromLatin1(codec.family), version, bytes, {});
+        FStore->setVersion(FKey, version);
+        if (!FStore->commit()) {
+            FError = FStore->error();
+            return false;
+        }
+        FConfigSlot->saved = bytes;
+        FVersion = version;
+        FSynced = true;
+    }
     FTouched.clear();
+    FPending.clear();
     for (auto it = FSlots.begin(); it != FSlots.end();)
         it = &it->second == FConfigSlot ? std::next(it) : FSlots.erase(it);
-    static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = factory;
-    if (!FStore)
-        return;
-    TTransaction transaction(*FStore);
-    if (!transaction.ok())
-        return;
-    const quint64 version = std::max(FVersion, FStore->version(FKey));
-    FStore->removeDevice(FKey);
-    // Each family is marked as reset, so that the other program drops what it holds of it.
-    for (const TEmuStateCodec& codec : EmuStateCodecs())
-        FStore->putRecord(FKey, QString::fromLatin1(codec.family), version + 1, {});
-    FVersion = version;
-    FConfigSlot->saved.clear();
-    touch(*FConfigSlot);
-    write();
+    static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = fresh;
+    return true;
 }
 
 void TEmuDevice::setOffline(bool offline)

@@ -63,15 +63,23 @@ public:
     const std::shared_ptr<TEmuStore>& store() const { return FStore; }
     // A call's bracket (under the device's lock): opens the store's transaction and takes in
     // what another program changed since this one last looked; false when the store could not
-    // be reached. endCall() writes the records the call used and changed, and commits.
+    // be reached or what it holds failed its checks (callError() says why; the call must not
+    // run). endCall() writes the records the call used and changed, and commits; false when
+    // that failed: the device's memory is then back to what the store holds and callError()
+    // says why.
     bool beginCall();
     bool endCall();
+    QString callError() const;
     // Writes what was changed outside a call (tests seeding state, a configuration edited);
-    // the next call writes it too.
-    void save();
-    // Back to a new register: every record forgotten, here and in the store, and the
-    // configuration replaced by `factory`.
-    void resetTo(const TEmuDeviceConfig& factory);
+    // the next call writes it too. False when it could not be kept (callError() says why).
+    bool save();
+    // Every family the store keeps is made and marked as used, so that the next call or save()
+    // writes each record (tests and tools that look at every record).
+    void touchEveryFamily();
+    // Back to a new register: every record forgotten, here and in the store, the configuration
+    // replaced by `factory`. False, with nothing changed, when
+    // the store could not take it (callError() says why).
+    bool resetTo(const TEmuDeviceConfig& factory);
 
 private:
     struct TList {
@@ -96,11 +104,25 @@ private:
             FTouched.push_back(&slot);
         }
     }
-    void load(TSlot& slot);
-    // Takes in the records another program changed; the device's version is then current.
-    void sync();
-    // Writes the touched records that changed; true when something was written.
-    bool write();
+    // Reads the family's record into a new state and, when it is whole, into the slot's; false
+    // when it could not be read or failed its checks (then the store is marked damaged).
+    bool load(TSlot& slot);
+    // Takes in the records another program changed (all of them the first time); the device's
+    // version is then current. False as load().
+    bool sync();
+    // Writes the touched records that changed (kept as pending until the commit holds).
+    bool write(quint64 next);
+    // After a failed commit: every record back to what the store holds.
+    void restore();
+    // The record's bytes as the store keeps them, written under `next` (pieces beside).
+    void putRecord(const QString& family, quint64 next, const QByteArray& bytes, const QByteArray& saved);
+    TSlot* slotOf(const TEmuStateCodec& codec);
+
+    struct TPending {
+        TSlot* slot;
+        QByteArray bytes;
+        std::vector<TList> lists;
+    };
 
     int FId;
     mutable std::recursive_mutex FLock;
@@ -111,6 +133,10 @@ private:
     TSlots FSlots;
     std::vector<TSlot*> FTouched;
     TSlot* FConfigSlot = nullptr;
+    std::vector<TPending> FPending;
+    bool FSynced = false;
+    bool FCallOk = false;
+    QString FError;
     bool FOffline = false;
     int FRebootCalls = 0;
 };
@@ -118,22 +144,31 @@ private:
 // Holds a device's lock for a scope (tests reading or seeding state while workers run).
 using TEmuDeviceLock = std::lock_guard<std::recursive_mutex>;
 
-// The bracket of one register call (under the device's lock): beginCall() now, endCall() at
-// the end of the scope however it ends.
+// The bracket of one register call (under the device's lock): beginCall() now; finish() ends
+// it and tells whether what the call did was kept; the end of the scope finishes a call that
+// was not finished however it ends.
 class TEmuDeviceCall {
 public:
     explicit TEmuDeviceCall(TEmuDevice& device) : FDevice(device), FOk(device.beginCall()) {}
     ~TEmuDeviceCall()
     {
-        if (FOk)
+        if (FOk && !FFinished)
             FDevice.endCall();
     }
     TEmuDeviceCall(const TEmuDeviceCall&) = delete;
     TEmuDeviceCall& operator=(const TEmuDeviceCall&) = delete;
     // False when the register's memory could not be reached: the call must not run.
     bool ok() const { return FOk; }
+    // Keeps what the call changed; false when that failed (error() says why).
+    bool finish()
+    {
+        FFinished = true;
+        return !FOk || FDevice.endCall();
+    }
+    QString error() const { return FDevice.callError(); }
 
 private:
     TEmuDevice& FDevice;
     bool FOk;
+    bool FFinished = false;
 };

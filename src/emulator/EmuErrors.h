@@ -40,6 +40,10 @@ constexpr int WrongDate = 110;
 constexpr int WrongState = 111;
 // A method the emulated register does not model: refused, never passed for success.
 constexpr int NotModelled = 112;
+// The register's memory could not be read or could not keep what the call did (no space, an
+// I/O error, the file busy past the wait, read-only, damaged): the call changed nothing, and its
+// description says why.
+constexpr int MemoryFailed = 113;
 } // namespace EmuCode
 
 // The description of a result code (every code has one).

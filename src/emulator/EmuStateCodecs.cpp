@@ -28,7 +28,9 @@
 #include "emulator/families/emuTables.h"
 #include "emulator/families/emuTaxOfficer.h"
 
-#include <QBitArray>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <map>
 #include <optional>
 #include <type_traits>
@@ -48,142 +50,300 @@ template <typename T, size_t N> struct IsArray<std::array<T, N>> : std::true_typ
 template <typename T> struct IsOptional : std::false_type {};
 template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
 
-// Streams values one way: Out writes them, otherwise they are read back into place.
-template <bool Out>
-class TIo {
+// A record part with no rule of its own beyond its fields' types.
+template <typename T>
+bool Valid(const T&)
+{
+    return true;
+}
+
+// Kinds of the plain values a variant may hold in a record.
+enum class TVariantKind : quint8 {
+    Invalid, Bool, Int, UInt, LongLong, ULongLong, Double, String, Bytes, DateTime, Date
+};
+
+// Date and time kinds.
+enum class TTimeKind : quint8 { Invalid, Local, Utc, Offset };
+
+// Encodes values; it only reads them (the world reads configurations while a device is saved).
+class TOut {
 public:
-    explicit TIo(QDataStream& stream) : s(stream) {}
-    QDataStream& s;
+    explicit TOut(TEmuBytesOut& out) : s(out) {}
+    TEmuBytesOut& s;
 
     template <typename T>
-    TIo& operator&(T& value)
+    TOut& operator&(const T& value)
     {
         item(value);
         return *this;
     }
+
     template <typename T>
-    TIo& operator&(const T& value)
+    void item(const T& v)
     {
-        static_assert(Out, "a field read back must be writable");
-        item(const_cast<T&>(value));
+        if constexpr (std::is_same_v<T, bool>) {
+            s.u8(v ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            s.bytes(v.toUtf8());
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            s.bytes(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+            qint64 bits = 0;
+            static_assert(sizeof(bits) == sizeof(v));
+            memcpy(&bits, &v, sizeof(bits));
+            s.i64(bits);
+        } else if constexpr (std::is_same_v<T, QDate>) {
+            s.i64(v.isValid() ? v.toJulianDay() : std::numeric_limits<qint64>::min());
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            if (!v.isValid()) {
+                s.u8(quint8(TTimeKind::Invalid));
+                return;
+            }
+            const Qt::TimeSpec spec = v.timeSpec();
+            s.u8(quint8(spec == Qt::LocalTime ? TTimeKind::Local : spec == Qt::UTC ? TTimeKind::Utc : TTimeKind::Offset));
+            s.i64(v.toMSecsSinceEpoch());
+            if (spec != Qt::LocalTime && spec != Qt::UTC)
+                s.i64(v.offsetFromUtc());
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            variant(v);
+        } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+            s.i64(qint64(v));
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            s.i64(v.raw());
+        } else if constexpr (IsQList<T>::value || IsQSet<T>::value) {
+            s.i64(v.size());
+            for (const auto& e : v)
+                item(e);
+        } else if constexpr (IsQMap<T>::value) {
+            s.i64(v.size());
+            for (auto it = v.cbegin(); it != v.cend(); ++it) {
+                item(it.key());
+                item(it.value());
+            }
+        } else if constexpr (IsPair<T>::value) {
+            item(v.first);
+            item(v.second);
+        } else if constexpr (IsArray<T>::value) {
+            for (const auto& e : v)
+                item(e);
+        } else if constexpr (IsOptional<T>::value) {
+            item(v.has_value());
+            if (v)
+                item(*v);
+        } else {
+            // The field lists serve both directions; this one only reads what it is given.
+            Fields(*this, const_cast<T&>(v));
+        }
+    }
+
+private:
+    void variant(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: s.u8(quint8(TVariantKind::Invalid)); return;
+        case QMetaType::Bool: s.u8(quint8(TVariantKind::Bool)); item(v.toBool()); return;
+        case QMetaType::Int: s.u8(quint8(TVariantKind::Int)); s.i64(v.toInt()); return;
+        case QMetaType::UInt: s.u8(quint8(TVariantKind::UInt)); s.i64(v.toUInt()); return;
+        case QMetaType::LongLong: s.u8(quint8(TVariantKind::LongLong)); s.i64(v.toLongLong()); return;
+        case QMetaType::ULongLong: s.u8(quint8(TVariantKind::ULongLong)); s.i64(qint64(v.toULongLong())); return;
+        case QMetaType::Double: s.u8(quint8(TVariantKind::Double)); item(v.toDouble()); return;
+        case QMetaType::QByteArray: s.u8(quint8(TVariantKind::Bytes)); s.bytes(v.toByteArray()); return;
+        case QMetaType::QDateTime: s.u8(quint8(TVariantKind::DateTime)); item(v.toDateTime()); return;
+        case QMetaType::QDate: s.u8(quint8(TVariantKind::Date)); item(v.toDate()); return;
+        default:
+            // Records hold plain values only; anything else is kept as its text.
+            Q_ASSERT_X(v.typeId() == QMetaType::QString, "TOut", "a record holds a value of an unplain type");
+            s.u8(quint8(TVariantKind::String));
+            s.bytes(v.toString().toUtf8());
+            return;
+        }
+    }
+};
+
+// Decodes values into place, checking each against what is left and against its type.
+class TIn {
+public:
+    explicit TIn(TEmuBytesIn& in) : s(in) {}
+    TEmuBytesIn& s;
+
+    template <typename T>
+    TIn& operator&(T& value)
+    {
+        item(value);
         return *this;
     }
 
     template <typename T>
     void item(T& v)
     {
-        if constexpr (std::is_same_v<T, bool> || std::is_same_v<T, QString> || std::is_same_v<T, QByteArray>
-            || std::is_same_v<T, QDate> || std::is_same_v<T, QDateTime> || std::is_same_v<T, QVariant>
-            || std::is_same_v<T, QBitArray> || std::is_same_v<T, double>) {
-            if constexpr (Out)
-                s << v;
-            else
-                s >> v;
+        if (!s.ok())
+            return;
+        if constexpr (std::is_same_v<T, bool>) {
+            const quint8 b = s.u8();
+            s.check(b <= 1);
+            v = b == 1;
+        } else if constexpr (std::is_same_v<T, QString>) {
+            const QByteArray utf8 = s.bytes();
+            v = QString::fromUtf8(utf8);
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            v = s.bytes();
+        } else if constexpr (std::is_same_v<T, double>) {
+            const qint64 bits = s.i64();
+            memcpy(&v, &bits, sizeof(v));
+            s.check(std::isfinite(v));
+        } else if constexpr (std::is_same_v<T, QDate>) {
+            const qint64 day = s.i64();
+            if (day == std::numeric_limits<qint64>::min()) {
+                v = QDate();
+                return;
+            }
+            if (s.check(day >= QDate(1, 1, 1).toJulianDay() && day <= QDate(9999, 12, 31).toJulianDay()))
+                v = QDate::fromJulianDay(day);
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            const quint8 kind = s.u8();
+            if (!s.check(kind <= quint8(TTimeKind::Offset)))
+                return;
+            if (kind == quint8(TTimeKind::Invalid)) {
+                v = QDateTime();
+                return;
+            }
+            // Within a range every calendar computation handles (years 1..9999).
+            constexpr qint64 Bound = 253402300800000LL;
+            const qint64 ms = s.i64();
+            if (!s.check(ms > -62135596800000LL && ms < Bound))
+                return;
+            if (kind == quint8(TTimeKind::Local)) {
+                v = QDateTime::fromMSecsSinceEpoch(ms);
+            } else if (kind == quint8(TTimeKind::Utc)) {
+                v = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            } else {
+                const qint64 offset = s.i64();
+                if (s.check(offset >= -14 * 3600 && offset <= 14 * 3600))
+                    v = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, int(offset));
+            }
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            variant(v);
         } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
-            qint64 n = qint64(v);
-            item(n, 0);
+            const qint64 n = s.i64();
             v = T(n);
+            // The number fits the field (an enumeration is checked against its values by the
+            // record's own check).
+            using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+            if constexpr (std::is_same_v<U, bool>)
+                s.check(n == 0 || n == 1);
+            else if constexpr (std::is_same_v<U, quint64>)
+                ;
+            else
+                s.check(n >= qint64(std::numeric_limits<U>::min()) && quint64(n) <= quint64(std::numeric_limits<U>::max()));
         } else if constexpr (std::is_same_v<T, Currency>) {
-            qint64 raw = v.raw();
-            item(raw, 0);
-            v = Currency::fromRaw(raw);
+            v = Currency::fromRaw(s.i64());
         } else if constexpr (IsQList<T>::value || IsQSet<T>::value) {
-            qint64 n = qint64(v.size());
-            item(n, 0);
-            if constexpr (Out) {
-                for (auto& e : v)
-                    item(const_cast<std::remove_const_t<std::remove_reference_t<decltype(e)>>&>(e));
-            } else {
-                v.clear();
-                for (qint64 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
-                    typename T::value_type e{};
-                    item(e);
-                    v.insert(v.end(), std::move(e));
-                }
+            const qsizetype n = s.count();
+            T read;
+            for (qsizetype i = 0; i < n && s.ok(); ++i) {
+                typename T::value_type e{};
+                item(e);
+                read.insert(read.end(), std::move(e));
             }
+            if constexpr (IsQSet<T>::value)
+                s.check(read.size() == n);
+            v = std::move(read);
         } else if constexpr (IsQMap<T>::value) {
-            qint64 n = qint64(v.size());
-            item(n, 0);
-            if constexpr (Out) {
-                for (auto it = v.begin(); it != v.end(); ++it) {
-                    auto key = it.key();
-                    item(key);
-                    item(it.value());
-                }
-            } else {
-                v.clear();
-                for (qint64 i = 0; i < n && s.status() == QDataStream::Ok; ++i) {
-                    typename T::key_type key{};
-                    typename T::mapped_type value{};
-                    item(key);
-                    item(value);
-                    v.insert(key, std::move(value));
-                }
+            const qsizetype n = s.count();
+            T read;
+            for (qsizetype i = 0; i < n && s.ok(); ++i) {
+                typename T::key_type key{};
+                typename T::mapped_type value{};
+                item(key);
+                item(value);
+                read.insert(key, std::move(value));
             }
+            s.check(read.size() == n);
+            v = std::move(read);
         } else if constexpr (IsPair<T>::value) {
             item(v.first);
             item(v.second);
-        } else if constexpr (IsArray<T>::value && std::is_trivially_copyable_v<T>) {
-            // Fixed tables of numbers (the registers) as one block, in this computer's order.
-            if constexpr (Out)
-                s.writeRawData(reinterpret_cast<const char*>(v.data()), int(sizeof(T)));
-            else if (s.readRawData(reinterpret_cast<char*>(v.data()), int(sizeof(T))) != int(sizeof(T)))
-                s.setStatus(QDataStream::ReadPastEnd);
         } else if constexpr (IsArray<T>::value) {
             for (auto& e : v)
                 item(e);
         } else if constexpr (IsOptional<T>::value) {
-            bool has = v.has_value();
+            bool has = false;
             item(has);
-            if constexpr (!Out) {
-                if (has)
-                    v.emplace();
-                else
-                    v.reset();
-            }
-            if (has)
+            if (has) {
+                v.emplace();
                 item(*v);
+            } else {
+                v.reset();
+            }
         } else {
             Fields(*this, v);
+            if (s.ok())
+                s.check(Valid(std::as_const(v)));
         }
     }
 
 private:
-    void item(qint64& n, int)
+    void variant(QVariant& v)
     {
-        if constexpr (Out)
-            s << n;
-        else
-            s >> n;
+        const quint8 kind = s.u8();
+        switch (TVariantKind(kind)) {
+        case TVariantKind::Invalid: v = QVariant(); return;
+        case TVariantKind::Bool: { bool b = false; item(b); v = b; return; }
+        case TVariantKind::Int: { int n = 0; item(n); v = n; return; }
+        case TVariantKind::UInt: { uint n = 0; item(n); v = n; return; }
+        case TVariantKind::LongLong: { qint64 n = 0; item(n); v = QVariant::fromValue<qlonglong>(n); return; }
+        case TVariantKind::ULongLong: v = QVariant::fromValue<qulonglong>(quint64(s.i64())); return;
+        case TVariantKind::Double: { double d = 0; item(d); v = d; return; }
+        case TVariantKind::String: { QString t; item(t); v = t; return; }
+        case TVariantKind::Bytes: v = s.bytes(); return;
+        case TVariantKind::DateTime: { QDateTime t; item(t); v = t; return; }
+        case TVariantKind::Date: { QDate d; item(d); v = d; return; }
+        }
+        s.fail();
     }
 };
 
-using TOut = TIo<true>;
-using TIn = TIo<false>;
-
-// A list that only grows between clears, kept row by row.
+// A list that only grows between clears, kept row by row; its length is kept in the record.
+// Each row starts with its own index, so that a row moved to another place is seen.
 template <typename T, typename Id>
 void Growing(TEmuStateWriter& out, const QList<T>& items, Id identity)
 {
     const QList<T>* list = &items;
+    out.data.i64(items.size());
     out.lists.push_back({items.size(), [list, identity](qsizetype i) { return quint64(identity((*list)[i])); },
         [list](qsizetype i) {
-            return EmuEncode([&](QDataStream& stream) { TOut(stream).item(const_cast<T&>((*list)[i])); });
+            return EmuEncode([&](TEmuBytesOut& bytes) {
+                bytes.i64(i);
+                TOut(bytes).item((*list)[i]);
+            });
         }});
 }
 
+// False when the rows are not the list the record names: a row missing, extra or out of place,
+// or one that fails decoding.
 template <typename T>
-void Growing(TEmuStateReader& in, QList<T>& items)
+bool Growing(TEmuStateReader& in, QList<T>& items)
 {
     items.clear();
-    const QList<QByteArray> rows = in.nextList();
+    const qint64 count = in.data.i64();
+    TEmuStateReader::TRows rows;
+    if (!in.data.ok() || !in.nextList(rows) || count != rows.size())
+        return false;
     items.reserve(rows.size());
-    for (const QByteArray& row : rows) {
+    for (qsizetype i = 0; i < rows.size(); ++i) {
         T value{};
-        if (!EmuDecode(row, [&](QDataStream& stream) { TIn(stream).item(value); }))
-            in.data.setStatus(QDataStream::ReadCorruptData);
+        if (rows[i].first != i
+            || !EmuDecode(rows[i].second, [&](TEmuBytesIn& bytes) {
+                   TIn io(bytes);
+                   qint64 index = -1;
+                   io.item(index);
+                   io.item(value);
+                   return index == i;
+               }))
+            return false;
         items.append(std::move(value));
     }
+    return true;
 }
 
 quint64 Mix(quint64 a, quint64 b)
@@ -311,21 +471,73 @@ template <typename Io> void Fields(Io& io, TEmuReceiptState& x)
     io & x.open & x.checkType & x.correction & x.items & x.discounts & x.charges & x.zBuffer & x.kpkNumber;
 }
 
+// ---- What a record read back must hold beyond its fields' types ----
+
+bool Valid(const TEmuField& x)
+{
+    return x.size >= 1 && x.size <= 256 && x.min <= x.max
+        && (x.mirror == TEmuField::TMirror::None || x.mirror == TEmuField::TMirror::Serial
+            || x.mirror == TEmuField::TMirror::FNSerial);
+}
+bool Valid(const TEmuTable& x) { return x.rows >= 0 && x.rows <= 65535 && x.fields.size() <= 255; }
+// Every table's values are one row per row and one value per field, of the field's kind.
+bool Valid(const TEmuTablesState& x)
+{
+    if (x.values.size() != x.schema.size())
+        return false;
+    for (auto it = x.schema.cbegin(); it != x.schema.cend(); ++it) {
+        if (it.key() < 0 || it.key() > 255 || !x.values.contains(it.key()))
+            return false;
+        const QList<QList<QVariant>>& rows = x.values[it.key()];
+        if (rows.size() != it->rows)
+            return false;
+        for (const QList<QVariant>& row : rows) {
+            if (row.size() != it->fields.size())
+                return false;
+        }
+    }
+    return x.dhcpReadsLeft >= 0;
+}
+bool Valid(const TEmuNotificationsState& x)
+{
+    return x.nextNumber >= 0 && x.blockSize >= 0 && x.readIndex >= 0 && x.readIndex <= x.queue.size()
+        && x.readOffset >= 0
+        && (x.readIndex == x.queue.size() ? x.readOffset == 0 : x.readOffset < qMax<qsizetype>(1, x.queue[x.readIndex].data.size()));
+}
+// Counts a register can reach (and arithmetic on them cannot overflow).
+bool Valid(const TEmuFiscalMemoryState& x)
+{
+    const auto count = [](int n) { return n >= 0 && n <= 1000000; };
+    return count(x.registrations) && count(x.maxRegistrations) && count(x.capacity);
+}
+bool Valid(const TEmuReceiptState& x)
+{
+    return x.checkType >= 0 && x.checkType <= 3;
+}
+bool Valid(const TEmuDeviceConfig& x)
+{
+    return (x.preset == TEmuPreset::Base || x.preset == TEmuPreset::T || x.preset == TEmuPreset::Legacy)
+        && int(x.fnPhase) >= int(TEmuFNPhase::Fresh) && int(x.fnPhase) <= int(TEmuFNPhase::TransferDone)
+        && x.comNumber >= 0 && x.comNumber <= 65535;
+}
+bool Valid(const TEmuPaperItem& x)
+{
+    return int(x.kind) <= int(TEmuPaperItem::TKind::DocumentEnd) && int(x.station) <= int(TEmuStation::Slip);
+}
+
 namespace {
 
 template <typename S>
 void SavePlain(const TEmuFamilyState& state, TEmuStateWriter& out)
 {
-    TOut io(out.data);
-    io.item(const_cast<S&>(static_cast<const S&>(state)));
+    TOut(out.data).item(static_cast<const S&>(state));
 }
 
 template <typename S>
 bool LoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
 {
-    TIn io(in.data);
-    io.item(static_cast<S&>(state));
-    return in.data.status() == QDataStream::Ok;
+    TIn(in.data).item(static_cast<S&>(state));
+    return in.data.ok();
 }
 
 void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
@@ -343,10 +555,7 @@ void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
 bool LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
 {
     auto& s = static_cast<TEmuReceiptState&>(state);
-    LoadPlain<TEmuReceiptState>(state, in);
-    Growing(in, s.session);
-    Growing(in, s.sessionItems);
-    return in.data.status() == QDataStream::Ok;
+    return LoadPlain<TEmuReceiptState>(state, in) && Growing(in, s.session) && Growing(in, s.sessionItems);
 }
 
 // The fiscal storage: its phase, session and open document, and of its archive the last
@@ -384,13 +593,27 @@ bool LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
     TIn io(in.data);
     FNFields(io, s);
     s.lastCache.reset();
-    return in.data.status() == QDataStream::Ok && FNInRange(s) && EmuFN::ArchiveAgrees(s);
+    return in.data.ok() && FNInRange(s) && EmuFN::ArchiveAgrees(s);
+}
+
+// A new state of the family, or a copy of the one in use.
+template <typename S>
+std::unique_ptr<TEmuFamilyState> Make(TEmuDevice& device, const TEmuFamilyState* like)
+{
+    if constexpr (std::is_copy_constructible_v<S>) {
+        if (like)
+            return std::make_unique<S>(static_cast<const S&>(*like));
+    }
+    if constexpr (std::is_constructible_v<S, TEmuDevice&>)
+        return std::make_unique<S>(device);
+    else
+        return std::make_unique<S>(device.config());
 }
 
 template <typename S>
-TEmuStateCodec Plain(const char* family)
+void Assign(TEmuFamilyState& to, TEmuFamilyState&& from)
 {
-    return {family, &SavePlain<S>, &LoadPlain<S>};
+    static_cast<S&>(to) = std::move(static_cast<S&>(from));
 }
 
 struct TRegistry {
@@ -398,35 +621,36 @@ struct TRegistry {
     std::map<std::type_index, size_t> byType;
 
     template <typename S>
-    void add(TEmuStateCodec codec)
+    void add(const char* family, void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &SavePlain<S>,
+        bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &LoadPlain<S>)
     {
         byType[std::type_index(typeid(S))] = codecs.size();
-        codecs.push_back(codec);
+        codecs.push_back({family, &typeid(S), save, load, &Make<S>, &Assign<S>});
     }
 
     TRegistry()
     {
-        add<TEmuConfigRecord>(Plain<TEmuConfigRecord>("config"));
-        add<TEmuTablesState>(Plain<TEmuTablesState>("tables"));
-        add<TEmuModelParamsState>(Plain<TEmuModelParamsState>("model parameters"));
-        add<TEmuFNState>({"fiscal storage", &SaveFN, &LoadFN});
-        add<TEmuReceiptState>({"receipts", &SaveReceipts, &LoadReceipts});
-        add<TEmuRegistersState>(Plain<TEmuRegistersState>("registers"));
-        add<TEmuGoodsState>(Plain<TEmuGoodsState>("goods"));
-        add<TEmuPaperState>(Plain<TEmuPaperState>("paper and fonts"));
-        add<TEmuNotificationsState>(Plain<TEmuNotificationsState>("notifications"));
-        add<TEmuOFDState>(Plain<TEmuOFDState>("ofd"));
-        add<TEmuFiscalMemoryState>(Plain<TEmuFiscalMemoryState>("fiscal memory"));
-        add<TEmuTaxOfficerState>(Plain<TEmuTaxOfficerState>("tax officer"));
-        add<TEmuConnectionState>(Plain<TEmuConnectionState>("connection"));
-        add<TEmuRawState>(Plain<TEmuRawState>("raw commands"));
-        add<TEmuBarcodesState>(Plain<TEmuBarcodesState>("barcode blocks"));
-        add<TEmuServiceState>(Plain<TEmuServiceState>("service"));
-        add<TEmuDateTimeState>(Plain<TEmuDateTimeState>("clock"));
-        add<TEmuFirmwareState>(Plain<TEmuFirmwareState>("firmware and sd card"));
-        add<TEmuStatusState>(Plain<TEmuStatusState>("status"));
-        add<TEmuMarkingState>(Plain<TEmuMarkingState>("marking"));
-        add<TEmuGraphicsState>(Plain<TEmuGraphicsState>("graphics"));
+        add<TEmuConfigRecord>("config");
+        add<TEmuTablesState>("tables");
+        add<TEmuModelParamsState>("model parameters");
+        add<TEmuFNState>("fiscal storage", &SaveFN, &LoadFN);
+        add<TEmuReceiptState>("receipts", &SaveReceipts, &LoadReceipts);
+        add<TEmuRegistersState>("registers");
+        add<TEmuGoodsState>("goods");
+        add<TEmuPaperState>("paper and fonts");
+        add<TEmuNotificationsState>("notifications");
+        add<TEmuOFDState>("ofd");
+        add<TEmuFiscalMemoryState>("fiscal memory");
+        add<TEmuTaxOfficerState>("tax officer");
+        add<TEmuConnectionState>("connection");
+        add<TEmuRawState>("raw commands");
+        add<TEmuBarcodesState>("barcode blocks");
+        add<TEmuServiceState>("service");
+        add<TEmuDateTimeState>("clock");
+        add<TEmuFirmwareState>("firmware and sd card");
+        add<TEmuStatusState>("status");
+        add<TEmuMarkingState>("marking");
+        add<TEmuGraphicsState>("graphics");
     }
 };
 
@@ -450,6 +674,14 @@ const std::vector<TEmuStateCodec>& EmuStateCodecs()
     return Registry().codecs;
 }
 
+const TEmuStateCodec* EmuStateCodecNamed(const QString& family)
+{
+    for (const TEmuStateCodec& codec : Registry().codecs)
+        if (family == QLatin1String(codec.family))
+            return &codec;
+    return nullptr;
+}
+
 // ---- One fiscal document ----
 
 namespace {
@@ -469,18 +701,17 @@ bool DocumentInRange(const TEmuFNDocument& x)
 
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document)
 {
-    return EmuEncode([&](QDataStream& stream) { TOut(stream).item(const_cast<TEmuFNDocument&>(document)); });
+    return EmuEncode([&](TEmuBytesOut& out) { TOut(out).item(document); });
 }
 
 bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document)
 {
     TEmuFNDocument fresh;
-    bool whole = false;
-    const bool read = EmuDecode(bytes, [&](QDataStream& stream) {
-        TIn(stream).item(fresh);
-        whole = stream.atEnd();
+    const bool whole = EmuDecode(bytes, [&](TEmuBytesIn& in) {
+        TIn(in).item(fresh);
+        return in.ok();
     });
-    if (!read || !whole || !DocumentInRange(fresh))
+    if (!whole || !DocumentInRange(fresh))
         return false;
     document = std::move(fresh);
     return true;

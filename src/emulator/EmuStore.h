@@ -7,18 +7,30 @@
 //                                              world's own row (key "world"); the version grows
 //                                              with every call that changed something
 //   records(device, family, version, data)     one per family state record: "I" and the
-//                                              record, or "C" when it is kept in pieces (list
-//                                              -1 of rows, so that a change rewrites the piece
-//                                              it falls in); empty: the family was reset
-//   rows(device, family, list, idx, data)      lists that only grow (the fiscal archive, the
-//                                              session's receipts), one row per element
+//                                              record, or "C", the number of pieces and the
+//                                              length when it is kept in pieces (list -1 of
+//                                              rows, so that a change rewrites the piece it
+//                                              falls in); empty: the family was reset
+//   rows(device, family, list, idx, data)      lists that only grow (the session's receipts),
+//                                              one row per element, numbered from 0; the
+//                                              record holds each list's length
+// An older layout is brought up by its upgrade step in one transaction; a layout with no step
+// up, or a newer one, is damage (below).
 //
 // Every register call runs in one IMMEDIATE transaction: it reads the device's version first
-// (another program may have moved it) and commits what the call changed before it returns, so
-// that a document made by a call is in the file when the call returns and no two programs
-// issue the same number. WAL journal with synchronous=NORMAL: a commit is in the log before
-// the call returns, which survives a killed process (the log is replayed at the next open); a
-// power loss may lose the last commits but never damages the file.
+// (another program may have moved it) and commits what the call changed before it answers, so
+// that a document made by a call is in the file when the call answers success and no two
+// programs issue the same number. A call whose commit failed answers an error and its changes
+// are rolled back. WAL journal with synchronous=NORMAL and the default automatic checkpoint: a
+// commit is in the log before the call returns, which survives a killed process; a power loss
+// may lose the last commits but never damages the file.
+//
+// Opening never presumes damage. A file that is busy, read-only, on a full disk or in a folder
+// that cannot be written is left as it is: the store is unavailable, every transaction fails
+// with the reason, and each one tries again, so that the register works once the cause is gone.
+// Only proof (not a database, a record that fails decoding, a newer layout or one with no step
+// up, an empty file) marks the store damaged; its owner then puts the file aside and starts a
+// new one. A store whose file was put aside or replaced under it never writes it again.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -35,8 +47,10 @@ struct sqlite3_stmt;
 class TEmuStore {
 public:
     // The layout this program writes; a store of a newer layout is refused, never misread.
-    static constexpr int Layout = 1;
+    static constexpr int Layout = 2;
     static constexpr int ApplicationId = 0x4C6D4552;
+    // The damage() of an existing file of no bytes at all.
+    static constexpr const char* EmptyFile = "the file is empty";
 
     ~TEmuStore();
     TEmuStore(const TEmuStore&) = delete;
@@ -44,24 +58,49 @@ public:
 
     // A private store in memory: nothing is written to disk.
     static std::shared_ptr<TEmuStore> inMemory();
-    // The store in a file (its folder is made). A file that does not open, is damaged, is not a
-    // register store or was written by a newer layout is renamed aside and a new store started
-    // in its place; `aside` then receives the name it was kept under (else it is cleared).
-    // Null only when not even a new file can be made there (`error` says why).
-    static std::shared_ptr<TEmuStore> openFile(const QString& path, QString* aside = nullptr, QString* error = nullptr);
+    // The store in a file (its folder is made). Never null and never renames anything: see
+    // available(), problem() and damaged() for what was found.
+    static std::shared_ptr<TEmuStore> openFile(const QString& path);
     // The file both programs keep the registers' memory in, under the user's data folder.
     static QString defaultPath();
+    // How long a transaction waits for another program's (15 s; tests shorten it). The
+    // default applies to stores opened afterwards.
+    static void setDefaultBusyTimeout(int ms);
+    void setBusyTimeout(int ms);
 
     // The file, or empty for a store in memory.
     const QString& fileName() const { return FFileName; }
     bool inMemoryOnly() const { return FFileName.isEmpty(); }
 
+    // The file is open and usable now.
+    bool available() const;
+    // Why the file cannot be used now, in Russian (empty: it can).
+    QString problem() const;
+    // Proof of damage was found: the file is no longer written; its owner puts it aside.
+    bool damaged() const;
+    QString damage() const;
+    // The file was put aside or replaced under this store: it is no longer written.
+    bool replaced() const;
+    // A record read from the store failed decoding or validation.
+    void markDamaged(const QString& why);
+    // Closes a damaged store and keeps its file (and log) beside itself under a dated name,
+    // which it returns; empty when it could not be moved (`error` says why).
+    QString putAside(QString* error = nullptr);
+
     // A write transaction (waits while another program holds the store, up to a time-out);
-    // false when it could not be taken. Nested calls join the open transaction. The connection's
-    // lock is held from begin() to the matching commit(): pair them even when begin() failed.
+    // false when it could not be taken (error() says why). Nested calls join the open
+    // transaction. The connection's lock is held from begin() to the matching commit() or
+    // rollback(): pair them even when begin() failed.
     bool begin();
-    // Commits (the outermost call); false when the commit failed (the changes are rolled back).
+    // Commits (the outermost call); false when anything within the transaction or the commit
+    // failed: the changes are then rolled back and error() tells the first failure.
     bool commit();
+    // Abandons the transaction (the outermost call rolls it back).
+    void rollback();
+    // The last failure of begin() or commit(), as a Russian sentence for the register's answer.
+    QString error() const;
+    // The open transaction has failed (a statement in it did): nothing more runs in it.
+    bool failed() const;
 
     // Devices: the version (0 for a device the store does not know).
     quint64 version(const QString& device);
@@ -69,21 +108,19 @@ public:
     // Forgets a device: its row, its records and rows.
     void removeDevice(const QString& device);
 
-    // Records of a device.
+    // Records of a device; false when there is none (or it could not be read).
     bool record(const QString& device, const QString& family, QByteArray& data, quint64& version);
     void putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data);
     // The families whose record was written after `version`.
     QList<QString> changedSince(const QString& device, quint64 version);
 
-    // Rows of a growing list.
-    QList<QByteArray> rows(const QString& device, const QString& family, int list);
+    // Rows of a growing list, as (index, bytes) in index order; false when they could not be read.
+    bool rows(const QString& device, const QString& family, int list, QList<QPair<qint64, QByteArray>>& result);
     void putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data);
     // Removes the rows from `index` on.
     void removeRows(const QString& device, const QString& family, int list, qint64 fromIndex);
 
-    // The last error of the connection (empty: none so far).
-    QString lastError() const;
-    // The first failure to keep something, once: the user is told about it a single time.
+    // A failure the user has not been told about yet, once per run of failures.
     QString takeFailure();
 
     // ---- Fiscal documents ----
@@ -121,25 +158,40 @@ public:
     static quint64 documentRowsRead();
 
 private:
-    explicit TEmuStore(sqlite3* db, QString fileName);
+    enum class TCondition { Open, Unavailable, Damaged, Gone };
+    explicit TEmuStore(QString fileName);
     using TValue = std::variant<QString, QByteArray, qint64>;
     sqlite3_stmt* statement(const char* sql);
     // The statement with its parameters bound in order (texts, blobs and numbers).
     sqlite3_stmt* query(const char* sql, std::initializer_list<TValue> values);
-    // Steps through the statement's rows, then resets it.
+    // Steps through the statement's rows, then resets it; false when it failed.
     template <typename Fn>
-    void eachRow(sqlite3_stmt* stmt, Fn fn);
-    bool exec(const char* sql);
+    bool eachRow(sqlite3_stmt* stmt, Fn fn);
     bool step(sqlite3_stmt* stmt);
-    void fail(const char* what);
-    static sqlite3* openPrepared(const QString& path, QString& why);
+    void fail(const char* what, int code);
+    // Opens the file when it is not open; true when it is usable.
+    bool ensureOpen();
+    bool tryOpen();
+    void close(bool checkpoint);
+    // The path still names the file this store opened.
+    bool sameFile() const;
+    bool rawExec(const char* sql);
+    bool finish(bool keep);
 
     sqlite3* FDb = nullptr;
     QString FFileName;
-    std::recursive_mutex FLock;
+    mutable std::recursive_mutex FLock;
     int FDepth = 0;
+    bool FTxOk = false;
+    bool FAbandoned = false;
+    int FBusyMs;
     QHash<const char*, sqlite3_stmt*> FStatements;
+    TCondition FCondition = TCondition::Unavailable;
+    QString FProblem;
+    QString FDamage;
     QString FError;
+    quint64 FDeviceId = 0;
+    quint64 FInode = 0;
     bool FFailureTold = false;
     std::atomic<bool> FFailed{false};
 };

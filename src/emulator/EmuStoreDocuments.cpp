@@ -35,7 +35,7 @@ TEmuStore::TRead TEmuStore::document(const QString& device, qint64 number, TDocu
         row = RowOf(stmt);
         read = TRead::Found;
     } else if (rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt));
+        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
         read = TRead::Failed;
     }
     sqlite3_reset(stmt);
@@ -56,7 +56,7 @@ TEmuStore::TRead TEmuStore::nextDocumentInSession(const QString& device, qint64 
         row = RowOf(stmt);
         read = TRead::Found;
     } else if (rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt));
+        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
         read = TRead::Failed;
     }
     sqlite3_reset(stmt);
@@ -72,7 +72,7 @@ TEmuStore::TRead TEmuStore::hasDocument(const QString& device, qint64 number)
     const int rc = sqlite3_step(stmt);
     TRead read = rc == SQLITE_ROW ? TRead::Found : TRead::Missing;
     if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt));
+        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
         read = TRead::Failed;
     }
     sqlite3_reset(stmt);
@@ -119,7 +119,7 @@ qint64 TEmuStore::firstUnconfirmed(const QString& device)
     if (rc == SQLITE_ROW) {
         number = sqlite3_column_int64(stmt, 0);
     } else if (rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt));
+        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
         number = -1;
     }
     sqlite3_reset(stmt);
@@ -135,10 +135,8 @@ bool TEmuStore::removeDocuments(const QString& device)
 
 void TEmuStore::documentDamaged(const QString& device, qint64 number, const QString& why)
 {
-    std::lock_guard guard(FLock);
-    FError = QStringLiteral("Память ККТ %1 повреждена: фискальный документ %2 не читается (%3)").arg(device).arg(number).arg(why);
-    FFailed = true;
-    qWarning("The emulated registers' memory: %s", qPrintable(FError));
+    // Proof of damage: the file is put aside once the call has ended.
+    markDamaged(QStringLiteral("%1: the fiscal document %2: %3").arg(device).arg(number).arg(why));
 }
 
 quint64 TEmuStore::documentRowsRead()

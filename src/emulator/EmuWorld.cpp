@@ -4,6 +4,7 @@
 #include "emulator/EmuStateCodec.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
+#include "emulator/families/emuFN.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,31 +62,43 @@ const QString LogicalDevicesFamily = QStringLiteral("logical devices");
 
 QByteArray LogicalDevicesBytes(const TEmuLogicalDevices& devices)
 {
-    return EmuEncode([&](QDataStream& out) {
-        out << qint32(devices.active) << qint32(devices.records.size());
-        for (const TEmuLogicalDevice& d : devices.records)
-            out << qint32(d.number) << d.name << qint32(d.baudRate) << qint32(d.comNumber) << d.computerName
-                << qint32(d.timeout);
+    return EmuEncode([&](TEmuBytesOut& out) {
+        out.i64(devices.active);
+        out.i64(devices.records.size());
+        for (const TEmuLogicalDevice& d : devices.records) {
+            out.i64(d.number);
+            out.bytes(d.name.toUtf8());
+            out.i64(d.baudRate);
+            out.i64(d.comNumber);
+            out.bytes(d.computerName.toUtf8());
+            out.i64(d.timeout);
+        }
     });
 }
 
+// False when the bytes are not a whole, sound record (the caller's devices are then untouched).
 bool ReadLogicalDevices(const QByteArray& bytes, TEmuLogicalDevices& devices)
 {
     TEmuLogicalDevices read;
-    const bool ok = EmuDecode(bytes, [&](QDataStream& in) {
-        qint32 active = 0, count = 0;
-        in >> active >> count;
-        for (qint32 i = 0; i < count && in.status() == QDataStream::Ok; ++i) {
+    const auto number = [](TEmuBytesIn& in, int& value, qint64 min, qint64 max) {
+        const qint64 n = in.i64();
+        in.check(n >= min && n <= max);
+        value = int(n);
+    };
+    const bool ok = EmuDecode(bytes, [&](TEmuBytesIn& in) {
+        number(in, read.active, 0, 1000000);
+        const qsizetype count = in.count(48);
+        for (qsizetype i = 0; i < count && in.ok(); ++i) {
             TEmuLogicalDevice d;
-            qint32 number = 0, baudRate = 0, comNumber = 0, timeout = 0;
-            in >> number >> d.name >> baudRate >> comNumber >> d.computerName >> timeout;
-            d.number = number;
-            d.baudRate = baudRate;
-            d.comNumber = comNumber;
-            d.timeout = timeout;
+            number(in, d.number, 0, 1000000);
+            d.name = QString::fromUtf8(in.bytes());
+            number(in, d.baudRate, 0, 1000000);
+            number(in, d.comNumber, 0, 255);
+            d.computerName = QString::fromUtf8(in.bytes());
+            number(in, d.timeout, 0, 1000000000);
             read.records.append(d);
         }
-        read.active = active;
+        return in.ok();
     });
     if (!ok)
         return false;
@@ -113,51 +126,90 @@ TEmuWorld::TEmuWorld()
     reset();
 }
 
-QString TEmuWorld::openStore()
+std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
+    const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store)
 {
-    FDevices.clear();
-    FStore.reset();
-    FWorldVersion = 0;
-    FLogicalSaved.clear();
-    if (FConfig.storeFile.isEmpty()) {
-        FStore = TEmuStore::inMemory();
+    QString key = QStringLiteral("COM%1").arg(config.comNumber);
+    for (const auto& device : devices)
+        if (device->storeKey() == key)
+            key += QStringLiteral("#%1").arg(id);
+    return std::make_shared<TEmuDevice>(id, config, store, key);
+}
+
+QString TEmuWorld::openStore(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
+    QList<std::shared_ptr<TEmuDevice>>& devices)
+{
+    const auto make = [&] {
+        devices.clear();
+        int id = 0;
+        for (const auto& device : config.devices)
+            devices.append(makeDevice(devices, id++, device, store));
+    };
+    if (config.storeFile.isEmpty()) {
+        store = TEmuStore::inMemory();
+        make();
         return {};
     }
-    QString aside;
-    QString error;
-    FStore = TEmuStore::openFile(FConfig.storeFile, &aside, &error);
-    if (!FStore) {
-        FStore = TEmuStore::inMemory();
-        return QStringLiteral("Не удалось открыть память эмулятора ККТ «%1»: %2.\n"
-                              "Состояние ККТ не будет сохранено после выхода из программы.")
-            .arg(QDir::toNativeSeparators(FConfig.storeFile), error);
-    }
-    if (!aside.isEmpty())
-        return QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
-                              "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
-            .arg(QDir::toNativeSeparators(aside));
+    store = TEmuStore::openFile(config.storeFile);
+    // Making the devices reads what the store holds of them: damage may be found there too.
+    make();
+    if (store->damaged())
+        return setAside(config, store, devices);
+    if (!store->available())
+        return QStringLiteral("Память эмулятора ККТ «%1» сейчас недоступна: %2.\n"
+                              "Файл не изменён. Пока причина не устранена, ККТ отвечает на вызовы ошибкой.")
+            .arg(QDir::toNativeSeparators(config.storeFile), store->problem());
     return {};
 }
 
-std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(int id, const TEmuDeviceConfig& config)
+QString TEmuWorld::setAside(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
+    QList<std::shared_ptr<TEmuDevice>>& devices)
 {
-    QString key = QStringLiteral("COM%1").arg(config.comNumber);
-    for (const auto& device : FDevices)
-        if (device->storeKey() == key)
-            key += QStringLiteral("#%1").arg(id);
-    return std::make_shared<TEmuDevice>(id, config, FStore, key);
+    const bool empty = store->damage() == QLatin1String(TEmuStore::EmptyFile);
+    QString error;
+    devices.clear();
+    const QString kept = store->putAside(&error);
+    const QString file = QDir::toNativeSeparators(config.storeFile);
+    if (kept.isEmpty()) {
+        TEmuWorldConfig memory = config;
+        memory.storeFile.clear();
+        openStore(memory, store, devices);
+        return QStringLiteral("Память эмулятора ККТ «%1» повреждена, и её не удалось сохранить отдельно: %2.\n"
+                              "Начата работа с новой ККТ; её состояние не будет сохранено после выхода из программы.")
+            .arg(file, error);
+    }
+    const QString notice = empty
+        ? QStringLiteral("Файл памяти эмулятора ККТ «%1» оказался пустым. Он сохранён в файле «%2»; "
+                         "начата работа с новой ККТ.")
+              .arg(file, QDir::toNativeSeparators(kept))
+        : QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
+                         "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
+              .arg(QDir::toNativeSeparators(kept));
+    // A new file is never found damaged again; anything else about it is told too.
+    store = TEmuStore::openFile(config.storeFile);
+    for (int id = 0; id < config.devices.size(); ++id)
+        devices.append(makeDevice(devices, id, config.devices[id], store));
+    if (!store->available())
+        return notice + QStringLiteral("\nНовая память ККТ сейчас недоступна: %1.").arg(store->problem());
+    return notice;
 }
 
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
-    QString notice;
+    std::lock_guard replacing(FReplaceLock);
+    // The store and its devices are made before the world's lock is taken (lock order).
+    std::shared_ptr<TEmuStore> store;
+    QList<std::shared_ptr<TEmuDevice>> devices;
+    const QString notice = openStore(config, store, devices);
+    QList<std::shared_ptr<TEmuDevice>> oldDevices;
+    std::shared_ptr<TEmuStore> oldStore;
     {
         std::lock_guard guard(FLock);
         FConfig = std::move(config);
-        notice = openStore();
-        int id = 0;
-        for (const auto& device : FConfig.devices)
-            FDevices.append(makeDevice(id++, device));
+        oldDevices = std::exchange(FDevices, devices);
+        oldStore = std::exchange(FStore, store);
+        FWorldVersion = 0;
+        FLogicalSaved.clear();
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
         FLogicalDevices = {};
@@ -180,6 +232,40 @@ void TEmuWorld::reset(TEmuWorldConfig config)
         EmuUi().showStoreNotice(notice);
 }
 
+void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
+{
+    std::lock_guard replacing(FReplaceLock);
+    TEmuWorldConfig config;
+    {
+        std::lock_guard guard(FLock);
+        if (FStore != failed)
+            return; // another thread did it
+        config = FConfig;
+    }
+    std::shared_ptr<TEmuStore> store = failed;
+    QList<std::shared_ptr<TEmuDevice>> devices;
+    QString notice;
+    if (failed->damaged()) {
+        notice = setAside(config, store, devices);
+    } else {
+        // Another program put the file aside or replaced it: the registers go on with the new one.
+        notice = QStringLiteral("Файл памяти эмулятора ККТ был заменён другой программой; работа продолжена с ним.");
+        const QString more = openStore(config, store, devices);
+        if (!more.isEmpty())
+            notice += QLatin1Char('\n') + more;
+    }
+    QList<std::shared_ptr<TEmuDevice>> oldDevices;
+    {
+        std::lock_guard guard(FLock);
+        oldDevices = std::exchange(FDevices, devices);
+        FStore = store;
+        FWorldVersion = 0;
+        FLogicalSaved.clear();
+        ++FGeneration;
+    }
+    EmuUi().showStoreNotice(notice);
+}
+
 std::shared_ptr<TEmuStore> TEmuWorld::store() const
 {
     std::lock_guard guard(FLock);
@@ -192,7 +278,7 @@ QString TEmuWorld::storeLocation() const
     return FStore ? FStore->fileName() : QString();
 }
 
-void TEmuWorld::resetDeviceToFactory(int index)
+QString TEmuWorld::resetDeviceToFactory(int index)
 {
     std::shared_ptr<TEmuDevice> device;
     TEmuDeviceConfig factory;
@@ -204,7 +290,11 @@ void TEmuWorld::resetDeviceToFactory(int index)
         factory = index < FConfig.devices.size() ? FConfig.devices[index] : device->config();
     }
     factory.fnPhase = TEmuFNPhase::Fresh;
-    device->resetTo(factory);
+    // The device's lock, then its store's transaction: the order of a register call.
+    TEmuDeviceLock lock(device->mutex());
+    // A new fiscal storage, never the one it had.
+    factory.fnSerial = EmuFN::NextSerial(EmuFN::Serial(*device));
+    return device->resetTo(factory) ? QString() : device->callError();
 }
 
 TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
@@ -218,8 +308,12 @@ TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld
         return;
     QByteArray bytes;
     quint64 recordVersion = 0;
-    if (store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion) && ReadLogicalDevices(bytes, FWorld.FLogicalDevices))
-        FWorld.FLogicalSaved = bytes;
+    if (store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion)) {
+        if (ReadLogicalDevices(bytes, FWorld.FLogicalDevices))
+            FWorld.FLogicalSaved = bytes;
+        else
+            store.markDamaged(QStringLiteral("the record of the logical devices fails its checks"));
+    }
     FWorld.FWorldVersion = version;
 }
 
@@ -267,10 +361,20 @@ TEmuDevice& TEmuWorld::device(int index) const
 
 TEmuDevice& TEmuWorld::addDevice(TEmuDeviceConfig config)
 {
+    std::lock_guard replacing(FReplaceLock);
+    QList<std::shared_ptr<TEmuDevice>> devices;
+    std::shared_ptr<TEmuStore> store;
+    {
+        std::lock_guard guard(FLock);
+        devices = FDevices;
+        store = FStore;
+    }
+    // Made outside the world's lock: making it reads the store (lock order).
+    auto device = makeDevice(devices, int(devices.size()), config, store);
     std::lock_guard guard(FLock);
-    FDevices.append(makeDevice(int(FDevices.size()), config));
+    FDevices.append(device);
     FConfig.devices.append(config);
-    return *FDevices.last();
+    return *device;
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::deviceOnPort(int comNumber) const

@@ -100,9 +100,13 @@ public:
     // The registers' memory: the store, and where it is kept (empty: in memory only).
     std::shared_ptr<TEmuStore> store() const;
     QString storeLocation() const;
-    // Back to a new register: the device forgets everything it kept (a new fiscal storage, not
-    // fiscalised) and starts from its configuration as this program made it.
-    void resetDeviceToFactory(int index);
+    // Back to a new register: the device forgets everything it kept (a new fiscal storage with
+    // a new serial, not fiscalised) and starts from its configuration as this program made it.
+    // Empty when done; else why not (in Russian), and nothing changed.
+    QString resetDeviceToFactory(int index);
+    // After a call found the store damaged or its file replaced: puts a damaged file aside,
+    // starts the registers on a new file and tells the user (once, whichever thread comes first).
+    void replaceStore(const std::shared_ptr<TEmuStore>& failed);
 
     // The emulated serial-port lister: each device's port, then the configured decoys.
     QList<TEmuPortRecord> serialPorts() const;
@@ -141,10 +145,19 @@ private:
     };
 
     void releasePort(int comNumber);
-    // Opens the configured store; the notice to show the user when it had to be started anew.
-    QString openStore();
-    std::shared_ptr<TEmuDevice> makeDevice(int id, const TEmuDeviceConfig& config);
+    // Opens the configured store and makes the devices on it (no world lock held: the store's
+    // transactions come before the world's lock); the notice to show the user, if any.
+    static QString openStore(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
+        QList<std::shared_ptr<TEmuDevice>>& devices);
+    // Puts a damaged store's file aside and opens a new one with the devices; the notice.
+    static QString setAside(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
+        QList<std::shared_ptr<TEmuDevice>>& devices);
+    static std::shared_ptr<TEmuDevice> makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
+        const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store);
 
+    // Serialises what replaces the store or the devices (reset, addDevice, replaceStore); taken
+    // before any other lock.
+    std::mutex FReplaceLock;
     mutable std::mutex FLock;
     TEmuWorldConfig FConfig;
     QList<std::shared_ptr<TEmuDevice>> FDevices;

@@ -10,8 +10,12 @@
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"
 
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <functional>
+#include <optional>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -95,17 +99,15 @@ bool RecordLoads(TEmuDevice& device, const std::function<void(TEmuFNState&)>& pr
     TEmuFNState& kept = device.state<TEmuFNState>();
     TEmuFNState changed(kept);
     prepare(changed);
-    const QByteArray bytes = EmuEncode([&](QDataStream& stream) {
-        TEmuStateWriter writer(stream);
+    const QByteArray bytes = EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
         codec->save(changed, writer);
     });
     TEmuFNState fresh(kept);
-    bool loaded = false;
-    EmuDecode(bytes, [&](QDataStream& stream) {
-        TEmuStateReader reader(stream, {});
-        loaded = codec->load(fresh, reader);
+    return EmuDecode(bytes, [&](TEmuBytesIn& in) {
+        TEmuStateReader reader(in, {});
+        return codec->load(fresh, reader);
     });
-    return loaded;
 }
 
 } // namespace
@@ -315,8 +317,54 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
         {"the registration's row missing", "DELETE FROM documents WHERE number=1", 1},
         {"the registration's number on a receipt", "UPDATE documents SET data=(SELECT data FROM documents WHERE number=4) WHERE number=1", 1},
     };
+    // Each way to the document, on a register whose file holds that damage: the answer and
+    // whether the damage was found on the way.
+    struct TWay {
+        const char* what;
+        std::function<std::optional<int>(TEmuDevice&, TFendrix&, const TCase&)> run;
+    };
+    const TWay ways[] = {
+        {"the lookup of the register itself", [](TEmuDevice& device, TFendrix&, const TCase& c) -> std::optional<int> {
+             const TEmuFNFound found = c.number == 1 ? EmuFN::Registration(device, 1) : EmuFN::Document(device, c.number);
+             EXPECT_FALSE(found);
+             EXPECT_TRUE(found.description().contains(QStringLiteral("повреждена"))) << found.description().toStdString();
+             return found ? 0 : found.code();
+         }},
+        {"FNFindDocument", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+             driver.setDocumentNumber(c.number);
+             const int result = driver.FNFindDocument();
+             EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
+             return result;
+         }},
+        {"FNRequestFiscalDocumentTLV", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+             driver.setDocumentNumber(c.number);
+             return driver.FNRequestFiscalDocumentTLV();
+         }},
+        {"DBFindDocument", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+             driver.setDocumentNumber(c.number);
+             return driver.DBFindDocument();
+         }},
+        {"the session's walk or the registration's results", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+             if (c.number == 1)
+                 return driver.FNGetFiscalizationResult();
+             driver.setSessionNumber(1);
+             EXPECT_EQ(driver.DBQueryDocumentsInSession(), 0);
+             int result = 0;
+             while ((result = driver.DBGetNextDocument()) == 0) {
+             }
+             return result;
+         }},
+        {"a receipt closed against the registration", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+             if (c.number != 1)
+                 return std::nullopt;
+             driver.setCheckType(0);
+             EXPECT_EQ(driver.OpenCheck(), 0);
+             driver.setSumm1(Currency::fromRaw(10000));
+             driver.setTaxType(1);
+             return driver.FNCloseCheckEx();
+         }},
+    };
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.what);
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("registers.db"));
         {
@@ -327,42 +375,42 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
         }
         ResetEmuWorld();
         Sql(file, c.sql);
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+        const QByteArray bytes = damaged.readAll();
+        damaged.close();
+        for (const TWay& way : ways) {
+            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.what), QLatin1String(way.what)).toStdString());
+            for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+                QFile::remove(folder.filePath(name));
+            QFile copy(file);
+            ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+            copy.close();
 
-        auto setup = ResetEmuWorld(FileWorld(file));
-        TEmuDevice& device = setup.world.device();
-        TFendrix driver;
-        const TEmuFNFound found = c.number == 1 ? EmuFN::Registration(device, 1) : EmuFN::Document(device, c.number);
-        ASSERT_FALSE(found);
-        EXPECT_EQ(found.code(), EmuCode::FNFailure);
-        EXPECT_TRUE(found.description().contains(QStringLiteral("повреждена"))) << found.description().toStdString();
-        EXPECT_FALSE(setup.world.store()->takeFailure().isEmpty());
-
-        // Every way to that document answers the error with its reason.
-        driver.setDocumentNumber(c.number);
-        EXPECT_EQ(driver.FNFindDocument(), EmuCode::FNFailure);
-        EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
-        EXPECT_EQ(driver.FNRequestFiscalDocumentTLV(), EmuCode::FNFailure);
-        EXPECT_EQ(driver.DBFindDocument(), EmuCode::FNFailure);
-        if (c.number == 1) {
-            EXPECT_EQ(driver.FNGetFiscalizationResult(), EmuCode::FNFailure);
-            driver.setRegistrationNumber(1);
-            EXPECT_EQ(driver.FNGetFiscalizationResultByNumber(), EmuCode::FNFailure);
-            driver.setCheckType(0);
-            ASSERT_EQ(driver.OpenCheck(), 0);
-            driver.setSumm1(Currency::fromRaw(10000));
-            driver.setTaxType(1);
-            EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::FNFailure);
-        } else {
-            driver.setSessionNumber(1);
-            ASSERT_EQ(driver.DBQueryDocumentsInSession(), 0);
-            int result = 0;
-            while ((result = driver.DBGetNextDocument()) == 0) {
+            auto setup = ResetEmuWorld(FileWorld(file));
+            TFendrix driver;
+            const std::optional<int> result = way.run(setup.world.device(), driver, c);
+            if (!result)
+                continue;
+            // A missing receipt row is no gap the session's walk can see: it ends there.
+            const bool unseen = QByteArray(c.what) == "a missing row" && QByteArray(way.what).startsWith("the session");
+            if (unseen) {
+                EXPECT_EQ(result, EmuCode::EndOfWalk);
+                continue;
             }
-            EXPECT_EQ(result, c.number == 5 && QByteArray(c.what) == "a missing row" ? EmuCode::EndOfWalk : EmuCode::FNFailure);
+            EXPECT_EQ(result, EmuCode::FNFailure);
+            // The proof of damage puts the file aside, byte for byte, once a call has ended (damage
+            // found outside a call, by the register's own lookup, is told by the next call); a new
+            // register answers from then on.
+            driver.FNGetStatus();
+            EXPECT_EQ(driver.FNGetStatus(), 0);
+            const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+                                          .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+            ASSERT_EQ(aside.size(), 1);
+            QFile kept(folder.filePath(aside.first()));
+            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+            EXPECT_EQ(kept.readAll(), bytes);
         }
-        // The documents around it are whole.
-        EXPECT_EQ(Find(driver, 2), 0);
-        EXPECT_EQ(Find(driver, 11), 0);
     }
 }
 
@@ -492,11 +540,15 @@ TEST(EmuFNMemory, ANumberThatIsTakenIsRefusedNeverOverwritten)
     ASSERT_EQ(driver.CheckSubTotal(), 0);
     driver.setSumm1(driver.Summ1());
     driver.setTaxType(1);
-    EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::FNFailure);
-    EXPECT_TRUE(driver.ResultCodeDescription().startsWith(QStringLiteral("Не удалось сохранить фискальный документ 14")))
+    // The row past the last number proves the memory damaged: the receipt is not made, the row is
+    // not overwritten, and the file is put aside as it was.
+    EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::MemoryFailed);
+    EXPECT_TRUE(driver.ResultCodeDescription().startsWith(QStringLiteral("Не удалось сохранить память ККТ")))
         << driver.ResultCodeDescription().toStdString();
-    EXPECT_EQ(EmuFN::DocumentCount(device), 13);
-    EXPECT_EQ(SqlNumbers(file, "SELECT length(data) FROM documents WHERE number=14"), before);
-    driver.setDocumentNumber(14);
-    EXPECT_EQ(driver.FNFindDocument(), EmuCode::FNNoData);
+    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+                                  .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+    ASSERT_EQ(aside.size(), 1);
+    const QString kept = folder.filePath(aside.first());
+    EXPECT_EQ(SqlNumbers(kept, "SELECT length(data) FROM documents WHERE number=14"), before);
+    EXPECT_EQ(SqlNumbers(kept, "SELECT count(*) FROM documents"), QList<int>{14});
 }

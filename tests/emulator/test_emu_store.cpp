@@ -1,8 +1,12 @@
 // The emulated registers' memory: a store in a file outlives the world that wrote it, two
 // programs share it, a killed program loses no document whose call returned, and a store that
 // cannot be read is kept aside while a new register starts.
+#include "FaultyDisk.h"
 #include "ScriptedDialogs.h"
+#include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuStateCodec.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
@@ -22,6 +26,8 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <typeindex>
+#include <unistd.h>
 #include <sqlite3.h>
 
 namespace {
@@ -74,6 +80,42 @@ void SellReceipt(TFendrix& driver, const QList<qint64>& pricesInKopecks, int tag
     ASSERT_EQ(driver.FNCloseCheckEx(), 0);
 }
 
+// Sells a receipt as a cashier does, stopping at the first refusal (a receipt left open by a
+// refusal is cancelled); the refusal's code, or 0.
+int SellReceiptIfYouCan(TFendrix& driver, const QList<qint64>& pricesInKopecks)
+{
+    const auto refused = [&driver](int code) {
+        driver.CancelCheck();
+        return code;
+    };
+    driver.setCheckType(0);
+    if (int code = driver.OpenCheck(); code != 0) {
+        if (code != EmuCode::WrongReceiptState)
+            return code;
+        // Left open by an earlier refusal: cancelled, then opened again.
+        if ((code = driver.CancelCheck()) != 0 || (code = driver.OpenCheck()) != 0)
+            return code;
+    }
+    for (qint64 price : pricesInKopecks) {
+        driver.setCheckType(1);
+        driver.setPrice(Currency::fromRaw(price * 100));
+        driver.setQuantity(1);
+        driver.setTax1(1);
+        driver.setDepartment(2);
+        driver.setPaymentTypeSign(4);
+        driver.setPaymentItemSign(1);
+        driver.setSumm1Enabled(false);
+        driver.setStringForPrinting(QStringLiteral("Товар"));
+        if (const int code = driver.FNOperation(); code != 0)
+            return refused(code);
+    }
+    if (const int code = driver.CheckSubTotal(); code != 0)
+        return refused(code);
+    driver.setSumm1(driver.Summ1());
+    driver.setTaxType(1);
+    return driver.FNCloseCheckEx();
+}
+
 // What a document is, as far as another program can tell.
 void ExpectSameDocuments(const QList<TEmuFNDocument>& actual, const QList<TEmuFNDocument>& expected)
 {
@@ -92,6 +134,26 @@ void ExpectSameDocuments(const QList<TEmuFNDocument>& actual, const QList<TEmuFN
         EXPECT_EQ(actual[i].registration.inn, expected[i].registration.inn);
         EXPECT_EQ(actual[i].registration.rnm, expected[i].registration.rnm);
     }
+}
+
+// The fiscal storage's and the registers' counters of the session agree with the archive.
+void ExpectCountersAgree(TEmuDevice& device)
+{
+    const QList<TEmuFNDocument> archive = EmuFN::Archive(device);
+    for (qsizetype i = 0; i < archive.size(); ++i)
+        ASSERT_EQ(archive[i].number, i + 1) << "the archive has a gap or a repeat";
+    const TEmuFNState& fn = device.state<TEmuFNState>();
+    int receiptsInSession = 0;
+    Currency sales;
+    for (const TEmuFNDocument& doc : archive)
+        if (doc.type == EmuFN::FindReceipt && doc.sessionNumber == fn.sessionNumber) {
+            ++receiptsInSession;
+            sales = Currency::fromRaw(sales.raw() + doc.sum.raw());
+        }
+    EXPECT_EQ(fn.receiptNumber, receiptsInSession);
+    EXPECT_EQ(EmuRegisters::Operation(device, EmuReceipts::OpReceiptsSession), receiptsInSession);
+    EXPECT_EQ(EmuRegisters::Cash(device, EmuReceipts::CashTotalSession), sales);
+    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), receiptsInSession);
 }
 
 // Runs the second program to its end and gives its output lines.
@@ -190,7 +252,8 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
     EXPECT_EQ(Numbers(RunClient({file, QStringLiteral("sell"), QStringLiteral("2")}), QStringLiteral("receipt")),
         QList<int>({6, 7}));
 
-    // Both selling at once: each number once, none skipped.
+    // Both selling at once, forty receipts each. Whoever is first, each number is issued once
+    // and none is skipped; a program is refused only while the other's receipt is open (104).
     QProcess first, second;
     first.start(QStringLiteral(EMU_STORE_CLIENT), {file, QStringLiteral("sell"), QStringLiteral("40")});
     second.start(QStringLiteral(EMU_STORE_CLIENT), {file, QStringLiteral("sell"), QStringLiteral("40")});
@@ -199,17 +262,24 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
     const auto split = [](QProcess& p) { return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
-    QList<int> numbers = Numbers(split(first), QStringLiteral("receipt")) + Numbers(split(second), QStringLiteral("receipt"));
+    const QStringList firstLines = split(first), secondLines = split(second);
+    EXPECT_EQ(Numbers(firstLines, QStringLiteral("receipt")).size(), 40);
+    EXPECT_EQ(Numbers(secondLines, QStringLiteral("receipt")).size(), 40);
+    QList<int> numbers = Numbers(firstLines, QStringLiteral("receipt")) + Numbers(secondLines, QStringLiteral("receipt"));
     std::sort(numbers.begin(), numbers.end());
     QList<int> expected;
     for (int n = 8; n < 88; ++n)
         expected.append(n);
     EXPECT_EQ(numbers, expected);
+    for (int code : Numbers(firstLines + secondLines, QStringLiteral("refused")))
+        EXPECT_EQ(code, EmuCode::WrongReceiptState);
 
-    // The fiscal signs the other program read are those of the documents kept.
+    // The archive is numbered without a gap, the fiscal signs the other program read are those
+    // of the documents kept, and the counters agree with the archive.
     TEmuWorld world;
     world.reset(FileWorld(file));
-    const QList<TEmuFNDocument> archive = EmuFN::Archive(world.device());
+    TEmuDevice& device = world.device();
+    const QList<TEmuFNDocument> archive = EmuFN::Archive(device);
     ASSERT_EQ(archive.size(), 87);
     for (qsizetype i = 0; i < archive.size(); ++i)
         EXPECT_EQ(archive[i].number, i + 1);
@@ -219,6 +289,7 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
         const int number = line.section(QLatin1Char(' '), 1, 1).toInt();
         EXPECT_EQ(line.section(QLatin1Char(' '), 2, 2), QString::number(archive[number - 1].fiscalSign)) << number;
     }
+    ExpectCountersAgree(device);
 }
 
 TEST(EmuStore, AKilledProgramLosesNoDocumentWhoseCallReturned)
@@ -260,38 +331,102 @@ TEST(EmuStore, AKilledProgramLosesNoDocumentWhoseCallReturned)
             ASSERT_EQ(archive[i].number, i + 1);
         for (int number : returned)
             EXPECT_EQ(archive[number - 1].type, EmuFN::FindReceipt) << number;
-        const TEmuFNState& fn = device.state<TEmuFNState>();
-        int receiptsInSession = 0;
-        Currency sales;
-        for (const TEmuFNDocument& doc : archive)
-            if (doc.type == EmuFN::FindReceipt && doc.sessionNumber == fn.sessionNumber) {
-                ++receiptsInSession;
-                sales = Currency::fromRaw(sales.raw() + doc.sum.raw());
-            }
-        EXPECT_EQ(fn.receiptNumber, receiptsInSession);
-        EXPECT_EQ(EmuRegisters::Operation(device, EmuReceipts::OpReceiptsSession), receiptsInSession);
-        EXPECT_EQ(EmuRegisters::Cash(device, EmuReceipts::CashTotalSession), sales);
-        EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), receiptsInSession);
+        ExpectCountersAgree(device);
     }
 }
+
+namespace {
+
+// Runs statements on a store file with a connection of its own (the program has ended).
+void Sql(const QString& file, const QString& statements)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
+        << statements.toStdString() << ": " << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// Changes the bytes of the records (or rows) a query picks, with the rowid-less key given.
+void ChangeBlobs(const QString& file, const char* select, const char* update,
+    const std::function<QByteArray(const QByteArray&)>& change)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, select, -1, &read, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    QList<QPair<QList<QByteArray>, QByteArray>> found;
+    while (sqlite3_step(read) == SQLITE_ROW) {
+        QList<QByteArray> key;
+        const int columns = sqlite3_column_count(read);
+        for (int c = 1; c < columns; ++c)
+            key.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, c))));
+        found.append({key, QByteArray(static_cast<const char*>(sqlite3_column_blob(read, 0)), sqlite3_column_bytes(read, 0))});
+    }
+    sqlite3_finalize(read);
+    ASSERT_FALSE(found.isEmpty()) << select;
+    for (const auto& [key, data] : found) {
+        sqlite3_stmt* write = nullptr;
+        ASSERT_EQ(sqlite3_prepare_v2(db, update, -1, &write, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        const QByteArray changed = change(data);
+        sqlite3_bind_blob(write, 1, changed.constData(), int(changed.size()), SQLITE_TRANSIENT);
+        for (int k = 0; k < key.size(); ++k)
+            sqlite3_bind_text(write, k + 2, key[k].constData(), int(key[k].size()), SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(write), SQLITE_DONE) << sqlite3_errmsg(db);
+        sqlite3_finalize(write);
+    }
+    sqlite3_close(db);
+}
+
+// An inline record's bytes with the 8-byte number that ends it replaced (the receipts record
+// ends with the lengths of its two growing lists: the session's receipts, then their lines).
+QByteArray WithLastNumbers(const QByteArray& record, qint64 receipts)
+{
+    EXPECT_EQ(record.front(), 'I');
+    QByteArray changed = record;
+    for (int n = 0; n < 8; ++n)
+        changed[changed.size() - 16 + n] = char(quint64(receipts) >> (8 * n) & 0xFF);
+    return changed;
+}
+
+QByteArray Random(const QByteArray& like, quint32 seed)
+{
+    QRandomGenerator random(seed);
+    QByteArray bytes(like.size(), '\0');
+    for (char& c : bytes)
+        c = char(random.bounded(256));
+    return bytes;
+}
+
+QStringList Families()
+{
+    QStringList names;
+    for (const TEmuStateCodec& codec : EmuStateCodecs())
+        names.append(QString::fromLatin1(codec.family));
+    return names;
+}
+
+} // namespace
 
 TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
 {
     struct TCase {
-        const char* name;
+        QString name;
         std::function<void(const QString& file)> spoil;
     };
-    const auto sql = [](const QString& file, const char* statement) {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-        EXPECT_EQ(sqlite3_exec(db, statement, nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
-    };
-    const TCase cases[] = {
+    const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
+    const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
+    const char* const sessionRows = "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=0";
+    const char* const putRow = "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5";
+    QList<TCase> cases = {
         {"bytes that are no database", [](const QString& file) {
              QFile f(file);
              ASSERT_TRUE(f.open(QIODevice::WriteOnly));
              f.write(QByteArray(9000, 'x'));
+         }},
+        {"an empty file", [](const QString& file) {
+             QFile f(file);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
          }},
         {"a database torn in the middle", [](const QString& file) {
              QFile f(file);
@@ -299,22 +434,61 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
              f.seek(4096);
              f.write(QByteArray(4096 * 2, '\xA5'));
          }},
-        {"written by a newer layout", [&sql](const QString& file) { sql(file, "PRAGMA user_version=99"); }},
-        {"another program's database", [&sql](const QString& file) {
+        {"written by a newer layout", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=99")); }},
+        {"an older layout with no step up", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }},
+        {"another program's database", [](const QString& file) {
              QFile::remove(file);
-             sql(file, "CREATE TABLE notes(text TEXT)");
+             Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
+         }},
+        {"a negative count of receipts", [=](const QString& file) {
+             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+         }},
+        {"a huge count of receipts", [=](const QString& file) {
+             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, qint64(1) << 40); });
+         }},
+        {"a receipt row missing", [](const QString& file) {
+             Sql(file, QStringLiteral("DELETE FROM rows WHERE family='receipts' AND list=0 AND idx=1"));
+         }},
+        {"a receipt row too many", [](const QString& file) {
+             Sql(file, QStringLiteral("INSERT INTO rows SELECT device, family, list, 2, data FROM rows "
+                                      "WHERE family='receipts' AND list=0 AND idx=1"));
+         }},
+        {"receipt rows in each other's place", [](const QString& file) {
+             Sql(file, QStringLiteral("UPDATE rows SET idx=-idx-1 WHERE family='receipts' AND list=0;"
+                                      "UPDATE rows SET idx=1 WHERE family='receipts' AND list=0 AND idx=-1;"
+                                      "UPDATE rows SET idx=0 WHERE family='receipts' AND list=0 AND idx=-2;"));
+         }},
+        {"a receipt row cut short", [=](const QString& file) {
+             ChangeBlobs(file, sessionRows, putRow, [](const QByteArray& r) { return r.chopped(1); });
+         }},
+        {"a record cut short", [=](const QString& file) {
+             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
          }},
     };
+    quint32 seed = 1;
+    for (const QString& family : Families()) {
+        const QByteArray select = QStringLiteral("SELECT data, device, family FROM records WHERE family='%1'").arg(family).toUtf8();
+        cases.append({QStringLiteral("random bytes in the record ") + family, [=](const QString& file) {
+                          ChangeBlobs(file, select.constData(), putRecord,
+                              [seed](const QByteArray& r) { return Random(r, seed); });
+                      }});
+        ++seed;
+    }
     for (const TCase& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(c.name.toStdString());
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("registers.db"));
         {
-            // A register with documents, then the program ends and the file is spoilt.
-            ResetEmuWorld(FileWorld(file));
+            // A register with documents and every family kept, then the program ends and the
+            // file is spoilt.
+            auto setup = ResetEmuWorld(FileWorld(file));
             TFendrix driver;
             RegisterFN(driver);
             SellReceipt(driver, {100});
+            SellReceipt(driver, {200, 300});
+            TEmuDevice& device = setup.world.device();
+            device.touchEveryFamily();
+            ASSERT_TRUE(device.save());
             ResetEmuWorld();
         }
         c.spoil(file);
@@ -338,12 +512,156 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
         EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
         EXPECT_TRUE(EmuFN::Archive(setup.world.device()).isEmpty());
         RegisterFN(driver);
+        SellReceipt(driver, {100});
         // Told once: the next start finds the new memory and says nothing.
         auto again = ResetEmuWorld(FileWorld(file));
         EXPECT_TRUE(again.ui.storeNotices.isEmpty());
         EXPECT_EQ(EmuFN::Phase(again.world.device()), TEmuFNPhase::Fiscalised);
+        EXPECT_EQ(EmuFN::Archive(again.world.device()).size(), 3);
         ResetEmuWorld();
     }
+}
+
+TEST(EmuStore, AFullDiskLosesNoDocumentThatWasReportedAsMadeAndTheSameProgramSellsAgain)
+{
+    // Space runs out at different points of a receipt: early, within one, after a few.
+    for (const qint64 limit : {qint64(0), qint64(20000), qint64(90000), qint64(250000)}) {
+        SCOPED_TRACE(limit);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        TFaultyDisk disk;
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+
+        QList<int> made;
+        int refused = 0;
+        disk.fillAfter(limit);
+        for (int n = 0; n < 40; ++n) {
+            const bool fullBefore = disk.full();
+            const int result = SellReceiptIfYouCan(driver, {1000 + n, 7});
+            if (result == 0) {
+                // A receipt is made only while the disk still takes it.
+                EXPECT_FALSE(fullBefore) << "receipt " << n << " reported as made on a full disk";
+                made.append(driver.DocumentNumber());
+            } else {
+                ++refused;
+                EXPECT_EQ(result, EmuCode::MemoryFailed);
+                EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
+            }
+        }
+        EXPECT_TRUE(disk.full());
+        EXPECT_GT(refused, 0);
+        // What the device holds in memory is what the store holds: the counters agree now.
+        ExpectCountersAgree(setup.world.device());
+
+        // Space comes back: the same program sells on, without a restart.
+        disk.free();
+        for (int n = 0; n < 3; ++n) {
+            ASSERT_EQ(SellReceiptIfYouCan(driver, {500 + n}), 0) << driver.ResultCodeDescription().toStdString();
+            made.append(driver.DocumentNumber());
+        }
+        QList<int> unique = made;
+        std::sort(unique.begin(), unique.end());
+        EXPECT_EQ(std::unique(unique.begin(), unique.end()), unique.end()) << "a number was issued twice";
+
+        // Another program finds every receipt that was reported as made, and counters that agree.
+        TEmuWorld second;
+        second.reset(FileWorld(file));
+        const QList<TEmuFNDocument> archive = EmuFN::Archive(second.device());
+        for (int number : made) {
+            ASSERT_LE(number, archive.size());
+            EXPECT_EQ(archive[number - 1].type, EmuFN::FindReceipt) << number;
+        }
+        ExpectCountersAgree(second.device());
+        ResetEmuWorld();
+    }
+}
+
+TEST(EmuStore, AStoreThatCannotBeUsedNowIsLeftAsItIsAndWorksOnceTheCauseIsGone)
+{
+    struct TCase {
+        const char* name;
+        // Makes the store unusable; gives what undoes it.
+        std::function<std::function<void()>(const QString& file)> block;
+        const char* reason;
+    };
+    TFaultyDisk disk;
+    const TCase cases[] = {
+        {"busy: another program holds a transaction past the wait",
+            [](const QString& file) -> std::function<void()> {
+                auto* db = new sqlite3*(nullptr);
+                EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), db), SQLITE_OK);
+                EXPECT_EQ(sqlite3_exec(*db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+                return [db] {
+                    sqlite3_exec(*db, "ROLLBACK", nullptr, nullptr, nullptr);
+                    sqlite3_close(*db);
+                    delete db;
+                };
+            },
+            "файл занят другой программой"},
+        {"a read-only file",
+            [&disk](const QString&) -> std::function<void()> {
+                disk.setReadOnlyFiles(true);
+                return [&disk] { disk.setReadOnlyFiles(false); };
+            },
+            "файл доступен только для чтения"},
+        {"a folder that cannot be written",
+            [&disk](const QString&) -> std::function<void()> {
+                disk.setNoNewFiles(true);
+                return [&disk] { disk.setNoNewFiles(false); };
+            },
+            "нет доступа к файлу или его папке"},
+    };
+    TEmuStore::setDefaultBusyTimeout(200);
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir parent;
+        const QString folder = parent.filePath(QStringLiteral("store"));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString file = folder + QStringLiteral("/registers.db");
+        QList<TEmuFNDocument> archive;
+        {
+            auto setup = ResetEmuWorld(FileWorld(file));
+            TFendrix driver;
+            RegisterFN(driver);
+            SellReceipt(driver, {100});
+            archive = EmuFN::Archive(setup.world.device());
+            ResetEmuWorld();
+        }
+        const QStringList before = QDir(folder).entryList(QDir::Files);
+        QFile original(file);
+        ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+        const QByteArray bytes = original.readAll();
+        original.close();
+
+        const auto undo = c.block(file);
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        // A call answers why, in Russian; nothing is renamed, the file is as it was.
+        driver.setCheckType(0);
+        EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+        EXPECT_TRUE(driver.ResultCodeDescription().contains(QString::fromUtf8(c.reason)))
+            << driver.ResultCodeDescription().toStdString();
+        EXPECT_FALSE(setup.ui.storeNotices.isEmpty());
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*damaged*")}, QDir::Files), QStringList());
+        {
+            QFile now(file);
+            ASSERT_TRUE(now.open(QIODevice::ReadOnly));
+            EXPECT_EQ(now.readAll(), bytes);
+        }
+        undo();
+
+        // The cause is gone: the next call works, on the register as it was left.
+        driver.setCheckType(0);
+        EXPECT_EQ(driver.FNGetStatus(), 0) << driver.ResultCodeDescription().toStdString();
+        ExpectSameDocuments(EmuFN::Archive(setup.world.device()), archive);
+        SellReceipt(driver, {200});
+        EXPECT_EQ(driver.DocumentNumber(), archive.size() + 1);
+        EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*damaged*")}, QDir::Files), QStringList());
+        ResetEmuWorld();
+    }
+    TEmuStore::setDefaultBusyTimeout(15000);
 }
 
 TEST(EmuStore, TheSettingsDialogShowsTheMemoryAndReturnsARegisterToItsFactoryState)
@@ -368,10 +686,39 @@ TEST(EmuStore, TheSettingsDialogShowsTheMemoryAndReturnsARegisterToItsFactorySta
     EXPECT_EQ(dialogs.shown[0].defaultButton, TMsgResult::No);
     EXPECT_EQ(EmuFN::Archive(setup.world.device()).size(), 3);
 
-    // "Да": a new register, here and in the memory the next start reads.
+    // "Да" while another program holds the memory past the wait: said so, and nothing changes.
+    const QString serial = EmuFN::Serial(setup.world.device());
+    {
+        setup.world.store()->setBusyTimeout(100);
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        dialogs.answers.enqueue(TMsgResult::Yes);
+        try {
+            dialog.resetDevice();
+            ADD_FAILURE() << "a reset that was not done passed for done";
+        } catch (const EError& error) {
+            EXPECT_TRUE(error.message().contains(QStringLiteral("не возвращена к заводскому состоянию"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("файл занят другой программой"))) << error.message().toStdString();
+        }
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+        setup.world.store()->setBusyTimeout(15000);
+        EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fiscalised);
+        EXPECT_EQ(EmuFN::Archive(setup.world.device()).size(), 3);
+        EXPECT_EQ(EmuFN::Serial(setup.world.device()), serial);
+        TEmuWorld reader;
+        TEmuWorldConfig fiscalised = FileWorld(file);
+        reader.reset(fiscalised);
+        EXPECT_EQ(EmuFN::Archive(reader.device()).size(), 3);
+    }
+
+    // "Да": a new register with a new fiscal storage, here and in the memory the next start reads.
     dialogs.answers.enqueue(TMsgResult::Yes);
     dialog.resetDevice();
     TEmuDevice& device = setup.world.device();
+    EXPECT_NE(EmuFN::Serial(device), serial);
+    EXPECT_EQ(EmuFN::Serial(device).size(), serial.size());
     EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fresh);
     EXPECT_TRUE(EmuFN::Archive(device).isEmpty());
     EXPECT_EQ(EmuRegisters::Cash(device, EmuReceipts::CashTotalSession), Currency());
@@ -386,6 +733,7 @@ TEST(EmuStore, TheSettingsDialogShowsTheMemoryAndReturnsARegisterToItsFactorySta
     fiscalised.devices[0].fnPhase = TEmuFNPhase::Fiscalised;
     next.reset(fiscalised);
     ASSERT_EQ(EmuFN::Archive(next.device()).size(), 1);
+    EXPECT_EQ(EmuFN::Serial(next.device()), EmuFN::Serial(device));
     EXPECT_EQ(EmuFN::Archive(next.device())[0].registration.inn, QStringLiteral("7707083893"));
     ResetEmuWorld();
 }
@@ -396,4 +744,88 @@ TEST(EmuStore, TestsKeepTheirMemoryInMemory)
     EXPECT_TRUE(setup.world.storeLocation().isEmpty());
     ASSERT_TRUE(setup.world.store());
     EXPECT_TRUE(setup.world.store()->inMemoryOnly());
+}
+
+TEST(EmuStore, AProgramStillHoldingAFilePutAsideNeverWritesItAgain)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {100});
+
+    // Another program put the file aside (as damaged) and started a new one in its place.
+    const QString aside = file + QStringLiteral(".damaged-by-another");
+    ASSERT_TRUE(QFile::rename(file, aside));
+    QFile::rename(file + QStringLiteral("-wal"), aside + QStringLiteral("-wal"));
+    {
+        TEmuWorld other;
+        other.reset(FileWorld(file));
+        TEmuDeviceLock lock(other.device().mutex());
+        ASSERT_TRUE(other.device().save());
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(aside.toUtf8().constData(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    QFile kept(aside);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    const QByteArray bytes = kept.readAll();
+    kept.close();
+
+    // This program's next call does not write the old file: it answers an error, and the
+    // user is told that the registers go on with the new file.
+    const qsizetype notices = setup.ui.storeNotices.size();
+    driver.setCheckType(0);
+    EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+    EXPECT_EQ(setup.ui.storeNotices.size(), notices + 1);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), bytes);
+    kept.close();
+
+    // The calls after it work on the new file.
+    RegisterFN(driver);
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    TEmuWorld next;
+    TEmuWorldConfig fiscalised = FileWorld(file);
+    next.reset(fiscalised);
+    EXPECT_EQ(EmuFN::Archive(next.device()).size(), 1);
+    ResetEmuWorld();
+}
+
+TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideOnce)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {100});
+    SellReceipt(driver, {200});
+
+    // Another program leaves the receipts record with a negative count of receipts, as a
+    // change this program takes in at its next call.
+    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
+        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+    Sql(file, QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
+                             "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
+                             "WHERE device='COM1' AND family='receipts';"));
+
+    // The call that finds it answers an error and changes nothing; the half-read record is
+    // never used nor written back; the file is put aside once and a new register starts.
+    driver.setCheckType(0);
+    EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+    EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
+    ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+    const QStringList kept = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files);
+    ASSERT_EQ(kept.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$"))).size(), 1);
+    EXPECT_TRUE(setup.ui.storeNotices[0].contains(QStringLiteral("начата работа с новой ККТ")));
+
+    TEmuDevice& device = setup.world.device();
+    EXPECT_EQ(EmuFN::Phase(device), TEmuFNPhase::Fresh);
+    RegisterFN(driver);
+    EXPECT_EQ(driver.DocumentNumber(), 1);
+    EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    ResetEmuWorld();
 }

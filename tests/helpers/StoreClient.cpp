@@ -3,7 +3,9 @@
 // registered unless the store holds it) and does one job, writing one line per result:
 //   register        registers the fiscal storage: "registered <document number>"
 //   sell <n>        sells n receipts (0: until killed): "receipt <document number>" as each
-//                   receipt's call returns; a receipt left open by a killed run is cancelled
+//                   receipt's call returns; with 0, a receipt left open by a killed run is
+//                   cancelled first; otherwise a receipt the register refuses to open (another
+//                   program's is open) is tried again, each refusal told as "refused <code>"
 //   documents       "last <number>", then "document <number> <fiscal sign>" for each document
 // It exits with 0 when every call succeeded.
 #include "driver/Fendrix.h"
@@ -34,11 +36,21 @@ bool Sell(TFendrix& driver, int count)
 {
     for (int n = 1; count == 0 || n <= count; ++n) {
         driver.setCheckType(0);
-        // A receipt left open by a run that was killed is cancelled first, as a cashier would.
-        if (n == 1 && driver.OpenCheck() != 0 && (driver.CancelCheck() != 0 || driver.OpenCheck() != 0))
-            return false;
-        if (n > 1 && driver.OpenCheck() != 0)
-            return false;
+        if (count == 0 && n == 1) {
+            // Alone on the register: a receipt left open by a run that was killed is cancelled
+            // first, as a cashier would.
+            if (driver.OpenCheck() != 0 && (driver.CancelCheck() != 0 || driver.OpenCheck() != 0))
+                return false;
+        } else {
+            // Beside another program: while its receipt is open the register refuses this one's;
+            // each refusal is told and the receipt is tried again.
+            int refusals = 0;
+            while (driver.OpenCheck() != 0) {
+                std::printf("refused %d\n", driver.ResultCode());
+                if (++refusals > 100000)
+                    return false;
+            }
+        }
         for (int k = 1; k <= 2; ++k) {
             driver.setCheckType(1);
             driver.setPrice(Currency::fromRaw(1000000 + n * 100 + k));

@@ -232,7 +232,9 @@ void TEmuPropertiesDialog::resetDevice()
                                      "с новым фискальным накопителем, который не зарегистрирован.\n\n"
                                      "Продолжить?").arg(name), true, TMsgIcon::Warning))
         return;
-    EmuWorld().resetDeviceToFactory(device->id());
+    const QString failed = EmuWorld().resetDeviceToFactory(device->id());
+    if (!failed.isEmpty())
+        RaiseError(QStringLiteral("ККТ %1 не возвращена к заводскому состоянию и не изменена. %2").arg(name, failed));
     if (QListWidgetItem* item = lbDevices->item(device->id()))
         item->setText(DeviceText(*device));
     lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));

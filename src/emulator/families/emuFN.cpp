@@ -130,7 +130,7 @@ TEmuFNFound ReadFailed(const TEmuFNState& s, int number)
 {
     return TEmuFNFound::failed(QStringLiteral("Не удалось прочитать фискальный документ %1 из памяти ККТ: %2")
                                    .arg(number)
-                                   .arg(StoreOf(s)->lastError()));
+                                   .arg(StoreOf(s)->error()));
 }
 
 TEmuFNFound FromRow(const TEmuFNState& s, int number, const TEmuStore::TDocumentRow& row)
@@ -176,7 +176,7 @@ TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
         if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, EmuEncodeDocument(doc)))
             return TEmuFNFound::failed(QStringLiteral("Не удалось сохранить фискальный документ %1 в памяти ККТ: %2")
                                            .arg(doc.number)
-                                           .arg(store->lastError()));
+                                           .arg(store->error()));
     } else {
         s.unkept.append(doc);
     }
@@ -655,16 +655,16 @@ int RegistrationCount(TEmuDevice& device)
     return WithState(device, [](TEmuFNState& s) { return int(s.registrations.size()); });
 }
 
+QString NextSerial(const QString& serial)
+{
+    // The old one's number plus one, at the same width.
+    return QString::number(serial.toULongLong() + 1).rightJustified(serial.size(), u'0');
+}
+
 void ReplaceFN(TEmuDevice& device, const QString& serial)
 {
     KeepingState(device, [&](TEmuFNState& s) {
-        if (serial.isEmpty()) {
-            // The next serial: the old one's number plus one, at the same width.
-            const qulonglong next = s.serial.toULongLong() + 1;
-            s.serial = QString::number(next).rightJustified(s.serial.size(), u'0');
-        } else {
-            s.serial = serial;
-        }
+        s.serial = serial.isEmpty() ? NextSerial(s.serial) : serial;
         s.phase = TEmuFNPhase::Fresh;
         s.replaced = !s.registrations.isEmpty();
         s.registrationsLeft = 30;

@@ -205,6 +205,8 @@ QList<TEmuFNDocument> Archive(TEmuDevice& device);
 // The registration documents, oldest first.
 QList<TEmuFNDocument> Registrations(TEmuDevice& device);
 int RegistrationCount(TEmuDevice& device);
+// The serial of the fiscal storage that replaces one with `serial`.
+QString NextSerial(const QString& serial);
 // Puts in a new fiscal storage: a new serial (derived from the old one when none is given),
 // the fresh phase and an empty archive (kept at once).
 void ReplaceFN(TEmuDevice& device, const QString& serial = {});
