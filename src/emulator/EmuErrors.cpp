@@ -34,6 +34,7 @@ const QHash<int, QString>& Descriptions()
         {75, QStringLiteral("Переполнение буфера чека, повторите команду")},
         {80, QStringLiteral("Идет печать предыдущей команды")},
         {93, QStringLiteral("Таблица или поле не определены")},
+        {96, QStringLiteral("Переполнение при умножении")},
         {100, QStringLiteral("Неверный пароль")},
         {101, QStringLiteral("Нет бумаги")},
         {102, QStringLiteral("Смена открыта, операция невозможна")},

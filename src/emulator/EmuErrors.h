@@ -21,10 +21,14 @@ constexpr int FNMarkingSequence = 161;
 // Meanings the programs rely on.
 constexpr int CloseRepeat = 50;
 constexpr int EndOfList = 51;
+// The register's answer to parameters it cannot take (the code that also ends a list).
+constexpr int BadParameters = 51;
 constexpr int NotSupported = 55;
 constexpr int Busy75 = 75;
 constexpr int Busy = 80;
 constexpr int NoTableOrField = 93;
+// An amount the register cannot hold: price times quantity beyond five bytes of kopecks.
+constexpr int MultiplicationOverflow = 96;
 // Register conditions: the block 100-119 reserved by the emulator.
 constexpr int WrongPassword = 100;
 constexpr int PaperOut = 101;

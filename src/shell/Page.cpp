@@ -22,6 +22,7 @@ TPage::~TPage() { SetOwner(nullptr); }
 
 void TPage::EnableButtons(bool value)
 {
+    FBusy = !value;
     PageNotifier().DoChange(value ? ctStop : ctStart);
     ForEachPushButton(this, [this, value](QPushButton* button) {
         if (!value) {
@@ -123,6 +124,11 @@ bool TPages::MakeNext() const
             return true;
         }
     return false;
+}
+
+bool TPages::AnyBusy() const
+{
+    return std::any_of(FList.begin(), FList.end(), [](const TSlot& slot) { return slot.page && slot.page->Busy(); });
 }
 
 void TPages::RemoveItem(TPage* page)

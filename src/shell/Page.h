@@ -20,10 +20,13 @@ public:
     explicit TPage(QWidget* parent = nullptr);
     ~TPage() override;
 
-    // Reports the start (false) or end (true) of an operation to the page notifier first, then
-    // disables every push button of the page, or enables every one (also those that were
-    // disabled before) and gives the focus back to the one that had it.
+    // Marks the page busy (false) or not (true) and reports the start or end of an operation
+    // to the page notifier, then disables every push button of the page, or enables every one
+    // (also those that were disabled before) and gives the focus back to the one that had it.
     void EnableButtons(bool value) override;
+    // True from EnableButtons(false) to the next EnableButtons(true): an operation of the
+    // page is under way. Calls need not pair: a second start or end changes nothing.
+    bool Busy() const { return FBusy; }
     // Called once, when the page has been made and placed, before its combo boxes are reset and
     // its stored values restored (see the page life at TPages). Other pages may not be made yet:
     // a page it needs is looked up through its list, which makes that page then.
@@ -59,6 +62,7 @@ private:
     friend class TPages;
     QPointer<QPushButton> FButton;
     TPages* FOwner = nullptr;
+    bool FBusy = false;
 };
 
 // The owning list of pages: frees every page it holds when it is destroyed.
@@ -104,6 +108,9 @@ public:
     bool Made(int index) const { return ValidIndex(index) && FList[static_cast<size_t>(index)].page; }
     // Makes the first page that waits to be made; false when none waits.
     bool MakeNext() const;
+    // True when an operation of a page of the list is under way (Busy); pages still to be made
+    // run none.
+    bool AnyBusy() const;
     // Removes the page (which then has no owner).
     void RemoveItem(TPage* page);
     // The first page in list order of the class or a descendant of it (made now when it

@@ -482,6 +482,12 @@ void TfmMain::paintEvent(QPaintEvent* event)
     TBaseForm::paintEvent(event);
     if (FPrepareAfterPaint) {
         FPrepareAfterPaint = false;
+        // Once painted the window has the frame the window system gave it, which may be larger
+        // than the one assumed: the window is placed again when that frame leaves the area.
+        QMetaObject::invokeMethod(this, [this] {
+            if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+                PlaceWindow();
+        }, Qt::QueuedConnection);
         StartPreparingPages();
     }
 }
@@ -504,7 +510,7 @@ void TfmMain::StartPreparingPages()
         prepare->stop();
         prepare->deleteLater();
     });
-    if (FOperations == 0)
+    if (!FPages->AnyBusy())
         prepare->start(0);
 }
 
@@ -512,7 +518,9 @@ void TfmMain::PlaceWindow()
 {
     // Whatever position was stored, the window opens centred in the screen's available area,
     // frame and title bar included. Before the window system has framed the window its frame
-    // is not known: a title bar of the style's height is assumed then.
+    // is not known: a title bar of the style's height is assumed then. The client area is
+    // placed, not the frame: a window system that has not framed the window yet takes a
+    // position as the client area's, and would put the title bar above it.
     const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!shown)
         return;
@@ -521,21 +529,17 @@ void TfmMain::PlaceWindow()
         frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
     if (frame.isNull())
         frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
-    resize(size().boundedTo(room).expandedTo(minimumSize()));
-    const QSize framed(width() + frame.left() + frame.right(), height() + frame.top() + frame.bottom());
-    // The frame's top left corner, never above or left of the area: the title bar stays on it.
-    move(qMax(area.left(), area.left() + (area.width() - framed.width()) / 2),
-        qMax(area.top(), area.top() + (area.height() - framed.height()) / 2));
+    setGeometry(FramedWindowPlace(size(), minimumSize(), frame, area));
 }
 
 void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
 {
     try {
-        // No page is made while an operation runs (it may process window messages).
-        FOperations = qMax(0, FOperations + (changeType == ctStart ? 1 : -1));
-        if (FPrepare) {
-            if (FOperations > 0)
+        // No page is made while an operation runs (it may process window messages). Whether
+        // one runs is asked of the pages, not counted from the reports: an operation's start
+        // and end reports need not pair (an end may be reported twice, a start inside another).
+        if (FPrepare && FPages) {
+            if (FPages->AnyBusy())
                 FPrepare->stop();
             else if (!FPrepare->isActive())
                 FPrepare->start(0);

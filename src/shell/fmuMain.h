@@ -121,6 +121,5 @@ private:
     bool FPrepareAfterPaint = false; // set by the first show, until the first paint
     bool FPagesReady = false;
     QPointer<QTimer> FPrepare; // makes and prepares the pages while the program waits
-    int FOperations = 0;       // page operations under way
     std::optional<TParamsReadSharing> FStoreKept; // the settings read at start, until every page has its values
 };

@@ -85,6 +85,35 @@ TEST(WindowPlacement, FitRectToScreenShiftsIntoTheScreen)
     EXPECT_EQ(other.topLeft(), QPoint(1848, 0));
 }
 
+// The first window (1250x1000 asked for) on the two smallest screens, with a frame the window
+// system reported and with a title bar only (the frame assumed before it is known): the
+// whole frame lies in the area, centred, and the client area lies below the title bar.
+TEST(WindowPlacement, FramedWindowPlaceKeepsTheWholeFrameCentredInTheArea)
+{
+    const struct { QRect area; QMargins frame; QSize client, minimum; QRect placed; } cases[] = {
+        {{0, 0, 1280, 1024}, {0, 20, 0, 0}, {1250, 1000}, {640, 480}, {15, 22, 1250, 1000}},
+        {{0, 0, 1280, 1024}, {4, 24, 4, 4}, {1250, 1000}, {640, 480}, {15, 24, 1250, 996}},
+        {{0, 0, 1024, 768}, {0, 20, 0, 0}, {1250, 1000}, {640, 480}, {0, 20, 1024, 748}},
+        {{0, 0, 1024, 768}, {4, 24, 4, 4}, {1250, 1000}, {640, 480}, {4, 24, 1016, 740}},
+        // A panel along the top: the area starts below it.
+        {{0, 30, 1024, 738}, {1, 20, 1, 1}, {800, 600}, {640, 480}, {112, 108, 800, 600}},
+        // A window that cannot shrink enough keeps its title bar on the area.
+        {{0, 0, 1024, 768}, {0, 20, 0, 0}, {1250, 1000}, {1100, 800}, {0, 20, 1100, 800}},
+    };
+    for (const auto& c : cases) {
+        const QRect placed = FramedWindowPlace(c.client, c.minimum, c.frame, c.area);
+        EXPECT_EQ(placed, c.placed) << c.area.width() << "x" << c.area.height() << " frame top " << c.frame.top();
+        const QRect framed = placed.marginsAdded(c.frame);
+        EXPECT_GE(framed.top(), c.area.top());
+        EXPECT_GE(framed.left(), c.area.left());
+        if (c.minimum.width() <= c.area.width() && c.minimum.height() <= c.area.height()) {
+            EXPECT_TRUE(c.area.contains(framed));
+            EXPECT_LE(qAbs((framed.left() - c.area.left()) - (c.area.right() - framed.right())), 1);
+            EXPECT_LE(qAbs((framed.top() - c.area.top()) - (c.area.bottom() - framed.bottom())), 1);
+        }
+    }
+}
+
 TEST(WindowPlacement, CenterWindowCentresAndPlacesTooLargeWindowsAtTheOrigin)
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();

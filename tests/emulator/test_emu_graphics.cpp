@@ -296,7 +296,10 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
         {BARCODE_UPCE, "123456789012", "1234567"}, {BARCODE_UPCE, "987654", "0987654"},
         {BARCODE_ITF14, "12", "0000000000012"}, {BARCODE_C25INTER, "123", "0123"},
         {BARCODE_DBAR_LTD, "9876543210987", "0987654321098"},
-        {BARCODE_DBAR_EXP, "123456789012", "[01]01234567890128"}, {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
+        {BARCODE_DBAR_EXP, "123456789012", "[12]345678[90]12"}, {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
+        {BARCODE_DBAR_EXP, "(01)04012345123456(10)AB", "[01]04012345123456[10]AB"},
+        {BARCODE_DBAR_EXP, "0104012345123456\x1d" "10AB\x1d", "[01]04012345123456[10]AB"},
+        {BARCODE_DBAR_EXP, "Lumidor-128/Test", ""},
         {BARCODE_CODE39, "abc", "ABC"}, {BARCODE_CODE128, "abc", "abc"},
     };
     for (const auto& c : cases)
@@ -327,6 +330,62 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
     EXPECT_TRUE(BarcodeItems(device)[0].substitute);
     driver.setBarcodeType(9);
     EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 105);
+}
+
+// The GS1 DataBar types of the printer barcode page (11-17) carry GS1 data only: a GTIN, or
+// for the expanded forms GS1 element strings. Anything else is refused with the register's
+// invalid-parameter code and nothing is printed, never made into a GTIN of its digits.
+TEST(EmuBarcodes, GS1SymbologiesRefuseDataThatIsNotGS1AndPrintNothing)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineNumber(80);
+    driver.setBarWidth(2);
+    constexpr int Refused = EmuCode::BadParameters;
+    const int types[] = {11, 12, 13, 14, 15, 16, 17};
+    struct Case {
+        QString data;
+        int gtin;     // the answer of types 11, 12, 15 and 16
+        int limited;  // type 13
+        int expanded; // types 14 and 17
+    } cases[] = {
+        {"Lumidor-128/Test", Refused, Refused, Refused},
+        {"", Refused, Refused, Refused},
+        {"ABC", Refused, Refused, Refused},
+        {"12 34", Refused, Refused, Refused},
+        {"04012345123456", 0, 0, Refused},          // a GTIN-14, no element string
+        {"04012345123457", Refused, Refused, Refused}, // a wrong check digit
+        {"5012345", 0, 0, Refused},                 // a short GTIN, zeros in front; no (50)
+        {"9876543210987", 0, Refused, 0},           // no Limited; (98) internal data for Expanded
+        {"(01)04012345123456", 0, 0, 0},
+        {"[01]04012345123456", 0, 0, 0},
+        {"(01)123", Refused, Refused, Refused},     // (01) needs 14 digits
+        {"(01)04012345123456(10)ABC123", Refused, Refused, 0},
+        {"0104012345123456\x1d" "10ABC123\x1d" "2112345", Refused, Refused, 0},
+        {"0104012345123456" "10ABC123", Refused, Refused, 0}, // (10) runs to the end
+        {"010401234512", 0, 0, Refused},            // a GTIN-12; as (01), cut short
+        {"(01)04012345123457", Refused, Refused, Refused},
+        {"123456789012", 0, 0, 0},                  // raw (12)345678 and (90)12: the sample print
+        {"(10)", Refused, Refused, Refused},
+        {"(AB)12", Refused, Refused, Refused},
+    };
+    for (const auto& c : cases) {
+        for (const int type : types) {
+            const int expected = type == 13 ? c.limited : (type == 14 || type == 17) ? c.expanded : c.gtin;
+            EmuPaper::Clear(device);
+            driver.setBarcodeType(type);
+            driver.setBarCode(c.data);
+            const std::string what = std::to_string(type) + " \"" + c.data.toStdString() + "\"";
+            ASSERT_EQ(driver.PrintBarcodeUsingPrinter(), expected) << what;
+            if (expected == 0) {
+                ASSERT_EQ(BarcodeItems(device).size(), 1) << what;
+                EXPECT_FALSE(BarcodeItems(device)[0].substitute) << what;
+            } else {
+                EXPECT_EQ(driver.ResultCodeDescription(), "Некорректные параметры в команде") << what;
+                EXPECT_TRUE(BarcodeItems(device).empty()) << what << ": nothing is printed";
+            }
+        }
+    }
 }
 
 namespace {

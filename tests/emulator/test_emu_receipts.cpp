@@ -67,21 +67,31 @@ TEST(EmuReceipts, ClosingRefusesWhatDoesNotAddUp)
     TFendrix driver;
     Item(driver, 100);
     ASSERT_EQ(driver.FNOperation(), 0);
+    // A refused tax system keeps its code; the description says what is wrong with it.
+    const QString badTax = EmuErrorDescription(EmuCode::FNBadParameter) + ": ";
     const struct {
         double cash, card;
         int taxType;
         int code;
+        QString description;
     } cases[] = {
-        {99.99, 0, 1, EmuCode::BadValue},   // less than the total
-        {0, 100.01, 1, EmuCode::BadValue},  // more than the total not in cash
-        {100, 0, 2, EmuCode::FNBadParameter}, // a tax system the registration lacks
-        {100, 0, 3, EmuCode::FNBadParameter}, // two systems at once
+        {99.99, 0, 1, EmuCode::BadValue, "Сумма оплат меньше итога чека"},
+        {0, 100.01, 1, EmuCode::BadValue, "Сумма безналичных оплат превышает итог чека"},
+        {100, 0, 2, EmuCode::FNBadParameter,
+            badTax + "система налогообложения чека \"УСН доход\" не зарегистрирована; зарегистрированы: ОСН"},
+        {100, 0, 32, EmuCode::FNBadParameter,
+            badTax + "система налогообложения чека \"Патент\" не зарегистрирована; зарегистрированы: ОСН"},
+        {100, 0, 3, EmuCode::FNBadParameter,
+            badTax + "у чека одна система налогообложения, указано несколько (ОСН, УСН доход); зарегистрированы: ОСН"},
+        {100, 0, 64, EmuCode::FNBadParameter,
+            badTax + "неизвестная система налогообложения чека (64); зарегистрированы: ОСН"},
     };
     for (const auto& c : cases) {
         driver.setSumm1(Rub(c.cash));
         driver.setSumm2(Rub(c.card));
         driver.setTaxType(c.taxType);
         EXPECT_EQ(driver.FNCloseCheckEx(), c.code) << c.cash << " " << c.card << " " << c.taxType;
+        EXPECT_EQ(driver.ResultCodeDescription(), c.description) << c.taxType;
         EXPECT_TRUE(IsOpen(device));
     }
     EmuPaper::SetPaperOut(device, true);
@@ -95,6 +105,44 @@ TEST(EmuReceipts, ClosingRefusesWhatDoesNotAddUp)
     EXPECT_EQ(made.taxSystem, 1); // the registration's
     EXPECT_EQ(driver.DocumentNumber(), made.number);
     EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::WrongReceiptState);
+}
+
+// Price times quantity beyond what the register holds (five bytes of kopecks) is refused with
+// the register's overflow code, by the item operation and by a legacy sale alike, and adds
+// nothing; the largest amount it holds is taken.
+TEST(EmuReceipts, AnAmountTheRegisterCannotHoldIsRefusedWithItsOverflowCode)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const Currency largest = Currency::fromRaw(0xFF'FFFF'FFFFLL * 100); // 10995116277.75
+    const struct {
+        Currency price;
+        double quantity;
+        int code;
+    } cases[] = {
+        {Currency::fromRaw(9'000'000'000'000'000'000LL), 1e6, EmuCode::MultiplicationOverflow},
+        {Rub(1), 1e300, EmuCode::MultiplicationOverflow},
+        {Rub(1e9), 1e9, EmuCode::MultiplicationOverflow},
+        {Currency::fromRaw(largest.raw() + 100), 1, EmuCode::MultiplicationOverflow},
+        {Rub(5497558138.88), 2, EmuCode::MultiplicationOverflow},
+        {largest, 1, 0},
+    };
+    for (const bool legacy : {false, true}) {
+        for (const auto& c : cases) {
+            Item(driver, 0, c.quantity);
+            driver.setPrice(c.price);
+            const Currency before = Total(device);
+            EXPECT_EQ(legacy ? driver.Sale() : driver.FNOperation(), c.code)
+                << (legacy ? "Sale " : "FNOperation ") << c.price.raw() << " x " << c.quantity;
+            if (c.code != 0)
+                EXPECT_EQ(Total(device), before) << "nothing is added";
+            else
+                EXPECT_EQ(Total(device), Currency::fromRaw(before.raw() + largest.raw()));
+        }
+        ASSERT_EQ(driver.SysAdminCancelCheck(), 0);
+    }
+    EXPECT_EQ(EmuErrorDescription(EmuCode::MultiplicationOverflow), "Переполнение при умножении");
 }
 
 TEST(EmuReceipts, LegacyPresetKeepsRegistersWithoutFiscalDocuments)

@@ -32,6 +32,7 @@
 #include <QScrollArea>
 #include <QScreen>
 #include <QSettings>
+#include <QStyle>
 #include <QThread>
 #include "shell/TabControl.h"
 #include <QtTest/QTest>
@@ -215,6 +216,24 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabCentredAndWithinTheScre
     EXPECT_LE(qAbs(w.frameGeometry().center().y() - screen.center().y()), 1);
 }
 
+// A window system that has not framed the window yet when it is placed (as an X window
+// manager before the window is mapped) takes the position given as the client area's: the
+// client area goes below the title bar assumed meanwhile, not at the frame's corner.
+TEST_F(MainWindow, FirstStartBeforeTheFrameIsKnownLeavesRoomForTheTitleBarAboveTheWindow)
+{
+    TfmMain w(TestGroups());
+    w.setWindowFlag(Qt::FramelessWindowHint); // no frame is known, as before a window manager framed it
+    w.show();
+    QApplication::processEvents();
+    const QRect area = w.screen()->availableGeometry();
+    const int titleBar = w.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &w);
+    ASSERT_GT(titleBar, 0);
+    const QRect framed = w.geometry().adjusted(0, -titleBar, 0, 0);
+    EXPECT_TRUE(area.contains(framed)) << "client area at " << w.geometry().y() << ", title bar " << titleBar;
+    EXPECT_LE(qAbs(framed.center().x() - area.center().x()), 1);
+    EXPECT_LE(qAbs(framed.center().y() - area.center().y()), 1);
+}
+
 TEST_F(MainWindow, PagesAreInitialisedInCreationOrderAndTheFirstTabIsShown)
 {
     TfmMain w(TestGroups());
@@ -274,6 +293,31 @@ TEST_F(MainWindow, NoPageIsMadeWhileAnOperationProcessesWindowMessages)
     EXPECT_TRUE(QTest::qWaitFor([&] { return w.PagesReady(); }, 5000)) << "made once the operation has ended";
     EXPECT_TRUE(w.Pages().Made(3));
     TLoopPage::madeAny = nullptr;
+}
+
+// Starts and ends of operations need not pair: the documents reader starts one, the selection
+// of the first document read starts and ends another inside it; a stop button and the end of
+// the worker it stops both end one. The waiting pages are made as soon as no page is busy.
+TEST_F(MainWindow, WaitingPagesAreMadeOnceNoPageIsBusyWhateverStartsAndEndsWereReported)
+{
+    static const std::vector<TPageGroup> groups = {{"Первая", {MakeLoopPage}}, {"Вторая", {MakeLogPage<4>}}};
+    for (const QString calls : {"FFT", "FTT", "TFT", "FFTT", "TTF"}) {
+        TfmMain w(groups);
+        TLoopPage* page = TLoopPage::current;
+        w.show();
+        for (const QChar call : calls)
+            page->EnableButtons(call == u'T');
+        const bool busy = calls.endsWith(u'F');
+        EXPECT_EQ(page->Busy(), busy) << calls.toStdString();
+        EXPECT_EQ(w.Pages().AnyBusy(), busy) << calls.toStdString();
+        if (busy) {
+            QApplication::processEvents();
+            EXPECT_FALSE(w.Pages().Made(3)) << calls.toStdString() << ": no page is made while one is busy";
+            page->EnableButtons(true);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return w.PagesReady(); }, 5000)) << calls.toStdString();
+        EXPECT_TRUE(w.Pages().Made(3)) << calls.toStdString();
+    }
 }
 
 TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)

@@ -34,6 +34,16 @@ void FitRectToScreen(QRect& r, const QRect& screen)
         r.moveTop(screen.y());
 }
 
+QRect FramedWindowPlace(QSize client, QSize minimum, const QMargins& frame, const QRect& area)
+{
+    const QSize room(area.width() - frame.left() - frame.right(), area.height() - frame.top() - frame.bottom());
+    const QSize size = client.boundedTo(room).expandedTo(minimum);
+    const QSize framed = size.grownBy(frame);
+    const QPoint corner(qMax(area.left(), area.left() + (area.width() - framed.width()) / 2),
+        qMax(area.top(), area.top() + (area.height() - framed.height()) / 2));
+    return QRect(corner + QPoint(frame.left(), frame.top()), size);
+}
+
 void FitRectToScreen(QRect& r)
 {
     if (const QScreen* screen = QGuiApplication::primaryScreen())

@@ -1,7 +1,9 @@
 #pragma once
 // Files, window placement, baud rates and the program's own path.
 #include <QByteArray>
+#include <QMargins>
 #include <QRect>
+#include <QSize>
 #include <QString>
 
 class QWidget;
@@ -18,6 +20,11 @@ void CenterWindow(QWidget* window);
 void FitRectToScreen(QRect& r, const QRect& screen);
 // The same against the primary screen.
 void FitRectToScreen(QRect& r);
+// Where the client area of a window framed by `frame` goes so that the whole frame, title
+// bar included, lies centred in `area`: the client size shrinks to the room the frame leaves,
+// never below `minimum`. A frame that is larger than the area even so keeps its top left
+// corner on the area, so that the title bar can be reached.
+QRect FramedWindowPlace(QSize client, QSize minimum, const QMargins& frame, const QRect& area);
 
 // Bits per second of the driver's baud-rate index (0..9 -> 2400..921600; 4800 otherwise).
 int IntToBaudRate(int index);

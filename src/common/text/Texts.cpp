@@ -24,3 +24,20 @@ QString GetINN(const QString& text) { return OrIfEmpty(text, QStringLiteral("н�
 QString GetRNM(const QString& text) { return OrIfEmpty(text, QStringLiteral("не задан")); }
 
 QString GetSerialNumber(const QString& text) { return OrIfEmpty(text, QStringLiteral("не введен")); }
+
+const QStringList& TaxSystemNames()
+{
+    static const QStringList names = {QStringLiteral("ОСН"), QStringLiteral("УСН доход"),
+        QStringLiteral("УСН доход минус расход"), QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"),
+        QStringLiteral("Патент")};
+    return names;
+}
+
+QString TaxSystemNamesOf(int mask)
+{
+    QStringList named;
+    for (int bit = 0; bit < TaxSystemNames().size(); ++bit)
+        if (mask & (1 << bit))
+            named << TaxSystemNames()[bit];
+    return named.join(QStringLiteral(", "));
+}

@@ -9,6 +9,9 @@
 #include "emulator/families/emuGraphics.h"
 #include "emulator/families/emuPaper.h"
 
+#include <QRegularExpression>
+
+#include <algorithm>
 #include <iterator>
 #include <memory>
 #include <zint.h>
@@ -64,6 +67,100 @@ struct TZintSymbol {
 bool IsGS1(int symbology)
 {
     return symbology == BARCODE_DBAR_EXP || symbology == BARCODE_DBAR_EXPSTK;
+}
+
+constexpr char GroupSeparator = 0x1D; // FNC1 between GS1 element strings
+
+bool AllDigits(const QByteArray& data)
+{
+    return std::all_of(data.begin(), data.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The digits of a GS1 application identifier, by its first two.
+int AIDigits(int firstTwo)
+{
+    if (firstTwo == 23 || firstTwo == 24 || firstTwo == 25 || (firstTwo >= 40 && firstTwo <= 42) || firstTwo == 71)
+        return 3;
+    if ((firstTwo >= 31 && firstTwo <= 36) || firstTwo == 39 || firstTwo == 43 || firstTwo == 70 || firstTwo == 72
+        || (firstTwo >= 80 && firstTwo <= 82))
+        return 4;
+    return 2;
+}
+
+// The length of the data of the identifiers whose length is fixed in advance (no FNC1 follows
+// them), by the identifier's first two digits; 0 for the others.
+int PredefinedDataLength(int firstTwo)
+{
+    switch (firstTwo) {
+    case 0: return 18;
+    case 1:
+    case 2:
+    case 3: return 14;
+    case 4: return 16;
+    case 20: return 2;
+    case 41: return 13;
+    default: return (firstTwo >= 11 && firstTwo <= 19) || (firstTwo >= 31 && firstTwo <= 36) ? 6 : 0;
+    }
+}
+
+// Raw element strings (identifier and data after one another, FNC1 after each element of a
+// variable length that is not the last) with each identifier in brackets; empty when the data
+// do not read as such strings.
+QByteArray RawElementStrings(const QByteArray& raw)
+{
+    QByteArray strings;
+    qsizetype at = 0;
+    while (at < raw.size()) {
+        if (raw[at] == GroupSeparator) {
+            ++at;
+            continue;
+        }
+        const QByteArray firstTwo = raw.mid(at, 2);
+        if (firstTwo.size() < 2 || !AllDigits(firstTwo))
+            return {};
+        const QByteArray ai = raw.mid(at, AIDigits(firstTwo.toInt()));
+        if (ai.size() < AIDigits(firstTwo.toInt()) || !AllDigits(ai))
+            return {};
+        at += ai.size();
+        const int fixed = PredefinedDataLength(firstTwo.toInt());
+        qsizetype end = fixed > 0 ? at + fixed : raw.indexOf(GroupSeparator, at);
+        if (end < 0)
+            end = raw.size();
+        if (end > raw.size() || end == at)
+            return {};
+        strings += '[' + ai + ']' + raw.mid(at, end - at);
+        at = end;
+    }
+    return strings;
+}
+
+// Identifiers in parentheses, "(01)...", put in brackets; empty when the data do not start so.
+QByteArray ParenthesisedElementStrings(const QByteArray& data)
+{
+    static const QRegularExpression ai(QStringLiteral("\\(([0-9]{2,4})\\)"));
+    QString text = QString::fromLatin1(data);
+    const QRegularExpressionMatch first = ai.match(text);
+    if (!first.hasMatch() || first.capturedStart() != 0)
+        return {};
+    return text.replace(ai, QStringLiteral("[\\1]")).toLatin1();
+}
+
+// A GTIN of up to 14 digits (a 14th is the check digit), or one as element string (01); the 13
+// digits without the check digit, zeros in front; empty when the data are no GTIN.
+QByteArray GtinDigits(const QByteArray& data)
+{
+    QByteArray digits = data;
+    // As an element string the GTIN has all its 14 digits.
+    if (digits.startsWith("(01)") || digits.startsWith("[01]")) {
+        digits = digits.mid(4);
+        if (digits.size() != 14)
+            return {};
+    }
+    if (digits.isEmpty() || digits.size() > 14 || !AllDigits(digits))
+        return {};
+    if (digits.size() == 14 && CheckDigit(digits.left(13)) != digits[13])
+        return {};
+    return DigitsOfLength(digits, 13);
 }
 
 bool IsMatrix(int symbology)
@@ -269,6 +366,9 @@ int DoPrintBarcodeUsingPrinter(TEmuCall& call)
     const int symbology = EmuBarcodes::PrinterSymbology(type);
     if (symbology == 0 || height < 1 || height > 1199 || width < 1 || width > 8 || hri < 0 || hri > 3)
         return EmuCode::OutOfRange;
+    // A GS1 symbology carries GS1 data only: other data are refused, never made into a code.
+    if (EmuBarcodes::GS1Symbology(symbology) && !EmuBarcodes::GS1Acceptable(symbology, data))
+        return EmuCode::BadParameters;
     TEmuBarcodeSpec spec;
     spec.symbology = symbology;
     // The EAN codes print at the length of their type, whatever the length of the data.
@@ -400,12 +500,7 @@ QByteArray Lenient(int symbology, const QByteArray& data)
         return digits.startsWith('0') || digits.startsWith('1') ? digits : "0" + digits.left(12);
     }
     case BARCODE_DBAR_EXP:
-    case BARCODE_DBAR_EXPSTK: {
-        if (data.startsWith('['))
-            return data;
-        const QByteArray gtin = DigitsOfLength(data, 13);
-        return "[01]" + gtin + CheckDigit(gtin);
-    }
+    case BARCODE_DBAR_EXPSTK: return GS1ElementStrings(data);
     case BARCODE_C25INTER: {
         const QByteArray digits = Digits(data);
         return digits.size() % 2 ? "0" + digits : digits;
@@ -413,6 +508,50 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     case BARCODE_CODE39: return data.toUpper();
     default: return data;
     }
+}
+
+QByteArray GS1ElementStrings(const QByteArray& data)
+{
+    if (data.startsWith('['))
+        return data;
+    if (data.startsWith('('))
+        return ParenthesisedElementStrings(data);
+    return RawElementStrings(data);
+}
+
+bool GS1Symbology(int symbology)
+{
+    switch (symbology) {
+    case BARCODE_DBAR_OMN:
+    case BARCODE_DBAR_STK:
+    case BARCODE_DBAR_OMNSTK:
+    case BARCODE_DBAR_LTD:
+    case BARCODE_DBAR_EXP:
+    case BARCODE_DBAR_EXPSTK: return true;
+    default: return false;
+    }
+}
+
+bool GS1Acceptable(int symbology, const QByteArray& data)
+{
+    const QByteArray taken = IsGS1(symbology) ? GS1ElementStrings(data) : GtinDigits(data);
+    if (taken.isEmpty())
+        return false;
+    // A GTIN among element strings carries its check digit, which must be right.
+    static const QRegularExpression gtin(QStringLiteral("\\[0[12]\\]([0-9]{13})([0-9])"));
+    for (auto it = gtin.globalMatch(QString::fromLatin1(taken)); it.hasNext();) {
+        const QRegularExpressionMatch element = it.next();
+        if (CheckDigit(element.captured(1).toLatin1()) != element.captured(2).at(0).toLatin1())
+            return false;
+    }
+    // What libzint refuses (an unknown identifier, data of the wrong form for it, a GTIN the
+    // symbology cannot carry) no printer takes either.
+    TZintSymbol zint;
+    zint.symbol->symbology = symbology;
+    if (IsGS1(symbology))
+        zint.symbol->input_mode = GS1_MODE;
+    return ZBarcode_Encode(zint.symbol, reinterpret_cast<const unsigned char*>(taken.constData()), int(taken.size()))
+        < ZINT_ERROR;
 }
 
 QByteArray EanDigits(const QByteArray& data, int length)

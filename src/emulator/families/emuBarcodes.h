@@ -37,9 +37,21 @@ struct TEmuBarcodeRaster {
 
 namespace EmuBarcodes {
 // Data as the symbology takes it: digits padded or cut to length, check digits added, ITF
-// made even, GS1 data given an application identifier; other data unchanged. EAN data of up
-// to 8 digits is an EAN-8, longer data an EAN-13.
+// made even, GS1 element strings in libzint's form (GS1ElementStrings); other data unchanged.
+// EAN data of up to 8 digits is an EAN-8, longer data an EAN-13.
 QByteArray Lenient(int symbology, const QByteArray& data);
+// GS1 element strings in libzint's form, each identifier in brackets: "[01]...", taken as they
+// are; "(01)...", identifiers in parentheses; or raw strings (identifier and data after one
+// another, FNC1 (GS, 0x1D) after each element of a variable length that is not the last).
+// Empty when the data are none of these.
+QByteArray GS1ElementStrings(const QByteArray& data);
+// The symbologies that carry GS1 data only: the GS1 DataBar family (a GTIN, or GS1 element
+// strings for the expanded forms).
+bool GS1Symbology(int symbology);
+// True when the data are what the GS1 symbology carries and libzint draws them: element
+// strings (GS1ElementStrings) for the expanded forms, a GTIN of up to 14 digits (a 14th is its
+// check digit, "(01)" in front allowed) for the others.
+bool GS1Acceptable(int symbology, const QByteArray& data);
 // The digits of an EAN code of `length` digits (8 or 13) without its check digit, which the
 // drawing computes: the first length - 1 digits, zeros in front when there are fewer. A check
 // digit sent with full-length data is dropped, so a wrong one prints corrected.

@@ -12,6 +12,7 @@
 #include "emulator/families/emuStatus.h"
 
 #include "common/numbers/Hex.h"
+#include "common/text/Texts.h"
 
 #include <QMap>
 #include <cmath>
@@ -59,11 +60,18 @@ Currency Add(Currency a, Currency b) { return Currency::fromRaw(a.raw() + b.raw(
 Currency Sub(Currency a, Currency b) { return Currency::fromRaw(a.raw() - b.raw()); }
 Currency Neg(Currency a) { return Currency::fromRaw(-a.raw()); }
 
-// Price times quantity, rounded to kopecks with halves away from zero.
-Currency LineSum(Currency price, double quantity)
+// The largest amount the register holds: five bytes of kopecks.
+constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
+
+// Price times quantity, rounded to kopecks with halves away from zero; false (and no sum) when
+// the register cannot hold the amount.
+bool LineSum(Currency price, double quantity, Currency& sum)
 {
     const long double kopecks = static_cast<long double>(price.raw()) * quantity / 100.0L;
-    return Kopecks(std::llround(static_cast<double>(kopecks)));
+    if (!(std::fabs(kopecks) <= static_cast<long double>(MaxKopecks))) // NaN too
+        return false;
+    sum = Kopecks(std::llround(static_cast<double>(kopecks)));
+    return true;
 }
 
 QString QuantityText(double quantity) { return QString::number(quantity, 'f', 3); }
@@ -189,7 +197,8 @@ int LegacyItem(TEmuCall& call, int checkType, bool storno = false)
     call.inputInt(quint32(line.department), 1);
     if (line.item.price < Currency() || !(line.item.quantity > 0) || line.item.tax < 0 || line.item.tax > 6)
         return EmuCode::BadValue;
-    line.item.sum = LineSum(line.item.price, line.item.quantity);
+    if (!LineSum(line.item.price, line.item.quantity, line.item.sum))
+        return EmuCode::MultiplicationOverflow;
     if (storno) {
         if (!State(call).open)
             return EmuCode::WrongReceiptState;
@@ -213,8 +222,9 @@ int DoSaleEx(TEmuCall& call)
     const int result = LegacyItem(call, 0);
     if (result != EmuCode::Ok || !byWare)
         return result;
-    return EmuGoods::Sell(call.device(), wareCode, EmuGoods::Sale,
-        LineSum(call.in<Currency>(Price), call.in<double>(Quantity)));
+    Currency sum; // the line's, which the item took
+    LineSum(call.in<Currency>(Price), call.in<double>(Quantity), sum);
+    return EmuGoods::Sell(call.device(), wareCode, EmuGoods::Sale, sum);
 }
 int DoBuy(TEmuCall& call) { return LegacyItem(call, 1); }
 int DoReturnSale(TEmuCall& call) { return LegacyItem(call, 2); }
@@ -314,7 +324,10 @@ int DoFNOperation(TEmuCall& call)
     if (item.price < Currency() || !(item.quantity > 0) || item.tax < 1 || item.tax > 10
         || item.paymentTypeSign < 1 || item.paymentTypeSign > 7 || item.paymentItemSign < 1)
         return EmuCode::BadValue;
-    item.sum = call.inBool(Summ1Enabled) ? call.in<Currency>(Summ1) : LineSum(item.price, item.quantity);
+    if (call.inBool(Summ1Enabled))
+        item.sum = call.in<Currency>(Summ1);
+    else if (!LineSum(item.price, item.quantity, item.sum))
+        return EmuCode::MultiplicationOverflow;
     if (item.sum < Currency())
         return EmuCode::BadValue;
     if (const int code = EnsureReceipt(call, checkType))
@@ -383,6 +396,20 @@ int PaymentKind(int number)
     }
 }
 
+// Why a receipt's tax system is refused: the code's own text, then what is wrong with it.
+QString TaxSystemRefusal(int asked, int registered)
+{
+    QString wrong;
+    if (asked < 0 || asked > 0x3F)
+        wrong = QStringLiteral("неизвестная система налогообложения чека (%1)").arg(asked);
+    else if ((asked & (asked - 1)) != 0)
+        wrong = QStringLiteral("у чека одна система налогообложения, указано несколько (%1)").arg(TaxSystemNamesOf(asked));
+    else
+        wrong = QStringLiteral("система налогообложения чека \"%1\" не зарегистрирована").arg(TaxSystemNamesOf(asked));
+    return QStringLiteral("%1: %2; зарегистрированы: %3")
+        .arg(EmuErrorDescription(EmuCode::FNBadParameter), wrong, TaxSystemNamesOf(registered));
+}
+
 // The tax system of the receipt: the one asked for, or the registration's first when none is;
 // refused when the registration lacks it.
 int ResolveTaxSystem(TEmuCall& call, int asked, int& taxSystem)
@@ -398,8 +425,10 @@ int ResolveTaxSystem(TEmuCall& call, int asked, int& taxSystem)
         taxSystem = registered & -registered;
         return EmuCode::Ok;
     }
-    if ((asked & (asked - 1)) != 0 || (asked & registered) == 0 || asked > 0x3F)
+    if ((asked & (asked - 1)) != 0 || (asked & registered) == 0 || asked > 0x3F) {
+        call.describe(TaxSystemRefusal(asked, registered));
         return EmuCode::FNBadParameter;
+    }
     taxSystem = asked;
     return EmuCode::Ok;
 }

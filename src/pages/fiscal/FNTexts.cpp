@@ -90,11 +90,7 @@ QString HexAndText(int value, const QString& text)
 
 QString HexAndDecimal(int value) { return HexAndText(value, QString::number(value)); }
 
-const QStringList& TaxSystemBitTexts()
-{
-    static const QStringList texts = Texts({"ОСН", "УСН доход", "УСН доход минус расход", "ЕНВД", "ЕСХН", "Патент"});
-    return texts;
-}
+const QStringList& TaxSystemBitTexts() { return TaxSystemNames(); }
 
 const QStringList& WorkModeBitTexts()
 {

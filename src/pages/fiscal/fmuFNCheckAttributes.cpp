@@ -2,6 +2,7 @@
 
 #include "common/widgets/FocusWheel.h"
 #include "common/widgets/FormBuilder.h"
+#include "common/widgets/WideListCombo.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
 #include "common/numbers/NumberTexts.h"
@@ -122,9 +123,12 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     edtCustomerOrigin = NewEdit(this, "edtCustomerOrigin", QStringLiteral("643"), 3);
     DigitsOnly(edtCustomerOrigin);
     chkCustomerOrigin = box("chkCustomerOrigin");
-    cbCustomerDocumentType = NewCombo(this, "cbCustomerDocumentType", DocumentTypes());
-    cbCustomerDocumentType->view()->setMinimumWidth(1600);
-    // The long document names are read in the list; the box itself stays narrow.
+    // The long document names are read in the list, 1600 pixels wide or the screen's width,
+    // wrapped where they are longer; the box itself stays narrow.
+    cbCustomerDocumentType = Named(new TWideListCombo(this, 1600), "cbCustomerDocumentType");
+    for (const TComboItem& item : DocumentTypes())
+        cbCustomerDocumentType->addItem(item.text, item.code);
+    cbCustomerDocumentType->setCurrentIndex(0);
     cbCustomerDocumentType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbCustomerDocumentType->setMinimumContentsLength(24);
     chkCustomerDocumentType = box("chkCustomerDocumentType");

@@ -31,6 +31,16 @@ QSpinBox* NewUnboundedSpin(QWidget* parent, const char* name, int value)
     return NewSpin(parent, name, INT_MIN, INT_MAX, value);
 }
 
+// The buffer line `offset` lines after `first` (the first line field is unbounded); a line
+// past the largest line number ends the load with an error instead of wrapping round.
+int LineAfter(int first, int offset)
+{
+    const qint64 line = qint64(first) + offset;
+    if (line > INT_MAX || line < INT_MIN)
+        RaiseError(GetRes("Номер строки %1 вне допустимого диапазона").arg(line));
+    return int(line);
+}
+
 } // namespace
 
 TfmPrintImage::TfmPrintImage(QWidget* parent)
@@ -179,7 +189,7 @@ void TfmPrintImage::LoadImageEx()
         }
         const int first = seFirstLineNumber->value();
         for (int i = 0; i < FImage.height();) {
-            driver->setLineNumber(i + first);
+            driver->setLineNumber(LineAfter(first, i));
             driver->setLineData(GetLineData(FImage, i, 0, false));
             if (driver->LoadLineDataEx() == 0)
                 ++i;
@@ -238,7 +248,7 @@ void TfmPrintImage::LoadGraphics512()
             int lines = 0;
             for (int row = p - 1; row < height && lines < perBlock; ++row, ++lines)
                 block += GetLineData(FImage, row, BufferType(), true);
-            driver->setFirstLineNumber(p + first - 1);
+            driver->setFirstLineNumber(LineAfter(first, p - 1));
             driver->setLineLength(length);
             driver->setLineData(block);
             if (driver->LineData().isEmpty())

@@ -85,22 +85,38 @@ TfmDump::TfmDump(QWidget* parent)
     Grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     Grid->verticalHeader()->setDefaultSectionSize(qMax(RowHeight, Grid->fontMetrics().height() + 4));
     QHeaderView* header = Grid->horizontalHeader();
-    header->setSectionResizeMode(QHeaderView::Fixed);
     header->setHighlightSections(false);
-    // Wide enough for the texts in the table's font, never narrower than the classic grid.
-    const int cellMargin = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1);
+    // Every byte shows its two digits whatever the font: the byte columns are as wide as the
+    // widest of the 256 texts needs (never narrower than the classic grid), the offset column
+    // as wide as the widest of them three times over. Too narrow a cell still shows digits,
+    // never an ellipsis.
+    Grid->setTextElideMode(Qt::ElideNone);
+    const int cellMargin = 2 * (Grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, Grid) + 1)
+        + (Grid->showGrid() ? 1 : 0);
     const int headerMargin = 2 * Grid->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
-    const int byteWidth = std::max({ColumnWidth, Grid->fontMetrics().horizontalAdvance(QStringLiteral("DD")) + cellMargin,
-        header->fontMetrics().horizontalAdvance(QStringLiteral("0D")) + headerMargin});
-    const int offsetWidth =
-        qMax(OffsetColumnWidth, Grid->fontMetrics().horizontalAdvance(QStringLiteral("DDDDDD")) + cellMargin);
-    header->setMinimumSectionSize(qMin(byteWidth, header->minimumSectionSize()));
+    int widestByte = 0;
+    int widestOffset = 0; // of six digits, measured as three pairs
+    for (int value = 0; value < 256; ++value) {
+        const QString pair = Hex(value, 2);
+        widestByte = qMax(widestByte, Grid->fontMetrics().horizontalAdvance(pair));
+        widestOffset = qMax(widestOffset, Grid->fontMetrics().horizontalAdvance(pair + pair + pair));
+    }
+    int widestHeader = 0;
+    for (int column = 0; column < TDumpModel::BytesPerRow; ++column)
+        widestHeader = qMax(widestHeader, header->fontMetrics().horizontalAdvance(Hex(column, 2)));
+    const int byteWidth = std::max({ColumnWidth, widestByte + cellMargin, widestHeader + headerMargin});
+    const int offsetWidth = qMax(OffsetColumnWidth, widestOffset + cellMargin);
+    header->setMinimumSectionSize(byteWidth);
     header->setDefaultSectionSize(byteWidth);
+    // The offset column keeps its width; the byte columns share the rest of the window's width,
+    // so that they widen with it.
+    header->setSectionResizeMode(QHeaderView::Stretch);
+    header->setSectionResizeMode(0, QHeaderView::Fixed);
     Grid->setColumnWidth(0, offsetWidth);
     Grid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     Grid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // The offset and all 16 byte columns side by side, with the scroll bar beside them.
-    Grid->setMinimumWidth(Grid->columnWidth(0) + TDumpModel::BytesPerRow * header->defaultSectionSize() + 2 * Grid->frameWidth()
+    Grid->setMinimumWidth(offsetWidth + TDumpModel::BytesPerRow * byteWidth + 2 * Grid->frameWidth()
         + Grid->verticalScrollBar()->sizeHint().width());
     Column {
         Row {

@@ -180,14 +180,17 @@ void TfmOrmelle::NewConnections()
 
 void TfmOrmelle::Drain()
 {
+    // Only the socket that is open is asked: a UDP socket that is not bound warns at every
+    // question.
+    const bool udp = FUDPServer->state() == QAbstractSocket::BoundState;
     qint64 budget = ReadSlice;
-    while (budget > 0 && FUDPServer->hasPendingDatagrams()) {
+    while (udp && budget > 0 && FUDPServer->hasPendingDatagrams()) {
         const QNetworkDatagram datagram = FUDPServer->receiveDatagram();
         budget -= qMax<qint64>(1, datagram.data().size());
         TLineStream stream;
         ServerData(datagram.data(), stream);
     }
-    bool more = FUDPServer->hasPendingDatagrams();
+    bool more = udp && FUDPServer->hasPendingDatagrams();
     for (QTcpSocket* socket : FClients.keys()) {
         ReadTcp(socket, ReadSlice);
         more = more || (FClients.contains(socket) && socket->bytesAvailable() > 0);

@@ -68,10 +68,11 @@ void TfmSDCard::ChooseAndWrite(int fileType)
 
 void TfmSDCard::WriteFile(const QString& fileName, int fileType)
 {
-    EnableButtons(false);
     // The upload keeps its object to the end, also when the program lets go of it meanwhile,
-    // and holds its lock but while window messages are processed.
+    // and holds its lock but while window messages are processed. An object that cannot be
+    // made raises its error before the upload starts, so the page is not left busy.
     const TDriverRef driver = Driver();
+    EnableButtons(false);
     const TFendrixLock lock(*driver);
     try {
         Check(driver->GetECRStatus());

@@ -4,10 +4,16 @@
 #include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QTest>
 #include <QTimeEdit>
+#include <QWindow>
 #include <QWheelEvent>
 
 namespace {
@@ -208,4 +214,43 @@ TEST_F(TCheckAttributesTest, WheelScrollsByATenthOfTheDelta)
     EXPECT_EQ(combo->currentIndex(), item);
     EXPECT_EQ(date->date(), day);
     EXPECT_EQ(combo->focusPolicy(), Qt::StrongFocus);
+}
+
+// The identity document types on a 1280-pixel screen: the list stays on the screen and every
+// document name is shown whole, wrapped where it is longer than the list is wide.
+TEST_F(TCheckAttributesTest, DocumentTypeListStaysOnTheScreenWithEveryNameWhole)
+{
+    auto* combo = control<QComboBox>(page, "cbCustomerDocumentType");
+    ASSERT_EQ(combo->count(), 14);
+    const QRect area = combo->screen()->availableGeometry();
+    ASSERT_EQ(area.width(), 1280);
+    combo->showPopup();
+    QAbstractItemView* list = combo->view();
+    QWidget* popup = list->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+    // A drop-down list has no window frame; the test platform frames it all the same, with the
+    // frame where the list was placed.
+    const QMargins frame = popup->windowHandle()->frameMargins();
+    const QRect placed = popup->geometry().translated(-frame.left(), -frame.top());
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << " wide";
+    EXPECT_GE(popup->width(), area.width() - 20) << "as wide as the screen allows (1600 wanted)";
+    const int margin = list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1;
+    // Every name fits its row when wrapped at the row's width (the list lays its rows out
+    // again, after a short delay, once it has its width).
+    auto whole = [&](int row, QString* why) {
+        const QModelIndex index = list->model()->index(row, 0);
+        const QRect rect = list->visualRect(index);
+        const QString text = index.data().toString();
+        const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 2 * margin, 100000),
+            Qt::TextWordWrap, text);
+        *why = QStringLiteral("row %1: %2x%3 shown, %4x%5 needed").arg(row).arg(rect.width()).arg(rect.height())
+                   .arg(needed.width()).arg(needed.height());
+        return rect.left() >= 0 && rect.right() < list->viewport()->width() && needed.width() <= rect.width() - 2 * margin
+            && needed.height() <= rect.height();
+    };
+    for (int row = 0; row < combo->count(); ++row) {
+        QString why;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return whole(row, &why); }, 5000)) << why.toStdString();
+    }
+    combo->hidePopup();
 }

@@ -147,11 +147,11 @@ TEST_F(TPrintBarcodePrinterTest, SampleOfEveryCodeReadsBackWhereTheReaderKnowsTh
     ASSERT_EQ(items.size(), 17);
     const std::vector<TBarcodeParams>& samples = SampleBarcodes();
     // What the reader gives for each row: the data with the check digits, Codabar without its
-    // start and stop characters; empty for the DataBar Limited and Expanded forms, which this
-    // reader does not read.
+    // start and stop characters; the Expanded forms' "123456789012" as the element strings it
+    // is, (12) and (90); empty for the DataBar Limited, which this reader does not read.
     const QString expected[] = {"123456789012", "12345670", "1234567890128", "12345670", "123456789012",
         "123456789012", "123456789012", "123456789012", "123456789012", "123456789012", "12345678901231",
-        "12345678901231", "", "", "12345678901231", "12345678901231", ""};
+        "12345678901231", "", "(12)345678(90)12", "12345678901231", "12345678901231", "(12)345678(90)12"};
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(items[qsizetype(i)].barcodeType, samples[i].BarcodeType);
         EXPECT_FALSE(items[qsizetype(i)].substitute) << samples[i].Text;

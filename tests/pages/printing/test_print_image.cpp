@@ -12,6 +12,9 @@
 
 #include <QLabel>
 #include <QProgressBar>
+#include <QSpinBox>
+
+#include <climits>
 
 using enum TFendrixMember;
 using EmuGraphics::TBuffer;
@@ -158,6 +161,39 @@ TEST_F(TPrintImageTest, ExtendedLoadsGoLineByLineOrInBlocksOfTheCommandLength)
     click("btnWideLoad");
     EXPECT_EQ(calls(), "WideLoadLineData→0");
     expectExtended(image, 500);
+}
+
+// The first line field at its largest: the line after it cannot be numbered, so the load ends
+// there with an error rather than sending a line number that has wrapped round (or, in the
+// sanitizer build, overflowing).
+TEST_F(TPrintImageTest, LoadsFromTheLargestFirstLineEndAtTheLastLineNumber)
+{
+    const QImage image = Pattern(300, 10); // more rows than one block of the 512 buffer holds
+    open(image);
+    setValue("seFirstLineNumber", INT_MAX);
+    ASSERT_EQ(control<QSpinBox>("seFirstLineNumber")->value(), INT_MAX);
+    const QString beyond = QStringLiteral("Номер строки 2147483648 вне допустимого диапазона");
+
+    // Line by line (no block loads): the register takes line INT_MAX, the next has no number.
+    EmuModelParams::Set(device(), 51, false);
+    clearJournal();
+    scripts().next(LoadLineDataEx, 0, 10);
+    click("btnLoadImageEx");
+    EXPECT_EQ(callCount(LoadLineDataEx), 1);
+    EXPECT_TRUE(journal().contains(QStringLiteral("LineNumber=%1;").arg(INT_MAX))) << journal().toStdString();
+    EXPECT_EQ(dialogs->messages().last(), beyond);
+    scripts().clear();
+
+    // The 512 buffer in blocks: the first block from line INT_MAX, the second has no number.
+    choose("cbGraphBufferType", 1);
+    clearJournal();
+    scripts().next(LoadGraphics512, 0, 10);
+    click("btnLoad512");
+    EXPECT_EQ(callCount(LoadGraphics512), 1);
+    EXPECT_TRUE(journal().contains(QStringLiteral("FirstLineNumber=%1;").arg(INT_MAX))) << journal().toStdString();
+    // (250 - 12) div 38 = 6 lines a block: the second block would start 6 lines further on.
+    EXPECT_EQ(dialogs->messages().last(), QStringLiteral("Номер строки 2147483653 вне допустимого диапазона"));
+    scripts().clear();
 }
 
 TEST_F(TPrintImageTest, Graphics512ResendsAFailedLastBlockOnYes)

@@ -8,8 +8,13 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QHeaderView>
 #include <QScrollBar>
+#include <QSet>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -33,7 +38,113 @@ QString Cell(const QTableView* grid, int row, int column)
 
 QString Offset(int row) { return QStringLiteral("%1").arg(row * 16, 6, 16, QLatin1Char('0')).toUpper(); }
 
+// Records, for every cell painted, the text and the width the style leaves for it: the cell
+// less the style's text margin on either side.
+class TCellRecorder : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyleOptionViewItem cell = option;
+        initStyleOption(&cell, index);
+        const QWidget* view = option.widget;
+        const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+        const QRect text = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
+        painted << Painted{cell.text, text.width() - 2 * margin, cell.fontMetrics.horizontalAdvance(cell.text)};
+        QStyledItemDelegate::paint(painter, option, index);
+    }
+    struct Painted {
+        QString text;
+        int room, needed;
+    };
+    mutable QList<Painted> painted;
+};
+
+QByteArray AllBytes()
+{
+    QByteArray dump(256, Qt::Uninitialized);
+    for (int i = 0; i < 256; ++i)
+        dump[i] = char(i);
+    return dump;
+}
+
+// A font of the family at the size for the program while it lives.
+class TAppFont {
+public:
+    TAppFont(const QString& family, int points) : FSaved(QApplication::font())
+    {
+        QFont font(family);
+        font.setPointSize(points);
+        QApplication::setFont(font);
+    }
+    ~TAppFont() { QApplication::setFont(FSaved); }
+    TAppFont(const TAppFont&) = delete;
+    TAppFont& operator=(const TAppFont&) = delete;
+
+private:
+    QFont FSaved;
+};
+
 } // namespace
+
+// Every byte value and every offset painted whole in every font the system has, at small and
+// large sizes: no cell is narrower than its text.
+TEST(TDumpViewer, EveryByteShowsItsTwoDigitsWhateverTheFont)
+{
+    QStringList families = QFontDatabase::families();
+    families.prepend(QApplication::font().family());
+    for (const QString& family : families) {
+        for (const int points : {7, 9, 12, 16}) {
+            const TAppFont font(family, points);
+            TfmDump viewer;
+            QTableView* grid = Grid(viewer);
+            TCellRecorder recorder;
+            grid->setItemDelegate(&recorder);
+            viewer.SetDump(AllBytes(), TDeviceRec{7, QString()});
+            viewer.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+            viewer.repaint();
+            grid->viewport()->repaint();
+            QSet<QString> shown;
+            for (const auto& cell : recorder.painted) {
+                shown << cell.text;
+                EXPECT_LE(cell.needed, cell.room) << family.toStdString() << " " << points << "pt: \""
+                                                  << cell.text.toStdString() << "\"";
+            }
+            EXPECT_EQ(shown.size(), 256 + 16) << "every byte value and every offset was painted";
+            grid->setItemDelegate(nullptr);
+        }
+    }
+}
+
+// Widened or maximised, the viewer widens its byte columns to fill the table; the offset
+// column keeps its width.
+TEST(TDumpViewer, ColumnsFollowTheWindowWhenItIsResizedOrMaximised)
+{
+    TfmDump viewer;
+    viewer.SetDump(AllBytes(), TDeviceRec{7, QString()});
+    viewer.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
+    QTableView* grid = Grid(viewer);
+    const int offsetWidth = grid->columnWidth(0);
+    const int byteWidth = grid->columnWidth(1);
+    auto filled = [grid] {
+        return grid->columnViewportPosition(16) + grid->columnWidth(16);
+    };
+    EXPECT_LE(filled(), grid->viewport()->width());
+
+    for (const bool maximise : {false, true}) {
+        if (maximise)
+            viewer.showMaximized();
+        else
+            viewer.resize(viewer.width() + 400, viewer.height());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return grid->columnWidth(1) > byteWidth; }, 5000))
+            << (maximise ? "maximised" : "widened") << ": the byte columns stay " << byteWidth << " wide";
+        EXPECT_EQ(grid->columnWidth(0), offsetWidth);
+        EXPECT_LE(filled(), grid->viewport()->width());
+        EXPECT_GE(filled(), grid->viewport()->width() - 16) << "the columns fill the table's width";
+    }
+}
 
 TEST(TDumpViewer, RowsOfSixteenBytesWithOffsetsUnderAHeader)
 {

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -40,6 +41,39 @@ quint16 FreePort()
     QUdpSocket udp;
     return udp.bind(QHostAddress::LocalHost, port) ? port : FreePort();
 }
+
+// Qt's messages while it lives (from any thread), instead of on the standard error stream.
+class TQtMessages {
+public:
+    TQtMessages()
+    {
+        Current = this;
+        FPrevious = qInstallMessageHandler(&Handler);
+    }
+    ~TQtMessages()
+    {
+        qInstallMessageHandler(FPrevious);
+        Current = nullptr;
+    }
+    TQtMessages(const TQtMessages&) = delete;
+    TQtMessages& operator=(const TQtMessages&) = delete;
+    QStringList Lines() const
+    {
+        const QMutexLocker locker(&FMutex);
+        return FLines;
+    }
+
+private:
+    static void Handler(QtMsgType, const QMessageLogContext&, const QString& text)
+    {
+        const QMutexLocker locker(&Current->FMutex);
+        Current->FLines << text;
+    }
+    static inline TQtMessages* Current = nullptr;
+    QtMessageHandler FPrevious = nullptr;
+    mutable QMutex FMutex;
+    QStringList FLines;
+};
 
 class TOrmelleTest : public ::testing::Test {
 protected:
@@ -161,6 +195,22 @@ TEST_F(TOrmelleTest, FloodLeavesTheMemoWithinItsBound)
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->lblLineCount->text() == QString::number(Blocks * 1000); }, WaitMs));
     EXPECT_LE(page->Memo->document()->characterCount(), TfmOrmelle::MemoLimit);
     EXPECT_TRUE(page->Memo->toPlainText().endsWith(QString(98, 'x') + '\n')) << "the newest text stays";
+}
+
+// A TCP stream read in many slices: the UDP socket, which is not open, is never asked for
+// datagrams (Qt warns at every such question).
+TEST_F(TOrmelleTest, TcpStreamAsksNothingOfTheUdpSocketThatIsNotOpen)
+{
+    const TQtMessages messages;
+    Open(true);
+    auto client = Connect();
+    constexpr int Lines = 20000;
+    for (int i = 0; i < Lines; ++i)
+        client->write(QByteArray(30, 'y') + "\r\n");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->LineCount() == Lines; }, 120000)) << page->LineCount();
+    EXPECT_TRUE(messages.Lines().filter(QStringLiteral("QUdpSocket")).isEmpty())
+        << messages.Lines().filter(QStringLiteral("QUdpSocket")).size() << " messages, the first: "
+        << messages.Lines().value(0).toStdString();
 }
 
 TEST_F(TOrmelleTest, ClientsBeyondTheLimitAreRefusedAndAllCloseWithThePage)
