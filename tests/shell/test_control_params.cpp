@@ -1,5 +1,6 @@
 // Persistence of controls by the path of their names, and the language file.
 #include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/settings/Language.h"
 #include "common/widgets/RadioGroup.h"

@@ -1,7 +1,7 @@
 #include "fmuReasonCodes.h"
 
 #include "common/numbers/Bits.h"
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 
