@@ -1,12 +1,9 @@
 #include "common/settings/ParamStore.h"
 
-#include "common/errors/Dialogs.h"
-#include "common/platform/TextFile.h"
 #include "common/settings/ControlParams.h"
 #include "common/settings/SettingsFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -45,70 +42,6 @@ bool ParamsStoreExists()
 #endif
 }
 
-#ifndef Q_OS_WIN
-namespace {
-
-// The lines of an INI text that parse: blank lines, comments, whole section headers and
-// "key=value" lines. The keys under a broken section header are dropped with it, so no
-// value is read under another section's name.
-QByteArray SalvagedIniText(const QByteArray& text)
-{
-    QByteArray result;
-    bool inBrokenSection = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        bool keep = false;
-        if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) {
-            keep = true;
-        } else if (line.startsWith('[')) {
-            inBrokenSection = !line.endsWith(']') || line.count('[') != 1 || line.count(']') != 1;
-            keep = !inBrokenSection;
-        } else {
-            keep = !inBrokenSection && line.indexOf('=') > 0;
-        }
-        if (keep)
-            result += line + '\n';
-    }
-    return result;
-}
-
-bool StoreParses(const QString& path)
-{
-    QSettings probe(path, QSettings::IniFormat);
-    return probe.status() == QSettings::NoError;
-}
-
-// A store that does not parse is kept beside itself as "<name>.damaged" (a later copy does
-// not replace an earlier one), then rewritten with the lines that parse; the user is told
-// once, when it happens. Without the copy nothing is rewritten.
-void SalvageParamsStore()
-{
-    const QString path = ParamsStoreLocation();
-    if (!QFileInfo(path).isFile() || StoreParses(path))
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray text = file.readAll();
-    file.close();
-    QString copy = path + QStringLiteral(".damaged");
-    for (int n = 1; QFileInfo::exists(copy); ++n)
-        copy = path + QStringLiteral(".damaged.%1").arg(n);
-    if (!QFile::copy(path, copy)) {
-        ShowError(QStringLiteral("Файл настроек «%1» повреждён, и его копию сохранить не удалось (%2).")
-                      .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
-        return;
-    }
-    if (!WriteFileAtomically(path, SalvagedIniText(text)))
-        return;
-    ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать. "
-                               "Копия повреждённого файла сохранена как «%2».")
-                    .arg(QDir::toNativeSeparators(path), QDir::toNativeSeparators(copy)));
-}
-
-} // namespace
-#endif
-
 namespace {
 
 int ReadSharingDepth = 0;
@@ -141,14 +74,12 @@ std::shared_ptr<QSettings> OpenUnsharedForRead()
 {
     if (!ParamsStoreExists())
         return nullptr;
-#ifndef Q_OS_WIN
-    SalvageParamsStore();
-#endif
 #ifdef Q_OS_WIN
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
 #else
     // Read through a scratch copy too: values moved to their right names while loading are
-    // written back whole, like every other change.
+    // written back whole, like every other change, and a damaged store is kept beside itself
+    // before anything is written. A store that cannot be copied for that is only read.
     std::unique_ptr<QSettings> store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
     if (!static_cast<TSettingsFile&>(*store).isReady())
         store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
@@ -166,17 +97,14 @@ std::unique_ptr<QSettings> OpenParamsForWrite()
 #ifndef Q_OS_WIN
     if (!QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath()))
         return nullptr;
-    SalvageParamsStore();
-    if (!StoreParses(ParamsStoreLocation()))
-        return nullptr; // writing would replace a store nobody could save a copy of
 #endif
 #ifdef Q_OS_WIN
     auto store = std::make_unique<QSettings>(ParamsStoreLocation(), StoreFormat());
     if (!store->isWritable())
         return nullptr;
 #else
-    // Written whole through a scratch copy; a store that cannot be read for that is reported
-    // when it is saved.
+    // Written whole through a scratch copy; a store that cannot be read for that (or a damaged
+    // one that cannot be kept beside itself) is reported when it is saved.
     auto store = std::make_unique<TSettingsFile>(ParamsStoreLocation());
 #endif
     return store;
