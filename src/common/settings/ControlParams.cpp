@@ -21,6 +21,7 @@
 #include <cstring>
 #include <functional>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -262,6 +263,21 @@ void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, c
         visit(names, child, *rule);
 }
 
+// Moves each value stored under an earlier name (first) to its name (second), unless the store
+// already holds a value under that name.
+void CarryOverEarlierNames(QSettings& store, const QList<QPair<QString, QString>>& names)
+{
+    for (const auto& [earlier, name] : names) {
+        if (store.contains(name))
+            continue;
+        const QVariant stored = store.value(earlier);
+        if (!stored.isValid())
+            continue;
+        store.setValue(name, stored);
+        store.remove(earlier);
+    }
+}
+
 } // namespace
 
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store)
@@ -286,18 +302,24 @@ void SaveControlParams(const QString& prefix, const QWidget* control, QSettings&
 
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within)
 {
-    Walk({prefix, prefix}, control, [&store](const TValueNames& names, QWidget* w, const TControlRule& rule) {
-        QVariant stored = store.value(names.name);
-        if (!stored.isValid() && names.legacy != names.name) {
-            stored = store.value(names.legacy);
-            if (stored.isValid()) {
-                store.setValue(names.name, stored);
-                store.remove(names.legacy);
-            }
-        }
-        if (stored.isValid())
-            LoadValue(stored, w, rule);
+    struct TStored {
+        QString name;
+        QWidget* control;
+        const TControlRule* rule;
+    };
+    std::vector<TStored> controls;
+    QList<QPair<QString, QString>> earlierNames;
+    Walk({prefix, prefix}, control, [&](const TValueNames& names, QWidget* w, const TControlRule& rule) {
+        controls.push_back({names.name, w, &rule});
+        if (names.legacy != names.name)
+            earlierNames.append({names.legacy, names.name});
     }, within);
+    // The values that earlier versions stored are moved to their names in one pass, before
+    // any is read.
+    CarryOverEarlierNames(store, earlierNames);
+    for (const TStored& c : controls)
+        if (const QVariant stored = store.value(c.name); stored.isValid())
+            LoadValue(stored, c.control, *c.rule);
 }
 
 void MarkLayoutOnly(QWidget* container, bool earlierSegment)

@@ -23,8 +23,9 @@ class QWidget;
 constexpr int NotStoredTag = 1000;
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store);
 // Sets every control whose value is stored; a control without a stored value stays as it is.
-// A value found only under the name that earlier versions gave (layout-only containers as
-// segments) is loaded, stored again under the right name and removed under the old one.
+// Values found only under the names that earlier versions gave (layout-only containers as
+// segments) are first moved to the right names in one pass (stored again, removed under the
+// old ones); then the controls are set.
 // With `within` (a widget under `control`) only the controls inside it are set, named as
 // from `control`.
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within = nullptr);
