@@ -350,6 +350,8 @@ TEST_F(OFDParams, NextChecksTheFieldsInOrder)
         {"edtSenderEmail", "ab", "Введен некорректный E-mail отправителя"},
         {"edtINNOFD", "7704358519", "ИНН ОФД не валидный!"},
         {"edtINNOFD", "77043585", "ИНН ОФД не валидный!"},
+        {"edtINNOFD", "770435851O", "Ошибка в ИНН ОФД"}, // a letter O for the zero
+        {"edtINNOFD", "7704-358", "Ошибка в ИНН ОФД"},
     };
     Open<TfmOFDParams>();
     for (const TCase& c : cases) {
