@@ -8,15 +8,15 @@ case "$program" in
   zelvik|morantis) ;;
   *) echo "usage: $0 [zelvik|morantis]" >&2; exit 2 ;;
 esac
-"$root/scripts/setup.sh"
-"$root/scripts/build.sh"
+# Without a display the window cannot be shown: say so before installing or building anything.
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   cat >&2 <<MSG
-There is no display here, so the window cannot be shown. Either
-  - run it under a virtual X server:      xvfb-run -a -s "-screen 0 1280x1024x24" $0 $program
-    (and take screenshots of it there), or
-  - serve it over VNC and connect a viewer to port 5900:  QT_QPA_PLATFORM=vnc $0 $program
+There is no display here, so the window cannot be shown. Run it under a virtual X server
+on this computer (and take screenshots of it there):
+  xvfb-run -a -s "-screen 0 1280x1024x24" $0 $program
 MSG
   exit 1
 fi
+"$root/scripts/setup.sh"
+"$root/scripts/build.sh"
 exec "$root/build/$program"

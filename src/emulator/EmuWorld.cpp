@@ -5,12 +5,16 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
+#include "common/settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QSettings>
 #include <QStandardPaths>
+
+#include <functional>
+#include <mutex>
 
 namespace {
 
@@ -43,17 +47,28 @@ bool ReadSettings(const QString& fileName, TEmuConnectionSettings& settings)
     return true;
 }
 
-void WriteSettings(const QString& fileName, const TEmuConnectionSettings& settings)
+// Writes the settings into the file whole, as every settings file is written (a failed write
+// keeps the old file); false with the reason when that failed. Writes are taken one at a time,
+// each with the settings in force when it writes, so the file ends with the latest ones.
+bool WriteSettings(const QString& fileName, const std::function<TEmuConnectionSettings()>& current, QString& reason)
 {
-    if (fileName.isEmpty() || !QDir().mkpath(QFileInfo(fileName).absolutePath()))
-        return;
-    QSettings file(fileName, QSettings::IniFormat);
+    // Recursive: opening a damaged file tells the user, and the message box runs events.
+    static std::recursive_mutex fileLock;
+    const std::lock_guard guard(fileLock);
+    const QString folder = QFileInfo(fileName).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        reason = QStringLiteral("не удалось создать папку \"%1\"").arg(QDir::toNativeSeparators(folder));
+        return false;
+    }
+    TSettingsFile file(fileName);
+    const TEmuConnectionSettings settings = current();
     file.setValue(QStringLiteral("ConnectionType"), settings.connectionType);
     file.setValue(QStringLiteral("ComNumber"), settings.comNumber);
     file.setValue(QStringLiteral("BaudRate"), settings.baudRate);
     file.setValue(QStringLiteral("ComputerName"), settings.computerName);
     file.setValue(QStringLiteral("TCPPort"), settings.tcpPort);
     file.setValue(QStringLiteral("Timeout"), settings.timeout);
+    return file.TrySave(&reason);
 }
 
 // The world's own row in the store and its record of the logical devices.
@@ -424,9 +439,17 @@ TEmuConnectionSettings TEmuWorld::storedSettings() const
 
 void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
 {
-    std::lock_guard guard(FLock);
-    FStored = settings;
-    WriteSettings(FSettingsFile, settings);
+    QString fileName;
+    {
+        std::lock_guard guard(FLock);
+        FStored = settings;
+        fileName = FSettingsFile;
+    }
+    // The file is written and a failure told outside the world's lock: the message box runs
+    // events that may call the driver.
+    QString reason;
+    if (!fileName.isEmpty() && !WriteSettings(fileName, [this] { return storedSettings(); }, reason))
+        ReportSettingsNotSaved(fileName, reason);
 }
 
 void TEmuWorld::keepSettingsIn(const QString& fileName)

@@ -1,6 +1,6 @@
 #include "fmuExpaymentsBase.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Errors.h"
 #include "common/widgets/FitText.h"
 #include "common/widgets/FormBuilder.h"

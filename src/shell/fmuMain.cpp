@@ -7,6 +7,7 @@
 #include "fmuTabbedPage.h"
 
 #include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"

@@ -5,7 +5,7 @@
 #include "shell/PageNotifier.h"
 #include "shell/PageGroup.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 
 #include <QPointer>
 #include <QTimer>

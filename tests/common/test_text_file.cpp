@@ -41,3 +41,22 @@ TEST(TextFile, AWriteThatFailsKeepsTheOldFileAndRaisesTheReason)
     SaveLinesToFile(lines, path);
     EXPECT_EQ(Contents(path).size(), 100 * 82);
 }
+
+TEST(TextFile, AByteOrderMarkSelectsTheEncodingAndATextsOwnU_FEFFAfterItIsKept)
+{
+    const QString feff(QChar(0xFEFF));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"Windows-1251", QByteArray("\xCF\xF0\xE8\r\nb"), {"При", "b"}},
+        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a\r\n"), {"a"}},
+        {"UTF-8 mark, then U+FEFF", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF""a\r\n"), {feff + "a"}},
+        {"UTF-8 mark, U+FEFF alone", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"), {feff}},
+        {"UTF-16LE mark, then U+FEFF", QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6), {feff + "a"}},
+        {"UTF-16BE mark, then U+FEFF", QByteArray("\xFE\xFF\xFE\xFF\0" "a", 6), {feff + "a"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TextToLines(c.bytes), c.lines) << c.name;
+}

@@ -5,11 +5,17 @@
 #include "emulator/EmuTesting.h"
 
 #include "WholeTexts.h"
+#include "ScriptedDialogs.h"
+#ifndef Q_OS_WIN
+#include "FileSizeLimit.h"
+#endif
 
 #include <gtest/gtest.h>
 
 #include <QComboBox>
 #include <QListWidget>
+#include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 
 using enum TFendrixMember;
@@ -219,6 +225,56 @@ TEST(EmuShowProperties, ChosenSettingsAreKeptForTheNextRunAndTheAddressIsKnownAt
     next.reset();
     EXPECT_EQ(next.storedSettings(), chosen) << "a reset keeps what the file holds";
 }
+
+#ifndef Q_OS_WIN
+// The driver's settings file is written as every settings file is: whole or not at all, a failed
+// write told once, a damaged file kept beside itself and written whole again.
+TEST(EmuShowProperties, TheSettingsFileIsWrittenWholeOrNotAtAllAndAFailureIsTold)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("Driver.ini"));
+    auto setup = ResetEmuWorld();
+    auto& dialogs = InstallScriptedDialogs();
+    setup.world.keepSettingsIn(file);
+    TFendrix driver;
+    driver.setComputerName(QStringLiteral("localhost"));
+    EXPECT_EQ(driver.SaveParams(), 0);
+    ASSERT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().join('\n').toStdString();
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray old = written.readAll();
+    written.close();
+
+    // A disk that takes no longer file: the old file stays byte for byte, and the user is told.
+    driver.setComputerName(QString(200, u'x'));
+    {
+        const TFileSizeLimit limit(rlim_t(old.size()));
+        EXPECT_EQ(driver.SaveParams(), 0);
+    }
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), old);
+    written.close();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].startsWith("Не удалось сохранить настройки в файл \"" + file + "\""))
+        << dialogs.messages()[0].toStdString();
+
+    // A line the reader does not take: kept beside the file once, the file written whole.
+    ASSERT_TRUE(written.open(QIODevice::Append));
+    written.write("cut");
+    written.close();
+    dialogs.clear();
+    EXPECT_EQ(driver.SaveParams(), 0);
+    EXPECT_EQ(dialogs.messages().size(), 1) << "the damaged file is told about once";
+    EXPECT_TRUE(QFile::exists(file + ".damaged"));
+    setup.world.keepSettingsIn(QString());
+    TEmuWorld next;
+    next.keepSettingsIn(file);
+    EXPECT_EQ(next.storedSettings().computerName, QString(200, u'x'));
+    QSettings reread(file, QSettings::IniFormat);
+    reread.allKeys();
+    EXPECT_EQ(reread.status(), QSettings::NoError);
+}
+#endif
 
 TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)
 {

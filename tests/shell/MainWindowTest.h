@@ -1,7 +1,7 @@
 #pragma once
 // The frame of the main window's tests: a fresh emulated register, scripted dialogs, no driver
 // object and no settings store before each test and none left after it.
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "ScriptedDialogs.h"

@@ -1,5 +1,6 @@
 // Persistence of controls by the path of their names, and the language file.
 #include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/settings/Language.h"
 #include "common/widgets/RadioGroup.h"
@@ -239,40 +240,80 @@ TEST(ControlParams, SharedReadingReadsTheStoreOnceButNeverHidesWhatWasWrittenMea
     QFile::remove(ParamsStoreLocation());
 }
 
-TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesAndKeptBesideItselfBeforeWriting)
+TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesKeptBesideItselfOnceAndSavedWholeFromThenOn)
 {
     const QString path = ParamsStoreLocation();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    const QByteArray damaged = "[General]\nfmTest.pnl..edt=kept\n[broken\nlost=1\n[fmOther]\nvalue=7\n";
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        // A save cut short by an earlier version leaves a line without "=".
+        {"a line without =", "[General]\nfmTest.pnl..edt=kept\nfmTest.pnl..sp\n[fmOther]\nvalue=7\n"},
+        {"the same with CR LF", "[General]\r\nfmTest.pnl..edt=kept\r\ncut\r\n[fmOther]\r\nvalue=7\r\n"},
+        {"a line beginning with #", "[General]\nfmTest.pnl..edt=kept\n# note\n[fmOther]\nvalue=7\n"},
+        {"a broken section header", "[General]\nfmTest.pnl..edt=kept\n[broken\nlost=1\n[fmOther]\nvalue=7\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.text);
+        }
+        QFile::remove(path + ".damaged");
+        QFile::remove(path + ".damaged.1");
+        auto& dialogs = InstallScriptedDialogs();
+
+        TForm form;
+        LoadFormParams("fmTest", &form.root);
+        EXPECT_EQ(form.edt->text(), "kept");
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_TRUE(dialogs.messages().front().contains("повреждён")) << dialogs.messages().front().toStdString();
+
+        // The damaged original is kept byte for byte; the store now holds what could be read.
+        QFile copy(path + ".damaged");
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.text);
+        {
+            QSettings store(path, QSettings::IniFormat);
+            store.allKeys();
+            EXPECT_EQ(store.status(), QSettings::NoError);
+            EXPECT_EQ(store.value("fmOther/value").toInt(), 7);
+            EXPECT_FALSE(store.contains("broken/lost"));
+        }
+
+        // Every later save succeeds, keeps the other forms' values and says nothing more; no
+        // second copy is made.
+        for (const char* text : {"changed", "again"}) {
+            form.edt->setText(text);
+            SaveFormParams("fmTest", &form.root);
+            TForm after;
+            LoadFormParams("fmTest", &after.root);
+            EXPECT_EQ(after.edt->text(), text);
+            EXPECT_EQ(QSettings(path, QSettings::IniFormat).value("fmOther/value").toInt(), 7);
+        }
+        EXPECT_EQ(dialogs.messages().size(), 1) << dialogs.messages().join('\n').toStdString();
+        EXPECT_FALSE(QFile::exists(path + ".damaged.1"));
+    }
+
+    // Written before it was ever read: the save itself keeps the copy and writes the file whole.
     {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(damaged);
+        file.write("[fmOther]\nvalue=7\ncut\n");
     }
     QFile::remove(path + ".damaged");
     auto& dialogs = InstallScriptedDialogs();
-
     TForm form;
-    LoadFormParams("fmTest", &form.root);
-    EXPECT_EQ(form.edt->text(), "kept");
+    form.edt->setText("written");
+    SaveFormParams("fmTest", &form.root);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages().front().contains("повреждён")) << dialogs.messages().front().toStdString();
-
-    // The damaged original is kept byte for byte; the store now holds what could be read.
-    QFile copy(path + ".damaged");
-    ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
-    EXPECT_EQ(copy.readAll(), damaged);
+    EXPECT_TRUE(QFile::exists(path + ".damaged"));
     QSettings store(path, QSettings::IniFormat);
-    EXPECT_EQ(store.status(), QSettings::NoError);
     EXPECT_EQ(store.value("fmOther/value").toInt(), 7);
-    EXPECT_FALSE(store.contains("broken/lost"));
-
-    // Saving keeps the other forms' values and says nothing more.
-    form.edt->setText("changed");
-    SaveFormParams("fmTest", &form.root);
-    QSettings after(path, QSettings::IniFormat);
-    EXPECT_EQ(after.value("fmOther/value").toInt(), 7);
-    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(store.value("fmTest.pnl..edt").toString(), "written");
     QFile::remove(path);
     QFile::remove(path + ".damaged");
 }

@@ -5,7 +5,7 @@
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/settings/Language.h"

@@ -10,7 +10,7 @@
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/settings/Language.h"
 #include "common/numbers/ValueTexts.h"

@@ -5,7 +5,7 @@
 #include "shell/Page.h"
 #include "shell/fmuMain.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "driver/Driver.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"

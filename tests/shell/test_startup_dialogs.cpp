@@ -3,7 +3,7 @@
 #include "pages/fiscal/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 #include "ScriptedDialogs.h"
 

@@ -2,29 +2,33 @@
 
 #include <gtest/gtest.h>
 
-TEST(CheckINN, AcceptsOnlyTenOrTwelveDigitsWithFittingCheckDigits)
+TEST(CheckINN, AcceptsOnlyTenOrTwelveDigitsWithFittingCheckDigitsAndTellsALetterApart)
 {
-    const struct { const char* inn; bool valid; } cases[] = {
-        {"1234567894", true},    // digits 1..9 and their check digit
-        {"1234567890", false}, {"1234567893", false}, {"1234567895", false},
-        {"7707083893", true},    // real INNs of organisations
-        {"7736207543", true},
-        {"7830002293", true},
-        {"7707083894", false},
-        {"500100732259", true},  // real INNs of sole traders
-        {"784806113663", true},
-        {"500100732250", false}, // twelfth digit wrong
-        {"500100732266", false}, // twelfth digit fits, eleventh does not
-        {"12345678901", false},  // eleven digits
-        {"00000000000", false},
-        {"", false},
-        {"123456789", false},
-        {"1234567894 ", false},
-        {"12345678a4", false},   // not a digit: invalid rather than a conversion error
-        {"５００１００７３２２５９", false}, // full-width digits are not decimal digits here
+    using enum TINNCheck;
+    const struct { const char* inn; TINNCheck found; } cases[] = {
+        {"1234567894", Valid},    // digits 1..9 and their check digit
+        {"1234567890", Invalid}, {"1234567893", Invalid}, {"1234567895", Invalid},
+        {"7707083893", Valid},    // real INNs of organisations
+        {"7736207543", Valid},
+        {"7830002293", Valid},
+        {"7707083894", Invalid},
+        {"500100732259", Valid},  // real INNs of sole traders
+        {"784806113663", Valid},
+        {"500100732250", Invalid}, // twelfth digit wrong
+        {"500100732266", Invalid}, // twelfth digit fits, eleventh does not
+        {"12345678901", Invalid},  // eleven digits
+        {"00000000000", Invalid},
+        {"", Invalid},
+        {"123456789", Invalid},
+        {"1234567894 ", NotDigits},
+        {"12345678a4", NotDigits}, // a letter cannot be taken as a digit
+        {"12a", NotDigits},        // whatever the length
+        {"５００１００７３２２５９", NotDigits}, // full-width digits are not decimal digits here
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(CheckINN(QString::fromUtf8(c.inn)), c.valid) << c.inn;
+    for (const auto& c : cases) {
+        EXPECT_EQ(ExamineINN(QString::fromUtf8(c.inn)), c.found) << c.inn;
+        EXPECT_EQ(CheckINN(QString::fromUtf8(c.inn)), c.found == Valid) << c.inn;
+    }
 }
 
 TEST(RegistrationNumber, MakeRnmPadsAndAppendsTheSixDigitCrc)

@@ -16,6 +16,8 @@
 #include "common/numbers/ValueTexts.h"
 
 #include <QLabel>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -214,6 +216,29 @@ TEST_F(Discovery, PortTypeStepSetsThePasswordAndChoosesTheWay)
         EXPECT_TRUE(EmuWorld().journal().text(since).startsWith("SysAdminPassword=29; Password=29"));
         window.reset();
         dialogs->clear();
+    }
+}
+
+TEST_F(Discovery, ThePasswordAndTheTCPPortTakeDigitsOnlyTypedOrPasted)
+{
+    TTCPDeviceSearch::setNewListenerPort(0);
+    Open(TEmuWorldConfig{});
+    auto* password = Control<QLineEdit>(Step<TfmSelectPortType>(), "edtSysAdminPassword");
+    ChoosePortType(1);
+    ASSERT_EQ(Controller().CurrentPage, Step<TfmTCPParams>());
+    auto* port = Control<QLineEdit>(Step<TfmTCPParams>(), "edtTCPPort");
+    for (QLineEdit* edit : {password, port}) {
+        SCOPED_TRACE(edit->objectName().toStdString());
+        edit->clear();
+        QTest::keyClicks(edit, "1.2,3 -4e5");
+        EXPECT_EQ(edit->text(), "12345");
+        // A paste that would bring anything else is refused whole.
+        QGuiApplication::clipboard()->setText("6.7");
+        edit->paste();
+        EXPECT_EQ(edit->text(), "12345");
+        QGuiApplication::clipboard()->setText("67");
+        edit->paste();
+        EXPECT_EQ(edit->text(), "1234567");
     }
 }
 

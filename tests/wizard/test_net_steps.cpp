@@ -355,6 +355,36 @@ TEST_F(NetSteps, WiFiRefusesAnEmptyAccessPointOrAddressAndWritesNothing)
     }
 }
 
+TEST_F(NetSteps, WiFiWithAStaticAddressPassesWhateverTheHiddenAddressHoldsAndWritesItBackUnchanged)
+{
+    // A fresh register holds no Wi-Fi address; the step hides the field, so it neither asks for
+    // one nor checks what is there.
+    for (const QString& hidden : {QString(), QStringLiteral("10.0.0.7"), QStringLiteral("x.y")}) {
+        Open();
+        ASSERT_TRUE(EmuTables::SetField(Device(), 22, 1, 1, 1));
+        ASSERT_TRUE(EmuTables::SetField(Device(), 22, 1, 2, hidden));
+        ChooseNetType(1);
+        auto* step = Step<TfmWiFiParams>();
+        ASSERT_EQ(Controller().CurrentPage, step);
+        EXPECT_FALSE(Control<QCheckBox>(step, "chkDHCP")->isChecked());
+        EXPECT_TRUE(Control<QLineEdit>(step, "ipStatic")->isHidden());
+        SetText(step, "edtWiFiSSID", "Склад");
+        SetText(step, "ipMask", "255.255.255.0");
+        SetText(step, "ipGateway", "192.168.1.1");
+        SetText(step, "ipDNS", "8.8.8.8");
+        dialogs->clear();
+        ClickNext();
+        EXPECT_EQ(dialogs->messages(), QStringList{"Настройки WiFi успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""})
+            << hidden.toStdString();
+        EXPECT_EQ(Controller().CurrentPage, Step<TfmOFDExchangeState>());
+        EXPECT_EQ(Field(22, 1), 1);
+        EXPECT_EQ(FieldText(22, 2), hidden);
+        EXPECT_EQ(FieldText(22, 3), "255.255.255.0");
+        window.reset();
+        wizard::FreeDriver();
+    }
+}
+
 TEST_F(NetSteps, StopDuringTheDHCPWaitEndsWithTheCancelText)
 {
     auto* check = StartEthernetCheckWithoutLease();

@@ -222,19 +222,21 @@ TEST_F(OFDParams, ASavedTemplateIsListedAndChosenAtOnce)
     EXPECT_EQ(Texts(), saved);
 }
 
-TEST_F(OFDParams, ATemplateIsSavedOnlyDirectlyInTheTemplatesFolder)
+TEST_F(OFDParams, ATemplateIsSavedWhereTheUserChoseItButOnlyUnderATemplateName)
 {
     Open<TfmOFDParams>();
-    for (const QString& chosen : {folder.path() + "/outside.xml", templates + "/../escape.xml", templates + "/"}) {
+    FillValid();
+    const QStringList saved = Texts();
+    for (const QString& chosen : {folder.path() + "/outside.xml", templates + "/../beside.xml"}) {
         dialogs->clear();
         dialogs->paths.enqueue(chosen);
         Click("btnSaveFile");
-        EXPECT_EQ(dialogs->messages(),
-            QStringList({"Шаблон можно сохранить только в папке шаблонов \"" + QDir::toNativeSeparators(templates) + "\""}))
-            << chosen.toStdString();
+        EXPECT_TRUE(dialogs->messages().isEmpty()) << chosen.toStdString() << ": " << dialogs->messages().join('\n').toStdString();
+        QMap<QString, QString> elements;
+        ASSERT_TRUE(LoadTemplate(chosen, elements)) << chosen.toStdString();
+        EXPECT_EQ(elements.value("OFDName"), saved[Fields.indexOf("edtOFDName")]) << chosen.toStdString();
     }
-    EXPECT_FALSE(QFile::exists(folder.path() + "/outside.xml"));
-    EXPECT_FALSE(QFile::exists(GetSettingsDir() + "/Morantis/escape.xml"));
+    EXPECT_FALSE(Items().contains("outside")) << "the list shows the templates folder only";
 
     // A name that is no plain file name is refused with the reason, and nothing is written
     // into the working folder.
@@ -350,6 +352,8 @@ TEST_F(OFDParams, NextChecksTheFieldsInOrder)
         {"edtSenderEmail", "ab", "Введен некорректный E-mail отправителя"},
         {"edtINNOFD", "7704358519", "ИНН ОФД не валидный!"},
         {"edtINNOFD", "77043585", "ИНН ОФД не валидный!"},
+        {"edtINNOFD", "770435851O", "Ошибка в ИНН ОФД"}, // a letter O for the zero
+        {"edtINNOFD", "7704-358", "Ошибка в ИНН ОФД"},
     };
     Open<TfmOFDParams>();
     for (const TCase& c : cases) {

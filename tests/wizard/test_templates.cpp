@@ -89,15 +89,27 @@ TEST(OFDTemplates, TheSettingsFolderLivesInTheSharedDataFolder)
     EXPECT_EQ(GetTemplatesDir(), settings + "/Morantis/Templates");
 }
 
-TEST(OFDTemplates, ASavedTemplateStaysDirectlyInTheTemplatesFolder)
+TEST(OFDTemplates, ATemplateIsWrittenWhereTheUserChoseIt)
 {
     QTemporaryDir dir;
     const QString folder = dir.filePath("Templates");
     QDir().mkpath(folder);
-    EXPECT_EQ(TemplateSavePath(folder, folder + "/ОФД.xml"), folder + "/ОФД.xml");
-    EXPECT_EQ(TemplateSavePath(folder, folder + "/./x.xml"), folder + "/x.xml");
-    for (const QString& chosen : {folder + "/../x.xml", folder + "/sub/x.xml", dir.filePath("x.xml"), folder,
-             folder + "/..", folder + "/a\\b.xml"})
+    const struct {
+        QString chosen;
+        QString path;
+    } cases[] = {
+        {folder + "/ОФД.xml", folder + "/ОФД.xml"},
+        {folder + "/./x.xml", folder + "/x.xml"},
+        {folder + "/../x.xml", dir.filePath("x.xml")},
+        {folder + "/sub/x.xml", folder + "/sub/x.xml"},
+        {dir.filePath("x.xml"), dir.filePath("x.xml")},
+        {"/x.xml", "/x.xml"},
+        {"x.xml", folder + "/x.xml"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TemplateSavePath(folder, c.chosen), c.path) << c.chosen.toStdString();
+    // A folder is no file name.
+    for (const QString& chosen : {folder + "/", folder + "/..", folder + "/."})
         EXPECT_THROW(TemplateSavePath(folder, chosen), EError) << chosen.toStdString();
 }
 
@@ -123,7 +135,8 @@ TEST(OFDTemplates, ANameThatIsNotAPlainTemplateFileNameIsRefusedWithItsReason)
         {"COM1.xml", "Имя шаблона \"COM1.xml\" зарезервировано системой"},
         {"x.txt", "Имя шаблона \"x.txt\" должно оканчиваться на \".xml\""},
         {".xml", "Имя шаблона \".xml\" должно оканчиваться на \".xml\""},
-        {"/x.xml", "Шаблон можно сохранить только в папке шаблонов"},
+        {folder + "/a\\b.xml", "Имя шаблона \"a\\b.xml\"" + badCharacters},
+        {folder + "/", "\"" + QDir::toNativeSeparators(folder + "/") + "\" не является именем файла шаблона"},
     };
     for (const auto& c : cases) {
         QString result;

@@ -2,7 +2,7 @@
 // Zelvik's start: what the program sets up before its forms, and the forms themselves, created
 // in the order of the start and destroyed in the reverse order, so that the dialogs save their
 // fields before the main window.
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "pages/fiscal/fmuExpayments.h"
 #include "pages/receipts/fmuExpayments2.h"

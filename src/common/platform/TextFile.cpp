@@ -22,7 +22,9 @@ QString DecodeText(const QByteArray& bytes)
     };
     for (const auto& m : marks) {
         if (bytes.startsWith(m.mark)) {
-            QStringDecoder decoder(m.encoding, QStringDecoder::Flag::Stateless);
+            // The mark is taken off here; a byte-order mark after it is the text's own first
+            // character (a memo that begins with U+FEFF), which the decoder would drop too.
+            QStringDecoder decoder(m.encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             return decoder.decode(bytes.mid(m.mark.size()));
         }
     }

@@ -1,8 +1,8 @@
 #pragma once
 // Persistence of every value control under a widget, one stored value per control, named by
-// the path of object names from the widget down to the control; and the program's settings store.
+// the path of object names from the widget down to the control (the program's own store is
+// in ParamStore.h).
 #include <QString>
-#include <memory>
 
 class QSettings;
 class QWidget;
@@ -23,8 +23,9 @@ class QWidget;
 constexpr int NotStoredTag = 1000;
 void SaveControlParams(const QString& prefix, const QWidget* control, QSettings& store);
 // Sets every control whose value is stored; a control without a stored value stays as it is.
-// A value found only under the name that earlier versions gave (layout-only containers as
-// segments) is loaded, stored again under the right name and removed under the old one.
+// Values found only under the names that earlier versions gave (layout-only containers as
+// segments) are first moved to the right names in one pass (stored again, removed under the
+// old ones); then the controls are set.
 // With `within` (a widget under `control`) only the controls inside it are set, named as
 // from `control`.
 void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store, const QWidget* within = nullptr);
@@ -36,32 +37,3 @@ void MarkLayoutOnly(QWidget* container, bool earlierSegment = false);
 
 // Sets every combo box under the widget whose class is exactly QComboBox to its first item.
 void ResetComboBoxes(QWidget* control);
-
-// The program's settings store: on Windows the key "\SOFTWARE\Lumidor\Tests\Tavrin\A4\Param"
-// under the current user, elsewhere an INI file in the user's config folder.
-QString ParamsStoreLocation();
-// True when the store exists (reading never creates it).
-bool ParamsStoreExists();
-// Opens the store for reading: null when it does not exist. While a TParamsReadSharing
-// exists, every reader gets the same store, read from the medium once.
-std::shared_ptr<QSettings> OpenParamsForRead();
-// For as long as one exists (they may nest), readers of the store share one copy of it, as
-// when many forms restore their controls one after another. Values moved to their right names
-// while loading are written when the last holder of the copy lets it go. Opening the store for
-// writing lets the shared copy go first, so that a later reader sees what was written.
-class TParamsReadSharing {
-public:
-    TParamsReadSharing();
-    ~TParamsReadSharing();
-    TParamsReadSharing(const TParamsReadSharing&) = delete;
-    TParamsReadSharing& operator=(const TParamsReadSharing&) = delete;
-};
-// Opens the store for writing, creating it when missing: null when it cannot be written.
-std::unique_ptr<QSettings> OpenParamsForWrite();
-// Writes the store to its medium; false when that failed.
-bool FlushParams(QSettings& store);
-
-// Loads / saves the controls of a form under its prefix: nothing when the store is missing
-// (load) or cannot be written (save).
-void LoadFormParams(const QString& prefix, QWidget* form);
-void SaveFormParams(const QString& prefix, const QWidget* form);

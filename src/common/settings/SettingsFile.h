@@ -2,7 +2,9 @@
 // Settings in an INI file that is only ever replaced whole. The values are read from the file
 // into a scratch copy in a temporary folder, where they are edited; saving writes them back
 // through WriteFileAtomically, so a save that fails (a full disk, a size limit) leaves the
-// file as it was, and the user is told.
+// file as it was, and the user is told. A file with lines the reader does not take is kept
+// beside itself once ("<name>.damaged"), the user is told, and it is read as far as it parses
+// and saved whole from then on.
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -31,9 +33,13 @@ public:
     // Writes the values into the file when they changed. On failure the file keeps its old
     // content, the user is told once and false is returned.
     bool Save();
-    // The same without telling the user: the reason goes into `error`.
+    // The same without telling the user: the reason goes into `error` (for ReportSettingsNotSaved).
+    // After a failure the destructor saves nothing.
     bool TrySave(QString* error);
 
 private:
     bool FFailed = false;
 };
+
+// Tells the user that the settings could not be saved into the file, and why.
+void ReportSettingsNotSaved(const QString& fileName, const QString& reason);

@@ -3,7 +3,7 @@
 #include "FNTexts.h"
 
 #include "common/numbers/Bits.h"
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"

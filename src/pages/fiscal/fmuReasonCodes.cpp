@@ -2,7 +2,7 @@
 
 #include "common/numbers/Bits.h"
 #include "common/text/ReasonCodes.h"
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 

@@ -1,7 +1,7 @@
 #include "pages/service/fmuExtendedService.h"
 
 #include "common/text/CodePage.h"
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"

@@ -3,6 +3,7 @@
 #include "common/errors/Errors.h"
 #include "common/numbers/IntText.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/StepInput.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -41,7 +42,7 @@ TNetParamsPage::TNetParamsPage(const QString& hint, QWidget* parent)
 {
     lblHint->setWordWrap(true);
     edtTCPPort->setFixedWidth(AddressWidth);
-    edtTCPPort->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("^\\d*$")), edtTCPPort));
+    SetDigitsOnly(edtTCPPort);
     Bind(chkDHCP, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     UpdateControls();
 }

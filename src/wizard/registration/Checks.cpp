@@ -19,16 +19,20 @@ int CheckDigit(const QString& digits, int n)
 
 } // namespace
 
-bool CheckINN(const QString& inn)
+TINNCheck ExamineINN(const QString& inn)
 {
-    if (inn.size() != 10 && inn.size() != 12)
-        return false;
     if (!std::all_of(inn.begin(), inn.end(), [](QChar c) { return c >= u'0' && c <= u'9'; }))
-        return false;
+        return TINNCheck::NotDigits;
     if (inn.size() == 10)
-        return inn[9].digitValue() == CheckDigit(inn, 9);
-    return inn[10].digitValue() == CheckDigit(inn, 10) && inn[11].digitValue() == CheckDigit(inn, 11);
+        return inn[9].digitValue() == CheckDigit(inn, 9) ? TINNCheck::Valid : TINNCheck::Invalid;
+    if (inn.size() == 12)
+        return inn[10].digitValue() == CheckDigit(inn, 10) && inn[11].digitValue() == CheckDigit(inn, 11)
+            ? TINNCheck::Valid
+            : TINNCheck::Invalid;
+    return TINNCheck::Invalid;
 }
+
+bool CheckINN(const QString& inn) { return ExamineINN(inn) == TINNCheck::Valid; }
 
 QString MakeRNM(const QString& number, const QString& inn, const QString& serial)
 {

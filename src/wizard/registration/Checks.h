@@ -4,8 +4,12 @@
 #include <QString>
 #include <array>
 
-// True when the text is a 10-digit (legal entity) or 12-digit (sole trader) INN whose
-// check digits fit. Any other length, or a character that is not a digit, is invalid.
+// What the INN check finds in a text: a 10-digit (legal entity) or 12-digit (sole trader)
+// INN whose check digits fit; a wrong INN (another length, digits that do not fit); or a
+// character that is not a digit, which cannot be taken as one whatever the length.
+enum class TINNCheck { Valid, Invalid, NotDigits };
+TINNCheck ExamineINN(const QString& inn);
+// True when ExamineINN finds a valid INN (a character that is not a digit gives false).
 bool CheckINN(const QString& inn);
 
 // The registration number of a register: its ordinal number padded to 10 characters,

@@ -154,28 +154,16 @@ void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
 
 QString TemplateSavePath(const QString& folder, const QString& chosen)
 {
-    const QString notInFolder = QStringLiteral("Шаблон можно сохранить только в папке шаблонов \"%1\"")
-                                    .arg(QDir::toNativeSeparators(folder));
-    // The name is what follows the last separator; what precedes it must be the templates
-    // folder itself. Paths are taken as text: no resource or drive prefix is interpreted.
+    // The name is what follows the last separator; the folder before it is the user's choice.
+    // Paths are taken as text: no resource or drive prefix is interpreted.
     qsizetype cut = chosen.lastIndexOf(u'/');
 #ifdef Q_OS_WIN
     cut = qMax(cut, chosen.lastIndexOf(u'\\'));
 #endif
     const QString name = chosen.mid(cut + 1);
-    if (cut >= 0) {
-        const QString place = QDir::cleanPath(QDir(folder).absoluteFilePath(chosen.left(qMax<qsizetype>(cut, 1))));
-#ifdef Q_OS_WIN
-        const Qt::CaseSensitivity sensitivity = Qt::CaseInsensitive;
-#else
-        const Qt::CaseSensitivity sensitivity = Qt::CaseSensitive;
-#endif
-        if (place.compare(QDir::cleanPath(QDir(folder).absolutePath()), sensitivity) != 0)
-            RaiseError(notInFolder);
-    }
     if (name.isEmpty() || name == u"." || name == u"..")
-        RaiseError(notInFolder);
+        RaiseError(QStringLiteral("\"%1\" не является именем файла шаблона").arg(QDir::toNativeSeparators(chosen)));
     if (const QString problem = TemplateNameProblem(name); !problem.isEmpty())
         RaiseError(problem);
-    return QDir::cleanPath(QDir(folder).absolutePath()) + u'/' + name;
+    return QDir::cleanPath(QDir(folder).absoluteFilePath(chosen));
 }

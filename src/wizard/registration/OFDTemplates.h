@@ -27,7 +27,8 @@ bool LoadTemplate(const QString& fileName, QMap<QString, QString>& elements);
 // Writes the fields as a template file (UTF-8, indented).
 void SaveTemplate(const QString& fileName, const TTemplateFields& fields);
 
-// The path under which a template chosen in the save dialog is written: only a plain
-// file name directly in the templates folder (a name alone is taken as one there) is
-// accepted; any other choice raises an error saying why.
+// The path under which a template chosen in the save dialog is written: the file the user
+// chose, wherever it is (a name alone is taken as one in the templates folder). Only the name
+// itself is checked: one a file cannot have, one the system reserves, or one without ".xml"
+// raises an error saying why.
 QString TemplateSavePath(const QString& folder, const QString& chosen);

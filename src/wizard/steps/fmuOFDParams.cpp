@@ -267,8 +267,11 @@ void TfmOFDParams::Next()
         RequireValue(edtPortKM->text(), QStringLiteral("Порт сервера KM"));
     }
     CheckSenderEmail(edtSenderEmail->text());
-    if (!CheckINN(edtINNOFD->text().trimmed()))
-        RaiseError(QStringLiteral("ИНН ОФД не валидный!"));
+    switch (ExamineINN(edtINNOFD->text().trimmed())) {
+    case TINNCheck::Valid: break;
+    case TINNCheck::NotDigits: RaiseError(QStringLiteral("Ошибка в ИНН ОФД"));
+    case TINNCheck::Invalid: RaiseError(QStringLiteral("ИНН ОФД не валидный!"));
+    }
     SaveToKKT();
     if (Controller().IsOFDSettingMode) {
         // The link job registers nothing, so the server and port go to the register here.

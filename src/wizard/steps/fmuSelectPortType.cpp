@@ -4,6 +4,7 @@
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
 #include "wizard/framework/Controller.h"
+#include "wizard/framework/StepInput.h"
 #include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
@@ -31,7 +32,7 @@ TfmSelectPortType::TfmSelectPortType(QWidget* parent)
     lblSysAdminPassword->adjustSize();
     lblSysAdminPassword->move(0, ListTop + ListHeight + 20);
     edtSysAdminPassword->setFixedWidth(80);
-    SetNumberKeyFilter(edtSysAdminPassword);
+    SetDigitsOnly(edtSysAdminPassword);
     setMinimumSize(ListWidth + 40, ListTop + ListHeight + 80);
     Bind(listBox, &QListWidget::itemDoubleClicked, this, [] { Controller().Next(); });
 }

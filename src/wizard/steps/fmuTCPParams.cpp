@@ -4,6 +4,7 @@
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
 #include "wizard/framework/Controller.h"
+#include "wizard/framework/StepInput.h"
 #include "wizard/driver/WizardDriver.h"
 
 #include <QHeaderView>
@@ -31,7 +32,7 @@ TfmTCPParams::TfmTCPParams(QWidget* parent)
       ListView(Named(new QTreeWidget(this), "ListView"))
 {
     SetNumberKeyFilter(edtIP); // digits and dots, as an address edit takes them
-    SetNumberKeyFilter(edtTCPPort);
+    SetDigitsOnly(edtTCPPort);
     edtIP->setFixedWidth(140);
     edtTCPPort->setFixedWidth(80);
     lblInfo->setWordWrap(true);

@@ -46,8 +46,9 @@ void TfmWiFiParams::CheckInput() const
 {
     RequireValue(edtWiFiSSID->text().trimmed(), QStringLiteral("Точка доступа WiFi"));
     if (!chkDHCP->isChecked()) {
-        const std::pair<QLineEdit*, QString> addresses[] = {{ipStatic, QStringLiteral("IP адрес")},
-            {ipMask, QStringLiteral("Маска")}, {ipGateway, QStringLiteral("Шлюз")}, {ipDNS, QStringLiteral("DNS")}};
+        // The hidden static address is not the user's to fill: it goes back as it was read.
+        const std::pair<QLineEdit*, QString> addresses[] = {{ipMask, QStringLiteral("Маска")},
+            {ipGateway, QStringLiteral("Шлюз")}, {ipDNS, QStringLiteral("DNS")}};
         for (const auto& [edit, name] : addresses) {
             RequireValue(edit->text().trimmed(), name);
             AddressOctets(edit->text());

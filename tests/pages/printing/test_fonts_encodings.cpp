@@ -109,6 +109,19 @@ TEST_F(TTestEncodingTest, SavedTextLoadsBackWithEveryCharacter)
     click("btnLoad");
     EXPECT_EQ(memo(), ArmenianTable()) << "text outside Windows-1251 is kept";
 
+    // A text whose first character is U+FEFF (a zero-width no-break space), also on a later
+    // line and alone: the file's own byte-order mark is one thing, the user's character another.
+    const QString feff(QChar(0xFEFF));
+    for (const QString& text : {feff + "Привет\n" + feff + "мир", feff, feff + feff + "a"}) {
+        setMemo("Memo", text);
+        dialogs->paths.enqueue(file);
+        click("btnSave");
+        setMemo("Memo", "");
+        dialogs->paths.enqueue(file);
+        click("btnLoad");
+        EXPECT_EQ(memo().join(u'\n'), text) << "as saved: " << text.size() << " characters";
+    }
+
     const QString russian = dir.filePath("russian.txt");
     setMemo("Memo", "Привет\nмир");
     dialogs->paths.enqueue(russian);

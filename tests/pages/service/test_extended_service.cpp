@@ -1,7 +1,7 @@
 // The extended service page on the emulated register: every switch as it reaches the driver.
 #include "ServicePageFixture.h"
 
-#include "common/settings/ControlParams.h"
+#include "common/settings/ParamStore.h"
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
 #include "pages/service/fmuExtendedService.h"
