@@ -87,16 +87,16 @@ void TfmDBSession::btnDBPrintKLClick()
 {
     TStopButtonOff stopOff(btnStopPrintKL);
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    const int printed = WalkSession(*d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
+    TDriver& d = bracket.driver();
+    const int printed = WalkSession(d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
         // Two blank lines after each document.
         driver.setStringQuantity(2);
         driver.FeedDocument();
     });
     // A walk that failed half-way keeps its error shown; what was printed is still closed.
     if (printed > 0) {
-        KeepFailureShown(*d);
-        d->FinishDocument();
+        KeepFailureShown(d);
+        d.FinishDocument();
     }
 }
 
@@ -106,8 +106,8 @@ void TfmDBSession::btn1Click()
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
     memo.Clear();
-    const TDriverRef driver = Driver();
-    WalkSession(*driver, &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
+    TDriver& driver = bracket.driver();
+    WalkSession(driver, &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
         const int type = d.DBDocType();
         if (type < 1 || type > 4)
             return;

@@ -66,9 +66,9 @@ void TfmFullStatus::btnFullEcrStatusClick()
     lines.Add(GetRes(" Полное состояние"));
     lines.AddSeparator();
     try {
-        // The report keeps its object to the end, also when the program lets go of it meanwhile.
-        const TDriverRef driver = Driver();
-        TRun run{*driver, lines, memo};
+        // The report runs on the bracket's object to the end, also when the program lets go of it
+        // meanwhile.
+        TRun run{bracket.driver(), lines, memo};
         AddLongStatus(run);
         AddShortStatus(run);
         AddPrinterParameters(run);

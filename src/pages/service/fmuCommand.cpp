@@ -54,12 +54,12 @@ TfmCommand::TfmCommand(QWidget* parent)
 void TfmCommand::btnSendClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    TFendrixLock lock(*driver);
-    driver->setBinaryConversion(1);
-    driver->setTransferBytes(edtTxData->text());
-    driver->ExchangeBytes();
-    edtRxData->setText(driver->TransferBytes());
+    TDriver& driver = bracket.driver();
+    TFendrixLock lock(driver);
+    driver.setBinaryConversion(1);
+    driver.setTransferBytes(edtTxData->text());
+    driver.ExchangeBytes();
+    edtRxData->setText(driver.TransferBytes());
 }
 
 void TfmCommand::btnScanClick()
@@ -72,11 +72,11 @@ void TfmCommand::btnScanClick()
             continue;
         int result = 0;
         {
-            const TDriverRef driver = Driver();
-            TFendrixLock lock(*driver);
-            driver->setBinaryConversion(1);
-            driver->setTransferBytes(Hex2(code));
-            result = driver->ExchangeBytes();
+            TDriver& driver = bracket.driver();
+            TFendrixLock lock(driver);
+            driver.setBinaryConversion(1);
+            driver.setTransferBytes(Hex2(code));
+            result = driver.ExchangeBytes();
         }
         if (result == NotSupported)
             memOut->appendPlainText(Hex2(code));
@@ -91,9 +91,9 @@ void TfmCommand::btnScanClick()
 void TfmCommand::btnPingClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setURL(edtURL->text());
-    Check(driver->Ping());
-    edtPingResult->setText(QString::number(driver->PingResult()));
-    edtPingTime->setText(QString::number(driver->PingTime()));
+    TDriver& driver = bracket.driver();
+    driver.setURL(edtURL->text());
+    Check(driver.Ping());
+    edtPingResult->setText(QString::number(driver.PingResult()));
+    edtPingTime->setText(QString::number(driver.PingTime()));
 }
