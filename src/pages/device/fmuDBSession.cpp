@@ -6,6 +6,7 @@
 #include "common/text/Texts.h"
 #include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "pages/device/StopButton.h"
 #include "shell/ReportMemo.h"
 
@@ -15,11 +16,6 @@
 #include <QPushButton>
 
 using namespace Layouting;
-
-namespace {
-// The result of a walk that fetched every document.
-constexpr int NoMoreDocuments = -41;
-} // namespace
 
 QString DBDocTypeToStr(int docType)
 {
@@ -76,7 +72,7 @@ int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::fun
         ++count;
         ProcessPageMessages();
     } while (!FStopFlag);
-    if (result == NoMoreDocuments)
+    if (result == ResultCodes::EndOfWalk)
         d.ClearResult();
     if (count == 0)
         ShowInfo(GetRes("Нет найденных документов"));

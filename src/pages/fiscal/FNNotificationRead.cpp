@@ -2,10 +2,10 @@
 
 #include "common/errors/Errors.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 
 namespace {
 
-constexpr int NoMoreData = 8;
 // A notification's length is a two-byte field wherever it is stored.
 constexpr int MaxNotificationSize = 65535;
 
@@ -17,7 +17,7 @@ std::optional<TReadNotification> ReadNotification(TDriver& driver)
     int expectedSize = 0;
     do {
         const int code = driver.FNReadNotificationBlock();
-        if (code == NoMoreData)
+        if (code == ResultCodes::NoMoreData)
             return std::nullopt;
         Check(code);
         if (result.data.isEmpty() && driver.DataOffset() != 0)

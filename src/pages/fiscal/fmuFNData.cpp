@@ -9,6 +9,7 @@
 #include "common/text/Texts.h"
 #include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>
@@ -32,8 +33,6 @@ namespace {
 
 // A document's TLV length is a two-byte field.
 constexpr int MaxDocumentTLVSize = 65535;
-
-constexpr int NoMoreData = 8;
 
 bool HasSum(int docType) { return docType == 3 || docType == 4 || docType == 31 || docType == 41; }
 
@@ -350,7 +349,7 @@ void TfmFNData::ReadFiscalDocumentTLV()
     });
     for (int blocks = 0; document.size() < length; ++blocks) {
         const int result = driver.FNReadFiscalDocumentTLV();
-        if (result == NoMoreData)
+        if (result == ResultCodes::NoMoreData)
             break;
         Check(result);
         const QByteArray data = driver.TLVData();

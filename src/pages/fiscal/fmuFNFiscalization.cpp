@@ -10,6 +10,7 @@
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "common/numbers/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
@@ -370,7 +371,7 @@ bool TfmFNFiscalization::CheckAndQueryforOSU(TDriver& driver)
         return true;
     const int result = driver.FNGetOSUSupportStatus();
     QString warning;
-    if (result == 55 || result == 51)
+    if (IsOSUQueryMissing(result))
         warning = GetRes("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
                     " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     else if (driver.FNOSUSupportStatus() == 255)

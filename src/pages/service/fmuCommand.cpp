@@ -3,6 +3,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -15,7 +16,6 @@ namespace {
 const char* const DefaultCommand = "13 01 00 00 00";
 // The code that would switch the register's protocol: never sent by the scan.
 constexpr int SkippedCode = 0x16;
-constexpr int NotSupported = 55;
 
 // Format("%.2x"): at least two upper-case hexadecimal digits of the 32-bit value.
 QString Hex2(int value)
@@ -78,7 +78,7 @@ void TfmCommand::btnScanClick()
             driver.setTransferBytes(Hex2(code));
             result = driver.ExchangeBytes();
         }
-        if (result == NotSupported)
+        if (result == ResultCodes::NotSupported)
             memOut->appendPlainText(Hex2(code));
         if (result < 0) {
             memOut->appendPlainText(QStringLiteral("Error: ") + Hex2(result));
