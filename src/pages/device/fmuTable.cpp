@@ -135,9 +135,8 @@ void TfmTable::btnInitTableClick()
     TPageBracket bracket(*this);
     const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, GetRes("Инициализировать таблицы"),
         GetRes("Вы уверены?"), TMsgButtons::YesNo, TMsgResult::Yes);
-    TDriver& driver = bracket.driver();
     if (answer == TMsgResult::Yes)
-        driver.InitTable();
+        bracket.driver().InitTable();
 }
 
 void TfmTable::btnShowTablesDlgClick()
