@@ -132,7 +132,7 @@ public:
     // The object the bracket keeps and holds locked. When it could not be made at the start,
     // making it is tried again here, and a failure raises the creation error.
     TDriver& driver() const;
-    // The same object as a handle, for a worker that outlives the operation.
+    // The same object as a handle, for work that goes on after the bracket has ended.
     TDriverRef driverRef() const;
 
 private:
