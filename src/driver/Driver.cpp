@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "ResultCodes.h"
 
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
@@ -16,8 +17,6 @@ TDriverRef GlobalDriver;
 constexpr int BusyTries = 5;
 constexpr int BusyPauseMs = 50;
 constexpr int DefaultLineWidth = 40;
-
-bool IsBusy(int result) { return result == 80 || result == 75; }
 
 // Lines of a text split at CR LF, LF or CR; a final line break adds no empty line.
 QStringList SplitLines(const QString& text)

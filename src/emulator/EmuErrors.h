@@ -1,5 +1,7 @@
 #pragma once
 // Result codes of the emulated register and their Russian descriptions.
+#include "driver/ResultCodes.h"
+
 #include <QString>
 
 namespace EmuCode {
@@ -9,24 +11,24 @@ constexpr int Ok = 0;
 constexpr int NoAnswer = -1;
 constexpr int PortBusy = -2;
 constexpr int BadArgument = -3;
-constexpr int EndOfWalk = -41;
+constexpr int EndOfWalk = ResultCodes::EndOfWalk;
 // Fiscal storage vocabulary.
 constexpr int FNWrongState = 2;
 constexpr int FNFailure = 3;
-constexpr int FNNoData = 8;
+constexpr int FNNoData = ResultCodes::NoMoreData;
 constexpr int FNBadParameter = 9;
 constexpr int FNSessionOver24h = 22;
 constexpr int FNMarkingForbidden = 160;
 constexpr int FNMarkingSequence = 161;
-// Meanings the programs rely on.
-constexpr int CloseRepeat = 50;
-constexpr int EndOfList = 51;
+// Meanings the programs rely on: the driver layer's names.
+constexpr int CloseRepeat = ResultCodes::CloseRepeat;
+constexpr int EndOfList = ResultCodes::EndOfList;
 // The register's answer to parameters it cannot take (the code that also ends a list).
-constexpr int BadParameters = 51;
-constexpr int NotSupported = 55;
-constexpr int Busy75 = 75;
-constexpr int Busy = 80;
-constexpr int NoTableOrField = 93;
+constexpr int BadParameters = ResultCodes::EndOfList;
+constexpr int NotSupported = ResultCodes::NotSupported;
+constexpr int Busy75 = ResultCodes::Busy75;
+constexpr int Busy = ResultCodes::Busy;
+constexpr int NoTableOrField = ResultCodes::NoTableOrField;
 // An amount the register cannot hold: price times quantity beyond five bytes of kopecks.
 constexpr int MultiplicationOverflow = 96;
 // Register conditions: the block 100-119 reserved by the emulator.

@@ -178,8 +178,19 @@ TPageBracket::TPageBracket(TBaseForm& form) : FForm(form)
         FDriver = Driver();
         FLock.emplace(*FDriver);
     } catch (...) {
-        // No object: the handler's own access raises the creation error with its message.
+        // No object: the handler's access to it (driver()) raises the creation error.
     }
+}
+
+TDriver& TPageBracket::driver() const { return *driverRef(); }
+
+TDriverRef TPageBracket::driverRef() const
+{
+    if (!FDriver) {
+        FDriver = Driver();
+        FLock.emplace(*FDriver);
+    }
+    return FDriver;
 }
 
 TPageBracket::~TPageBracket()

@@ -145,7 +145,8 @@ private:
 // ends, however it ends. In between it keeps the driver object and holds its lock, so that
 // the operation's set-call-read sequences and the result panel's read at its end are not
 // interleaved with a worker's calls; the lock is let go while window messages are processed
-// (ProcessPageMessages) and while a worker is waited for.
+// (ProcessPageMessages) and while a worker is waited for. The operation calls on that object
+// (driver()), never on another one the program may have made meanwhile.
 class TPageBracket {
 public:
     explicit TPageBracket(TBaseForm& form);
@@ -153,10 +154,16 @@ public:
     TPageBracket(const TPageBracket&) = delete;
     TPageBracket& operator=(const TPageBracket&) = delete;
 
+    // The object the bracket keeps and holds locked. When it could not be made at the start,
+    // making it is tried again here, and a failure raises the creation error.
+    TDriver& driver() const;
+    // The same object as a handle, for work that goes on after the bracket has ended.
+    TDriverRef driverRef() const;
+
 private:
     TBaseForm& FForm;
-    TDriverRef FDriver;
-    std::optional<TFendrixLock> FLock;
+    mutable TDriverRef FDriver;
+    mutable std::optional<TFendrixLock> FLock;
 };
 
 // When the driver's last call failed, keeps its result for the result panel: the follow-up

@@ -5,6 +5,7 @@
 
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
+#include "emulator/EmuTesting.h"
 #include "ScriptedDialogs.h"
 
 #include <QAbstractButton>
@@ -111,6 +112,59 @@ TEST(PageBracket, NonZeroResultEndsTheHandlerSilentlyAndTheButtonsComeBack)
     EXPECT_EQ(dialogs.messages(), QStringList{"Некорректное значение в поле"});
     EXPECT_TRUE(f.focused->isEnabled());
     EXPECT_EQ(log.events.size(), 4);
+}
+
+TEST(PageBracket, HandsOutTheObjectItLockedAlsoWhenTheProgramMakesANewOneMeanwhile)
+{
+    ResetEmuWorld();
+    FreeDriver();
+    TThreeButtons<TPage> f;
+    {
+        const TPageBracket bracket(f.form);
+        TDriver& locked = bracket.driver();
+        EXPECT_EQ(&locked, Driver().get());
+        EXPECT_EQ(bracket.driverRef().get(), &locked);
+
+        FreeDriver();
+        const TDriverRef fresh = Driver();
+        EXPECT_NE(fresh.get(), &locked);
+        EXPECT_EQ(&bracket.driver(), &locked) << "the operation stays on the object it began with";
+        EXPECT_EQ(locked.GetECRStatus(), 0) << "and that object is still alive";
+    }
+    FreeDriver();
+}
+
+TEST(PageBracket, AnObjectThatCouldNotBeMadeRaisesTheCreationErrorWhereTheHandlerFirstNeedsIt)
+{
+    auto& dialogs = InstallScriptedDialogs();
+    TEmuWorldConfig failing;
+    failing.creationFailure = QStringLiteral("Класс не зарегистрирован");
+    ResetEmuWorld(failing);
+    FreeDriver();
+    TThreeButtons<TPage> f;
+    bool beforeAccess = false;
+    bool afterAccess = false;
+    EXPECT_FALSE(RunGuarded([&] {
+        const TPageBracket bracket(f.form);
+        beforeAccess = true;
+        bracket.driver();
+        afterAccess = true;
+    }));
+    EXPECT_TRUE(beforeAccess) << "the bracket itself does not fail";
+    EXPECT_FALSE(afterAccess);
+    EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка создания объекта драйвера: Класс не зарегистрирован"});
+    EXPECT_TRUE(f.enabled->isEnabled());
+
+    // Made when the handler first needs it, the object is the program's one and stays the bracket's.
+    ResetEmuWorld(failing);
+    {
+        const TPageBracket bracket(f.form);
+        ResetEmuWorld();
+        TDriver& made = bracket.driver();
+        EXPECT_EQ(&made, Driver().get());
+        EXPECT_EQ(&bracket.driver(), &made);
+    }
+    FreeDriver();
 }
 
 namespace {

@@ -33,9 +33,9 @@ void TRegisterListPage::RunList(const QString& caption, const std::function<void
     AddLine(caption);
     AddLine(QStringLiteral(" ") + QString(54, u'-'));
     try {
-        // The list keeps its object to the end, also when the program lets go of it meanwhile.
-        const TDriverRef driver = Driver();
-        list(*driver);
+        // The list runs on the bracket's object to the end, also when the program lets go of it
+        // meanwhile.
+        list(bracket.driver());
         memo.CaretToStart();
     } catch (const EAbort& e) {
         AddLine(e.message());

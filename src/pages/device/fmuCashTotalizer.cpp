@@ -92,5 +92,5 @@ void TfmCashTotalizer::btnReadFNCountersClick()
 {
     TStopButtonOff stopOff(btnStop);
     TPageBracket bracket(*this);
-    Check(Driver()->FNCountersSync());
+    Check(bracket.driver().FNCountersSync());
 }

@@ -87,20 +87,20 @@ void TfmDB::ShowStamp(TDriver& driver)
 void TfmDB::btnDBFindDocumentClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    Prepare(*d);
-    Check(d->DBFindDocument());
-    ShowStamp(*d);
-    edtSessionNumber->setText(QString::number(d->SessionNumber()));
-    edtSumm->setText(FloatToStr(d->Summ1().toDouble()));
-    Memo->setPlainText(d->StringForPrinting());
+    TDriver& d = bracket.driver();
+    Prepare(d);
+    Check(d.DBFindDocument());
+    ShowStamp(d);
+    edtSessionNumber->setText(QString::number(d.SessionNumber()));
+    edtSumm->setText(FloatToStr(d.Summ1().toDouble()));
+    Memo->setPlainText(d.StringForPrinting());
 }
 
 void TfmDB::btnDBFindDocumentDBPrintDocumentClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    Prepare(*d);
-    Check(d->DBPrintDocument());
-    ShowStamp(*d);
+    TDriver& d = bracket.driver();
+    Prepare(d);
+    Check(d.DBPrintDocument());
+    ShowStamp(d);
 }

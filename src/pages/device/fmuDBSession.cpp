@@ -6,6 +6,7 @@
 #include "common/text/Texts.h"
 #include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "pages/device/StopButton.h"
 #include "shell/ReportMemo.h"
 
@@ -15,11 +16,6 @@
 #include <QPushButton>
 
 using namespace Layouting;
-
-namespace {
-// The result of a walk that fetched every document.
-constexpr int NoMoreDocuments = -41;
-} // namespace
 
 QString DBDocTypeToStr(int docType)
 {
@@ -76,7 +72,7 @@ int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::fun
         ++count;
         ProcessPageMessages();
     } while (!FStopFlag);
-    if (result == NoMoreDocuments)
+    if (result == ResultCodes::EndOfWalk)
         d.ClearResult();
     if (count == 0)
         ShowInfo(GetRes("Нет найденных документов"));
@@ -87,16 +83,16 @@ void TfmDBSession::btnDBPrintKLClick()
 {
     TStopButtonOff stopOff(btnStopPrintKL);
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    const int printed = WalkSession(*d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
+    TDriver& d = bracket.driver();
+    const int printed = WalkSession(d, &TDriver::DBPrintNextDocument, [](TDriver& driver) {
         // Two blank lines after each document.
         driver.setStringQuantity(2);
         driver.FeedDocument();
     });
     // A walk that failed half-way keeps its error shown; what was printed is still closed.
     if (printed > 0) {
-        KeepFailureShown(*d);
-        d->FinishDocument();
+        KeepFailureShown(d);
+        d.FinishDocument();
     }
 }
 
@@ -106,8 +102,8 @@ void TfmDBSession::btn1Click()
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
     memo.Clear();
-    const TDriverRef driver = Driver();
-    WalkSession(*driver, &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
+    TDriver& driver = bracket.driver();
+    WalkSession(driver, &TDriver::DBGetNextDocument, [&memo](TDriver& d) {
         const int type = d.DBDocType();
         if (type < 1 || type > 4)
             return;

@@ -278,40 +278,40 @@ void TfmDeviceStatus::btnEcrStatusClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    Check(d->GetECRStatus());
-    const bool withFN = d->CapFN();
+    TDriver& d = bracket.driver();
+    Check(d.GetECRStatus());
+    const bool withFN = d.CapFN();
 
     AddTitle(lines, GetRes(" Запрос состояния:"));
     lines.Add(GetRes(" Режим: "));
-    lines.Add(QStringLiteral("  ") + NumText(d->ECRMode(), d->ECRModeDescription()));
+    lines.Add(QStringLiteral("  ") + NumText(d.ECRMode(), d.ECRModeDescription()));
     lines.AddSeparator();
-    AddFirmware(lines, *d, withFN, [](const QDateTime& date) { return ShortDateStr(date.date()); });
-    AddModeAndCounters(lines, *d, withFN, NumText(d->PortNumber(), PortNumToStr(d->PortNumber())));
-    lines.AddLine(GetRes("Дата"), ShortDateStr(d->Date().date()));
-    lines.AddLine(GetRes("Время"), LongTimeStr(d->Time().time()));
-    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d->SerialNumber()));
-    lines.AddLine(GetRes("ИНН"), GetINN(d->INN()));
-    AddDeviceFlags(lines, *d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
+    AddFirmware(lines, d, withFN, [](const QDateTime& date) { return ShortDateStr(date.date()); });
+    AddModeAndCounters(lines, d, withFN, NumText(d.PortNumber(), PortNumToStr(d.PortNumber())));
+    lines.AddLine(GetRes("Дата"), ShortDateStr(d.Date().date()));
+    lines.AddLine(GetRes("Время"), LongTimeStr(d.Time().time()));
+    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d.SerialNumber()));
+    lines.AddLine(GetRes("ИНН"), GetINN(d.INN()));
+    AddDeviceFlags(lines, d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
     if (!withFN) {
         lines.AddSeparator();
-        lines.AddLine(GetRes("Флаги ФП"), FlagsToStr(d->FMFlags(), 2));
+        lines.AddLine(GetRes("Флаги ФП"), FlagsToStr(d.FMFlags(), 2));
         lines.AddSeparator();
-        AddFMFlags(lines, *d);
+        AddFMFlags(lines, d);
     }
-    if (d->CapTrevalt()) {
+    if (d.CapTrevalt()) {
         lines.AddSeparator();
-        lines.AddBool(GetRes("Режим АСПД"), d->IsASPDMode());
-        lines.AddBool(GetRes("Блокировка ККТ по неверному паролю НИ"), d->IsBlockedByWrongTaxPassword());
+        lines.AddBool(GetRes("Режим АСПД"), d.IsASPDMode());
+        lines.AddBool(GetRes("Блокировка ККТ по неверному паролю НИ"), d.IsBlockedByWrongTaxPassword());
         if (!withFN) {
-            lines.AddBool(GetRes("Повреждены 3 или более записей"), d->IsCorruptedFMRecords());
-            lines.AddBool(GetRes("Повреждена запись фискализации"), d->IsCorruptedFiscalizationInfo());
-            lines.AddLine(GetRes("Тип последней записи ФП"), FMRecordTypeToStr(d->LastFMRecordType()));
+            lines.AddBool(GetRes("Повреждены 3 или более записей"), d.IsCorruptedFMRecords());
+            lines.AddBool(GetRes("Повреждена запись фискализации"), d.IsCorruptedFiscalizationInfo());
+            lines.AddLine(GetRes("Тип последней записи ФП"), FMRecordTypeToStr(d.LastFMRecordType()));
         }
     }
     lines.AddSeparator();
-    if (d->CapSKNO())
-        AddSKNOStatus(lines, d->SKNOStatus());
+    if (d.CapSKNO())
+        AddSKNOStatus(lines, d.SKNOStatus());
     memo.CaretToStart();
 }
 
@@ -321,26 +321,26 @@ void TfmDeviceStatus::btnShortEcrStatusClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    Check(d->GetShortECRStatus());
-    const bool withFN = d->CapFN();
+    TDriver& d = bracket.driver();
+    Check(d.GetShortECRStatus());
+    const bool withFN = d.CapFN();
 
-    AddShortStatusHead(lines, *d);
-    lines.AddLine(GetRes("Напряжение батареи, В"), FixedToStr(d->BatteryVoltage()));
-    lines.AddLine(GetRes("Напряжение источника, В"), FixedToStr(d->PowerSourceVoltage()));
-    lines.AddLine(GetRes("Предыдущий режим ККТ"), Num(d->PreviousECRMode()));
-    lines.AddLine(GetRes("Температура ТПГ"), Num(d->PrinterHeadTemperature()));
-    if (d->GetModelID() == 254) {
-        const int code = d->UpdateKeysResultCode();
-        const int status = d->UpdateKeysStatus();
+    AddShortStatusHead(lines, d);
+    lines.AddLine(GetRes("Напряжение батареи, В"), FixedToStr(d.BatteryVoltage()));
+    lines.AddLine(GetRes("Напряжение источника, В"), FixedToStr(d.PowerSourceVoltage()));
+    lines.AddLine(GetRes("Предыдущий режим ККТ"), Num(d.PreviousECRMode()));
+    lines.AddLine(GetRes("Температура ТПГ"), Num(d.PrinterHeadTemperature()));
+    if (d.GetModelID() == 254) {
+        const int code = d.UpdateKeysResultCode();
+        const int status = d.UpdateKeysStatus();
         lines.AddLine(GetRes("Код ошибки при обновлении ключей"),
             NumText(code, UpdateKeysErrorCodeToStr(code, status)));
         lines.AddLine(GetRes("Статус обновления ключей"), NumText(status, UpdateKeysStatusToStr(status)));
         lines.AddLine(GetRes("Кол-во обновленных ключей"), Num(GetKeysCount(status)));
     }
-    if (d->CapLastPrintResult())
-        lines.AddLine(GetRes("Результат последней печати"), Num(d->LastPrintResult()));
-    AddDeviceFlags(lines, *d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
+    if (d.CapLastPrintResult())
+        lines.AddLine(GetRes("Результат последней печати"), Num(d.LastPrintResult()));
+    AddDeviceFlags(lines, d, withFN, GetRes("Флаги") + u' ' + GetRes("кассовой техники"));
     lines.AddSeparator();
     memo.CaretToStart();
 }
@@ -351,9 +351,9 @@ void TfmDeviceStatus::btnDeviceMetricsClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    Check(d->GetDeviceMetrics());
-    AddPrinterParams(lines, *d, true);
+    TDriver& d = bracket.driver();
+    Check(d.GetDeviceMetrics());
+    AddPrinterParams(lines, d, true);
 }
 
 void TfmDeviceStatus::btnGetModelParamsClick()
@@ -362,16 +362,16 @@ void TfmDeviceStatus::btnGetModelParamsClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    Check(d->GetDeviceMetrics());
+    TDriver& d = bracket.driver();
+    Check(d.GetDeviceMetrics());
     AddTitle(lines, GetRes(" Параметры Модели:"));
-    const int count = d->ModelParamCount();
+    const int count = d.ModelParamCount();
     for (int index = 0; index < count; ++index) {
-        d->setModelParamIndex(index);
-        if (d->ReadModelParam() != 0)
+        d.setModelParamIndex(index);
+        if (d.ReadModelParam() != 0)
             break;
-        const QString caption = QStringLiteral("%1. %2").arg(d->ModelParamNumber(), 4).arg(d->ModelParamDescription());
-        lines.AddLineWidth(caption, ModelParamText(d->ModelParamValue()), 44);
+        const QString caption = QStringLiteral("%1. %2").arg(d.ModelParamNumber(), 4).arg(d.ModelParamDescription());
+        lines.AddLineWidth(caption, ModelParamText(d.ModelParamValue()), 44);
     }
 }
 
@@ -381,14 +381,14 @@ void TfmDeviceStatus::btnErrorListClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    Check(d->GetDeviceMetrics());
+    TDriver& d = bracket.driver();
+    Check(d.GetDeviceMetrics());
     AddTitle(lines, u' ' + GetRes("Описания ошибок"));
     for (int code = 0; code <= 255; ++code) {
-        d->setErrorCode(code);
-        if (d->ReadErrorDescription() != 0)
+        d.setErrorCode(code);
+        if (d.ReadErrorDescription() != 0)
             break;
-        lines.Add(QStringLiteral(" %1: %2").arg(Hex(quint32(code), 2), d->ErrorDescription()));
+        lines.Add(QStringLiteral(" %1: %2").arg(Hex(quint32(code), 2), d.ErrorDescription()));
     }
 }
 
@@ -398,27 +398,27 @@ void TfmDeviceStatus::btnDriverVersionClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
+    TDriver& d = bracket.driver();
     AddTitle(lines, GetRes(" Версия драйвера:"));
-    lines.AddLineWidth(GetRes("Версия"), Num(d->DriverMajorVersion()), 14);
-    lines.AddLineWidth(GetRes("Подверсия"), Num(d->DriverMinorVersion()), 14);
-    lines.AddLineWidth(GetRes("Релиз"), Num(d->DriverRelease()), 14);
-    lines.AddLineWidth(GetRes("Сборка"), Num(d->DriverBuild()), 14);
-    lines.AddLineWidth(GetRes("Полная версия"), d->DriverVersion(), 14);
+    lines.AddLineWidth(GetRes("Версия"), Num(d.DriverMajorVersion()), 14);
+    lines.AddLineWidth(GetRes("Подверсия"), Num(d.DriverMinorVersion()), 14);
+    lines.AddLineWidth(GetRes("Релиз"), Num(d.DriverRelease()), 14);
+    lines.AddLineWidth(GetRes("Сборка"), Num(d.DriverBuild()), 14);
+    lines.AddLineWidth(GetRes("Полная версия"), d.DriverVersion(), 14);
 }
 
 void TfmDeviceStatus::btnResetPrinterClick()
 {
     TPageBracket bracket(*this);
-    Driver()->ResetECR();
+    bracket.driver().ResetECR();
 }
 
 void TfmDeviceStatus::btnTablesClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setParentWnd(int(window()->winId()));
-    d->ShowTablesDlg();
+    TDriver& d = bracket.driver();
+    d.setParentWnd(int(window()->winId()));
+    d.ShowTablesDlg();
 }
 
 void TfmDeviceStatus::btnSerialClick()
@@ -427,7 +427,7 @@ void TfmDeviceStatus::btnSerialClick()
     TMemoWriter memo(Memo);
     memo.Clear();
     TReportLines lines(memo.Sink(), LineWidth, FlagWidth, SeparatorWidth);
-    const TDriverRef d = Driver();
-    d->ReadSerialNumber();
-    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d->SerialNumber()));
+    TDriver& d = bracket.driver();
+    d.ReadSerialNumber();
+    lines.AddLine(GetRes("Заводской номер"), GetSerialNumber(d.SerialNumber()));
 }

@@ -6,6 +6,7 @@
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "pages/device/fmuDeviceStatus.h"
 #include "shell/ReportMemo.h"
 
@@ -66,9 +67,9 @@ void TfmFullStatus::btnFullEcrStatusClick()
     lines.Add(GetRes(" Полное состояние"));
     lines.AddSeparator();
     try {
-        // The report keeps its object to the end, also when the program lets go of it meanwhile.
-        const TDriverRef driver = Driver();
-        TRun run{*driver, lines, memo};
+        // The report runs on the bracket's object to the end, also when the program lets go of it
+        // meanwhile.
+        TRun run{bracket.driver(), lines, memo};
         AddLongStatus(run);
         AddShortStatus(run);
         AddPrinterParameters(run);
@@ -181,7 +182,7 @@ void TfmFullStatus::AddTables(TRun& run)
     run.lines.AddSeparator();
     for (int table = 1;; ++table) {
         const int result = AddTable(run, table);
-        if (result == 93) // no such table: the list is complete
+        if (result == ResultCodes::NoTableOrField) // the list is complete
             break;
         Check(result);
     }

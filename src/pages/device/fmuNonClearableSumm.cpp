@@ -86,12 +86,12 @@ void TfmNonClearableSumm::btnFNGetNonClearableSummClick()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef d = Driver();
-    Check(d->FNGetNonClearableSumm());
-    Memo->appendPlainText(SummLine(GetRes("Приход"), d->Summ1()));
-    Memo->appendPlainText(SummLine(GetRes("Возврат прихода"), d->Summ2()));
-    Memo->appendPlainText(SummLine(GetRes("Расход"), d->Summ3()));
-    Memo->appendPlainText(SummLine(GetRes("Возврат расхода"), d->Summ4()));
+    TDriver& d = bracket.driver();
+    Check(d.FNGetNonClearableSumm());
+    Memo->appendPlainText(SummLine(GetRes("Приход"), d.Summ1()));
+    Memo->appendPlainText(SummLine(GetRes("Возврат прихода"), d.Summ2()));
+    Memo->appendPlainText(SummLine(GetRes("Расход"), d.Summ3()));
+    Memo->appendPlainText(SummLine(GetRes("Возврат расхода"), d.Summ4()));
 }
 
 void TfmNonClearableSumm::ReadNonClearableSummEx(TDriver& d, TMemoWriter& memo, int checkType)
@@ -122,7 +122,7 @@ void TfmNonClearableSumm::btnFNGetNonClearableSummExClick()
 {
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
-    ReadNonClearableSummEx(*Driver(), memo, cbCheckType->currentIndex() + 1);
+    ReadNonClearableSummEx(bracket.driver(), memo, cbCheckType->currentIndex() + 1);
 }
 
 void TfmNonClearableSumm::btnReadAllNonClearableSummClick()
@@ -130,8 +130,9 @@ void TfmNonClearableSumm::btnReadAllNonClearableSummClick()
     TPageBracket bracket(*this);
     TMemoWriter memo(Memo);
     memo.Clear();
+    TDriver& driver = bracket.driver();
     for (int checkType = 1; checkType <= 4; ++checkType) {
-        ReadNonClearableSummEx(*Driver(), memo, checkType);
+        ReadNonClearableSummEx(driver, memo, checkType);
         memo.Add(Separator);
     }
     memo.CaretToStart();

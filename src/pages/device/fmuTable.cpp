@@ -78,23 +78,23 @@ void TfmTable::btnGetTableStructClick()
 {
     Memo->clear();
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTableNumber(SpinValue(seTableNumber));
-    Check(driver->GetTableStruct());
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Название таблицы"), driver->TableName()));
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Количество рядов")).arg(driver->RowNumber()));
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Количество полей")).arg(driver->FieldNumber()));
+    TDriver& driver = bracket.driver();
+    driver.setTableNumber(SpinValue(seTableNumber));
+    Check(driver.GetTableStruct());
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Название таблицы"), driver.TableName()));
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Количество рядов")).arg(driver.RowNumber()));
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Количество полей")).arg(driver.FieldNumber()));
 }
 
 void TfmTable::btnGetFieldStructClick()
 {
     Memo->clear();
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTableNumber(SpinValue(seTableNumber));
-    driver->setFieldNumber(SpinValue(seFieldNumber));
-    Check(driver->GetFieldStruct());
-    AddFieldLines(*driver, {});
+    TDriver& driver = bracket.driver();
+    driver.setTableNumber(SpinValue(seTableNumber));
+    driver.setFieldNumber(SpinValue(seFieldNumber));
+    Check(driver.GetFieldStruct());
+    AddFieldLines(driver, {});
 }
 
 // The field the read and write buttons address: table, field and row, in that order.
@@ -109,25 +109,25 @@ void TfmTable::btnReadTableClick()
 {
     Memo->clear();
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    SetCell(*driver);
-    Check(driver->ReadTable());
-    AddFieldLines(*driver, {});
-    ShowValue(*driver);
+    TDriver& driver = bracket.driver();
+    SetCell(driver);
+    Check(driver.ReadTable());
+    AddFieldLines(driver, {});
+    ShowValue(driver);
 }
 
 void TfmTable::btnWriteTableClick()
 {
     Memo->clear();
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    SetCell(*driver);
+    TDriver& driver = bracket.driver();
+    SetCell(driver);
     // Always as text, whatever the field's type: the driver converts it.
-    driver->setValueOfFieldString(edtValue->text());
-    Check(driver->WriteTable());
+    driver.setValueOfFieldString(edtValue->text());
+    Check(driver.WriteTable());
     Memo->appendPlainText(GetRes("Структура поля") + QStringLiteral(":"));
-    AddFieldLines(*driver, QStringLiteral("    "));
-    ShowValue(*driver);
+    AddFieldLines(driver, QStringLiteral("    "));
+    ShowValue(driver);
 }
 
 void TfmTable::btnInitTableClick()
@@ -136,31 +136,31 @@ void TfmTable::btnInitTableClick()
     const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, GetRes("Инициализировать таблицы"),
         GetRes("Вы уверены?"), TMsgButtons::YesNo, TMsgResult::Yes);
     if (answer == TMsgResult::Yes)
-        Driver()->InitTable();
+        bracket.driver().InitTable();
 }
 
 void TfmTable::btnShowTablesDlgClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setParentWnd(int(window()->winId()));
-    driver->ShowTablesDlg();
+    TDriver& driver = bracket.driver();
+    driver.setParentWnd(int(window()->winId()));
+    driver.ShowTablesDlg();
 }
 
 void TfmTable::btnExportTablesClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFileName(edtFileName->text());
-    driver->ExportTables();
+    TDriver& driver = bracket.driver();
+    driver.setFileName(edtFileName->text());
+    driver.ExportTables();
 }
 
 void TfmTable::btnImportTablesClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFileName(edtFileName->text());
-    driver->ImportTables();
+    TDriver& driver = bracket.driver();
+    driver.setFileName(edtFileName->text());
+    driver.ImportTables();
 }
 
 void TfmTable::btnOpenFileClick()

@@ -133,21 +133,21 @@ void TfmTaxOfficer::btnFiscalizationClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
+    TDriver& d = bracket.driver();
     CheckIntStr(edtNewPasswordTI->text(), GetRes("Новый пароль НИ"));
-    d->setNewPasswordTI(StrToInt(edtNewPasswordTI->text()));
-    d->setRNM(edtRNM->text());
-    d->setINN(edtINN->text());
-    if (d->Fiscalization() != 0) {
+    d.setNewPasswordTI(StrToInt(edtNewPasswordTI->text()));
+    d.setRNM(edtRNM->text());
+    d.setINN(edtINN->text());
+    if (d.Fiscalization() != 0) {
         edtFreeRegistration->clear();
         edtSessionNumber->clear();
         edtDate->clear();
         return;
     }
-    seRegistrationNumber->setValue(d->RegistrationNumber());
-    edtFreeRegistration->setText(QString::number(d->FreeRegistration()));
-    edtSessionNumber->setText(QString::number(d->SessionNumber()));
-    edtDate->setText(ShortDate(d->Date()));
+    seRegistrationNumber->setValue(d.RegistrationNumber());
+    edtFreeRegistration->setText(QString::number(d.FreeRegistration()));
+    edtSessionNumber->setText(QString::number(d.SessionNumber()));
+    edtDate->setText(ShortDate(d.Date()));
 }
 
 void TfmTaxOfficer::btnGetFiscalizationParametersClick()
@@ -155,18 +155,18 @@ void TfmTaxOfficer::btnGetFiscalizationParametersClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setRegistrationNumber(SpinValue(seRegistrationNumber));
-    if (d->GetFiscalizationParameters() != 0) {
+    TDriver& d = bracket.driver();
+    d.setRegistrationNumber(SpinValue(seRegistrationNumber));
+    if (d.GetFiscalizationParameters() != 0) {
         edtDate->clear();
         edtSessionNumber->clear();
         return;
     }
-    edtNewPasswordTI->setText(QString::number(d->NewPasswordTI()));
-    edtRNM->setText(GetRNM(d->RNM()));
-    edtINN->setText(GetINN(d->INN()));
-    edtSessionNumber->setText(QString::number(d->SessionNumber()));
-    edtDate->setText(ShortDate(d->Date()));
+    edtNewPasswordTI->setText(QString::number(d.NewPasswordTI()));
+    edtRNM->setText(GetRNM(d.RNM()));
+    edtINN->setText(GetINN(d.INN()));
+    edtSessionNumber->setText(QString::number(d.SessionNumber()));
+    edtDate->setText(ShortDate(d.Date()));
 }
 
 void TfmTaxOfficer::btnGetRangeDatesAndSessionsClick()
@@ -174,9 +174,9 @@ void TfmTaxOfficer::btnGetRangeDatesAndSessionsClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    if (d->GetRangeDatesAndSessions() == 0)
-        ShowRange(*d);
+    TDriver& d = bracket.driver();
+    if (d.GetRangeDatesAndSessions() == 0)
+        ShowRange(d);
 }
 
 void TfmTaxOfficer::btnFiscalReportforDatesRangeClick()
@@ -184,12 +184,12 @@ void TfmTaxOfficer::btnFiscalReportforDatesRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setReportType(cbReportType->currentIndex() == 1);
-    d->setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
-    d->setLastSessionDate(dtpLastSessionDate->date().startOfDay());
-    if (d->FiscalReportForDatesRange() == 0)
-        ShowRange(*d);
+    TDriver& d = bracket.driver();
+    d.setReportType(cbReportType->currentIndex() == 1);
+    d.setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
+    d.setLastSessionDate(dtpLastSessionDate->date().startOfDay());
+    if (d.FiscalReportForDatesRange() == 0)
+        ShowRange(d);
 }
 
 void TfmTaxOfficer::btnFiscalReportforSessionRangeClick()
@@ -197,12 +197,12 @@ void TfmTaxOfficer::btnFiscalReportforSessionRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setReportType(cbReportType->currentIndex() == 1);
-    d->setFirstSessionNumber(SpinValue(seFirstSessionNumber));
-    d->setLastSessionNumber(SpinValue(seLastSessionNumber));
-    if (d->FiscalReportForSessionRange() == 0)
-        ShowRange(*d);
+    TDriver& d = bracket.driver();
+    d.setReportType(cbReportType->currentIndex() == 1);
+    d.setFirstSessionNumber(SpinValue(seFirstSessionNumber));
+    d.setLastSessionNumber(SpinValue(seLastSessionNumber));
+    if (d.FiscalReportForSessionRange() == 0)
+        ShowRange(d);
 }
 
 void TfmTaxOfficer::btnInterruptFullReportClick()
@@ -210,7 +210,7 @@ void TfmTaxOfficer::btnInterruptFullReportClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    Driver()->InterruptFullReport();
+    bracket.driver().InterruptFullReport();
 }
 
 void TfmTaxOfficer::btnOperationalTaxReportClick()
@@ -218,5 +218,5 @@ void TfmTaxOfficer::btnOperationalTaxReportClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    Driver()->PrintOperationalTaxReport();
+    bracket.driver().PrintOperationalTaxReport();
 }

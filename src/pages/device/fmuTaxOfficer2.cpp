@@ -101,10 +101,10 @@ void TfmTaxOfficer2::btnGetShortReportInSessionRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setFirstSessionNumber(SpinValue(seFirstSessionNumber));
-    d->setLastSessionNumber(SpinValue(seLastSessionNumber));
-    ShowShortReport(*d, d->GetShortReportInSessionRange());
+    TDriver& d = bracket.driver();
+    d.setFirstSessionNumber(SpinValue(seFirstSessionNumber));
+    d.setLastSessionNumber(SpinValue(seLastSessionNumber));
+    ShowShortReport(d, d.GetShortReportInSessionRange());
 }
 
 void TfmTaxOfficer2::btnGetShortReportInDatesRangeClick()
@@ -112,10 +112,10 @@ void TfmTaxOfficer2::btnGetShortReportInDatesRangeClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
-    d->setLastSessionDate(dtpLastSessionDate->date().startOfDay());
-    ShowShortReport(*d, d->GetShortReportInDatesRange());
+    TDriver& d = bracket.driver();
+    d.setFirstSessionDate(dtpFirstSessionDate->date().startOfDay());
+    d.setLastSessionDate(dtpLastSessionDate->date().startOfDay());
+    ShowShortReport(d, d.GetShortReportInDatesRange());
 }
 
 void TfmTaxOfficer2::btnReadEKLZActivizationParamsClick()
@@ -123,13 +123,13 @@ void TfmTaxOfficer2::btnReadEKLZActivizationParamsClick()
     if (!ConfirmNI())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef d = Driver();
-    d->setRegistrationNumber(SpinValue(seRegistrationNumber));
-    if (d->ReadEKLZActivizationParams() != 0) {
+    TDriver& d = bracket.driver();
+    d.setRegistrationNumber(SpinValue(seRegistrationNumber));
+    if (d.ReadEKLZActivizationParams() != 0) {
         ClearPage();
         return;
     }
-    edtECRDate->setText(ShortDateStr(d->Date().date()));
-    edtSessionNumber->setText(QString::number(d->SessionNumber()));
-    edtEKLZNumber->setText(d->EKLZNumber());
+    edtECRDate->setText(ShortDateStr(d.Date().date()));
+    edtSessionNumber->setText(QString::number(d.SessionNumber()));
+    edtEKLZNumber->setText(d.EKLZNumber());
 }

@@ -39,9 +39,9 @@ template <typename Read>
 void TfmTotalizers::ReadRegister(Read read)
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setRegisterNumber(SpinValue(seRegisterNumber));
-    const int result = read(*driver);
+    TDriver& driver = bracket.driver();
+    driver.setRegisterNumber(SpinValue(seRegisterNumber));
+    const int result = read(driver);
     if (result != 0) {
         edtRegName->clear();
         edtRegContent->clear();

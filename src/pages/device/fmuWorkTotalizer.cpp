@@ -3,6 +3,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
@@ -52,7 +53,7 @@ void TfmWorkTotalizer::btnReadAllClick()
             TestStop();
             d.setRegisterNumber(number);
             const int result = d.GetOperationReg();
-            if (result == 51) // the register has no more operation registers
+            if (result == ResultCodes::EndOfList) // the register has no more operation registers
                 return;
             CheckRead(d, result);
             ProcessPageMessages();

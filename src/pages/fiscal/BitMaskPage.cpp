@@ -64,11 +64,11 @@ void TBitMaskPage::SetValue(int value)
 void TBitMaskPage::ReadValue()
 {
     const TPageBracket bracket(*this);
-    SetValue(Driver()->ReadTableInt(PrintTable, PrintRow, FField));
+    SetValue(bracket.driver().ReadTableInt(PrintTable, PrintRow, FField));
 }
 
 void TBitMaskPage::WriteValue()
 {
     const TPageBracket bracket(*this);
-    Driver()->WriteTableInt(PrintTable, PrintRow, FField, static_cast<int>(GetValue()));
+    bracket.driver().WriteTableInt(PrintTable, PrintRow, FField, static_cast<int>(GetValue()));
 }

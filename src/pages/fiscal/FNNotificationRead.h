@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <optional>
 
+class TDriver;
+
 struct TReadNotification {
     int number = 0;
     QByteArray data;
@@ -11,4 +13,4 @@ struct TReadNotification {
 // The next notification; none when the storage has no more (result 8) or the read does not
 // start at the beginning of a notification. Other non-zero results end the handler (Check);
 // a stated size beyond 65535 bytes, or blocks that overshoot it, raise an error.
-std::optional<TReadNotification> ReadNotification();
+std::optional<TReadNotification> ReadNotification(TDriver& driver);

@@ -120,21 +120,21 @@ void TfmFN::CallChecked(int (TFendrix::*method)())
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    Check(((*Driver()).*method)());
+    Check((bracket.driver().*method)());
 }
 
 void TfmFN::FNGetStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver()->FNGetStatus());
-    AddStatusReport(report);
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetStatus());
+    AddStatusReport(driver, report);
 }
 
-void TfmFN::AddStatusReport(TReportLines& report)
+void TfmFN::AddStatusReport(TDriver& driver, TReportLines& report)
 {
-    const TDriverRef driver = Driver();
-    const int lifeState = driver->FNLifeState();
+    const int lifeState = driver.FNLifeState();
     report.AddSeparator();
     report.AddLine(GetRes("Состояние фазы жизни"), HexAndDecimal(lifeState));
     report.AddSeparator();
@@ -143,45 +143,46 @@ void TfmFN::AddStatusReport(TReportLines& report)
     for (int bit = 0; bit < 4; ++bit)
         report.AddLine(QStringLiteral("  ") + GetRes(phases[bit]), GetBitStr(lifeState, bit));
     report.AddSeparator();
-    const int document = driver->FNCurrentDocument();
+    const int document = driver.FNCurrentDocument();
     report.AddLine(GetRes("Текущий документ"), HexAndText(document, FNStatusDocumentTypeToStr(document)));
-    const int data = driver->FNDocumentData();
+    const int data = driver.FNDocumentData();
     report.AddLine(GetRes("Данные документа"), HexAndText(data, FNDocumentDataToStr(data)));
-    const int session = driver->FNSessionState();
+    const int session = driver.FNSessionState();
     report.AddLine(GetRes("Состояние смены"), HexAndText(session, FNSessionStateToStr(session)));
-    report.AddLine(GetRes("Флаги предупреждения"), HexAndDecimal(driver->FNWarningFlags()));
-    report.AddLine(GetRes("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver->Date(), driver->Time())));
-    report.AddLine(GetRes("Номер ФН"), driver->SerialNumber());
-    report.AddLine(GetRes("Номер последнего ФД"), UnsignedText(driver->DocumentNumber()));
+    report.AddLine(GetRes("Флаги предупреждения"), HexAndDecimal(driver.FNWarningFlags()));
+    report.AddLine(GetRes("Дата и время ФН"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+    report.AddLine(GetRes("Номер ФН"), driver.SerialNumber());
+    report.AddLine(GetRes("Номер последнего ФД"), UnsignedText(driver.DocumentNumber()));
 }
 
 void TfmFN::FNGetSerial()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver()->FNGetSerial());
-    report.AddLine(GetRes("Номер ФН"), Driver()->SerialNumber());
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetSerial());
+    report.AddLine(GetRes("Номер ФН"), driver.SerialNumber());
 }
 
 void TfmFN::FNGetExpirationTime()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetExpirationTime());
-    report.AddLine(GetRes("Срок действия ФН"), DateOrTimeStr(driver->Date()));
-    report.AddLine(GetRes("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver->FreeRegistration()));
-    report.AddLine(GetRes("Выполнено отчетов о перерегистрации"), QString::number(driver->RegistrationNumber()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetExpirationTime());
+    report.AddLine(GetRes("Срок действия ФН"), DateOrTimeStr(driver.Date()));
+    report.AddLine(GetRes("Кол-во оставшихся отчетов о перерегистрации"), QString::number(driver.FreeRegistration()));
+    report.AddLine(GetRes("Выполнено отчетов о перерегистрации"), QString::number(driver.RegistrationNumber()));
 }
 
 void TfmFN::FNGetVersion()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetVersion());
-    report.AddLine(GetRes("Версия ПО ФН"), driver->FNSoftVersion());
-    const int type = driver->FNSoftType();
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetVersion());
+    report.AddLine(GetRes("Версия ПО ФН"), driver.FNSoftVersion());
+    const int type = driver.FNSoftType();
     report.AddLine(GetRes("Тип ПО ФН"), HexAndText(type, FNVersionTypeToStr(type)));
 }
 
@@ -189,48 +190,48 @@ void TfmFN::FNGetImplementation()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->FNGetImplementation();
-    if (driver->ResultCode() == 0)
-        report.AddLine(GetRes("Исполнение ФН:"), driver->FNImplementation());
+    TDriver& driver = bracket.driver();
+    driver.FNGetImplementation();
+    if (driver.ResultCode() == 0)
+        report.AddLine(GetRes("Исполнение ФН:"), driver.FNImplementation());
 }
 
 void TfmFN::FNGetDocumentSize()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->FNGetDocumentSize();
-    if (driver->ResultCode() != 0)
+    TDriver& driver = bracket.driver();
+    driver.FNGetDocumentSize();
+    if (driver.ResultCode() != 0)
         return;
-    report.AddLine(GetRes("Размер текущего документа для ОФД, байт"), QString::number(driver->DocumentSize()));
+    report.AddLine(GetRes("Размер текущего документа для ОФД, байт"), QString::number(driver.DocumentSize()));
     report.AddLine(GetRes("Размер текущего уведомления о реализации маркированных товаров для ОИСМ, байт"),
-        QString::number(driver->NotificationSize()));
+        QString::number(driver.NotificationSize()));
 }
 
 void TfmFN::FNGetOSUSupportStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->FNGetOSUSupportStatus();
-    if (driver->ResultCode() == 0)
-        report.AddLine(GetRes("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver->FNOSUSupportStatus()));
+    TDriver& driver = bracket.driver();
+    driver.FNGetOSUSupportStatus();
+    if (driver.ResultCode() == 0)
+        report.AddLine(GetRes("Статус поддержки ОСУ:"), OSUSupportStatusToStr(driver.FNOSUSupportStatus()));
 }
 
 void TfmFN::FNGetFreeMemoryResource()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->FNGetFreeMemoryResource();
-    if (driver->ResultCode() != 0)
+    TDriver& driver = bracket.driver();
+    driver.FNGetFreeMemoryResource();
+    if (driver.ResultCode() != 0)
         return;
     report.AddLine(GetRes("Ресурс данных 5 летнего хранения"),
-        UnsignedText(driver->FN5YearResource()) + QLatin1Char(' ') + GetRes("документов"));
+        UnsignedText(driver.FN5YearResource()) + QLatin1Char(' ') + GetRes("документов"));
     report.AddLine(GetRes("Ресурс данных 30 дневного хранения"),
-        UnsignedText(driver->FN30DayResource()) + QLatin1Char(' ') + GetRes("Кб"));
-    const int percentage = driver->FNMarkingFillPercentage();
+        UnsignedText(driver.FN30DayResource()) + QLatin1Char(' ') + GetRes("Кб"));
+    const int percentage = driver.FNMarkingFillPercentage();
     if (percentage >= 0)
         report.AddLine(GetRes("Процент заполнения оласти хранения увед. о реализации маркир. товара"),
             QString::number(percentage) + QStringLiteral(" %"));
@@ -240,61 +241,61 @@ void TfmFN::FNCountersSync()
 {
     // Only the result panel tells the outcome.
     TPageBracket bracket(*this);
-    Driver()->FNCountersSync();
+    bracket.driver().FNCountersSync();
 }
 
 void TfmFN::OpenSession()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->OpenSession());
-    Check(driver->GetShortECRStatus());
+    TDriver& driver = bracket.driver();
+    Check(driver.OpenSession());
+    Check(driver.GetShortECRStatus());
     report.Add(GetRes("Состояние обновления ключей:"));
-    AddTextLines(report, GetUpdateKeysResult(driver->UpdateKeysResultCode(), driver->UpdateKeysStatus()));
+    AddTextLines(report, GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus()));
 }
 
 void TfmFN::BuildCalculationStateReport()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNBuildCalculationStateReport());
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
-    report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver->DocumentCount()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNBuildCalculationStateReport());
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
+    report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
     report.AddLine(GetRes("Дата первого неподтвержденного документа"),
-        DateOrTimeStr(SumDateTime(driver->Date(), driver->Time())));
+        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }
 
 void TfmFN::FNGetCurrentSessionParams()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetCurrentSessionParams());
-    report.AddLine(GetRes("Номер смены"), QString::number(driver->SessionNumber()));
-    report.AddLine(GetRes("Состояние смены"), QString::number(driver->FNSessionState()));
-    report.AddLine(GetRes("Номер чека"), QString::number(driver->ReceiptNumber()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetCurrentSessionParams());
+    report.AddLine(GetRes("Номер смены"), QString::number(driver.SessionNumber()));
+    report.AddLine(GetRes("Состояние смены"), QString::number(driver.FNSessionState()));
+    report.AddLine(GetRes("Номер чека"), QString::number(driver.ReceiptNumber()));
 }
 
 void TfmFN::FNResetState()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setRequestType(StrToInt(edtRequestType->text()));
-    Check(driver->FNResetState());
+    TDriver& driver = bracket.driver();
+    driver.setRequestType(StrToInt(edtRequestType->text()));
+    Check(driver.FNResetState());
 }
 
 void TfmFN::FNReadFiscalBarcode()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver->FNReadFiscalBarcode());
-    Memo->setPlainText(driver->BarCode());
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNReadFiscalBarcode());
+    Memo->setPlainText(driver.BarCode());
 }
 
 void TfmFN::FNCloseFiscalMode()
@@ -306,20 +307,20 @@ void TfmFN::FNCloseFiscalMode()
         return;
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNCloseFiscalMode());
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNCloseFiscalMode());
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
 void TfmFN::FNFindDocument()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver->FNFindDocument());
-    AddFoundDocument(report, ReadFoundDocument(*driver));
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNFindDocument());
+    AddFoundDocument(report, ReadFoundDocument(driver));
 }
 
 void TfmFN::UpdateOKPKeys()
@@ -331,7 +332,7 @@ void TfmFN::UpdateOKPKeys()
     for (int i = 0; i < 4; ++i)
         command.append(static_cast<char>((password >> (8 * i)) & 0xFF));
     QByteArray answer;
-    Check(Driver()->SendCommand(command, answer));
+    Check(bracket.driver().SendCommand(command, answer));
     if (answer.isEmpty())
         return;
     report.Add(GetRes("Результат обновления ключей ОКП: "));

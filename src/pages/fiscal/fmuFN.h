@@ -40,7 +40,7 @@ private:
     void UpdateOKPKeys();
     void SaveAs();
 
-    void AddStatusReport(TReportLines& report);
+    void AddStatusReport(TDriver& driver, TReportLines& report);
 
     QPlainTextEdit* Memo;
     QLineEdit* edtRequestType;

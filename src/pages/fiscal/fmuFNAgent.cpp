@@ -195,96 +195,92 @@ bool TfmFNAgent::AnyAgentData() const
 
 // ---- String tags ----
 
-void TfmFNAgent::AddStrTag(int tag, const QString& text) { Driver()->AddTagStr(tag, text); }
+void TfmFNAgent::AddStrTag(TDriver& driver, int tag, const QString& text) { driver.AddTagStr(tag, text); }
 
-void TfmFNAgent::AddStrMultiTag(int tag, const QString& text)
+void TfmFNAgent::AddStrMultiTag(TDriver& driver, int tag, const QString& text)
 {
     for (const QString& part : SplitDelimitedText(text))
-        AddStrTag(tag, part.trimmed());
+        AddStrTag(driver, tag, part.trimmed());
 }
 
-void TfmFNAgent::SendStrTag(int tag, const QString& text) { Driver()->SendTagStr(tag, text); }
+void TfmFNAgent::SendStrTag(TDriver& driver, int tag, const QString& text) { driver.SendTagStr(tag, text); }
 
-void TfmFNAgent::SendStrMultiTag(int tag, const QString& text)
+void TfmFNAgent::SendStrMultiTag(TDriver& driver, int tag, const QString& text)
 {
     for (const QString& part : SplitDelimitedText(text))
-        SendStrTag(tag, part.trimmed());
+        SendStrTag(driver, tag, part.trimmed());
 }
 
 // ---- Item level ----
 
-void TfmFNAgent::SendAgentSign(int tag, int (TDriver::*send)())
+void TfmFNAgent::SendAgentSign(TDriver& driver, int tag, int (TDriver::*send)())
 {
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(tag);
-    driver->setTagType(TagTypeByte);
-    driver->setTagValueInt(GetAgentSign());
-    Check(((*driver).*send)());
+    driver.setTagNumber(tag);
+    driver.setTagType(TagTypeByte);
+    driver.setTagValueInt(GetAgentSign());
+    Check((driver.*send)());
 }
 
-void TfmFNAgent::SendAgentSignPosition() { SendAgentSign(TagAgentSignPosition, &TDriver::FNSendTagOperation); }
+void TfmFNAgent::SendAgentSignPosition(TDriver& driver) { SendAgentSign(driver, TagAgentSignPosition, &TDriver::FNSendTagOperation); }
 
-void TfmFNAgent::SendAgentDataPosition()
+void TfmFNAgent::SendAgentDataPosition(TDriver& driver)
 {
     if (!AnyAgentData())
         return;
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(TagAgentData);
-    Check(driver->FNBeginSTLVTag());
+    driver.setTagNumber(TagAgentData);
+    Check(driver.FNBeginSTLVTag());
     for (const TAgentField& field : FAgentFields) {
         if (!field.use->isChecked())
             continue;
         if (field.multi)
-            AddStrMultiTag(field.tag, field.edit->text());
+            AddStrMultiTag(driver, field.tag, field.edit->text());
         else
-            AddStrTag(field.tag, field.edit->text());
+            AddStrTag(driver, field.tag, field.edit->text());
     }
-    Check(driver->FNSendSTLVTagOperation());
+    Check(driver.FNSendSTLVTagOperation());
 }
 
-void TfmFNAgent::SendSupplierINN()
+void TfmFNAgent::SendSupplierINN(TDriver& driver)
 {
     if (!chkUse1226->isChecked())
         return;
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(TagSupplierINN);
-    driver->setTagType(TagTypeString);
-    driver->setTagValueStr(edtSupplierINN->text());
-    Check(driver->FNSendTagOperation());
+    driver.setTagNumber(TagSupplierINN);
+    driver.setTagType(TagTypeString);
+    driver.setTagValueStr(edtSupplierINN->text());
+    Check(driver.FNSendTagOperation());
 }
 
-void TfmFNAgent::SendSupplierDataPosition()
+void TfmFNAgent::SendSupplierDataPosition(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(TagSupplierData);
-    Check(driver->FNBeginSTLVTag());
+    driver.setTagNumber(TagSupplierData);
+    Check(driver.FNBeginSTLVTag());
     if (chkUse1171->isChecked())
-        AddStrMultiTag(TagSupplierPhone, edt1171->text());
+        AddStrMultiTag(driver, TagSupplierPhone, edt1171->text());
     if (chkUse1225->isChecked())
-        AddStrTag(TagSupplierName, edt1225->text());
-    Check(driver->FNSendSTLVTagOperation());
+        AddStrTag(driver, TagSupplierName, edt1225->text());
+    Check(driver.FNSendSTLVTagOperation());
 }
 
 // ---- Document level ----
 
-void TfmFNAgent::SendAgentSignDocument() { SendAgentSign(TagAgentSignDocument, &TDriver::FNSendTag); }
+void TfmFNAgent::SendAgentSignDocument(TDriver& driver) { SendAgentSign(driver, TagAgentSignDocument, &TDriver::FNSendTag); }
 
-void TfmFNAgent::SendAgentDataDocument()
+void TfmFNAgent::SendAgentDataDocument(TDriver& driver)
 {
     for (const TAgentField& field : FAgentFields) {
         if (!field.use->isChecked())
             continue;
         if (field.multi)
-            SendStrMultiTag(field.tag, field.edit->text());
+            SendStrMultiTag(driver, field.tag, field.edit->text());
         else
-            SendStrTag(field.tag, field.edit->text());
+            SendStrTag(driver, field.tag, field.edit->text());
     }
 }
 
-void TfmFNAgent::SendSupplierDataDocument()
+void TfmFNAgent::SendSupplierDataDocument(TDriver& driver)
 {
     if (chkUse1171->isChecked())
-        SendStrMultiTag(TagSupplierPhone, edt1171->text());
+        SendStrMultiTag(driver, TagSupplierPhone, edt1171->text());
 }
 
 // ---- Buttons ----
@@ -292,25 +288,27 @@ void TfmFNAgent::SendSupplierDataDocument()
 void TfmFNAgent::AgentSignClick()
 {
     const TPageBracket bracket(*this);
+    TDriver& driver = bracket.driver();
     if (PositionLevel())
-        SendAgentSignPosition();
+        SendAgentSignPosition(driver);
     else
-        SendAgentSignDocument();
+        SendAgentSignDocument(driver);
 }
 
 void TfmFNAgent::AgentDataClick()
 {
     const TPageBracket bracket(*this);
+    TDriver& driver = bracket.driver();
     if (PositionLevel())
-        SendAgentDataPosition();
+        SendAgentDataPosition(driver);
     else
-        SendAgentDataDocument();
+        SendAgentDataDocument(driver);
 }
 
 void TfmFNAgent::SupplierINNClick()
 {
     const TPageBracket bracket(*this);
-    SendSupplierINN();
+    SendSupplierINN(bracket.driver());
 }
 
 void TfmFNAgent::SupplierDataClick()
@@ -318,8 +316,9 @@ void TfmFNAgent::SupplierDataClick()
     if (!chkUse1171->isChecked() && !chkUse1225->isChecked())
         return;
     const TPageBracket bracket(*this);
+    TDriver& driver = bracket.driver();
     if (PositionLevel())
-        SendSupplierDataPosition();
+        SendSupplierDataPosition(driver);
     else
-        SendSupplierDataDocument();
+        SendSupplierDataDocument(driver);
 }

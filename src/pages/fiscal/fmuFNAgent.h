@@ -25,14 +25,14 @@ public:
     explicit TfmFNAgent(QWidget* parent = nullptr);
 
     // Item level.
-    void SendAgentSignPosition();
-    void SendAgentDataPosition();
-    void SendSupplierINN();
-    void SendSupplierDataPosition();
+    void SendAgentSignPosition(TDriver& driver);
+    void SendAgentDataPosition(TDriver& driver);
+    void SendSupplierINN(TDriver& driver);
+    void SendSupplierDataPosition(TDriver& driver);
     // Document level.
-    void SendAgentSignDocument();
-    void SendAgentDataDocument();
-    void SendSupplierDataDocument();
+    void SendAgentSignDocument(TDriver& driver);
+    void SendAgentDataDocument(TDriver& driver);
+    void SendSupplierDataDocument(TDriver& driver);
 
     // The supplier INN button stays disabled at document level after an operation ends.
     void EnableButtons(bool value) override;
@@ -52,14 +52,14 @@ private:
     bool PositionLevel() const;
     int GetAgentSign() const;
     // The agent sign as a one-byte tag, sent by the given method and checked.
-    void SendAgentSign(int tag, int (TDriver::*send)());
+    void SendAgentSign(TDriver& driver, int tag, int (TDriver::*send)());
     bool AnyAgentData() const;
     void UpdateLevel();
 
-    void AddStrTag(int tag, const QString& text);
-    void AddStrMultiTag(int tag, const QString& text);
-    void SendStrTag(int tag, const QString& text);
-    void SendStrMultiTag(int tag, const QString& text);
+    void AddStrTag(TDriver& driver, int tag, const QString& text);
+    void AddStrMultiTag(TDriver& driver, int tag, const QString& text);
+    void SendStrTag(TDriver& driver, int tag, const QString& text);
+    void SendStrMultiTag(TDriver& driver, int tag, const QString& text);
 
     void AgentSignClick();
     void AgentDataClick();

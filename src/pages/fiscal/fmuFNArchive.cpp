@@ -108,29 +108,32 @@ void TfmFNArchive::ShowProgress(int position)
 void TfmFNArchive::ReadLastDoc()
 {
     const TPageBracket bracket(*this);
-    Check(Driver()->FNGetStatus());
-    seLastDocumentNumber->setValue(Driver()->DocumentNumber());
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetStatus());
+    seLastDocumentNumber->setValue(driver.DocumentNumber());
 }
 
 void TfmFNArchive::GetNotificationCount()
 {
     const TPageBracket bracket(*this);
-    Check(Driver()->FNBeginReadNotifications());
-    edtFirstNotification->setText(QString::number(Driver()->NotificationNumber()));
-    edtNotificationCount->setText(QString::number(Driver()->NotificationCount()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNBeginReadNotifications());
+    edtFirstNotification->setText(QString::number(driver.NotificationNumber()));
+    edtNotificationCount->setText(QString::number(driver.NotificationCount()));
 }
 
 void TfmFNArchive::ReadFNArchive()
 {
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
-    // The read keeps its object to the end, also when the program lets go of it meanwhile.
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetStatus());
+    // The read runs on the bracket's object to the end, also when the program lets go of it
+    // meanwhile.
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetStatus());
     bool ok = false;
-    const qint64 serial = driver->SerialNumber().trimmed().toLongLong(&ok);
+    const qint64 serial = driver.SerialNumber().trimmed().toLongLong(&ok);
     if (!ok)
-        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(driver->SerialNumber()));
+        RaiseError(QStringLiteral("\"%1\" не является целым числом").arg(driver.SerialNumber()));
     const int first = seFirstDocumentNumber->value();
     const int last = seLastDocumentNumber->value();
     const QString proposed = QString::asprintf("Arc_%016lld_%02d_%02d", serial, first, last);
@@ -146,57 +149,57 @@ void TfmFNArchive::ReadFNArchive()
     lblPercent->setText(QStringLiteral("0%"));
     Progress->setRange(0, last - first + 1);
     Progress->setValue(0);
-    Check(driver->ResetECR());
-    Check(driver->FNBeginReadArchive());
+    Check(driver.ResetECR());
+    Check(driver.FNBeginReadArchive());
     btnStop->setEnabled(true);
     FStopFlag = false;
     for (qint64 n = first; n <= last; ++n) {
         if (FStopFlag)
             return;
-        driver->setDocumentNumber(int(n));
-        Check(driver->FNReadArchiveItem());
+        driver.setDocumentNumber(int(n));
+        Check(driver.FNReadArchiveItem());
         Progress->setValue(Progress->value() + 1);
         lblPercent->setText(PercentText(n - first + 1, qint64(last) - first + 1));
         ProcessPageMessages();
     }
     // The filter's suffix is added only when the chosen name does not end with it already.
     const QString suffix = filterIndex == 2 ? QStringLiteral(".txt") : QStringLiteral(".crpt");
-    driver->setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
-    driver->setFNArchiveType(filterIndex - 1);
-    driver->setMarkingOnly(chkIncludeMarkingOnly->isChecked());
-    Check(driver->FNSaveArchive());
+    driver.setFileName(chosen.endsWith(suffix, Qt::CaseInsensitive) ? chosen : chosen + suffix);
+    driver.setFNArchiveType(filterIndex - 1);
+    driver.setMarkingOnly(chkIncludeMarkingOnly->isChecked());
+    Check(driver.FNSaveArchive());
     ShowInfo(QStringLiteral("Файл успешно сохранен"));
 }
 
-int TfmFNArchive::GetFFDVersion()
+int TfmFNArchive::GetFFDVersion(TDriver& driver)
 {
-    const int model = Driver()->GetModelID();
+    const int model = driver.GetModelID();
     if (model == 19)
-        return Driver()->ReadTableInt(10, 1, 4) & 0xFF;
-    if (Driver()->IsModelType2() && model != 37)
-        return Driver()->ReadTableInt(10, 1, 29) & 0xFF;
-    return Driver()->ReadTableInt(17, 1, 17) & 0xFF;
+        return driver.ReadTableInt(10, 1, 4) & 0xFF;
+    if (driver.IsModelType2() && model != 37)
+        return driver.ReadTableInt(10, 1, 29) & 0xFF;
+    return driver.ReadTableInt(17, 1, 17) & 0xFF;
 }
 
-void TfmFNArchive::ReadNotifications(TFNNotificationArchive& archive, int first, int count, bool all)
+void TfmFNArchive::ReadNotifications(TDriver& driver, TFNNotificationArchive& archive, int first, int count, bool all)
 {
     lblPercent->setText(QStringLiteral("0%"));
     Progress->setValue(0);
     FStopFlag = false;
-    Check(Driver()->FNBeginReadNotifications());
+    Check(driver.FNBeginReadNotifications());
     // A count of 0 reads to the end. The notifications still in the storage may begin past
     // the wanted first one: then only the rest of the wanted range is read, and nothing
     // when none of it is left.
     qint64 total = count;
     if (all) {
-        total = qMax(Driver()->NotificationCount(), 0);
-    } else if (count > 0 && Driver()->NotificationNumber() > first) {
-        total = count - (qint64(Driver()->NotificationNumber()) - first);
+        total = qMax(driver.NotificationCount(), 0);
+    } else if (count > 0 && driver.NotificationNumber() > first) {
+        total = count - (qint64(driver.NotificationNumber()) - first);
         if (total <= 0)
             return;
     }
     Progress->setRange(0, int(qMin<qint64>(2 * total, std::numeric_limits<int>::max())));
-    while (const auto notification = ReadNotification()) {
+    while (const auto notification = ReadNotification(driver)) {
         if (!all && notification->number < first)
             continue;
         archive.Add(notification->number, notification->data);
@@ -213,9 +216,10 @@ void TfmFNArchive::SaveNotifications()
 {
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
-    const QString serial = Driver()->ReadTableStr(18, 1, 4);
-    const int ffdVersion = GetFFDVersion();
-    const QString rnm = Driver()->ReadTableStr(18, 1, 3);
+    TDriver& driver = bracket.driver();
+    const QString serial = driver.ReadTableStr(18, 1, 4);
+    const int ffdVersion = GetFFDVersion(driver);
+    const QString rnm = driver.ReadTableStr(18, 1, 3);
     TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(),
                                    StringToWin1251(rnm), StringToWin1251(serial), quint32(ffdVersion));
     const bool all = chkDownloadAll->isChecked();
@@ -224,7 +228,7 @@ void TfmFNArchive::SaveNotifications()
     const int count = all ? 0 : GetIntField(edtNotificationCount->text(), 0, std::numeric_limits<int>::max(),
                                             QStringLiteral("Кол-во уведомлений"));
     btnStop->setEnabled(true);
-    ReadNotifications(archive, first, count, all);
+    ReadNotifications(driver, archive, first, count, all);
     const TNotifications& items = archive.Notifications();
     if (items.Count() == 0)
         return;
@@ -235,9 +239,9 @@ void TfmFNArchive::SaveNotifications()
         return;
     archive.SaveToFile(fileName);
     for (int i = 0; i < items.Count(); ++i) {
-        Driver()->setNotificationNumber(items.Items(i).Number());
-        Driver()->setCheckSum(items.Items(i).GetCRC());
-        Check(Driver()->FNConfirmNotificationRead());
+        driver.setNotificationNumber(items.Items(i).Number());
+        driver.setCheckSum(items.Items(i).GetCRC());
+        Check(driver.FNConfirmNotificationRead());
         ShowProgress(Progress->value() + 1);
         if (FStopFlag)
             RaiseError(QStringLiteral("Прервано пользователем"));

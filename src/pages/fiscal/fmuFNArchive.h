@@ -25,8 +25,8 @@ private:
     void GetNotificationCount();
     void ReadFNArchive();
     void SaveNotifications();
-    void ReadNotifications(TFNNotificationArchive& archive, int first, int count, bool all);
-    int GetFFDVersion();
+    void ReadNotifications(TDriver& driver, TFNNotificationArchive& archive, int first, int count, bool all);
+    int GetFFDVersion(TDriver& driver);
     void ShowProgress(int position);
     void UpdateControls();
 

@@ -237,75 +237,75 @@ void TfmFNCheckAttributes::UpdateDocNumber() { edtDocNumber->setEnabled(cbCorrec
 void TfmFNCheckAttributes::SendCustomerEmail()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setCustomerEmail(edtCustomerEmail->text());
-    Check(driver->FNSendCustomerEmail());
+    TDriver& driver = bracket.driver();
+    driver.setCustomerEmail(edtCustomerEmail->text());
+    Check(driver.FNSendCustomerEmail());
 }
 
 void TfmFNCheckAttributes::SendSenderEmail()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setEmailAddress(edtSenderEmail->text());
-    Check(driver->FNSendSenderEmail());
+    TDriver& driver = bracket.driver();
+    driver.setEmailAddress(edtSenderEmail->text());
+    Check(driver.FNSendSenderEmail());
 }
 
 void TfmFNCheckAttributes::SendUserAttribute()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setUserAttributeName(edtUserAttributeName->text());
-    driver->setUserAttributeValue(edtUserAttributeValue->text());
-    Check(driver->FNSendUserAttribute());
+    TDriver& driver = bracket.driver();
+    driver.setUserAttributeName(edtUserAttributeName->text());
+    driver.setUserAttributeValue(edtUserAttributeValue->text());
+    Check(driver.FNSendUserAttribute());
 }
 
 void TfmFNCheckAttributes::SendCorrectionData()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(TagCorrectionType);
-    driver->setTagType(0);
-    driver->setTagValueInt(cbCorrectionType->currentIndex());
-    Check(driver->FNSendTag());
+    TDriver& driver = bracket.driver();
+    driver.setTagNumber(TagCorrectionType);
+    driver.setTagType(0);
+    driver.setTagValueInt(cbCorrectionType->currentIndex());
+    Check(driver.FNSendTag());
     if (cbCorrectionType->currentIndex() == 1)
-        driver->SendTagStr(TagBasisNumber, edtDocNumber->text());
-    driver->SendTagUnixTime(TagBasisDate, QDateTime(dtpDate->date(), QTime(0, 0)));
+        driver.SendTagStr(TagBasisNumber, edtDocNumber->text());
+    driver.SendTagUnixTime(TagBasisDate, QDateTime(dtpDate->date(), QTime(0, 0)));
 }
 
 void TfmFNCheckAttributes::SendCustomerInfo()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->BeginSTLVTag(1256);
+    TDriver& driver = bracket.driver();
+    driver.BeginSTLVTag(1256);
     if (chkCustomer->isChecked())
-        driver->AddTagStr(1227, edtCustomer->text());
+        driver.AddTagStr(1227, edtCustomer->text());
     if (chkCustomerINN->isChecked())
-        driver->AddTagStr(1228, edtCustomerINN->text());
+        driver.AddTagStr(1228, edtCustomerINN->text());
     if (chkCustomerBirthday->isChecked())
-        driver->AddTagStr(1243, DateText(dtCustomerBirthday->date()));
+        driver.AddTagStr(1243, DateText(dtCustomerBirthday->date()));
     if (chkCustomerOrigin->isChecked())
-        driver->AddTagStr(1244, edtCustomerOrigin->text());
+        driver.AddTagStr(1244, edtCustomerOrigin->text());
     if (chkCustomerDocumentType->isChecked())
-        driver->AddTagStr(1245, QString::number(ComboCode(cbCustomerDocumentType)));
+        driver.AddTagStr(1245, QString::number(ComboCode(cbCustomerDocumentType)));
     if (chkCustomerDocumentData->isChecked())
-        driver->AddTagStr(1246, edtCustomerDocumentData->text());
+        driver.AddTagStr(1246, edtCustomerDocumentData->text());
     if (chkCustomerAddress->isChecked())
-        driver->AddTagStr(1254, edtCustomerAddress->text());
-    driver->SendSTLVTag(1256);
+        driver.AddTagStr(1254, edtCustomerAddress->text());
+    driver.SendSTLVTag(1256);
 }
 
 void TfmFNCheckAttributes::SendOperationRequisite()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->BeginSTLVTag(1270);
+    TDriver& driver = bracket.driver();
+    driver.BeginSTLVTag(1270);
     if (chkOperationID->isChecked())
-        driver->AddTagByte(1271, StrToInt(edtOperationID->text()));
+        driver.AddTagByte(1271, StrToInt(edtOperationID->text()));
     if (chkOperationData->isChecked())
-        driver->AddTagStr(1272, edtOperationData->text());
+        driver.AddTagStr(1272, edtOperationData->text());
     if (chkOperationDateTime->isChecked())
-        driver->AddTagUnixTime(1273, QDateTime(dtOperationDate->date(), dtOperationTime->time()));
-    driver->SendSTLVTag(1270);
+        driver.AddTagUnixTime(1273, QDateTime(dtOperationDate->date(), dtOperationTime->time()));
+    driver.SendSTLVTag(1270);
 }
 
 void TfmFNCheckAttributes::ForEachIndustryTag(const std::function<void(int, const QString&)>& send)
@@ -320,31 +320,31 @@ void TfmFNCheckAttributes::ForEachIndustryTag(const std::function<void(int, cons
         send(1265, edtIndustryReqValue->text());
 }
 
-void TfmFNCheckAttributes::AddIndustryTags()
+void TfmFNCheckAttributes::AddIndustryTags(TDriver& driver)
 {
-    ForEachIndustryTag([](int tag, const QString& value) { Driver()->AddTagStr(tag, value); });
+    ForEachIndustryTag([&driver](int tag, const QString& value) { driver.AddTagStr(tag, value); });
 }
 
 void TfmFNCheckAttributes::SendCheckRequisite()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->BeginSTLVTag(1261);
-    AddIndustryTags();
-    driver->SendSTLVTag(1261);
+    TDriver& driver = bracket.driver();
+    driver.BeginSTLVTag(1261);
+    AddIndustryTags(driver);
+    driver.SendSTLVTag(1261);
 }
 
 void TfmFNCheckAttributes::SendItemRequisite()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    if (driver->CapTrevalt()) {
-        driver->BeginSTLVTag(1260);
-        AddIndustryTags();
-        driver->SendSTLVTagOperation(1260);
+    TDriver& driver = bracket.driver();
+    if (driver.CapTrevalt()) {
+        driver.BeginSTLVTag(1260);
+        AddIndustryTags(driver);
+        driver.SendSTLVTagOperation(1260);
         return;
     }
-    ForEachIndustryTag([](int tag, const QString& value) { Driver()->SendTagStrOperation(tag, value); });
+    ForEachIndustryTag([&driver](int tag, const QString& value) { driver.SendTagStrOperation(tag, value); });
 }
 
 void TfmFNCheckAttributes::SendCashlessInfo()
@@ -352,16 +352,16 @@ void TfmFNCheckAttributes::SendCashlessInfo()
     const TPageBracket bracket(*this);
     // The amount is read before anything is sent, so a refused one leaves nothing begun.
     const QString kopecks = KopecksText(edtCashlessSumm->text(), GetRes("Сумма оплаты безнал."));
-    const TDriverRef driver = Driver();
-    driver->BeginSTLVTag(1235);
-    driver->setTagNumber(1082);
-    driver->setTagType(3);
-    driver->setTagValueLength(6);
-    driver->setTagValueVLN(kopecks);
-    Check(driver->FNAddTag());
-    driver->AddTagByte(1236, StrToInt(edtCashlessPaymentSign->text()));
-    driver->AddTagStr(1237, edtCashlessID->text());
+    TDriver& driver = bracket.driver();
+    driver.BeginSTLVTag(1235);
+    driver.setTagNumber(1082);
+    driver.setTagType(3);
+    driver.setTagValueLength(6);
+    driver.setTagValueVLN(kopecks);
+    Check(driver.FNAddTag());
+    driver.AddTagByte(1236, StrToInt(edtCashlessPaymentSign->text()));
+    driver.AddTagStr(1237, edtCashlessID->text());
     if (chCashlessDet->isChecked())
-        driver->AddTagStr(1238, edtCashlessDet->text());
-    driver->SendSTLVTag(1235);
+        driver.AddTagStr(1238, edtCashlessDet->text());
+    driver.SendSTLVTag(1235);
 }

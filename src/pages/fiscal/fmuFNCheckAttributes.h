@@ -22,7 +22,7 @@ private:
     void UpdateDocNumber();
     // Calls send with the tag and text of every ticked industry requisite field, in tag order.
     void ForEachIndustryTag(const std::function<void(int, const QString&)>& send);
-    void AddIndustryTags();
+    void AddIndustryTags(TDriver& driver);
 
     void SendCustomerEmail();
     void SendSenderEmail();

@@ -9,6 +9,7 @@
 #include "common/text/Texts.h"
 #include "common/numbers/ValueTexts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>
@@ -32,8 +33,6 @@ namespace {
 
 // A document's TLV length is a two-byte field.
 constexpr int MaxDocumentTLVSize = 65535;
-
-constexpr int NoMoreData = 8;
 
 bool HasSum(int docType) { return docType == 3 || docType == 4 || docType == 31 || docType == 41; }
 
@@ -168,7 +167,7 @@ TfmFNData::TfmFNData(QWidget* parent)
                 button("btnReadTLVDoc", "Прочитать фиск. документ",
                     [this] {
                         const TPageBracket bracket(*this);
-                        ReadTLVDoc();
+                        ReadTLVDoc(bracket.driver());
                     },
                     "FNGetDocumentAsString"),
                 button("btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
@@ -300,7 +299,7 @@ void TfmFNData::SelectItem()
         return;
     edtDocumentNumber->setText(QString::number(selected.first()->data(0, Qt::UserRole).toUInt()));
     const TPageBracket bracket(*this);
-    ReadTLVDoc();
+    ReadTLVDoc(bracket.driver());
 }
 
 // ---- Single documents ---------------------------------------------------------------------------
@@ -308,32 +307,32 @@ void TfmFNData::SelectItem()
 void TfmFNData::SendTLV(bool operation)
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTLVData(HexToStr(Memo->toPlainText()));
-    Check(operation ? driver->FNSendTLVOperation() : driver->FNSendTLV());
+    TDriver& driver = bracket.driver();
+    driver.setTLVData(HexToStr(Memo->toPlainText()));
+    Check(operation ? driver.FNSendTLVOperation() : driver.FNSendTLV());
 }
 
 void TfmFNData::RequestFiscalDocumentTLV()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver->FNRequestFiscalDocumentTLV());
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Тип документа")).arg(driver->DocumentType()));
-    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Длина док-та")).arg(driver->DataLength()));
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNRequestFiscalDocumentTLV());
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Тип документа")).arg(driver.DocumentType()));
+    Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Длина док-та")).arg(driver.DataLength()));
 }
 
 void TfmFNData::ReadFiscalDocumentTLV()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
     // The document states its length; the read never goes past it (nor past what a document
     // can hold), whatever the register keeps answering.
-    Check(driver->FNRequestFiscalDocumentTLV());
-    const qsizetype length = qBound(0, driver->DataLength(), MaxDocumentTLVSize);
+    Check(driver.FNRequestFiscalDocumentTLV());
+    const qsizetype length = qBound(0, driver.DataLength(), MaxDocumentTLVSize);
     FStopFlag = false;
     FReadingTLV = true;
     btnUpdateDocuments->setText(GetRes("Прервать"));
@@ -349,11 +348,11 @@ void TfmFNData::ReadFiscalDocumentTLV()
             Memo->setPlainText(StrToHex(document) + QLatin1Char(' '));
     });
     for (int blocks = 0; document.size() < length; ++blocks) {
-        const int result = driver->FNReadFiscalDocumentTLV();
-        if (result == NoMoreData)
+        const int result = driver.FNReadFiscalDocumentTLV();
+        if (result == ResultCodes::NoMoreData)
             break;
         Check(result);
-        const QByteArray data = driver->TLVData();
+        const QByteArray data = driver.TLVData();
         if (data.isEmpty())
             break;
         document += data;
@@ -365,53 +364,51 @@ void TfmFNData::ReadFiscalDocumentTLV()
     }
 }
 
-void TfmFNData::ReadTLVDoc()
+void TfmFNData::ReadTLVDoc(TDriver& driver)
 {
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setRequestDocumentType(0);
-    driver->setShowTagNumber(chbShowTag->isChecked());
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
     // A failed request leaves the previous document's text in the driver: show nothing then.
-    if (driver->FNGetDocumentAsString() == 0)
-        Memo->setPlainText(MemoText(driver->StringForPrinting()));
+    if (driver.FNGetDocumentAsString() == 0)
+        Memo->setPlainText(MemoText(driver.StringForPrinting()));
 }
 
-void TfmFNData::ShowPrintedDocument(int documentNumber)
+void TfmFNData::ShowPrintedDocument(TDriver& driver, int documentNumber)
 {
-    const TDriverRef driver = Driver();
-    driver->setRequestDocumentType(0);
-    driver->setShowTagNumber(chbShowTag->isChecked());
-    driver->setDocumentNumber(documentNumber);
-    if (driver->FNPrintDocument() == 0)
-        Memo->setPlainText(MemoText(driver->StringForPrinting()));
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    driver.setDocumentNumber(documentNumber);
+    if (driver.FNPrintDocument() == 0)
+        Memo->setPlainText(MemoText(driver.StringForPrinting()));
 }
 
 void TfmFNData::PrintDocument()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    ShowPrintedDocument(StrToInt(edtDocumentNumber->text()));
+    ShowPrintedDocument(bracket.driver(), StrToInt(edtDocumentNumber->text()));
 }
 
 void TfmFNData::ReadLastDocument()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetStatus());
-    driver->setRequestDocumentType(0);
-    driver->setShowTagNumber(chbShowTag->isChecked());
-    edtDocumentNumber->setText(QString::number(driver->DocumentNumber()));
-    ReadTLVDoc();
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetStatus());
+    driver.setRequestDocumentType(0);
+    driver.setShowTagNumber(chbShowTag->isChecked());
+    edtDocumentNumber->setText(QString::number(driver.DocumentNumber()));
+    ReadTLVDoc(driver);
 }
 
 void TfmFNData::PrintLastDocument()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetStatus());
-    ShowPrintedDocument(driver->DocumentNumber());
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetStatus());
+    ShowPrintedDocument(driver, driver.DocumentNumber());
 }
 
 void TfmFNData::Save()

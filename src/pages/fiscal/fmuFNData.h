@@ -57,12 +57,12 @@ private:
     void SendTLV(bool operation);
     void RequestFiscalDocumentTLV();
     void ReadFiscalDocumentTLV();
-    void ReadTLVDoc();
+    void ReadTLVDoc(TDriver& driver);
     void PrintDocument();
     void ReadLastDocument();
     void PrintLastDocument();
     void Save();
-    void ShowPrintedDocument(int documentNumber);
+    void ShowPrintedDocument(TDriver& driver, int documentNumber);
 
     QLabel* lblDocs;
     QTreeWidget* lvDocuments;

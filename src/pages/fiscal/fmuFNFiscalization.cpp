@@ -10,6 +10,7 @@
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 #include "common/numbers/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
@@ -364,17 +365,16 @@ void TfmFNFiscalization::EditReasonCodes()
 
 // ---- Checks before anything is sent ---------------------------------------------------------------
 
-bool TfmFNFiscalization::CheckAndQueryforOSU()
+bool TfmFNFiscalization::CheckAndQueryforOSU(TDriver& driver)
 {
     if (!chkWorkModeEx[7]->isChecked() && !chbWorkMode[6]->isChecked() && !chbWorkMode[7]->isChecked())
         return true;
-    const TDriverRef driver = Driver();
-    const int result = driver->FNGetOSUSupportStatus();
+    const int result = driver.FNGetOSUSupportStatus();
     QString warning;
-    if (result == 55 || result == 51)
+    if (IsOSUQueryMissing(result))
         warning = GetRes("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
                     " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
-    else if (driver->FNOSUSupportStatus() == 255)
+    else if (driver.FNOSUSupportStatus() == 255)
         warning = GetRes("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. питании,\r\n"
                     " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     if (warning.isEmpty())
@@ -405,13 +405,13 @@ TfmFNFiscalization::TRegistrationInput TfmFNFiscalization::ReadRegistrationInput
 
 void TfmFNFiscalization::BeginFiscalization()
 {
-    if (!CheckAndQueryforOSU())
+    if (!CheckAndQueryforOSU(*Driver()))
         return;
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setReportTypeInt(cbReportTypeInt->currentIndex());
-    Check(driver->FNBeginRegistrationReport());
+    TDriver& driver = bracket.driver();
+    driver.setReportTypeInt(cbReportTypeInt->currentIndex());
+    Check(driver.FNBeginRegistrationReport());
 }
 
 void TfmFNFiscalization::Fiscalization() { BuildReport(false); }
@@ -422,12 +422,12 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 {
     // Every field is read before the first question or command, so that wrong input sends nothing.
     const TRegistrationInput input = ReadRegistrationInput();
-    if (!CheckAndQueryforOSU())
+    if (!CheckAndQueryforOSU(*Driver()))
         return;
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     if (!reregistration && cbTimeZone->currentIndex() >= 0)
-        driver->WriteTableInt(TimeZoneTable, 1, TimeZoneField, cbTimeZone->currentIndex() + 1);
+        driver.WriteTableInt(TimeZoneTable, 1, TimeZoneField, cbTimeZone->currentIndex() + 1);
 
     Memo->clear();
     TReportLines report(Memo);
@@ -435,38 +435,37 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
                                       : GetRes("Сформировать отчет о регистрации ККТ"));
     report.AddSeparator();
     if (reregistration)
-        driver->setRegistrationReasonCode(cbReasonCode->currentIndex() + 1);
-    driver->setINN(edtINN->text());
-    driver->setKKTRegistrationNumber(edtKKTRegistrationNumber->text().trimmed());
-    driver->setTaxType(input.taxType);
-    driver->setWorkMode(input.workMode);
-    WriteRegistrationTables(input);
+        driver.setRegistrationReasonCode(cbReasonCode->currentIndex() + 1);
+    driver.setINN(edtINN->text());
+    driver.setKKTRegistrationNumber(edtKKTRegistrationNumber->text().trimmed());
+    driver.setTaxType(input.taxType);
+    driver.setWorkMode(input.workMode);
+    WriteRegistrationTables(driver, input);
     {
-        TTimeoutAtLeast timeout(*driver, ReportTimeout);
-        Check(reregistration ? driver->FNBuildReregistrationReport() : driver->FNBuildRegistrationReport());
+        TTimeoutAtLeast timeout(driver, ReportTimeout);
+        Check(reregistration ? driver.FNBuildReregistrationReport() : driver.FNBuildRegistrationReport());
     }
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
-void TfmFNFiscalization::WriteRegistrationTables(const TRegistrationInput& input)
+void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input)
 {
-    const TDriverRef driver = Driver();
     if (chbWorkMode[2]->isChecked()) {
-        driver->setModelParamNumber(AutomatTableParam);
-        Check(driver->ReadModelParamValue());
-        driver->setTableNumber(driver->ModelParamValue().toInt());
-        driver->setRowNumber(1);
-        driver->setFieldNumber(1);
-        driver->setValueOfFieldString(edtAutomatNumber->text());
-        Check(driver->WriteTable());
+        driver.setModelParamNumber(AutomatTableParam);
+        Check(driver.ReadModelParamValue());
+        driver.setTableNumber(driver.ModelParamValue().toInt());
+        driver.setRowNumber(1);
+        driver.setFieldNumber(1);
+        driver.setValueOfFieldString(edtAutomatNumber->text());
+        Check(driver.WriteTable());
     }
-    const int fsTable = driver->FSTableNumber();
-    if (driver->IsModelType2())
+    const int fsTable = driver.FSTableNumber();
+    if (driver.IsModelType2())
         return;
-    driver->WriteTableInt(fsTable, 1, FSWorkModeExField, WorkModeExByte());
-    if (driver->ReadTableInt(TimeZoneTable, 1, FFDVersionField) > 2)
-        driver->WriteTableInt(fsTable, 1, FSReasonCodeExField, static_cast<int>(input.reasonCodeEx));
+    driver.WriteTableInt(fsTable, 1, FSWorkModeExField, WorkModeExByte());
+    if (driver.ReadTableInt(TimeZoneTable, 1, FFDVersionField) > 2)
+        driver.WriteTableInt(fsTable, 1, FSReasonCodeExField, static_cast<int>(input.reasonCodeEx));
 }
 
 // ---- Results ----------------------------------------------------------------------------------
@@ -475,55 +474,54 @@ void TfmFNFiscalization::GetFiscalizationResult()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    const int fsTable = driver->FSTableNumber();
-    Check(driver->FNGetFiscalizationResult());
-    QString innOFD = driver->INNOFD();
-    if (innOFD.isEmpty() && !driver->IsModelType2())
-        innOFD = driver->ReadTableStr(fsTable, 1, FSOFDINNField);
-    int workModeEx = driver->WorkModeEx();
-    if (workModeEx == 0 && !driver->IsModelType2())
-        workModeEx = driver->ReadTableDef(fsTable, 1, FSWorkModeExField, 0);
+    TDriver& driver = bracket.driver();
+    const int fsTable = driver.FSTableNumber();
+    Check(driver.FNGetFiscalizationResult());
+    QString innOFD = driver.INNOFD();
+    if (innOFD.isEmpty() && !driver.IsModelType2())
+        innOFD = driver.ReadTableStr(fsTable, 1, FSOFDINNField);
+    int workModeEx = driver.WorkModeEx();
+    if (workModeEx == 0 && !driver.IsModelType2())
+        workModeEx = driver.ReadTableDef(fsTable, 1, FSWorkModeExField, 0);
     TReportLines report(Memo);
     report.AddMemoLine(GetRes("Запрос итогов фискализации ФН"));
     report.AddSeparator();
-    AddFiscalizationResult(report, innOFD, workModeEx, false);
+    AddFiscalizationResult(driver, report, innOFD, workModeEx, false);
 }
 
 void TfmFNFiscalization::GetFiscalizationResultByNumber()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
-    Check(driver->FNGetFiscalizationResultByNumber());
+    TDriver& driver = bracket.driver();
+    driver.setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
+    Check(driver.FNGetFiscalizationResultByNumber());
     TReportLines report(Memo);
     report.AddMemoLine(GetRes("Запрос итогов фискализации ФН по номеру"));
     report.AddSeparator();
-    AddFiscalizationResult(report, driver->INNOFD(), driver->WorkModeEx(), true);
+    AddFiscalizationResult(driver, report, driver.INNOFD(), driver.WorkModeEx(), true);
 }
 
-void TfmFNFiscalization::AddFiscalizationResult(TReportLines& report, const QString& innOFD, int workModeEx,
+void TfmFNFiscalization::AddFiscalizationResult(TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx,
     bool trimINN)
 {
-    const TDriverRef driver = Driver();
-    const QString inn = driver->INN();
+    const QString inn = driver.INN();
     report.AddLine(GetRes("ИНН"), inn);
     report.AddLine(GetRes("ИНН ОФД"), innOFD);
     edtINN->setText(trimINN ? inn.trimmed() : inn);
-    const QString rnm = driver->KKTRegistrationNumber();
+    const QString rnm = driver.KKTRegistrationNumber();
     report.AddLine(GetRes("Рег. номер ККТ"), rnm);
     edtKKTRegistrationNumber->setText(rnm.trimmed());
-    AddTaxSystem(report, driver->TaxType());
-    AddWorkMode(report, driver->WorkMode());
+    AddTaxSystem(report, driver.TaxType());
+    AddWorkMode(report, driver.WorkMode());
     AddWorkModeEx(report, workModeEx);
-    report.AddLine(GetRes("Дата"), ShortDateStr(driver->Date().date()));
-    report.AddLine(GetRes("Время"), LongTimeStr(driver->Time().time()));
-    const int reason = driver->RegistrationReasonCode();
+    report.AddLine(GetRes("Дата"), ShortDateStr(driver.Date().date()));
+    report.AddLine(GetRes("Время"), LongTimeStr(driver.Time().time()));
+    const int reason = driver.RegistrationReasonCode();
     report.AddLine(GetRes("Код причины перерегистрации"), QString::number(reason) + QStringLiteral(", ") + ReasonCodeToStr(reason));
-    AddRegistrationReasonLines(report, static_cast<quint32>(driver->RegistrationReasonCodeEx()));
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver->FiscalSign()));
+    AddRegistrationReasonLines(report, static_cast<quint32>(driver.RegistrationReasonCodeEx()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
 }
 
 void TfmFNFiscalization::AddTaxSystem(TReportLines& report, int value)
@@ -551,20 +549,20 @@ void TfmFNFiscalization::AddWorkModeEx(TReportLines& report, int value)
 void TfmFNFiscalization::ReadRegistrationDoc()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setRequestDocumentType(1);
-    driver->setShowTagNumber(true);
-    driver->setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
-    driver->FNGetDocumentAsString();
-    Memo->setPlainText(driver->StringForPrinting());
+    TDriver& driver = bracket.driver();
+    driver.setRequestDocumentType(1);
+    driver.setShowTagNumber(true);
+    driver.setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
+    driver.FNGetDocumentAsString();
+    Memo->setPlainText(driver.StringForPrinting());
 }
 
 void TfmFNFiscalization::ReadRegistrationTag()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(StrToInt(edtTagNumber->text()));
-    driver->setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
-    driver->FNRequestRegistrationTLV();
-    Memo->setPlainText(StrToHex(driver->TLVData()));
+    TDriver& driver = bracket.driver();
+    driver.setTagNumber(StrToInt(edtTagNumber->text()));
+    driver.setRegistrationNumber(StrToInt(edtRegistrationNumber->text()));
+    driver.FNRequestRegistrationTLV();
+    Memo->setPlainText(StrToHex(driver.TLVData()));
 }

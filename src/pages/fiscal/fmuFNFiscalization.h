@@ -35,17 +35,17 @@ private:
     struct TRegistrationInput;
     TRegistrationInput ReadRegistrationInput();
     // False when the user declines to go on without OSU support.
-    bool CheckAndQueryforOSU();
+    bool CheckAndQueryforOSU(TDriver& driver);
     void CheckINNLength();
 
     void BeginFiscalization();
     void Fiscalization();
     void BuildReregistrationReport();
     void BuildReport(bool reregistration);
-    void WriteRegistrationTables(const TRegistrationInput& input);
+    void WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input);
     void GetFiscalizationResult();
     void GetFiscalizationResultByNumber();
-    void AddFiscalizationResult(TReportLines& report, const QString& innOFD, int workModeEx, bool trimINN);
+    void AddFiscalizationResult(TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx, bool trimINN);
     void ReadRegistrationDoc();
     void ReadRegistrationTag();
     void EditReasonCodes();

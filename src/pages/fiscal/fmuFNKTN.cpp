@@ -87,14 +87,15 @@ void TfmFNKTN::SendItemCodeData()
     const TPageBracket bracket(*this);
     const QString data = BarcodeText(memBarcode->toPlainText(), false);
     const bool hex = rbHEX->isChecked();
-    Driver()->setMarkingType(ComboCode(cbMarkingType));
-    if (Driver()->MarkingType() == TypeDataMatrix) {
-        Driver()->setSerialNumber(hex ? Win1251ToString(HexToStr(data)) : data);
-        Driver()->setGTIN(edtGTIN->text());
+    TDriver& driver = bracket.driver();
+    driver.setMarkingType(ComboCode(cbMarkingType));
+    if (driver.MarkingType() == TypeDataMatrix) {
+        driver.setSerialNumber(hex ? Win1251ToString(HexToStr(data)) : data);
+        driver.setGTIN(edtGTIN->text());
     } else if (hex) {
-        Driver()->setBarcodeHex(data);
+        driver.setBarcodeHex(data);
     } else {
-        Driver()->setBarCode(data);
+        driver.setBarCode(data);
     }
-    Driver()->FNSendItemCodeData();
+    driver.FNSendItemCodeData();
 }

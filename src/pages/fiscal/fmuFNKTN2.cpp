@@ -150,12 +150,12 @@ std::vector<TComboItem> MeasureUnits()
 }
 
 // The hexadecimal TLV of the tag described by the driver's tag properties.
-QString TagTLV(int number, int type)
+QString TagTLV(TDriver& driver, int number, int type)
 {
-    Driver()->setTagNumber(number);
-    Driver()->setTagType(type);
-    Check(Driver()->GetTagAsTLV());
-    return Driver()->TLVDataHex();
+    driver.setTagNumber(number);
+    driver.setTagType(type);
+    Check(driver.GetTagAsTLV());
+    return driver.TLVDataHex();
 }
 
 double FloatOf(const QString& text)
@@ -270,39 +270,39 @@ void TfmFNKTN2::OSUSignClick()
         chkSeparateKT->setChecked(false);
 }
 
-void TfmFNKTN2::PassBarcode()
+void TfmFNKTN2::PassBarcode(TDriver& driver)
 {
     if (rbHEX->isChecked())
-        Driver()->setBarcodeHex(BarcodeText(memBarcode->toPlainText(), false));
+        driver.setBarcodeHex(BarcodeText(memBarcode->toPlainText(), false));
     else
-        Driver()->setBarCode(BarcodeText(memBarcode->toPlainText(), true));
+        driver.setBarCode(BarcodeText(memBarcode->toPlainText(), true));
 }
 
 void TfmFNKTN2::ShowLines(const QStringList& lines) { memResult->setPlainText(lines.join(QLatin1Char('\n'))); }
 
-void TfmFNKTN2::AddCheckReport(QStringList& lines, bool afterSend)
+void TfmFNKTN2::AddCheckReport(TDriver& driver, QStringList& lines, bool afterSend)
 {
-    const int localResult = Driver()->CheckItemLocalResult();
+    const int localResult = driver.CheckItemLocalResult();
     if (localResult == -1)
         return;
     lines << QStringLiteral("Статус локальной проверки    : ") + N(localResult) + QLatin1Char('\n')
                  + LocalResultLines(localResult);
-    const int localError = Driver()->CheckItemLocalError();
+    const int localError = driver.CheckItemLocalError();
     lines << QStringLiteral("Результат локальной проверки : ") + N(localError) + QStringLiteral(", ")
                  + TextOf(LocalErrorTexts, localError);
-    const int type2 = Driver()->MarkingType2();
+    const int type2 = driver.MarkingType2();
     lines << QStringLiteral("Распознанный тип КМ          : ") + N(type2) + QStringLiteral(", ")
                  + TextOf(MarkingType2Texts, type2);
-    const int serverError = Driver()->KMServerErrorCode();
+    const int serverError = driver.KMServerErrorCode();
     if (serverError == -1)
         return;
     lines << QStringLiteral("Код ответа ФН на команду онлайн-проверки: ") + N(serverError) + QStringLiteral(", ")
                  + TextOf(ServerErrorTexts, serverError, {});
-    const int status = Driver()->KMServerCheckingStatus();
+    const int status = driver.KMServerCheckingStatus();
     if (serverError == 0) {
         lines << QStringLiteral("Результат проверки КМ        : ") + N(status) + QLatin1Char('\n')
                      + ServerStatusLines(status);
-        lines << QStringLiteral("Реквизиты ответа сервера     : ") + Driver()->TLVDataHex();
+        lines << QStringLiteral("Реквизиты ответа сервера     : ") + driver.TLVDataHex();
     } else if (serverError == 32) {
         lines << (afterSend ? QStringLiteral("Причина ошибки               : ")
                             : QStringLiteral("Причина ошибки             : "))
@@ -314,42 +314,43 @@ void TfmFNKTN2::SendItemBarcode()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver()->setMCOSUSign(chkOSUSign->isChecked());
-    PassBarcode();
+    TDriver& driver = bracket.driver();
+    driver.setMCOSUSign(chkOSUSign->isChecked());
+    PassBarcode(driver);
     if (chkOSUSign->isChecked() && chkSeparateKT->isChecked()) {
-        const QString gtin = GetGTIN(Driver()->BarCode());
+        const QString gtin = GetGTIN(driver.BarCode());
         if (!gtin.isEmpty())
-            Driver()->setBarCode(gtin);
+            driver.setBarCode(gtin);
     }
-    if (Driver()->FNSendItemBarcode() != 0)
+    if (driver.FNSendItemBarcode() != 0)
         return;
     QStringList lines;
-    lines << QStringLiteral("Распознанный тип КТ: ") + MarkingTypeToStr(Driver()->MarkingType(), Driver()->MarkingTypeEx());
-    AddCheckReport(lines, true);
+    lines << QStringLiteral("Распознанный тип КТ: ") + MarkingTypeToStr(driver.MarkingType(), driver.MarkingTypeEx());
+    AddCheckReport(driver, lines, true);
     ShowLines(lines);
 }
 
-QString TfmFNKTN2::AdditionalTLV()
+QString TfmFNKTN2::AdditionalTLV(TDriver& driver)
 {
     QString tlv;
-    Driver()->setTagValueInt(ComboCode(cbMeasureUnit));
-    tlv += TagTLV(2108, 0);
+    driver.setTagValueInt(ComboCode(cbMeasureUnit));
+    tlv += TagTLV(driver, 2108, 0);
     const bool divisional = chkDivisionalQuantity->isChecked();
-    Driver()->setTagValueFVLND(divisional ? 1.0 : FloatOf(edtQuantity->text()));
-    tlv += TagTLV(1023, 11);
+    driver.setTagValueFVLND(divisional ? 1.0 : FloatOf(edtQuantity->text()));
+    tlv += TagTLV(driver, 1023, 11);
     if (divisional) {
-        Driver()->setTagNumber(1291);
-        Driver()->setTagType(8);
-        Driver()->FNBeginSTLVTag();
-        Driver()->setTagNumber(1293);
-        Driver()->setTagType(3);
-        Driver()->setTagValueVLN(edtNumerator->text());
-        Driver()->FNAddTag();
-        Driver()->setTagNumber(1294);
-        Driver()->setTagType(3);
-        Driver()->setTagValueVLN(edtDenominator->text());
-        Driver()->FNAddTag();
-        tlv += TagTLV(1291, 8);
+        driver.setTagNumber(1291);
+        driver.setTagType(8);
+        driver.FNBeginSTLVTag();
+        driver.setTagNumber(1293);
+        driver.setTagType(3);
+        driver.setTagValueVLN(edtNumerator->text());
+        driver.FNAddTag();
+        driver.setTagNumber(1294);
+        driver.setTagType(3);
+        driver.setTagValueVLN(edtDenominator->text());
+        driver.FNAddTag();
+        tlv += TagTLV(driver, 1291, 8);
     }
     return tlv;
 }
@@ -358,18 +359,19 @@ void TfmFNKTN2::CheckItemBarcode()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver()->setItemStatus(cbItemStatus->currentIndex() + 1);
-    Driver()->setTLVDataHex(QString());
-    const int status = Driver()->ItemStatus();
+    TDriver& driver = bracket.driver();
+    driver.setItemStatus(cbItemStatus->currentIndex() + 1);
+    driver.setTLVDataHex(QString());
+    const int status = driver.ItemStatus();
     if (status == 2 || status == 4) {
-        const QString tlv = AdditionalTLV();
-        Driver()->setTLVDataHex(tlv);
+        const QString tlv = AdditionalTLV(driver);
+        driver.setTLVDataHex(tlv);
     }
-    Driver()->setMCCheckWithOSU(chkOSUSign->isChecked());
-    PassBarcode();
-    Check(Driver()->FNCheckItemBarcode());
+    driver.setMCCheckWithOSU(chkOSUSign->isChecked());
+    PassBarcode(driver);
+    Check(driver.FNCheckItemBarcode());
     QStringList lines;
-    AddCheckReport(lines, false);
+    AddCheckReport(driver, lines, false);
     ShowLines(lines);
 }
 
@@ -377,8 +379,9 @@ void TfmFNKTN2::SettleCode(bool accept)
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(accept ? Driver()->FNAcceptMakringCode() : Driver()->FNDeclineMarkingCode());
-    const int status = Driver()->KMServerCheckingStatus();
+    TDriver& driver = bracket.driver();
+    Check(accept ? driver.FNAcceptMakringCode() : driver.FNDeclineMarkingCode());
+    const int status = driver.KMServerCheckingStatus();
     ShowLines({QStringLiteral("Сохраненный результат проверки КМ: ") + N(status) + QLatin1Char('\n')
                + ServerStatusLines(status)});
 }
@@ -387,21 +390,22 @@ void TfmFNKTN2::GetWorkStatus()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver()->FNGetMarkingCodeWorkStatus());
-    const int checkStatus = Driver()->MCCheckStatus();
-    const int notificationStatus = Driver()->MCNotificationStatus();
-    const int storage = Driver()->MCStorageSize();
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetMarkingCodeWorkStatus());
+    const int checkStatus = driver.MCCheckStatus();
+    const int notificationStatus = driver.MCNotificationStatus();
+    const int storage = driver.MCStorageSize();
     ShowLines({
         QStringLiteral("Состояние проверки КМ               : ") + N(checkStatus) + QStringLiteral(", ")
             + TextOf(CheckStatusTexts, checkStatus),
         QStringLiteral("Сост. по форм. уведомления          : ") + N(notificationStatus) + QStringLiteral(", ")
             + TextOf(NotificationStatusTexts, notificationStatus),
-        QStringLiteral("Флаги разрешения команд работы с КМ : ") + N(Driver()->MCCommandFlags()),
-        QStringLiteral("Кол-во сохр. результатов проверки КМ: ") + N(Driver()->MCCheckResultSavedCount()),
-        QStringLiteral("Кол-во КМ, вкл. в уведомление о реализации: ") + N(Driver()->MCRealizationCount()),
+        QStringLiteral("Флаги разрешения команд работы с КМ : ") + N(driver.MCCommandFlags()),
+        QStringLiteral("Кол-во сохр. результатов проверки КМ: ") + N(driver.MCCheckResultSavedCount()),
+        QStringLiteral("Кол-во КМ, вкл. в уведомление о реализации: ") + N(driver.MCRealizationCount()),
         QStringLiteral("Заполнение области хранения уведомлений   : ") + N(storage) + QStringLiteral(", ")
             + TextOf(StorageSizeTexts, storage),
-        QStringLiteral("Количество уведомлений в очереди: ") + N(Driver()->MessageCount()),
+        QStringLiteral("Количество уведомлений в очереди: ") + N(driver.MessageCount()),
     });
 }
 
@@ -409,27 +413,28 @@ void TfmFNKTN2::ClearBuffer()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver()->FNMarkingClearBuffer());
+    Check(bracket.driver().FNMarkingClearBuffer());
 }
 
 void TfmFNKTN2::GetExchangeStatus()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver()->FNGetKMServerExchangeStatus());
-    const int state = Driver()->MessageState();
-    const QDateTime date = Driver()->Date();
-    const QDateTime time = Driver()->Time();
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetKMServerExchangeStatus());
+    const int state = driver.MessageState();
+    const QDateTime date = driver.Date();
+    const QDateTime time = driver.Time();
     const QDateTime when(date.date(), time.time());
     const bool zero = when == FendrixZeroDateTime();
     ShowLines({
         QStringLiteral("Состояние передачи уведомлений   : ") + N(state) + QStringLiteral(", ")
             + TextOf(MessageStateTexts, state),
-        QStringLiteral("Количество уведомлений в очереди : ") + N(Driver()->MessageCount()),
-        QStringLiteral("Номер текущего уведомления       : ") + N(Driver()->MessageNumber()),
+        QStringLiteral("Количество уведомлений в очереди : ") + N(driver.MessageCount()),
+        QStringLiteral("Номер текущего уведомления       : ") + N(driver.MessageNumber()),
         QStringLiteral("Дата и время текущего уведомления: ")
             + (zero ? QStringLiteral("на все уведомления получена квитанция") : DateOrTimeStr(when)),
-        QStringLiteral("Заполн. обл. хранения уведомлений  : ") + N(Driver()->FreeMemorySize()) + QLatin1Char('%'),
+        QStringLiteral("Заполн. обл. хранения уведомлений  : ") + N(driver.FreeMemorySize()) + QLatin1Char('%'),
     });
 }
 
@@ -437,11 +442,12 @@ void TfmFNKTN2::BeginReadNotifications()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver()->FNBeginReadNotifications());
+    TDriver& driver = bracket.driver();
+    Check(driver.FNBeginReadNotifications());
     ShowLines({
-        QStringLiteral("Количество уведомлений    : ") + N(Driver()->NotificationCount()),
-        QStringLiteral("Номер первого уведомления : ") + N(Driver()->NotificationNumber()),
-        QStringLiteral("Размер первого уведомления: ") + N(Driver()->NotificationSize()),
+        QStringLiteral("Количество уведомлений    : ") + N(driver.NotificationCount()),
+        QStringLiteral("Номер первого уведомления : ") + N(driver.NotificationNumber()),
+        QStringLiteral("Размер первого уведомления: ") + N(driver.NotificationSize()),
     });
 }
 
@@ -449,13 +455,14 @@ void TfmFNKTN2::ReadNotificationBlock()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Check(Driver()->FNReadNotificationBlock());
+    TDriver& driver = bracket.driver();
+    Check(driver.FNReadNotificationBlock());
     ShowLines({
-        QStringLiteral("Номер текущего уведомления   : ") + N(Driver()->NotificationNumber()),
-        QStringLiteral("Смещение текущего уведомления: ") + N(Driver()->DataOffset()),
-        QStringLiteral("Размер текущего уведомления  : ") + N(Driver()->NotificationSize()),
+        QStringLiteral("Номер текущего уведомления   : ") + N(driver.NotificationNumber()),
+        QStringLiteral("Смещение текущего уведомления: ") + N(driver.DataOffset()),
+        QStringLiteral("Размер текущего уведомления  : ") + N(driver.NotificationSize()),
         QStringLiteral("Блок данных                  : "),
-        StrToHex(Driver()->DataBlock()),
+        StrToHex(driver.DataBlock()),
     });
 }
 
@@ -463,7 +470,7 @@ void TfmFNKTN2::ReadNotification()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const auto notification = ::ReadNotification();
+    const auto notification = ::ReadNotification(bracket.driver());
     if (!notification)
         return;
     const quint16 crc = TNotification(notification->number, notification->data).GetCRC();
@@ -481,7 +488,8 @@ void TfmFNKTN2::ConfirmNotification()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    Driver()->setNotificationNumber(StrToInt(edtNotificationNumber->text()));
-    Driver()->setCheckSum(StrToInt(edtCheckSum->text()));
-    Check(Driver()->FNConfirmNotificationRead());
+    TDriver& driver = bracket.driver();
+    driver.setNotificationNumber(StrToInt(edtNotificationNumber->text()));
+    driver.setCheckSum(StrToInt(edtCheckSum->text()));
+    Check(driver.FNConfirmNotificationRead());
 }

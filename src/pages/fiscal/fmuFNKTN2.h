@@ -29,9 +29,9 @@ private:
     void UpdateControls();
     void OSUSignClick();
     // The code to the driver: BarcodeHex in HEX mode, BarCode with the separators otherwise.
-    void PassBarcode();
-    void AddCheckReport(QStringList& lines, bool afterSend);
-    QString AdditionalTLV();
+    void PassBarcode(TDriver& driver);
+    void AddCheckReport(TDriver& driver, QStringList& lines, bool afterSend);
+    QString AdditionalTLV(TDriver& driver);
     void ShowLines(const QStringList& lines);
 
     void SendItemBarcode();

@@ -103,10 +103,9 @@ TReportLines TfmFNOFD::NewReport()
     return TReportLines(Memo, 24, 40);
 }
 
-void TfmFNOFD::AddInfoExchangeStatus(TReportLines& report)
+void TfmFNOFD::AddInfoExchangeStatus(TDriver& driver, TReportLines& report)
 {
-    const TDriverRef driver = Driver();
-    const int status = driver->InfoExchangeStatus();
+    const int status = driver.InfoExchangeStatus();
     report.AddSeparator();
     report.AddLine(GetRes("Статус инф. обмена"), HexH(status));
     report.AddSeparator();
@@ -116,18 +115,19 @@ void TfmFNOFD::AddInfoExchangeStatus(TReportLines& report)
     for (int bit = 0; bit < 6; ++bit)
         report.AddBool(GetRes(bits[bit]), TestBit(status, bit));
     report.AddSeparator();
-    report.AddBool(GetRes("Состояние чтения сообщения"), driver->MessageState() == 1);
-    report.AddLine(GetRes("Количество сообщений для ОФД"), QString::number(driver->MessageCount()));
-    report.AddLine(GetRes("Номер документа для ОФД первого в очереди"), QString::number(driver->DocumentNumber()));
-    report.AddLine(GetRes("Дата и время документа для ОФД первого в очереди"), DateTimeText(*driver));
+    report.AddBool(GetRes("Состояние чтения сообщения"), driver.MessageState() == 1);
+    report.AddLine(GetRes("Количество сообщений для ОФД"), QString::number(driver.MessageCount()));
+    report.AddLine(GetRes("Номер документа для ОФД первого в очереди"), QString::number(driver.DocumentNumber()));
+    report.AddLine(GetRes("Дата и время документа для ОФД первого в очереди"), DateTimeText(driver));
 }
 
 void TfmFNOFD::GetInfoExchangeStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver()->FNGetInfoExchangeStatus());
-    AddInfoExchangeStatus(report);
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetInfoExchangeStatus());
+    AddInfoExchangeStatus(driver, report);
 }
 
 void TfmFNOFD::GetInfoExchangeStatusEx()
@@ -138,50 +138,49 @@ void TfmFNOFD::GetInfoExchangeStatusEx()
     // The lines reach the memo together when the report ends, however it ends.
     TMemoWriter writer(Memo);
     TReportLines report(writer.Sink(), 24, 40, 40);
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetInfoExchangeStatus());
-    AddInfoExchangeStatus(report);
-    if (driver->CapTrevalt())
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetInfoExchangeStatus());
+    AddInfoExchangeStatus(driver, report);
+    if (driver.CapTrevalt())
         return;
-    AddExchangeSettings(report);
+    AddExchangeSettings(driver, report);
     report.Add(QStringLiteral(" Brellon    : ") + ProxyServiceStateText(QueryServiceState(ProxyServiceName)));
 }
 
-void TfmFNOFD::AddExchangeSettings(TReportLines& report)
+void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
 {
-    const TDriverRef driver = Driver();
     report.AddSeparator();
     report.Add(GetRes(" Лог обмена с ОФД"));
     report.AddSeparator();
-    const int errorFlag = driver->ReadTableInt(20, 1, 6);
-    const int errorCode = driver->ReadTableInt(20, 1, 7);
+    const int errorFlag = driver.ReadTableInt(20, 1, 6);
+    const int errorCode = driver.ReadTableInt(20, 1, 7);
     report.Add(GetRes(" Код ответа ОФД: ") + OFDErrorToStr(errorFlag, errorCode));
     for (int field = 8; field <= 17; ++field) {
-        const QString line = driver->ReadTableStr(20, 1, field);
+        const QString line = driver.ReadTableStr(20, 1, field);
         if (!line.isEmpty())
             report.AddMemoLine(line);
     }
     report.AddSeparator();
     report.Add(GetRes(" Параметры обмена с ОФД"));
     report.AddSeparator();
-    report.Add(GetRes(" ИНН ОФД    : ") + driver->ReadTableStr(18, 1, 12));
-    report.Add(GetRes(" Сервер ОФД : ") + driver->ReadTableStr(19, 1, 1));
-    report.Add(GetRes(" Порт ОФД   : ") + QString::number(driver->ReadTableInt(19, 1, 2)));
+    report.Add(GetRes(" ИНН ОФД    : ") + driver.ReadTableStr(18, 1, 12));
+    report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(19, 1, 1));
+    report.Add(GetRes(" Порт ОФД   : ") + QString::number(driver.ReadTableInt(19, 1, 2)));
     report.Add(QString());
-    report.Add(driver->ReadTableInt(16, 1, 1) != 0 ? GetRes(" IP KKT     : Статический")
+    report.Add(driver.ReadTableInt(16, 1, 1) != 0 ? GetRes(" IP KKT     : Статический")
                                                   : GetRes(" IP KKT     : Динамический"));
     auto address = [&driver](int firstField) {
         QStringList bytes;
         for (int field = firstField; field < firstField + 4; ++field)
-            bytes << QString::number(driver->ReadTableInt(16, 1, field));
+            bytes << QString::number(driver.ReadTableInt(16, 1, field));
         return bytes.join(QLatin1Char('.'));
     };
     report.Add(GetRes(" IP ККТ     : ") + address(3));
     report.Add(QString());
-    report.Add(driver->ReadTableInt(16, 1, 19) != 0 ? GetRes(" Socks5 клиент: Включен")
+    report.Add(driver.ReadTableInt(16, 1, 19) != 0 ? GetRes(" Socks5 клиент: Включен")
                                                    : GetRes(" Socks5 клиент: Выключен"));
     report.Add(GetRes(" IP Socks5  : ") + address(20));
-    report.Add(GetRes(" Порт Socks5: ") + QString::number(driver->ReadTableInt(16, 1, 24)));
+    report.Add(GetRes(" Порт Socks5: ") + QString::number(driver.ReadTableInt(16, 1, 24)));
     report.Add(QString());
 }
 
@@ -189,57 +188,58 @@ void TfmFNOFD::GetUnconfirmedDocCount()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    Check(Driver()->FNGetUnconfirmedDocCount());
-    report.AddLine(GetRes("Кол-во неподтвержденных документов"), QString::number(Driver()->DocumentCount()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetUnconfirmedDocCount());
+    report.AddLine(GetRes("Кол-во неподтвержденных документов"), QString::number(driver.DocumentCount()));
 }
 
 void TfmFNOFD::GetOFDTicketByDocNumber()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    Check(driver->FNGetOFDTicketByDocNumber());
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    Check(driver.FNGetOFDTicketByDocNumber());
     report.AddSeparator();
     report.Add(GetRes("Квитанция"));
     report.AddSeparator();
-    report.AddLine(GetRes("Дата и время"), DateTimeText(*driver));
-    report.AddLine(GetRes("Фискальный признак ОФД"), StrToHex(driver->FiscalSignOFD()));
-    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver->DocumentNumber()));
+    report.AddLine(GetRes("Дата и время"), DateTimeText(driver));
+    report.AddLine(GetRes("Фискальный признак ОФД"), StrToHex(driver.FiscalSignOFD()));
+    report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
 }
 
 void TfmFNOFD::PrintOperatorConfirm()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(StrToInt(edtDocumentNumber->text()));
-    driver->FNPrintOperatorConfirm();
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(StrToInt(edtDocumentNumber->text()));
+    driver.FNPrintOperatorConfirm();
 }
 
 void TfmFNOFD::GetKMServerExchangeStatus()
 {
     TPageBracket bracket(*this);
     TReportLines report = NewReport();
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetKMServerExchangeStatus());
-    const int state = driver->MessageState();
+    TDriver& driver = bracket.driver();
+    Check(driver.FNGetKMServerExchangeStatus());
+    const int state = driver.MessageState();
     report.Add(GetRes("Состояние передачи уведомлений   : ") + QString::number(state) + QStringLiteral(", ")
         + MessageStateToStr(state));
-    report.Add(GetRes("Количество уведомлений в очереди : ") + QString::number(driver->MessageCount()));
-    report.Add(GetRes("Номер текущего уведомления       : ") + QString::number(driver->MessageNumber()));
-    const QDateTime when = SumDateTime(driver->Date(), driver->Time());
+    report.Add(GetRes("Количество уведомлений в очереди : ") + QString::number(driver.MessageCount()));
+    report.Add(GetRes("Номер текущего уведомления       : ") + QString::number(driver.MessageNumber()));
+    const QDateTime when = SumDateTime(driver.Date(), driver.Time());
     report.Add(GetRes("Дата и время текущего уведомления: ")
         + (when == FendrixZeroDateTime() ? GetRes("на все уведомления получена квитанция") : DateOrTimeStr(when)));
-    report.Add(GetRes("Заполн. обл. хранения уведомлений  : ") + QString::number(driver->FreeMemorySize())
+    report.Add(GetRes("Заполн. обл. хранения уведомлений  : ") + QString::number(driver.FreeMemorySize())
         + QLatin1Char('%'));
 }
 
 void TfmFNOFD::PrintMemo()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->PrintText(Memo->toPlainText(), 5);
-    Check(driver->FinishDocument());
+    TDriver& driver = bracket.driver();
+    driver.PrintText(Memo->toPlainText(), 5);
+    Check(driver.FinishDocument());
 }
 
 void TfmFNOFD::SaveAs()

@@ -34,8 +34,8 @@ private:
     void GetKMServerExchangeStatus();
     void PrintMemo();
     void SaveAs();
-    void AddInfoExchangeStatus(TReportLines& report);
-    void AddExchangeSettings(TReportLines& report);
+    void AddInfoExchangeStatus(TDriver& driver, TReportLines& report);
+    void AddExchangeSettings(TDriver& driver, TReportLines& report);
 
     QPlainTextEdit* Memo;
     QLineEdit* edtDocumentNumber;

@@ -217,54 +217,55 @@ void TfmFNOperation::OpenReceipt(int (TDriver::*open)())
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    driver->setCheckType(GetCheckType());
-    ((*driver).*open)();
+    TDriver& driver = bracket.driver();
+    driver.setCheckType(GetCheckType());
+    (driver.*open)();
 }
 
-void TfmFNOperation::SetItemProperties()
+void TfmFNOperation::SetItemProperties(TDriver& driver)
 {
     memResult->clear();
-    const TDriverRef driver = Driver();
-    driver->setTaxValueEnabled(chbTaxValue->isChecked());
-    driver->setSumm1Enabled(chkSumm1EnabledPosition->isChecked());
-    driver->setCheckType(cbCheckType->currentIndex() + 1);
+    driver.setTaxValueEnabled(chbTaxValue->isChecked());
+    driver.setSumm1Enabled(chkSumm1EnabledPosition->isChecked());
+    driver.setCheckType(cbCheckType->currentIndex() + 1);
     CheckIntStr(edtQuantity->text(), GetRes("Количество"));
-    driver->setTaxValue(GetSumm(edtTaxValue->text(), QStringLiteral("TaxValue")));
-    driver->setTax1(cbTax1->currentIndex() + 1);
-    driver->setSumm1(GetSumm(edtSumm1Position->text(), QStringLiteral("Summ1")));
-    driver->setPaymentTypeSign(cbPaymentTypeSign->currentIndex() + 1);
-    driver->setPaymentItemSign(ComboCode(cbPaymentItemSign));
-    driver->setProductAssignedStatus(cbProductAssignedStatus->isEnabled() ? ComboCode(cbProductAssignedStatus) : 0);
-    driver->setDepartment(cbDepartment->currentIndex());
-    driver->setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
-    driver->setQuantity(StrToFloat(edtQuantity->text()));
-    driver->setStringForPrinting(edtName->text());
-    driver->setMeasureUnit(ComboCode(cbMeasureUnit));
-    driver->setDivisionalQuantity(chkDivisionalQuantity->isChecked());
-    driver->setNumerator(edtNumerator->text());
-    driver->setDenominator(edtDenominator->text());
+    driver.setTaxValue(GetSumm(edtTaxValue->text(), QStringLiteral("TaxValue")));
+    driver.setTax1(cbTax1->currentIndex() + 1);
+    driver.setSumm1(GetSumm(edtSumm1Position->text(), QStringLiteral("Summ1")));
+    driver.setPaymentTypeSign(cbPaymentTypeSign->currentIndex() + 1);
+    driver.setPaymentItemSign(ComboCode(cbPaymentItemSign));
+    driver.setProductAssignedStatus(cbProductAssignedStatus->isEnabled() ? ComboCode(cbProductAssignedStatus) : 0);
+    driver.setDepartment(cbDepartment->currentIndex());
+    driver.setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
+    driver.setQuantity(StrToFloat(edtQuantity->text()));
+    driver.setStringForPrinting(edtName->text());
+    driver.setMeasureUnit(ComboCode(cbMeasureUnit));
+    driver.setDivisionalQuantity(chkDivisionalQuantity->isChecked());
+    driver.setNumerator(edtNumerator->text());
+    driver.setDenominator(edtDenominator->text());
 }
 
 void TfmFNOperation::FNOperation()
 {
     const TPageBracket bracket(*this);
-    SetItemProperties();
-    Driver()->FNOperation();
+    TDriver& driver = bracket.driver();
+    SetItemProperties(driver);
+    driver.FNOperation();
 }
 
 void TfmFNOperation::FNOperationAgent()
 {
     const TPageBracket bracket(*this);
-    SetItemProperties();
-    Check(Driver()->FNOperation());
+    TDriver& driver = bracket.driver();
+    SetItemProperties(driver);
+    Check(driver.FNOperation());
     TfmFNAgent* agent = PagesOwner() ? PagesOwner()->PageByClass<TfmFNAgent>() : nullptr;
     if (!agent)
         RaiseError(QStringLiteral("Cannot find Agent page"));
-    agent->SendAgentSignPosition();
-    agent->SendAgentDataPosition();
-    agent->SendSupplierINN();
-    agent->SendSupplierDataPosition();
+    agent->SendAgentSignPosition(driver);
+    agent->SendAgentDataPosition(driver);
+    agent->SendSupplierINN(driver);
+    agent->SendSupplierDataPosition(driver);
 }
 
 void TfmFNOperation::FNCloseCheckEx()
@@ -275,96 +276,96 @@ void TfmFNOperation::FNCloseCheckEx()
         for (int n = 3; n <= 13; ++n)
             FExSumm[n] = fmExPayments->Summ[n];
 
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(edtSumm1->text(), QStringLiteral("Summ1")));
-    driver->setSumm2(GetSumm(edtSumm2->text(), QStringLiteral("Summ2")));
-    driver->setSumm3(FExSumm[3]);
-    driver->setSumm4(FExSumm[4]);
-    driver->setSumm5(FExSumm[5]);
-    driver->setSumm6(FExSumm[6]);
-    driver->setSumm7(FExSumm[7]);
-    driver->setSumm8(FExSumm[8]);
-    driver->setSumm9(FExSumm[9]);
-    driver->setSumm10(FExSumm[10]);
-    driver->setSumm11(FExSumm[11]);
-    driver->setSumm12(FExSumm[12]);
-    driver->setSumm13(FExSumm[13]);
-    driver->setSumm14(GetSumm(edtSumm14->text(), QStringLiteral("Summ14")));
-    driver->setSumm15(GetSumm(edtSumm15->text(), QStringLiteral("Summ15")));
-    driver->setSumm16(GetSumm(edtSumm16->text(), QStringLiteral("Summ16")));
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(edtSumm1->text(), QStringLiteral("Summ1")));
+    driver.setSumm2(GetSumm(edtSumm2->text(), QStringLiteral("Summ2")));
+    driver.setSumm3(FExSumm[3]);
+    driver.setSumm4(FExSumm[4]);
+    driver.setSumm5(FExSumm[5]);
+    driver.setSumm6(FExSumm[6]);
+    driver.setSumm7(FExSumm[7]);
+    driver.setSumm8(FExSumm[8]);
+    driver.setSumm9(FExSumm[9]);
+    driver.setSumm10(FExSumm[10]);
+    driver.setSumm11(FExSumm[11]);
+    driver.setSumm12(FExSumm[12]);
+    driver.setSumm13(FExSumm[13]);
+    driver.setSumm14(GetSumm(edtSumm14->text(), QStringLiteral("Summ14")));
+    driver.setSumm15(GetSumm(edtSumm15->text(), QStringLiteral("Summ15")));
+    driver.setSumm16(GetSumm(edtSumm16->text(), QStringLiteral("Summ16")));
 
     auto tax = [this](int n) { return GetSumm(edtTaxValues[n - 1]->text(), QStringLiteral("TaxValue%1").arg(n)); };
-    driver->setTaxValue1(tax(1));
-    driver->setTaxValue2(tax(2));
-    driver->setTaxValue3(tax(3));
-    driver->setTaxValue4(tax(4));
-    driver->setTaxValue5(tax(5));
-    driver->setTaxValue6(tax(6));
-    driver->setTaxValue7(tax(7));
-    driver->setTaxValue8(tax(8));
-    driver->setTaxValue9(tax(9));
-    driver->setTaxValue10(tax(10));
-    driver->setAddTaxesEnabled(chkAddTaxes->isChecked());
-    driver->setRoundingSumm(StrToInt(edtRoundingSumm->text()));
-    driver->setTaxType(ComboCode(cbTaxSystem));
-    driver->setStringForPrinting(edtStringForPrint->text());
-    if (driver->FNCloseCheckEx() != 0)
+    driver.setTaxValue1(tax(1));
+    driver.setTaxValue2(tax(2));
+    driver.setTaxValue3(tax(3));
+    driver.setTaxValue4(tax(4));
+    driver.setTaxValue5(tax(5));
+    driver.setTaxValue6(tax(6));
+    driver.setTaxValue7(tax(7));
+    driver.setTaxValue8(tax(8));
+    driver.setTaxValue9(tax(9));
+    driver.setTaxValue10(tax(10));
+    driver.setAddTaxesEnabled(chkAddTaxes->isChecked());
+    driver.setRoundingSumm(StrToInt(edtRoundingSumm->text()));
+    driver.setTaxType(ComboCode(cbTaxSystem));
+    driver.setStringForPrinting(edtStringForPrint->text());
+    if (driver.FNCloseCheckEx() != 0)
         return;
-    memResult->appendPlainText(GetRes("Сдача: ") + driver->AmountToStr(driver->Change()));
-    memResult->appendPlainText(GetRes("№ ФД : ") + UInt32Str(driver->DocumentNumber()));
-    memResult->appendPlainText(GetRes("ФП   : ") + UInt32Str(driver->FiscalSign()));
+    memResult->appendPlainText(GetRes("Сдача: ") + driver.AmountToStr(driver.Change()));
+    memResult->appendPlainText(GetRes("№ ФД : ") + UInt32Str(driver.DocumentNumber()));
+    memResult->appendPlainText(GetRes("ФП   : ") + UInt32Str(driver.FiscalSign()));
 }
 
 void TfmFNOperation::FNGetNonClearableSumm()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    driver->FNGetNonClearableSumm();
+    TDriver& driver = bracket.driver();
+    driver.FNGetNonClearableSumm();
     const QChar separator = DecimalSeparator();
-    memResult->appendPlainText(GetRes("Сумма 1: ") + driver->Summ1().toString(separator));
-    memResult->appendPlainText(GetRes("Сумма 2: ") + driver->Summ2().toString(separator));
-    memResult->appendPlainText(GetRes("Сумма 3: ") + driver->Summ3().toString(separator));
-    memResult->appendPlainText(GetRes("Сумма 4: ") + driver->Summ4().toString(separator));
+    memResult->appendPlainText(GetRes("Сумма 1: ") + driver.Summ1().toString(separator));
+    memResult->appendPlainText(GetRes("Сумма 2: ") + driver.Summ2().toString(separator));
+    memResult->appendPlainText(GetRes("Сумма 3: ") + driver.Summ3().toString(separator));
+    memResult->appendPlainText(GetRes("Сумма 4: ") + driver.Summ4().toString(separator));
 }
 
 void TfmFNOperation::CancelCheck()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    driver->SysAdminCancelCheck();
-    driver->setOperationBlockFirstString(0);
+    TDriver& driver = bracket.driver();
+    driver.SysAdminCancelCheck();
+    driver.setOperationBlockFirstString(0);
 }
 
 void TfmFNOperation::CashInOut(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     CheckIntStr(edtSumm1->text(), GetRes("Сумма 1"));
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(edtSumm1->text(), QStringLiteral("Summ1")));
-    ((*driver).*method)();
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(edtSumm1->text(), QStringLiteral("Summ1")));
+    (driver.*method)();
 }
 
 void TfmFNOperation::ContinuePrint()
 {
     const TPageBracket bracket(*this);
-    Driver()->ContinuePrint();
+    bracket.driver().ContinuePrint();
 }
 
 void TfmFNOperation::Subtotal()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    Check(driver->CheckSubTotal());
-    memResult->appendPlainText(GetRes("Подытог чека: ") + driver->AmountToStr(driver->Summ1()));
+    TDriver& driver = bracket.driver();
+    Check(driver.CheckSubTotal());
+    memResult->appendPlainText(GetRes("Подытог чека: ") + driver.AmountToStr(driver.Summ1()));
 }
 
 void TfmFNOperation::RepeatDocument()
 {
     const TPageBracket bracket(*this);
-    Driver()->RepeatDocument();
+    bracket.driver().RepeatDocument();
 }
 
 void TfmFNOperation::ShowExPayments()

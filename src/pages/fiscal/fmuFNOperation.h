@@ -30,7 +30,7 @@ private:
     void UpdateProductAssignedStatus();
 
     void OpenReceipt(int (TDriver::*open)());
-    void SetItemProperties();
+    void SetItemProperties(TDriver& driver);
     void FNOperation();
     void FNOperationAgent();
     void FNCloseCheckEx();

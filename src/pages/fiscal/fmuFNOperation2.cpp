@@ -106,49 +106,46 @@ TfmFNOperation2::TSumms TfmFNOperation2::ReadSumms() const
 
 int TfmFNOperation2::CalculationSign() const { return cbCalculationSign->currentIndex() == 1 ? 3 : 1; }
 
-void TfmFNOperation2::BeginCorrection() { Check(Driver()->FNBeginCorrectionReceipt()); }
+void TfmFNOperation2::BeginCorrection(TDriver& driver) { Check(driver.FNBeginCorrectionReceipt()); }
 
-void TfmFNOperation2::SendTags()
+void TfmFNOperation2::SendTags(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->SendTagStr(TagBasisNumber, edtDocNumber->text());
-    driver->SendTagUnixTime(TagBasisDate, QDateTime(dtpDate->date(), QTime(0, 0)));
+    driver.SendTagStr(TagBasisNumber, edtDocNumber->text());
+    driver.SendTagUnixTime(TagBasisDate, QDateTime(dtpDate->date(), QTime(0, 0)));
 }
 
-void TfmFNOperation2::BuildCorrection2(const TSumms& summs)
+void TfmFNOperation2::BuildCorrection2(TDriver& driver, const TSumms& summs)
 {
-    const TDriverRef driver = Driver();
-    driver->setSumm1(summs[0]);
-    driver->setSumm2(summs[1]);
-    driver->setSumm3(summs[2]);
-    driver->setSumm4(summs[3]);
-    driver->setSumm5(summs[4]);
-    driver->setSumm6(summs[5]);
-    driver->setSumm7(summs[6]);
-    driver->setSumm8(summs[7]);
-    driver->setSumm9(summs[8]);
-    driver->setSumm10(summs[9]);
-    driver->setSumm11(summs[10]);
-    driver->setSumm12(summs[11]);
-    driver->setSumm17(summs[12]);
-    driver->setSumm18(summs[13]);
-    driver->setSumm19(summs[14]);
-    driver->setSumm20(summs[15]);
-    driver->setAddTaxesEnabled(chkAddTaxes->isChecked());
-    driver->setCorrectionType(cbCorrectionType->currentIndex());
-    driver->setCalculationSign(CalculationSign());
-    driver->setTaxType(1 << qMax(0, cbTaxSystem->currentIndex()));
-    Check(driver->FNBuildCorrectionReceipt2());
-    ShowResult();
+    driver.setSumm1(summs[0]);
+    driver.setSumm2(summs[1]);
+    driver.setSumm3(summs[2]);
+    driver.setSumm4(summs[3]);
+    driver.setSumm5(summs[4]);
+    driver.setSumm6(summs[5]);
+    driver.setSumm7(summs[6]);
+    driver.setSumm8(summs[7]);
+    driver.setSumm9(summs[8]);
+    driver.setSumm10(summs[9]);
+    driver.setSumm11(summs[10]);
+    driver.setSumm12(summs[11]);
+    driver.setSumm17(summs[12]);
+    driver.setSumm18(summs[13]);
+    driver.setSumm19(summs[14]);
+    driver.setSumm20(summs[15]);
+    driver.setAddTaxesEnabled(chkAddTaxes->isChecked());
+    driver.setCorrectionType(cbCorrectionType->currentIndex());
+    driver.setCalculationSign(CalculationSign());
+    driver.setTaxType(1 << qMax(0, cbTaxSystem->currentIndex()));
+    Check(driver.FNBuildCorrectionReceipt2());
+    ShowResult(driver);
 }
 
-void TfmFNOperation2::ShowResult()
+void TfmFNOperation2::ShowResult(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
     TReportLines report(Memo);
-    report.AddLine(GetRes("Номер чека"), UInt32Str(driver->ReceiptNumber()));
-    report.AddLine(GetRes("Номер ФД"), UInt32Str(driver->DocumentNumber()));
-    report.AddLine(GetRes("Фискальный признак"), UInt32Str(driver->FiscalSign()));
+    report.AddLine(GetRes("Номер чека"), UInt32Str(driver.ReceiptNumber()));
+    report.AddLine(GetRes("Номер ФД"), UInt32Str(driver.DocumentNumber()));
+    report.AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
 }
 
 void TfmFNOperation2::CorrectionWithTags()
@@ -157,32 +154,33 @@ void TfmFNOperation2::CorrectionWithTags()
     Memo->clear();
     // The sums are read first, so that a wrong one leaves no correction begun.
     const TSumms summs = ReadSumms();
-    BeginCorrection();
-    SendTags();
-    BuildCorrection2(summs);
+    TDriver& driver = bracket.driver();
+    BeginCorrection(driver);
+    SendTags(driver);
+    BuildCorrection2(driver, summs);
 }
 
 void TfmFNOperation2::BuildCorrection()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(FSummEdits[0]->text(), QStringLiteral("Summ1")));
-    driver->setCheckType(CalculationSign());
-    Check(driver->FNBuildCorrectionReceipt());
-    ShowResult();
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(FSummEdits[0]->text(), QStringLiteral("Summ1")));
+    driver.setCheckType(CalculationSign());
+    Check(driver.FNBuildCorrectionReceipt());
+    ShowResult(driver);
 }
 
 void TfmFNOperation2::BeginCorrectionClick()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    BeginCorrection();
+    BeginCorrection(bracket.driver());
 }
 
 void TfmFNOperation2::BuildCorrection2Click()
 {
     const TPageBracket bracket(*this);
     Memo->clear();
-    BuildCorrection2(ReadSumms());
+    BuildCorrection2(bracket.driver(), ReadSumms());
 }

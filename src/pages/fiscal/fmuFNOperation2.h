@@ -25,10 +25,10 @@ private:
     TSumms ReadSumms() const;
     int CalculationSign() const;
 
-    void BeginCorrection();
-    void SendTags();
-    void BuildCorrection2(const TSumms& summs);
-    void ShowResult();
+    void BeginCorrection(TDriver& driver);
+    void SendTags(TDriver& driver);
+    void BuildCorrection2(TDriver& driver, const TSumms& summs);
+    void ShowResult(TDriver& driver);
 
     void CorrectionWithTags();
     void BuildCorrection();

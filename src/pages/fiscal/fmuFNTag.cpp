@@ -108,53 +108,54 @@ void TfmFNTag::SetTagType(int code)
     UpdateFields();
 }
 
-void TfmFNTag::UpdateDrvObject()
+void TfmFNTag::UpdateDrvObject(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(StrToInt(edtTagNumber->text()));
+    driver.setTagNumber(StrToInt(edtTagNumber->text()));
     if (cbTagType->currentIndex() < 0)
         RaiseError(GetRes("Тип тега не выбран"));
-    driver->setTagType(ComboCode(cbTagType));
+    driver.setTagType(ComboCode(cbTagType));
     if (edtTagValueInt->isEnabled())
-        driver->setTagValueInt(static_cast<int>(static_cast<quint32>(StrToInt64(edtTagValueInt->text()))));
+        driver.setTagValueInt(static_cast<int>(static_cast<quint32>(StrToInt64(edtTagValueInt->text()))));
     if (edtTagValueStr->isEnabled())
-        driver->setTagValueStr(edtTagValueStr->text());
+        driver.setTagValueStr(edtTagValueStr->text());
     if (edtTagVAlueFVLN->isEnabled())
-        driver->setTagValueFVLND(StrToFloat(edtTagVAlueFVLN->text()));
+        driver.setTagValueFVLND(StrToFloat(edtTagVAlueFVLN->text()));
     if (edtTagValueBin->isEnabled())
-        driver->setTagValueBin(
+        driver.setTagValueBin(
             IntToBin(StrToInt64(edtTagValueBin->text()), StrToInt(edtTagValueLength->text())));
     if (dtPickerDate->isEnabled()) {
         const QTime time = dtPickerTime->time();
-        driver->setTagValueDateTime(QDateTime(dtPickerDate->date(), QTime(time.hour(), time.minute(), time.second())));
+        driver.setTagValueDateTime(QDateTime(dtPickerDate->date(), QTime(time.hour(), time.minute(), time.second())));
     }
     if (edtTagValueLength->isEnabled())
-        driver->setTagValueLength(StrToInt(edtTagValueLength->text()));
+        driver.setTagValueLength(StrToInt(edtTagValueLength->text()));
 }
 
 void TfmFNTag::SendTag()
 {
     const TPageBracket bracket(*this);
-    UpdateDrvObject();
-    Driver()->FNSendTag();
+    TDriver& driver = bracket.driver();
+    UpdateDrvObject(driver);
+    driver.FNSendTag();
 }
 
 void TfmFNTag::SendTagOperation()
 {
     const TPageBracket bracket(*this);
-    UpdateDrvObject();
-    Driver()->FNSendTagOperation();
+    TDriver& driver = bracket.driver();
+    UpdateDrvObject(driver);
+    driver.FNSendTagOperation();
 }
 
 void TfmFNTag::GetTagDescription()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTagNumber(StrToInt(edtTagNumber->text()));
-    Check(driver->FNGetTagDescription());
-    SetTagType(driver->TagType());
-    edtTagValueLength->setText(QString::number(driver->TagValueLength()));
-    edtTagDescription->setText(driver->TagDescription());
+    TDriver& driver = bracket.driver();
+    driver.setTagNumber(StrToInt(edtTagNumber->text()));
+    Check(driver.FNGetTagDescription());
+    SetTagType(driver.TagType());
+    edtTagValueLength->setText(QString::number(driver.TagValueLength()));
+    edtTagDescription->setText(driver.TagDescription());
 }
 
 void TfmFNTag::SetCurrent()

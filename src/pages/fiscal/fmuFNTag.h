@@ -21,7 +21,7 @@ private:
     void UpdateFields();
     // Selects the list item of the type code; no item has it: no selection.
     void SetTagType(int code);
-    void UpdateDrvObject();
+    void UpdateDrvObject(TDriver& driver);
 
     void SendTag();
     void SendTagOperation();

@@ -42,9 +42,9 @@ TfmRNM::TfmRNM(QWidget* parent)
 void TfmRNM::GetSerial()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    Check(driver->ReadSerialNumber());
-    edtSerial->setText(driver->SerialNumber());
+    TDriver& driver = bracket.driver();
+    Check(driver.ReadSerialNumber());
+    edtSerial->setText(driver.SerialNumber());
 }
 
 void TfmRNM::Generate()

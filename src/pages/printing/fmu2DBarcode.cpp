@@ -125,56 +125,55 @@ void Tfm2DBarcode::OpenFile()
 void Tfm2DBarcode::LoadData()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     const int blocks = int((FData.size() + BlockSize - 1) / BlockSize);
     for (int b = 0; b < blocks; ++b) {
-        driver->setBlockType(0);
-        driver->setBlockNumber(b);
-        driver->setBlockDataHex(StrToHex(FData.mid(qsizetype(b) * BlockSize, BlockSize), true));
-        Check(driver->LoadBlockData());
+        driver.setBlockType(0);
+        driver.setBlockNumber(b);
+        driver.setBlockDataHex(StrToHex(FData.mid(qsizetype(b) * BlockSize, BlockSize), true));
+        Check(driver.LoadBlockData());
     }
     seStartBlockNumber->setValue(0);
     seBarcodeDataLength->setValue(int(FData.size()));
 }
 
-void Tfm2DBarcode::SetBarcodeParams()
+void Tfm2DBarcode::SetBarcodeParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setBarcodeType(ComboCode(cbBarcodeType));
-    driver->setBarcodeStartBlockNumber(seStartBlockNumber->value());
-    driver->setBarcodeParameter1(seBarcodeParameter[0]->value());
-    driver->setBarcodeParameter2(seBarcodeParameter[1]->value());
-    driver->setBarcodeParameter3(seBarcodeParameter[2]->value());
-    driver->setBarcodeParameter4(seBarcodeParameter[3]->value());
-    driver->setBarcodeParameter5(seBarcodeParameter[4]->value());
-    driver->setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
-    driver->setDelayedPrint(chkDelayedPrint->isChecked());
+    driver.setBarcodeType(ComboCode(cbBarcodeType));
+    driver.setBarcodeStartBlockNumber(seStartBlockNumber->value());
+    driver.setBarcodeParameter1(seBarcodeParameter[0]->value());
+    driver.setBarcodeParameter2(seBarcodeParameter[1]->value());
+    driver.setBarcodeParameter3(seBarcodeParameter[2]->value());
+    driver.setBarcodeParameter4(seBarcodeParameter[3]->value());
+    driver.setBarcodeParameter5(seBarcodeParameter[4]->value());
+    driver.setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
+    driver.setDelayedPrint(chkDelayedPrint->isChecked());
 }
 
-void Tfm2DBarcode::CutPaper()
+void Tfm2DBarcode::CutPaper(TDriver& driver)
 {
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(*Driver(), 0, 0);
+        BarcodeSteps::CutPaper(driver, 0, 0);
 }
 
 void Tfm2DBarcode::PrintFileBarcode()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setBarcodeType(ComboCode(cbBarcodeType));
-    driver->setBarcodeDataLength(seBarcodeDataLength->value());
-    SetBarcodeParams();
-    Check(driver->Print2DBarcode());
-    CutPaper();
+    TDriver& driver = bracket.driver();
+    driver.setBarcodeType(ComboCode(cbBarcodeType));
+    driver.setBarcodeDataLength(seBarcodeDataLength->value());
+    SetBarcodeParams(driver);
+    Check(driver.Print2DBarcode());
+    CutPaper(driver);
 }
 
 void Tfm2DBarcode::PrintStringBarcode()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setBarCode(edtBarcode->text());
-    SetBarcodeParams();
+    TDriver& driver = bracket.driver();
+    driver.setBarCode(edtBarcode->text());
+    SetBarcodeParams(driver);
     // No cut after a failed print: the failure stays in the result panel.
-    Check(driver->LoadAndPrint2DBarcode());
-    CutPaper();
+    Check(driver.LoadAndPrint2DBarcode());
+    CutPaper(driver);
 }

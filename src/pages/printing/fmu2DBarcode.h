@@ -28,8 +28,8 @@ private:
     void LoadData();
     void PrintFileBarcode();
     void PrintStringBarcode();
-    void SetBarcodeParams();
-    void CutPaper();
+    void SetBarcodeParams(TDriver& driver);
+    void CutPaper(TDriver& driver);
 
     std::vector<QStringList> FParameters;
     QByteArray FData;

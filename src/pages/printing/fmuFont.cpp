@@ -70,23 +70,23 @@ void TfmFont::AddMetrics(QStringList& lines, TDriver& driver, bool withFontCount
 void TfmFont::GetFontMetrics()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->clear();
-    driver->setFontType(seFontType->value());
-    if (driver->GetFontMetrics() != 0)
+    driver.setFontType(seFontType->value());
+    if (driver.GetFontMetrics() != 0)
         return;
     QStringList lines{QString()};
-    AddMetrics(lines, *driver, true);
+    AddMetrics(lines, driver, true);
     Memo->setPlainText(lines.join(u'\n'));
 }
 
 void TfmFont::GetFontsMetrics()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->clear();
-    driver->setFontType(1);
-    if (driver->GetFontMetrics() != 0)
+    driver.setFontType(1);
+    if (driver.GetFontMetrics() != 0)
         return;
     // The memo gets the listing in one piece, also when a font's metrics fail half-way.
     QStringList lines{QString()};
@@ -95,31 +95,31 @@ void TfmFont::GetFontsMetrics()
         const QStringList& lines;
         ~TShow() { memo->setPlainText(lines.join(u'\n')); }
     } show{Memo, lines};
-    AddLine(lines, GetRes("Количество шрифтов"), QString::number(driver->FontCount()));
-    const int fontCount = driver->FontCount();
+    AddLine(lines, GetRes("Количество шрифтов"), QString::number(driver.FontCount()));
+    const int fontCount = driver.FontCount();
     for (int font = 1; font <= fontCount; ++font) {
-        driver->setFontType(font);
-        if (driver->GetFontMetrics() != 0)
+        driver.setFontType(font);
+        if (driver.GetFontMetrics() != 0)
             return;
         lines.append(QLatin1Char(' ') + QString(33, u'-'));
         AddLine(lines, GetRes("Номер шрифта"), QString::number(font));
-        AddMetrics(lines, *driver, false);
+        AddMetrics(lines, driver, false);
     }
 }
 
 void TfmFont::PrintSample()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFontType(seFontType->value());
-    driver->setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(driver->FontType()));
-    Check(driver->PrintStringWithFont());
+    TDriver& driver = bracket.driver();
+    driver.setFontType(seFontType->value());
+    driver.setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(driver.FontType()));
+    Check(driver.PrintStringWithFont());
     for (const QString& line : CharacterTable()) {
-        driver->setStringForPrinting(line);
-        Check(driver->PrintStringWithFont());
+        driver.setStringForPrinting(line);
+        Check(driver.PrintStringWithFont());
     }
-    driver->setStringQuantity(15);
-    Check(driver->FeedDocument());
+    driver.setStringQuantity(15);
+    Check(driver.FeedDocument());
 }
 
 void TfmFont::LoadFontFile()
@@ -133,12 +133,12 @@ void TfmFont::LoadFontFile()
 void TfmFont::LoadFont(const QString& fileName)
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->setPlainText(GetRes("Загрузка шрифта..."));
     ProcessPageMessages();
     try {
-        driver->setFileName(fileName);
-        Check(driver->LoadFont());
+        driver.setFileName(fileName);
+        Check(driver.LoadFont());
     } catch (...) {
         Memo->setPlainText(GetRes("Ошибка загрузки шрифта"));
         throw;
@@ -149,14 +149,14 @@ void TfmFont::LoadFont(const QString& fileName)
 void TfmFont::ReadFontHash()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->clear();
-    Check(driver->ReadFontHash());
-    Memo->setPlainText(driver->FontHashHex());
+    Check(driver.ReadFontHash());
+    Memo->setPlainText(driver.FontHashHex());
 }
 
 void TfmFont::ResetFont()
 {
     TPageBracket bracket(*this);
-    Check(Driver()->ResetFont());
+    Check(bracket.driver().ResetFont());
 }

@@ -124,13 +124,13 @@ void TfmIBMPrinter::ShortStatus()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    if (driver->GetShortIBMStatus() != 0)
+    TDriver& driver = bracket.driver();
+    if (driver.GetShortIBMStatus() != 0)
         return;
-    const auto byte = [&driver](int number) { return DriverByte(*driver, number); };
-    QStringList lines = {NamedNumber("Номер оператора", driver->OperatorNumber())};
+    const auto byte = [&driver](int number) { return DriverByte(driver, number); };
+    QStringList lines = {NamedNumber("Номер оператора", driver.OperatorNumber())};
     lines << StatusBytes(byte);
-    const int flags = driver->IBMFlags();
+    const int flags = driver.IBMFlags();
     lines << NamedNumber("Флаги", flags) << FlagLine(flags, 0, "Буфер печати пуст");
     lines << StatusBits(byte);
     Memo->setPlainText(lines.join(QLatin1Char('\n')));
@@ -140,28 +140,28 @@ void TfmIBMPrinter::LongStatus()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    if (driver->GetIBMStatus() != 0)
+    TDriver& driver = bracket.driver();
+    if (driver.GetIBMStatus() != 0)
         return;
     QStringList lines = {
-        ValueLine(QString::number(driver->OperatorNumber()), "Номер оператора"),
-        ValueLine(ShortDateStr(driver->Date().date()), "Текущая дата"),
-        ValueLine(LongTimeStr(driver->Time().time()), "Текущее время"),
-        ValueLine(QString::number(driver->SessionNumber()), "Последняя закрытая смена"),
-        ValueLine(QString::number(driver->IBMDocumentNumber()), "Номер документа"),
-        ValueLine(QString::number(driver->IBMLastSaleReceiptNumber()), "Количество чеков продаж"),
-        ValueLine(QString::number(driver->IBMLastBuyReceiptNumber()), "Количество чеков покупок"),
-        ValueLine(QString::number(driver->IBMLastReturnSaleReceiptNumber()), "Количество чеков возврата продаж"),
-        ValueLine(QString::number(driver->IBMLastReturnBuyReceiptNumber()), "Количество чеков возврата покупок"),
-        ValueLine(TwoDigits(driver->IBMSessionDay()) + u'.' + TwoDigits(driver->IBMSessionMonth()) + u'.'
-                + TwoDigits(driver->IBMSessionYear()), "Дата начала открытой смены"),
-        ValueLine(TwoDigits(driver->IBMSessionHour()) + u':' + TwoDigits(driver->IBMSessionMin()) + u':'
-                + TwoDigits(driver->IBMSessionSec()), "Время начала открытой смены"),
-        ValueLine(driver->AmountToStr(driver->Summ1()), "Наличные в кассе"),
+        ValueLine(QString::number(driver.OperatorNumber()), "Номер оператора"),
+        ValueLine(ShortDateStr(driver.Date().date()), "Текущая дата"),
+        ValueLine(LongTimeStr(driver.Time().time()), "Текущее время"),
+        ValueLine(QString::number(driver.SessionNumber()), "Последняя закрытая смена"),
+        ValueLine(QString::number(driver.IBMDocumentNumber()), "Номер документа"),
+        ValueLine(QString::number(driver.IBMLastSaleReceiptNumber()), "Количество чеков продаж"),
+        ValueLine(QString::number(driver.IBMLastBuyReceiptNumber()), "Количество чеков покупок"),
+        ValueLine(QString::number(driver.IBMLastReturnSaleReceiptNumber()), "Количество чеков возврата продаж"),
+        ValueLine(QString::number(driver.IBMLastReturnBuyReceiptNumber()), "Количество чеков возврата покупок"),
+        ValueLine(TwoDigits(driver.IBMSessionDay()) + u'.' + TwoDigits(driver.IBMSessionMonth()) + u'.'
+                + TwoDigits(driver.IBMSessionYear()), "Дата начала открытой смены"),
+        ValueLine(TwoDigits(driver.IBMSessionHour()) + u':' + TwoDigits(driver.IBMSessionMin()) + u':'
+                + TwoDigits(driver.IBMSessionSec()), "Время начала открытой смены"),
+        ValueLine(driver.AmountToStr(driver.Summ1()), "Наличные в кассе"),
     };
-    const auto byte = [&driver](int number) { return DriverByte(*driver, number); };
+    const auto byte = [&driver](int number) { return DriverByte(driver, number); };
     lines << StatusBytes(byte);
-    const int flags = driver->IBMFlags();
+    const int flags = driver.IBMFlags();
     lines << NamedNumber("Флаги", flags);
     for (int bit = 0; bit < int(std::size(LongFlagTexts)); ++bit)
         lines << FlagLine(flags, bit, LongFlagTexts[bit]);

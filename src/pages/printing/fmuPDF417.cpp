@@ -75,22 +75,22 @@ void TfmPDF417::OpenFile()
 void TfmPDF417::Print()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setBarcodeType(0);
-    driver->setBlockDataHex(StrToHex(FData, true));
-    driver->setBarcodeParameter1(cbColumnCount->currentIndex());
-    driver->setBarcodeParameter2(seRowCount->value());
-    driver->setBarcodeParameter3(cbModuleWidth->currentIndex() + 2);
-    driver->setBarcodeParameter4(cbSymbolHeight->currentIndex() + 2);
-    driver->setBarcodeParameter5(seErrorCorrectionLevel->value());
-    driver->setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
-    Check(driver->LoadAndPrint2DBarcode());
+    TDriver& driver = bracket.driver();
+    driver.setBarcodeType(0);
+    driver.setBlockDataHex(StrToHex(FData, true));
+    driver.setBarcodeParameter1(cbColumnCount->currentIndex());
+    driver.setBarcodeParameter2(seRowCount->value());
+    driver.setBarcodeParameter3(cbModuleWidth->currentIndex() + 2);
+    driver.setBarcodeParameter4(cbSymbolHeight->currentIndex() + 2);
+    driver.setBarcodeParameter5(seErrorCorrectionLevel->value());
+    driver.setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
+    Check(driver.LoadAndPrint2DBarcode());
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(*driver, 0, 0);
+        BarcodeSteps::CutPaper(driver, 0, 0);
 }
 
 void TfmPDF417::CutPaper()
 {
     TPageBracket bracket(*this);
-    BarcodeSteps::CutPaper(*Driver(), 0, 0);
+    BarcodeSteps::CutPaper(bracket.driver(), 0, 0);
 }

@@ -29,31 +29,31 @@ TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(
 void TfmPresenter::OutputReceipt(int type)
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setReceiptOutputType(type);
-    driver->OutputReceipt();
+    TDriver& driver = bracket.driver();
+    driver.setReceiptOutputType(type);
+    driver.OutputReceipt();
 }
 
 void TfmPresenter::OpenScreen()
 {
     TPageBracket bracket(*this);
-    Driver()->OpenScreen();
+    bracket.driver().OpenScreen();
 }
 
 void TfmPresenter::CloseScreen()
 {
     TPageBracket bracket(*this);
-    Driver()->CloseScreen();
+    bracket.driver().CloseScreen();
 }
 
 void TfmPresenter::GetStatus()
 {
     TPageBracket bracket(*this);
     Memo->clear();
-    const TDriverRef driver = Driver();
-    if (driver->GetECRStatus() != 0)
+    TDriver& driver = bracket.driver();
+    if (driver.GetECRStatus() != 0)
         return;
-    Memo->setPlainText(GetRes("Бумага на входе в накопитель") + QLatin1Char(' ') + BoolToYesNo(driver->PresenterIn())
+    Memo->setPlainText(GetRes("Бумага на входе в накопитель") + QLatin1Char(' ') + BoolToYesNo(driver.PresenterIn())
         + QLatin1Char('\n') + GetRes("Бумага на выходе из накопителя") + QLatin1Char(' ')
-        + BoolToYesNo(driver->PresenterOut()));
+        + BoolToYesNo(driver.PresenterOut()));
 }

@@ -35,20 +35,20 @@ TfmPrintAttribute::TfmPrintAttribute(QWidget* parent)
 void TfmPrintAttribute::PrintAttribute()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setAttributeNumber(seAttributeNumber->value());
-    driver->setAttributeValue(memAttribute->toPlainText());
-    driver->PrintAttribute();
+    TDriver& driver = bracket.driver();
+    driver.setAttributeNumber(seAttributeNumber->value());
+    driver.setAttributeValue(memAttribute->toPlainText());
+    driver.PrintAttribute();
 }
 
 void TfmPrintAttribute::PrintAttributes()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     // Every number is sent, whatever the register answers.
     for (int number = 0; number <= 255; ++number) {
-        driver->setAttributeNumber(number);
-        driver->setAttributeValue(QStringLiteral(" "));
-        driver->PrintAttribute();
+        driver.setAttributeNumber(number);
+        driver.setAttributeValue(QStringLiteral(" "));
+        driver.PrintAttribute();
     }
 }

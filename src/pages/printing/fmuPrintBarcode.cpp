@@ -64,58 +64,56 @@ void TfmPrintBarcode::Initialize()
     cbBarcodeAlignment->setCurrentIndex(0);
 }
 
-void TfmPrintBarcode::FollowUp(bool graphics)
+void TfmPrintBarcode::FollowUp(TDriver& driver, bool graphics)
 {
-    const TDriverRef driver = Driver();
     if (chbPrintMaxWidth->isChecked()) {
         if (graphics)
-            BarcodeSteps::PrintMaxWidthGraph(*driver);
+            BarcodeSteps::PrintMaxWidthGraph(driver);
         else
-            BarcodeSteps::PrintMaxWidthLine(*driver);
+            BarcodeSteps::PrintMaxWidthLine(driver);
     }
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(*driver, 100, 100);
+        BarcodeSteps::CutPaper(driver, 100, 100);
 }
 
 void TfmPrintBarcode::PrintEAN13()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setBarCode(edtBarcode->text());
-    Check(driver->PrintBarCode());
-    FollowUp(false);
+    TDriver& driver = bracket.driver();
+    driver.setBarCode(edtBarcode->text());
+    Check(driver.PrintBarCode());
+    FollowUp(driver, false);
 }
 
-void TfmPrintBarcode::ApplyBarcode()
+void TfmPrintBarcode::ApplyBarcode(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setBarCode(edtBarcode->text());
-    driver->setBarcodeType(cbBarcodeType->currentIndex());
-    driver->setBarWidth(seBarWidth->value());
-    driver->setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
-    driver->setPrintBarcodeText(cbPrintBarcodeText->currentIndex());
+    driver.setBarCode(edtBarcode->text());
+    driver.setBarcodeType(cbBarcodeType->currentIndex());
+    driver.setBarWidth(seBarWidth->value());
+    driver.setBarcodeAlignment(cbBarcodeAlignment->currentIndex());
+    driver.setPrintBarcodeText(cbPrintBarcodeText->currentIndex());
 }
 
 void TfmPrintBarcode::PrintBarcodeLine()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setUseReceiptRibbon(true);
-    driver->setLineNumber(seLineNumber->value());
-    ApplyBarcode();
-    driver->setLineSwapBytes(chbLineSwapBytes->isChecked());
-    Check(driver->PrintBarcodeLine());
-    FollowUp(false);
+    TDriver& driver = bracket.driver();
+    driver.setUseReceiptRibbon(true);
+    driver.setLineNumber(seLineNumber->value());
+    ApplyBarcode(driver);
+    driver.setLineSwapBytes(chbLineSwapBytes->isChecked());
+    Check(driver.PrintBarcodeLine());
+    FollowUp(driver, false);
 }
 
 void TfmPrintBarcode::PrintBarcodeGraph()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setUseReceiptRibbon(true);
-    driver->setLineNumber(seLineNumber->value());
-    driver->setFirstLineNumber(seFirstLineNumber->value());
-    ApplyBarcode();
-    Check(driver->PrintBarcodeGraph());
-    FollowUp(true);
+    TDriver& driver = bracket.driver();
+    driver.setUseReceiptRibbon(true);
+    driver.setLineNumber(seLineNumber->value());
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    ApplyBarcode(driver);
+    Check(driver.PrintBarcodeGraph());
+    FollowUp(driver, true);
 }

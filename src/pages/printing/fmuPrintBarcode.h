@@ -19,8 +19,8 @@ private:
     void PrintBarcodeLine();
     void PrintBarcodeGraph();
     // The common inputs of the line and graphics prints.
-    void ApplyBarcode();
-    void FollowUp(bool graphics);
+    void ApplyBarcode(TDriver& driver);
+    void FollowUp(TDriver& driver, bool graphics);
 
     QLineEdit* edtBarcode;
     QComboBox* cbBarcodeType;

@@ -97,48 +97,46 @@ void TfmPrintBarcodePrinter::Initialize()
     cbBarcodeType->setCurrentIndex(0);
 }
 
-void TfmPrintBarcodePrinter::ApplyCommon()
+void TfmPrintBarcodePrinter::ApplyCommon(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setLineNumber(seLineNumber->value());
-    driver->setBarWidth(seBarWidth->value());
-    driver->setHRIPosition(seHRIPosition->value());
-    driver->setFontType(seFontType->value());
+    driver.setLineNumber(seLineNumber->value());
+    driver.setBarWidth(seBarWidth->value());
+    driver.setHRIPosition(seHRIPosition->value());
+    driver.setFontType(seFontType->value());
 }
 
-void TfmPrintBarcodePrinter::FollowUp()
+void TfmPrintBarcodePrinter::FollowUp(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
     if (chbCutPaper->isChecked())
-        BarcodeSteps::CutPaper(*driver, 0, 100);
+        BarcodeSteps::CutPaper(driver, 0, 100);
     if (chbPrintMaxWidth->isChecked())
-        BarcodeSteps::PrintMaxWidthLine(*driver, 0);
+        BarcodeSteps::PrintMaxWidthLine(driver, 0);
 }
 
 void TfmPrintBarcodePrinter::PrintBarcode()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    ApplyCommon();
-    driver->setBarcodeType(ComboCode(cbBarcodeType));
-    driver->setBarCode(edtBarcode->text());
-    Check(driver->PrintBarcodeUsingPrinter());
-    FollowUp();
+    TDriver& driver = bracket.driver();
+    ApplyCommon(driver);
+    driver.setBarcodeType(ComboCode(cbBarcodeType));
+    driver.setBarCode(edtBarcode->text());
+    Check(driver.PrintBarcodeUsingPrinter());
+    FollowUp(driver);
 }
 
 void TfmPrintBarcodePrinter::PrintAllBarcodes()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    ApplyCommon();
+    TDriver& driver = bracket.driver();
+    ApplyCommon(driver);
     for (const TBarcodeParams& sample : SampleBarcodes()) {
-        driver->setStringForPrinting(QString(35, u'-'));
-        Check(driver->PrintString());
-        driver->setStringForPrinting(QString::fromLatin1(sample.Text));
-        Check(driver->PrintString());
-        driver->setBarcodeType(sample.BarcodeType);
-        driver->setBarCode(QString::fromLatin1(sample.Barcode));
-        Check(driver->PrintBarcodeUsingPrinter());
+        driver.setStringForPrinting(QString(35, u'-'));
+        Check(driver.PrintString());
+        driver.setStringForPrinting(QString::fromLatin1(sample.Text));
+        Check(driver.PrintString());
+        driver.setBarcodeType(sample.BarcodeType);
+        driver.setBarCode(QString::fromLatin1(sample.Barcode));
+        Check(driver.PrintBarcodeUsingPrinter());
     }
-    FollowUp();
+    FollowUp(driver);
 }

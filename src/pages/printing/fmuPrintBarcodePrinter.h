@@ -35,8 +35,8 @@ public:
 private:
     void PrintBarcode();
     void PrintAllBarcodes();
-    void ApplyCommon();
-    void FollowUp();
+    void ApplyCommon(TDriver& driver);
+    void FollowUp(TDriver& driver);
 
     QLineEdit* edtBarcode;
     QComboBox* cbBarcodeType;

@@ -45,47 +45,47 @@ void TfmPrintBuffer::ClearPrintBuffer()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    Check(Driver()->ClearPrintBuffer());
+    Check(bracket.driver().ClearPrintBuffer());
 }
 
 void TfmPrintBuffer::ReadLineCount()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->clear();
-    Check(driver->ReadPrintBufferLineNumber());
+    Check(driver.ReadPrintBufferLineNumber());
     Memo->appendPlainText(QStringLiteral("%1 : %2")
-            .arg(GetRes("Количество строк в буфере печати")).arg(driver->PrintBufferLineNumber()));
-    Memo->appendPlainText(QStringLiteral("%1 : %2").arg(GetRes("Количество напечатаных строк")).arg(driver->LineNumber()));
+            .arg(GetRes("Количество строк в буфере печати")).arg(driver.PrintBufferLineNumber()));
+    Memo->appendPlainText(QStringLiteral("%1 : %2").arg(GetRes("Количество напечатаных строк")).arg(driver.LineNumber()));
 }
 
 void TfmPrintBuffer::ReadLine()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Memo->clear();
-    driver->setLineNumber(seLineNumber->value());
-    driver->setPrintBufferFormat(cbPrintBufferFormat->currentIndex());
-    Check(driver->ReadPrintBufferLine());
-    Memo->appendPlainText(driver->StringForPrinting());
+    driver.setLineNumber(seLineNumber->value());
+    driver.setPrintBufferFormat(cbPrintBufferFormat->currentIndex());
+    Check(driver.ReadPrintBufferLine());
+    Memo->appendPlainText(driver.StringForPrinting());
 }
 
 void TfmPrintBuffer::ReadBuffer()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     stop.Start(FStopFlag);
     Memo->clear();
-    driver->setPrintBufferFormat(cbPrintBufferFormat->currentIndex());
-    Check(driver->ReadPrintBufferLineNumber());
-    const int count = driver->PrintBufferLineNumber();
+    driver.setPrintBufferFormat(cbPrintBufferFormat->currentIndex());
+    Check(driver.ReadPrintBufferLineNumber());
+    const int count = driver.PrintBufferLineNumber();
     for (int i = 0; i < count && !FStopFlag; ++i) {
-        driver->setLineNumber(i);
-        Check(driver->ReadPrintBufferLine());
-        Memo->appendPlainText(QStringLiteral("%1: %2").arg(i, 3, 10, QLatin1Char('0')).arg(driver->StringForPrinting()));
+        driver.setLineNumber(i);
+        Check(driver.ReadPrintBufferLine());
+        Memo->appendPlainText(QStringLiteral("%1: %2").arg(i, 3, 10, QLatin1Char('0')).arg(driver.StringForPrinting()));
         ProcessPageMessages();
     }
 }

@@ -35,11 +35,11 @@ TfmPrintHeader::TfmPrintHeader(QWidget* parent)
         Row{
             NewButton(this, "btnPrintCliche", GetRes("Печать клише"), [this] {
                 TPageBracket bracket(*this);
-                Driver()->PrintCliche();
+                bracket.driver().PrintCliche();
             }),
             NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"), [this] {
                 TPageBracket bracket(*this);
-                Driver()->PrintTrailer();
+                bracket.driver().PrintTrailer();
             }),
             st,
         },
@@ -52,11 +52,11 @@ TfmPrintHeader::TfmPrintHeader(QWidget* parent)
 void TfmPrintHeader::PrintDocumentTitle()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(seDocumentNumber->value());
-    driver->setDocumentName(edtDocumentName->text());
-    if (driver->PrintDocumentTitle() == 0)
-        edtOpenDocumentNumber->setText(QString::number(driver->OpenDocumentNumber()));
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(seDocumentNumber->value());
+    driver.setDocumentName(edtDocumentName->text());
+    if (driver.PrintDocumentTitle() == 0)
+        edtOpenDocumentNumber->setText(QString::number(driver.OpenDocumentNumber()));
     else
         edtOpenDocumentNumber->clear();
 }
@@ -64,18 +64,18 @@ void TfmPrintHeader::PrintDocumentTitle()
 void TfmPrintHeader::PrintDocumentTitle2()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDocumentNumber(123);
-    driver->setDocumentName(QStringLiteral("Doc"));
+    TDriver& driver = bracket.driver();
+    driver.setDocumentNumber(123);
+    driver.setDocumentName(QStringLiteral("Doc"));
     for (int i = 0; i < 10; ++i)
-        if (driver->PrintDocumentTitle() != 0 || driver->WaitForPrinting() != 0)
+        if (driver.PrintDocumentTitle() != 0 || driver.WaitForPrinting() != 0)
             break;
 }
 
 void TfmPrintHeader::FinishDocument()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFinishDocumentMode(chkFinishDocumentMode->isChecked() ? 1 : 0);
-    driver->FinishDocument();
+    TDriver& driver = bracket.driver();
+    driver.setFinishDocumentMode(chkFinishDocumentMode->isChecked() ? 1 : 0);
+    driver.FinishDocument();
 }

@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <climits>
+#include <type_traits>
 
 using namespace Layouting;
 
@@ -122,11 +123,11 @@ void TfmPrintImage::OpenFile()
     if (!image.load(fileName))
         RaiseError(GetRes("Не удалось загрузить изображение из файла \"%1\"").arg(fileName));
     SetPicture(image);
-    const TDriverRef driver = Driver();
-    driver->setModelParamNumber(27);
-    if (driver->ReadModelParamValue() != 0)
+    TDriver& driver = bracket.driver();
+    driver.setModelParamNumber(27);
+    if (driver.ReadModelParamValue() != 0)
         return;
-    const int first = driver->ModelParamValue().toInt();
+    const int first = driver.ModelParamValue().toInt();
     seFirstLineNumber->setValue(first);
     seLastLineNumber->setValue(image.height() + first - 1);
 }
@@ -143,7 +144,10 @@ void TfmPrintImage::Run(Fn body)
     } shown{ProgressBar};
     ProgressBar->setValue(0);
     ProgressBar->show();
-    body();
+    if constexpr (std::is_invocable_v<Fn, TDriver&>)
+        body(bracket.driver());
+    else
+        body();
 }
 
 void TfmPrintImage::Progress(int done, int total)
@@ -153,26 +157,24 @@ void TfmPrintImage::Progress(int done, int total)
     ProcessPageMessages(QEventLoop::ExcludeUserInputEvents);
 }
 
-bool TfmPrintImage::ContinueAfterError()
+bool TfmPrintImage::ContinueAfterError(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    const QString text = QStringLiteral("Error %1: %2\n\rContinue?").arg(driver->ResultCode()).arg(
-        driver->ResultCodeDescription());
+    const QString text = QStringLiteral("Error %1: %2\n\rContinue?").arg(driver.ResultCode()).arg(
+        driver.ResultCodeDescription());
     return Dialogs().message(TMsgIcon::Question, AppTitle(), text, TMsgButtons::YesNo, TMsgResult::Yes)
         == TMsgResult::Yes;
 }
 
 void TfmPrintImage::LoadImage()
 {
-    Run([this] {
-        const TDriverRef driver = Driver();
+    Run([this](TDriver& driver) {
         const int count = qMin(FImage.height(), MaxBasicLines);
         for (int i = 0; i < count;) {
-            driver->setLineNumber(i + 1);
-            driver->setLineData(GetLineData(FImage, i, BufferType(), false));
-            if (driver->LoadLineData() == 0)
+            driver.setLineNumber(i + 1);
+            driver.setLineData(GetLineData(FImage, i, BufferType(), false));
+            if (driver.LoadLineData() == 0)
                 ++i;
-            else if (!ContinueAfterError())
+            else if (!ContinueAfterError(driver))
                 return;
             Progress(i, count);
         }
@@ -181,40 +183,38 @@ void TfmPrintImage::LoadImage()
 
 void TfmPrintImage::LoadImageEx()
 {
-    Run([this] {
-        const TDriverRef driver = Driver();
-        if (driver->CapLoadBlockGraphics()) {
-            LoadBlockGraphics();
+    Run([this](TDriver& driver) {
+        if (driver.CapLoadBlockGraphics()) {
+            LoadBlockGraphics(driver);
             return;
         }
         const int first = seFirstLineNumber->value();
         for (int i = 0; i < FImage.height();) {
-            driver->setLineNumber(LineAfter(first, i));
-            driver->setLineData(GetLineData(FImage, i, 0, false));
-            if (driver->LoadLineDataEx() == 0)
+            driver.setLineNumber(LineAfter(first, i));
+            driver.setLineData(GetLineData(FImage, i, 0, false));
+            if (driver.LoadLineDataEx() == 0)
                 ++i;
-            else if (!ContinueAfterError())
+            else if (!ContinueAfterError(driver))
                 return;
             Progress(i, FImage.height());
         }
     });
 }
 
-void TfmPrintImage::LoadBlockGraphics()
+void TfmPrintImage::LoadBlockGraphics(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    const int perBlock = (driver->MaxCmdLength() - 10) / ExtendedLineBytes;
+    const int perBlock = (driver.MaxCmdLength() - 10) / ExtendedLineBytes;
     // A command too short for one line would send empty blocks for ever.
     if (perBlock < 1)
         RaiseError(GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики")
-                       .arg(driver->MaxCmdLength()));
-    const int firstLine = driver->FirstDrawLine();
+                       .arg(driver.MaxCmdLength()));
+    const int firstLine = driver.FirstDrawLine();
     for (int i = 0; i < FImage.height();) {
-        driver->setLineNumber(i + firstLine);
-        driver->setLineData({});
+        driver.setLineNumber(i + firstLine);
+        driver.setLineData({});
         for (int k = 0; k < perBlock && i < FImage.height(); ++k, ++i)
-            driver->setLineData(driver->LineData() + GetLineData(FImage, i, 0, false));
-        if (driver->LoadLineDataEx() != 0 && !ContinueAfterError())
+            driver.setLineData(driver.LineData() + GetLineData(FImage, i, 0, false));
+        if (driver.LoadLineDataEx() != 0 && !ContinueAfterError(driver))
             return;
         Progress(i, FImage.height());
     }
@@ -222,25 +222,23 @@ void TfmPrintImage::LoadBlockGraphics()
 
 void TfmPrintImage::WideLoadImage()
 {
-    Run([this] {
+    Run([this](TDriver& driver) {
         QByteArray data;
         for (int i = 0; i < FImage.height(); ++i)
             data += GetLineData(FImage, i, 0, false);
-        const TDriverRef driver = Driver();
-        driver->setLineNumber(seFirstLineNumber->value());
-        driver->setLineData(data);
-        driver->WideLoadLineData();
+        driver.setLineNumber(seFirstLineNumber->value());
+        driver.setLineData(data);
+        driver.WideLoadLineData();
     });
 }
 
 void TfmPrintImage::LoadGraphics512()
 {
-    Run([this] {
-        const TDriverRef driver = Driver();
+    Run([this](TDriver& driver) {
         const int first = seFirstLineNumber->value();
         const int length = int(GetLineData(FImage, 0, BufferType(), true).size());
         const int height = FImage.height();
-        const int perBlock = (driver->MaxCmdLength() - 12) / length;
+        const int perBlock = (driver.MaxCmdLength() - 12) / length;
         int p = 1;
         while (p <= height) {
             // The block: the cut lines of rows p-1 .. p+N-2, ending at the last row.
@@ -248,18 +246,18 @@ void TfmPrintImage::LoadGraphics512()
             int lines = 0;
             for (int row = p - 1; row < height && lines < perBlock; ++row, ++lines)
                 block += GetLineData(FImage, row, BufferType(), true);
-            driver->setFirstLineNumber(LineAfter(first, p - 1));
-            driver->setLineLength(length);
-            driver->setLineData(block);
-            if (driver->LineData().isEmpty())
+            driver.setFirstLineNumber(LineAfter(first, p - 1));
+            driver.setLineLength(length);
+            driver.setLineData(block);
+            if (driver.LineData().isEmpty())
                 return;
-            driver->setLineNumber(lines);
-            driver->setGraphBufferType(BufferType());
+            driver.setLineNumber(lines);
+            driver.setGraphBufferType(BufferType());
             // A failed block is sent again on "Да"; the load ends after the last block went
             // through, or on "Нет".
-            if (driver->LoadGraphics512() == 0)
+            if (driver.LoadGraphics512() == 0)
                 p += lines;
-            else if (!ContinueAfterError())
+            else if (!ContinueAfterError(driver))
                 return;
             Progress(qMin(p - 1, height), height);
         }
@@ -277,43 +275,43 @@ void TfmPrintImage::Monochrome(bool localMean)
 void TfmPrintImage::DrawImage()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFirstLineNumber(seFirstLineNumber->value());
-    driver->setLastLineNumber(seLastLineNumber->value());
-    driver->Draw();
+    TDriver& driver = bracket.driver();
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
+    driver.Draw();
 }
 
-void TfmPrintImage::ApplyExtended()
+void TfmPrintImage::ApplyExtended(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    FFlags.Apply(*driver);
-    driver->setFirstLineNumber(seFirstLineNumber->value());
-    driver->setLastLineNumber(seLastLineNumber->value());
+    FFlags.Apply(driver);
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
 }
 
 void TfmPrintImage::DrawEx()
 {
     TPageBracket bracket(*this);
-    ApplyExtended();
-    Driver()->DrawEx();
+    TDriver& driver = bracket.driver();
+    ApplyExtended(driver);
+    driver.DrawEx();
 }
 
 void TfmPrintImage::DrawScale()
 {
     TPageBracket bracket(*this);
-    ApplyExtended();
-    const TDriverRef driver = Driver();
-    driver->setVertScale(edtVertScale->value());
-    driver->setHorizScale(edtHorizScale->value());
-    driver->DrawScale();
+    TDriver& driver = bracket.driver();
+    ApplyExtended(driver);
+    driver.setVertScale(edtVertScale->value());
+    driver.setHorizScale(edtHorizScale->value());
+    driver.DrawScale();
 }
 
 void TfmPrintImage::PrintGraphics512()
 {
     TPageBracket bracket(*this);
-    ApplyExtended();
-    const TDriverRef driver = Driver();
-    driver->setVertScale(edtVertScale->value());
-    driver->setHorizScale(edtHorizScale->value());
-    driver->PrintGraphics512();
+    TDriver& driver = bracket.driver();
+    ApplyExtended(driver);
+    driver.setVertScale(edtVertScale->value());
+    driver.setHorizScale(edtHorizScale->value());
+    driver.PrintGraphics512();
 }

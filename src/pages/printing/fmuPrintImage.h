@@ -26,7 +26,7 @@ private:
     void OpenFile();
     void LoadImage();
     void LoadImageEx();
-    void LoadBlockGraphics();
+    void LoadBlockGraphics(TDriver& driver);
     void WideLoadImage();
     void LoadGraphics512();
     void Monochrome(bool localMean);
@@ -36,9 +36,9 @@ private:
     void PrintGraphics512();
 
     // Prints on the extended print flags and lines.
-    void ApplyExtended();
+    void ApplyExtended(TDriver& driver);
     // The question after a failed load command; true on "Да".
-    bool ContinueAfterError();
+    bool ContinueAfterError(TDriver& driver);
     // A loading or filter run: nothing without an image; else the page's buttons off and the
     // progress bar shown until it ends, however it ends.
     template <typename Fn>

@@ -72,31 +72,31 @@ void TfmPrintImage2::Open()
 void TfmPrintImage2::LoadFromFile()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setLineNumber(1);
-    driver->setShowProgress(chbShowProgress->isChecked());
-    driver->setCenterImage(chbCenterImage->isChecked());
-    driver->setFileName(edtFileName->text());
-    driver->LoadImage();
-    seFirstLineNumber->setValue(driver->FirstLineNumber());
-    seLastLineNumber->setValue(driver->LastLineNumber());
+    TDriver& driver = bracket.driver();
+    driver.setLineNumber(1);
+    driver.setShowProgress(chbShowProgress->isChecked());
+    driver.setCenterImage(chbCenterImage->isChecked());
+    driver.setFileName(edtFileName->text());
+    driver.LoadImage();
+    seFirstLineNumber->setValue(driver.FirstLineNumber());
+    seLastLineNumber->setValue(driver.LastLineNumber());
 }
 
 void TfmPrintImage2::DrawImage()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFirstLineNumber(seFirstLineNumber->value());
-    driver->setLastLineNumber(seLastLineNumber->value());
-    driver->Draw();
+    TDriver& driver = bracket.driver();
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
+    driver.Draw();
 }
 
 void TfmPrintImage2::DrawEx()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    FFlags.Apply(*driver);
-    driver->setFirstLineNumber(seFirstLineNumber->value());
-    driver->setLastLineNumber(seLastLineNumber->value());
-    driver->DrawEx();
+    TDriver& driver = bracket.driver();
+    FFlags.Apply(driver);
+    driver.setFirstLineNumber(seFirstLineNumber->value());
+    driver.setLastLineNumber(seLastLineNumber->value());
+    driver.DrawEx();
 }

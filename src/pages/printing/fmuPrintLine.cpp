@@ -45,28 +45,28 @@ TfmPrintLine::TfmPrintLine(QWidget* parent)
 void TfmPrintLine::PrintLine()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    FFlags.Apply(*driver);
-    driver->setLineDataHex(edtLineData->text());
-    driver->setLineNumber(seLineNumber->value());
-    driver->setLineSwapBytes(chbLineSwapBytes->isChecked());
-    driver->PrintLine();
+    TDriver& driver = bracket.driver();
+    FFlags.Apply(driver);
+    driver.setLineDataHex(edtLineData->text());
+    driver.setLineNumber(seLineNumber->value());
+    driver.setLineSwapBytes(chbLineSwapBytes->isChecked());
+    driver.PrintLine();
 }
 
 void TfmPrintLine::PrintBlackLine()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFontType(1);
-    int width = driver->MaxLineWidth();
+    TDriver& driver = bracket.driver();
+    driver.setFontType(1);
+    int width = driver.MaxLineWidth();
     if (width == 0) {
-        if (driver->GetFontMetrics() != 0)
+        if (driver.GetFontMetrics() != 0)
             return;
-        width = driver->PrintWidth() / 8;
+        width = driver.PrintWidth() / 8;
     }
     if (seByteCount->value() > width)
         RaiseError(GetRes("Неверная длина линии"));
-    driver->setLineData(BlackLine(seByteCount->value()));
-    driver->setLineNumber(seLineCount->value());
-    driver->PrintLine();
+    driver.setLineData(BlackLine(seByteCount->value()));
+    driver.setLineNumber(seLineCount->value());
+    driver.PrintLine();
 }

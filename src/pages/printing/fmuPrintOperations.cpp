@@ -25,31 +25,30 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
 {
     setWindowTitle(GetRes("Операции"));
     auto feed = [this] {
-        Run([this] {
-            const TDriverRef driver = Driver();
-            driver->setUseReceiptRibbon(chbUseReceiptRibbon2->isChecked());
-            driver->setUseJournalRibbon(chbUseJournalRibbon2->isChecked());
-            driver->setUseSlipDocument(chkUseSlipDocument->isChecked());
-            driver->setStringQuantity(seStringQuantity->value());
-            driver->FeedDocument();
+        Run([this](TDriver& driver) {
+            driver.setUseReceiptRibbon(chbUseReceiptRibbon2->isChecked());
+            driver.setUseJournalRibbon(chbUseJournalRibbon2->isChecked());
+            driver.setUseSlipDocument(chkUseSlipDocument->isChecked());
+            driver.setStringQuantity(seStringQuantity->value());
+            driver.FeedDocument();
         });
     };
     auto test = [this] {
-        Run([this] {
-            Driver()->setRunningPeriod(sePeriod->value());
-            Driver()->Test();
+        Run([this](TDriver& driver) {
+            driver.setRunningPeriod(sePeriod->value());
+            driver.Test();
         });
     };
     auto cut = [this] {
-        Run([this] {
-            Driver()->setCutType(cbCutType->currentIndex() == 1);
-            Driver()->CutCheck();
+        Run([this](TDriver& driver) {
+            driver.setCutType(cbCutType->currentIndex() == 1);
+            driver.CutCheck();
         });
     };
     auto journal = [this] {
-        Run([this] {
-            Driver()->setOperationType(cbJrnOperationType->currentIndex());
-            Driver()->JournalOperation();
+        Run([this](TDriver& driver) {
+            driver.setOperationType(cbJrnOperationType->currentIndex());
+            driver.JournalOperation();
         });
     };
     Column{
@@ -62,7 +61,7 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             Form{GetRes("Период прогона в минутах:"), sePeriod},
             Row{
                 NewButton(this, "btnTest", GetRes("Начать"), test),
-                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([] { Driver()->InterruptTest(); }); }),
+                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([](TDriver& driver) { driver.InterruptTest(); }); }),
                 st,
             },
         }),
@@ -71,7 +70,7 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             GetRes("Тип операции:"), cbJrnOperationType,
             NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
             Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
-                    [this] { Run([] { Driver()->ContinuePrint(); }); }),
+                    [this] { Run([](TDriver& driver) { driver.ContinuePrint(); }); }),
                 st},
         }),
         st,

@@ -13,12 +13,12 @@ public:
     explicit TfmPrintOperations(QWidget* parent = nullptr);
 
 private:
-    // Runs the call inside the page bracket; its result goes to the result panel only.
+    // Runs the call on the bracket's driver inside the page bracket; its result goes to the result panel only.
     template <typename Fn>
     void Run(Fn call)
     {
         TPageBracket bracket(*this);
-        call();
+        call(bracket.driver());
     }
 
     QSpinBox* seStringQuantity;

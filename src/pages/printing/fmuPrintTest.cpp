@@ -200,15 +200,15 @@ void TfmPrintTest::SpeedPrintTest()
     lblSpeedPrinting->clear();
     ProcessPageMessages();
 
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     const int count = sePrintCount->value();
     const qint64 start = TickCount();
-    driver->setFontType(1);
-    driver->setUseReceiptRibbon(true);
-    driver->setUseJournalRibbon(false);
+    driver.setFontType(1);
+    driver.setUseReceiptRibbon(true);
+    driver.setUseJournalRibbon(false);
     for (int i = 1; i <= count && !StopFlag; ++i) {
-        driver->setStringForPrinting(GetRes("Строка ") + QStringLiteral(" %1").arg(i));
-        if (driver->PrintString() != 0)
+        driver.setStringForPrinting(GetRes("Строка ") + QStringLiteral(" %1").arg(i));
+        if (driver.PrintString() != 0)
             break;
         const qint64 elapsed = TickCount() - start;
         if (elapsed > 0)
@@ -220,24 +220,24 @@ void TfmPrintTest::SpeedPrintTest()
 void TfmPrintTest::FontsTest()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setUseReceiptRibbon(true);
-    driver->setUseJournalRibbon(false);
+    TDriver& driver = bracket.driver();
+    driver.setUseReceiptRibbon(true);
+    driver.setUseJournalRibbon(false);
     const QString sample = QStringLiteral("0123456789").repeated(11);
-    driver->setFontType(1);
-    if (driver->GetFontMetrics() != 0)
+    driver.setFontType(1);
+    if (driver.GetFontMetrics() != 0)
         return;
-    const int fontCount = driver->FontCount();
+    const int fontCount = driver.FontCount();
     for (int font = 1; font <= fontCount; ++font) {
-        driver->setFontType(font);
-        if (driver->GetFontMetrics() != 0)
+        driver.setFontType(font);
+        if (driver.GetFontMetrics() != 0)
             return;
-        const int width = driver->CharWidth() > 0 ? driver->PrintWidth() / driver->CharWidth() : 40;
-        driver->setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(font));
-        if (driver->PrintStringWithFont() != 0)
+        const int width = driver.CharWidth() > 0 ? driver.PrintWidth() / driver.CharWidth() : 40;
+        driver.setStringForPrinting(QStringLiteral("%1 %2").arg(GetRes("Шрифт")).arg(font));
+        if (driver.PrintStringWithFont() != 0)
             return;
-        driver->setStringForPrinting(sample.left(width));
-        if (driver->PrintStringWithFont() != 0)
+        driver.setStringForPrinting(sample.left(width));
+        if (driver.PrintStringWithFont() != 0)
             return;
     }
 }

@@ -111,30 +111,30 @@ void TfmPrintText::PrintLine(int (TDriver::*method)(), bool withSlipCheck, bool 
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    SetRibbonFlags(*driver);
+    TDriver& driver = bracket.driver();
+    SetRibbonFlags(driver);
     if (withSlipCheck)
-        driver->setUseSlipCheck(chkUseSlipCheck->isChecked());
-    driver->setStringForPrinting(edtStringForPrinting->text());
+        driver.setUseSlipCheck(chkUseSlipCheck->isChecked());
+    driver.setStringForPrinting(edtStringForPrinting->text());
     if (withFont)
-        driver->setFontType(seFontType->value());
-    ((*driver).*method)();
+        driver.setFontType(seFontType->value());
+    (driver.*method)();
 }
 
 void TfmPrintText::CallPlain(int (TDriver::*method)())
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    ((*Driver()).*method)();
+    (bracket.driver().*method)();
 }
 
 void TfmPrintText::PrintMemo()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    SetRibbonFlags(*driver);
-    driver->setFontType(seFontType->value());
+    TDriver& driver = bracket.driver();
+    SetRibbonFlags(driver);
+    driver.setFontType(seFontType->value());
     stop.Start(FStop);
-    PrintLinesWithFont(*driver, MemoTextLines(Memo), FStop);
+    PrintLinesWithFont(driver, MemoTextLines(Memo), FStop);
 }

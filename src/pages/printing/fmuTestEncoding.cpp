@@ -72,16 +72,16 @@ void TfmTestEncoding::PrintMemo()
 {
     TStopButtonScope stop(btnStop);
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setFontType(seFontType->value());
-    driver->setUseReceiptRibbon(true);
-    driver->setUseJournalRibbon(true);
-    driver->setUseSlipDocument(true);
-    driver->setUseSlipCheck(false);
+    TDriver& driver = bracket.driver();
+    driver.setFontType(seFontType->value());
+    driver.setUseReceiptRibbon(true);
+    driver.setUseJournalRibbon(true);
+    driver.setUseSlipDocument(true);
+    driver.setUseSlipCheck(false);
     stop.Start(FStop);
     // The memo shows control characters as pictures; the register gets the characters.
     QStringList lines = MemoTextLines(Memo);
     for (QString& line : lines)
         line = ControlsFromVisible(line);
-    PrintLinesWithFont(*driver, lines, FStop);
+    PrintLinesWithFont(driver, lines, FStop);
 }

@@ -22,7 +22,7 @@ TfmCashDrawer::TfmCashDrawer(QWidget* parent)
 void TfmCashDrawer::OpenDrawer()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDrawerNumber(seDrawer->value());
-    driver->OpenDrawer();
+    TDriver& driver = bracket.driver();
+    driver.setDrawerNumber(seDrawer->value());
+    driver.OpenDrawer();
 }

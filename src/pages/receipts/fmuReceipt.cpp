@@ -174,28 +174,26 @@ void TfmReceipt::UpdatePage()
     btnCancelCheck->setText(correction ? GetRes("Отменить чек") : GetRes("Аннулировать"));
 }
 
-void TfmReceipt::SetTaxes()
+void TfmReceipt::SetTaxes(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setTax1(cbTaxes[0]->currentIndex());
-    driver->setTax2(cbTaxes[1]->currentIndex());
-    driver->setTax3(cbTaxes[2]->currentIndex());
-    driver->setTax4(cbTaxes[3]->currentIndex());
+    driver.setTax1(cbTaxes[0]->currentIndex());
+    driver.setTax2(cbTaxes[1]->currentIndex());
+    driver.setTax3(cbTaxes[2]->currentIndex());
+    driver.setTax4(cbTaxes[3]->currentIndex());
 }
 
-void TfmReceipt::SetParams()
+void TfmReceipt::SetParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
     CheckIntStr(edtQuantity->text(), GetRes("Количество"));
-    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver->setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
-    driver->setQuantity(StrToFloat(edtQuantity->text()));
-    driver->setDepartment(seDepartment->value());
-    SetTaxes();
-    driver->setUseWareCode(cbUseWareCode->isChecked());
-    driver->setWareCode(StrToInt(edtWareCode->text()));
-    driver->Connect();
-    driver->setStringForPrinting(edtName->text());
+    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver.setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
+    driver.setQuantity(StrToFloat(edtQuantity->text()));
+    driver.setDepartment(seDepartment->value());
+    SetTaxes(driver);
+    driver.setUseWareCode(cbUseWareCode->isChecked());
+    driver.setWareCode(StrToInt(edtWareCode->text()));
+    driver.Connect();
+    driver.setStringForPrinting(edtName->text());
 }
 
 void TfmReceipt::CheckCloseFields()
@@ -205,85 +203,86 @@ void TfmReceipt::CheckCloseFields()
     CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
 }
 
-void TfmReceipt::SetCloseParams()
+void TfmReceipt::SetCloseParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
     CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
-    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
-    SetTaxes();
-    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    driver->setStringForPrinting(edtStringForPrint->text());
+    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    SetTaxes(driver);
+    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    driver.setStringForPrinting(edtStringForPrint->text());
 }
 
 void TfmReceipt::Item(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    SetParams();
-    ((*Driver()).*method)();
+    TDriver& driver = bracket.driver();
+    SetParams(driver);
+    (driver.*method)();
 }
 
 void TfmReceipt::Call(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    ((*Driver()).*method)();
+    (bracket.driver().*method)();
 }
 
 void TfmReceipt::CheckSubTotal()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    if (driver->CheckSubTotal() != 0)
+    TDriver& driver = bracket.driver();
+    if (driver.CheckSubTotal() != 0)
         edtCheckSubTotal->clear();
     else
-        edtCheckSubTotal->setText(driver->AmountToStr(driver->Summ1()));
+        edtCheckSubTotal->setText(driver.AmountToStr(driver.Summ1()));
 }
 
 void TfmReceipt::CashMove(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     CheckIntStr(edtSumms[0]->text(), GetRes("Сумма 1"));
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    ((*driver).*method)();
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    (driver.*method)();
 }
 
 void TfmReceipt::OpenCheck()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setCheckType(ComboCode(cbCheckType));
-    driver->OpenCheck();
+    TDriver& driver = bracket.driver();
+    driver.setCheckType(ComboCode(cbCheckType));
+    driver.OpenCheck();
 }
 
-void TfmReceipt::ShowChange(int result)
+void TfmReceipt::ShowChange(TDriver& driver, int result)
 {
     if (result != 0)
         edtChange->clear();
     else
-        edtChange->setText(Driver()->AmountToStr(Driver()->Change()));
+        edtChange->setText(driver.AmountToStr(driver.Change()));
 }
 
 void TfmReceipt::CloseCheck()
 {
     const TPageBracket bracket(*this);
-    SetCloseParams();
-    ShowChange(Driver()->CloseCheck());
+    TDriver& driver = bracket.driver();
+    SetCloseParams(driver);
+    ShowChange(driver, driver.CloseCheck());
 }
 
 void TfmReceipt::CloseCheckKPK()
 {
     const TPageBracket bracket(*this);
-    SetCloseParams();
-    const TDriverRef driver = Driver();
-    const int result = driver->CloseCheckWithKPK();
-    ShowChange(result);
+    TDriver& driver = bracket.driver();
+    SetCloseParams(driver);
+    const int result = driver.CloseCheckWithKPK();
+    ShowChange(driver, result);
     if (result != 0)
         edtKPKStr->clear();
     else
-        edtKPKStr->setText(driver->KPKStr());
+        edtKPKStr->setText(driver.KPKStr());
 }
 
 void TfmReceipt::CloseCheckEx()
@@ -293,63 +292,63 @@ void TfmReceipt::CloseCheckEx()
         for (int n = 5; n <= 16; ++n)
             FSumm[size_t(n)] = fmExPayments2->Summ[size_t(n)];
     CheckCloseFields();
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
-    driver->setSumm5(FSumm[5]);
-    driver->setSumm6(FSumm[6]);
-    driver->setSumm7(FSumm[7]);
-    driver->setSumm8(FSumm[8]);
-    driver->setSumm9(FSumm[9]);
-    driver->setSumm10(FSumm[10]);
-    driver->setSumm11(FSumm[11]);
-    driver->setSumm12(FSumm[12]);
-    driver->setSumm13(FSumm[13]);
-    driver->setSumm14(FSumm[14]);
-    driver->setSumm15(FSumm[15]);
-    driver->setSumm16(FSumm[16]);
-    SetTaxes();
-    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    driver->setStringForPrinting(edtStringForPrint->text());
-    ShowChange(driver->CloseCheckEx());
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    driver.setSumm5(FSumm[5]);
+    driver.setSumm6(FSumm[6]);
+    driver.setSumm7(FSumm[7]);
+    driver.setSumm8(FSumm[8]);
+    driver.setSumm9(FSumm[9]);
+    driver.setSumm10(FSumm[10]);
+    driver.setSumm11(FSumm[11]);
+    driver.setSumm12(FSumm[12]);
+    driver.setSumm13(FSumm[13]);
+    driver.setSumm14(FSumm[14]);
+    driver.setSumm15(FSumm[15]);
+    driver.setSumm16(FSumm[16]);
+    SetTaxes(driver);
+    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    driver.setStringForPrinting(edtStringForPrint->text());
+    ShowChange(driver, driver.CloseCheckEx());
 }
 
 void TfmReceipt::CloseCheckBel()
 {
     const TPageBracket bracket(*this);
     CheckCloseFields();
-    const TDriverRef driver = Driver();
-    driver->setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver->setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver->setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver->setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
-    driver->setDiscountValue(GetSumm(edtDiscountValue->text(), QStringLiteral("DiscountValue")));
-    driver->setChargeValue(GetSumm(edtChargeValue->text(), QStringLiteral("ChargeValue")));
-    driver->setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
-    ShowChange(driver->CloseCheckBel());
+    TDriver& driver = bracket.driver();
+    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
+    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
+    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
+    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    driver.setDiscountValue(GetSumm(edtDiscountValue->text(), QStringLiteral("DiscountValue")));
+    driver.setChargeValue(GetSumm(edtChargeValue->text(), QStringLiteral("ChargeValue")));
+    driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
+    ShowChange(driver, driver.CloseCheckBel());
 }
 
 void TfmReceipt::Cancel(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    ((*driver).*method)();
-    driver->setOperationBlockFirstString(0);
+    TDriver& driver = bracket.driver();
+    (driver.*method)();
+    driver.setOperationBlockFirstString(0);
 }
 
 void TfmReceipt::ExciseOperation()
 {
     const TPageBracket bracket(*this);
     CheckIntStr(edtPrice->text(), GetRes("Цена"));
-    const TDriverRef driver = Driver();
-    driver->setOperationType(ComboCode(cbOperationType));
-    driver->setExciseCode(seExciseCode->value());
-    driver->setDepartment(seDepartment->value());
-    driver->setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
-    SetTaxes();
-    driver->setStringForPrinting(edtStringForPrint->text());
-    driver->setBarCode(edtBarcode->text());
-    driver->ExcisableOperation();
+    TDriver& driver = bracket.driver();
+    driver.setOperationType(ComboCode(cbOperationType));
+    driver.setExciseCode(seExciseCode->value());
+    driver.setDepartment(seDepartment->value());
+    driver.setPrice(GetSumm(edtPrice->text(), QStringLiteral("Price")));
+    SetTaxes(driver);
+    driver.setStringForPrinting(edtStringForPrint->text());
+    driver.setBarCode(edtBarcode->text());
+    driver.ExcisableOperation();
 }

@@ -24,9 +24,9 @@ public:
     void UpdatePage() override;
 
 private:
-    void SetParams();
-    void SetTaxes();
-    void SetCloseParams();
+    void SetParams(TDriver& driver);
+    void SetTaxes(TDriver& driver);
+    void SetCloseParams(TDriver& driver);
     void CheckCloseFields();
     void Item(int (TDriver::*method)());
     void Call(int (TDriver::*method)());
@@ -39,7 +39,7 @@ private:
     void CloseCheckBel();
     void Cancel(int (TDriver::*method)());
     void ExciseOperation();
-    void ShowChange(int result);
+    void ShowChange(TDriver& driver, int result);
     void UpdateNumber();
 
     QLineEdit* edtPrice;

@@ -51,20 +51,20 @@ void TfmReports::Report(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    ((*Driver()).*method)();
+    (bracket.driver().*method)();
 }
 
 void TfmReports::OpenSession()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    Check(driver->OpenSession());
-    if (driver->GetModelID() != 254)
+    TDriver& driver = bracket.driver();
+    Check(driver.OpenSession());
+    if (driver.GetModelID() != 254)
         return;
-    Check(driver->GetShortECRStatus());
+    Check(driver.GetShortECRStatus());
     memResult->appendPlainText(GetRes("Состояние обновления ключей:"));
-    memResult->appendPlainText(GetUpdateKeysResult(driver->UpdateKeysResultCode(), driver->UpdateKeysStatus())
+    memResult->appendPlainText(GetUpdateKeysResult(driver.UpdateKeysResultCode(), driver.UpdateKeysStatus())
                                    .replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
@@ -72,11 +72,11 @@ void TfmReports::BuildCalculationStateReport()
 {
     const TPageBracket bracket(*this);
     memResult->clear();
-    const TDriverRef driver = Driver();
-    Check(driver->FNBuildCalculationStateReport());
-    AddLine(GetRes("Номер ФД"), UInt32Str(driver->DocumentNumber()));
-    AddLine(GetRes("Фискальный признак"), UInt32Str(driver->FiscalSign()));
-    AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver->DocumentCount()));
+    TDriver& driver = bracket.driver();
+    Check(driver.FNBuildCalculationStateReport());
+    AddLine(GetRes("Номер ФД"), UInt32Str(driver.DocumentNumber()));
+    AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
+    AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver.DocumentCount()));
     AddLine(GetRes("Дата первого неподтвержденного документа"),
-        DateOrTimeStr(SumDateTime(driver->Date(), driver->Time())));
+        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }

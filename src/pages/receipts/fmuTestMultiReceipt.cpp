@@ -238,147 +238,146 @@ void TfmTestMultiReceipt::CheckStop() const
 
 void TfmTestMultiReceipt::Start()
 {
-    const TDriverRef driver = Driver();
-    const auto end = qScopeGuard([this, &driver] {
+    // The port is let go after the buttons are back, on the object the run locked.
+    TDriverRef unlockOn;
+    const auto end = qScopeGuard([this, &unlockOn] {
         btnStop->setEnabled(false);
-        driver->UnlockPort();
+        if (unlockOn)
+            unlockOn->UnlockPort();
     });
     const TPageBracket bracket(*this);
+    unlockOn = bracket.driverRef();
+    TDriver& driver = *unlockOn;
     btnStop->setEnabled(true);
     FState = TReceiptTestState{0, 0, Now()};
     FRandom.seed(quint32(FState.StartTime.toMSecsSinceEpoch()));
     FParams = ReadParams();
     const int days = FParams.CloseDay && FParams.UnlimitedDayCount ? -1 : FParams.CloseDay ? FParams.DayCount : 1;
 
-    Check(driver->LockPort());
-    Check(driver->GetECRStatus());
-    if (driver->ECRMode() == 8)
-        Check(driver->SysAdminCancelCheck());
-    Check(driver->WaitForPrinting());
+    Check(driver.LockPort());
+    Check(driver.GetECRStatus());
+    if (driver.ECRMode() == 8)
+        Check(driver.SysAdminCancelCheck());
+    Check(driver.WaitForPrinting());
     if (chkGetExchangeStatus->isChecked()) {
-        Check(driver->FNGetStatus());
-        FCurrentDocumentNumber = driver->DocumentNumber();
+        Check(driver.FNGetStatus());
+        FCurrentDocumentNumber = driver.DocumentNumber();
     }
     FStopFlag = false;
     for (;;) {
         CheckStop();
         if (days >= 0 && FState.DayCount >= days)
             break;
-        PrintDay();
+        PrintDay(driver);
         ++FState.DayCount;
         UpdatePage();
     }
 }
 
-void TfmTestMultiReceipt::PrintDay()
+void TfmTestMultiReceipt::PrintDay(TDriver& driver)
 {
     CheckStop();
-    const TDriverRef driver = Driver();
     const int receipts = FParams.RandomReceiptCount ? FRandom.bounded(1, 101) : FParams.ReceiptCount;
     for (int n = 1; n <= receipts; ++n) {
         // A random receipt type is an income, an income return or an expense (never 4).
         const int type = Choose(FParams.ReceiptTypeApplyType, FParams.ReceiptType, n, 1, 3);
-        PrintReceipt(n, type);
+        PrintReceipt(driver, n, type);
         ++FState.RecCount;
         UpdatePage();
     }
     if (FParams.CloseDay) {
-        Check(CallRepeating(*driver, &TDriver::PrintReportWithCleaning));
+        Check(CallRepeating(driver, &TDriver::PrintReportWithCleaning));
     }
-    Check(driver->WaitForPrinting());
+    Check(driver.WaitForPrinting());
 }
 
-void TfmTestMultiReceipt::PrintReceipt(int n, int type)
+void TfmTestMultiReceipt::PrintReceipt(TDriver& driver, int n, int type)
 {
-    const TDriverRef driver = Driver();
-    driver->setCheckType(CheckTypeToOldType(type));
-    Check(driver->OpenCheck());
+    driver.setCheckType(CheckTypeToOldType(type));
+    Check(driver.OpenCheck());
     const int items = FParams.RandomOperationCount ? FRandom.bounded(1, 21) : FParams.OperationCount;
     for (int k = 1; k <= items; ++k) {
         CheckStop();
-        PrintReceiptItem(k, n, type);
+        PrintReceiptItem(driver, k, n, type);
     }
-    driver->setStringForPrinting(QStringLiteral("%1 #%2 ").arg(GetRes("Чек")).arg(n));
-    Check(CallRepeating(*driver, &TDriver::CheckSubTotal));
-    SetPaymentType(driver->Summ1(), n);
-    driver->setTax1(0);
-    driver->setTax2(0);
-    driver->setTax3(0);
-    driver->setTax4(0);
-    driver->setRoundingSumm(0);
+    driver.setStringForPrinting(QStringLiteral("%1 #%2 ").arg(GetRes("Чек")).arg(n));
+    Check(CallRepeating(driver, &TDriver::CheckSubTotal));
+    SetPaymentType(driver, driver.Summ1(), n);
+    driver.setTax1(0);
+    driver.setTax2(0);
+    driver.setTax3(0);
+    driver.setTax4(0);
+    driver.setRoundingSumm(0);
     for (auto set : {&TDriver::setTaxValue1, &TDriver::setTaxValue2, &TDriver::setTaxValue3, &TDriver::setTaxValue4,
              &TDriver::setTaxValue5, &TDriver::setTaxValue6, &TDriver::setTaxValue7, &TDriver::setTaxValue8,
              &TDriver::setTaxValue9, &TDriver::setTaxValue10})
-        ((*driver).*set)(Currency());
-    driver->setDiscountOnCheck(0);
+        (driver.*set)(Currency());
+    driver.setDiscountOnCheck(0);
     switch (FParams.SNOApplyType) {
     // A random tax system is any of the six the list offers.
-    case Random: driver->setTaxType(SetSNO(FRandom.bounded(1, 7))); break;
-    case Cycle: driver->setTaxType(SetSNO(GetCycleValue(n, cbSNO->currentIndex() + 1))); break;
-    default: driver->setTaxType(FParams.SNO); break;
+    case Random: driver.setTaxType(SetSNO(FRandom.bounded(1, 7))); break;
+    case Cycle: driver.setTaxType(SetSNO(GetCycleValue(n, cbSNO->currentIndex() + 1))); break;
+    default: driver.setTaxType(FParams.SNO); break;
     }
-    Check(CallRepeating(*driver, &TDriver::FNCloseCheckEx, 50));
+    Check(CallRepeating(driver, &TDriver::FNCloseCheckEx, ResultCodes::CloseRepeat));
     if (chkGetExchangeStatus->isChecked())
-        QueryDocument();
-    Check(driver->WaitForPrinting());
+        QueryDocument(driver);
+    Check(driver.WaitForPrinting());
 }
 
 // The receipt just closed, found by its number, and the exchange status. The number is the
 // fiscal storage's last document, asked after every close: counting cannot know which closes
 // also made other documents (the first receipt of a shift opens the shift as well).
-void TfmTestMultiReceipt::QueryDocument()
+void TfmTestMultiReceipt::QueryDocument(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    Check(driver->FNGetStatus());
-    FCurrentDocumentNumber = driver->DocumentNumber();
-    driver->setDocumentNumber(FCurrentDocumentNumber);
-    Check(driver->FNFindDocument());
-    Check(driver->FNGetInfoExchangeStatus());
+    Check(driver.FNGetStatus());
+    FCurrentDocumentNumber = driver.DocumentNumber();
+    driver.setDocumentNumber(FCurrentDocumentNumber);
+    Check(driver.FNFindDocument());
+    Check(driver.FNGetInfoExchangeStatus());
 }
 
-void TfmTestMultiReceipt::PrintReceiptItem(int k, int n, int type)
+void TfmTestMultiReceipt::PrintReceiptItem(TDriver& driver, int k, int n, int type)
 {
-    const TDriverRef driver = Driver();
-    driver->setPrice(FParams.RandomPrice ? Currency::fromDouble(FRandom.generateDouble() * 1000 + 1) : FParams.Price);
-    driver->setQuantity(FParams.RandomQuantity ? FRandom.generateDouble() * 10 + 1 : FParams.Quantity);
-    driver->setDepartment(Choose(FParams.DepartmentApplyType, FParams.Department, n, 0, 15));
-    driver->setTax1(Choose(FParams.TaxApplyType, FParams.Tax, n, 1, 6));
-    driver->setPaymentTypeSign(Choose(FParams.ItemTypeApplyType, FParams.ItemType, n, 1, 7));
+    driver.setPrice(FParams.RandomPrice ? Currency::fromDouble(FRandom.generateDouble() * 1000 + 1) : FParams.Price);
+    driver.setQuantity(FParams.RandomQuantity ? FRandom.generateDouble() * 10 + 1 : FParams.Quantity);
+    driver.setDepartment(Choose(FParams.DepartmentApplyType, FParams.Department, n, 0, 15));
+    driver.setTax1(Choose(FParams.TaxApplyType, FParams.Tax, n, 1, 6));
+    driver.setPaymentTypeSign(Choose(FParams.ItemTypeApplyType, FParams.ItemType, n, 1, 7));
     switch (FParams.ItemSignApplyType) {
     case Random:
-        driver->setPaymentItemSign(cbItemSign->itemData(FRandom.bounded(cbItemSign->count())).toInt());
+        driver.setPaymentItemSign(cbItemSign->itemData(FRandom.bounded(cbItemSign->count())).toInt());
         break;
     case Cycle:
-        driver->setPaymentItemSign(cbItemSign->itemData(GetCycleValue(n, cbItemSign->currentIndex() + 1) - 1).toInt());
+        driver.setPaymentItemSign(cbItemSign->itemData(GetCycleValue(n, cbItemSign->currentIndex() + 1) - 1).toInt());
         break;
-    default: driver->setPaymentItemSign(FParams.ItemSign); break;
+    default: driver.setPaymentItemSign(FParams.ItemSign); break;
     }
-    driver->setTax2(0);
-    driver->setTax3(0);
-    driver->setTax4(0);
-    driver->setSumm1(Currency());
-    driver->setSumm2(Currency());
-    driver->setBarCode(QString::number(FRandom.bounded(1234567890)));
-    driver->setSumm1Enabled(false);
-    driver->setTaxValueEnabled(false);
-    driver->setCheckType(type);
+    driver.setTax2(0);
+    driver.setTax3(0);
+    driver.setTax4(0);
+    driver.setSumm1(Currency());
+    driver.setSumm2(Currency());
+    driver.setBarCode(QString::number(FRandom.bounded(1234567890)));
+    driver.setSumm1Enabled(false);
+    driver.setTaxValueEnabled(false);
+    driver.setCheckType(type);
     const QString name = FParams.PositionAddNumber ? QStringLiteral("%1 %2").arg(k).arg(FParams.PositionName)
                                                    : FParams.PositionName;
-    driver->setStringForPrinting(name.left(128));
-    Check(CallRepeating(*driver, &TDriver::FNOperation));
+    driver.setStringForPrinting(name.left(128));
+    Check(CallRepeating(driver, &TDriver::FNOperation));
     ProcessPageMessages();
 }
 
-void TfmTestMultiReceipt::SetPaymentType(Currency amount, int n)
+void TfmTestMultiReceipt::SetPaymentType(TDriver& driver, Currency amount, int n)
 {
-    const TDriverRef driver = Driver();
     static constexpr void (TDriver::*sums[])(const Currency&) = {&TDriver::setSumm1, &TDriver::setSumm2,
         &TDriver::setSumm3, &TDriver::setSumm4, &TDriver::setSumm5, &TDriver::setSumm6, &TDriver::setSumm7,
         &TDriver::setSumm8, &TDriver::setSumm9, &TDriver::setSumm10, &TDriver::setSumm11, &TDriver::setSumm12,
         &TDriver::setSumm13, &TDriver::setSumm14, &TDriver::setSumm15, &TDriver::setSumm16, &TDriver::setSumm17,
         &TDriver::setSumm18, &TDriver::setSumm19, &TDriver::setSumm20};
     for (auto set : sums)
-        ((*driver).*set)(Currency());
+        (driver.*set)(Currency());
     int p = 0;
     switch (FParams.PaymentApplyType) {
     case Random: p = FRandom.bounded(1, 17); break;
@@ -387,6 +386,6 @@ void TfmTestMultiReceipt::SetPaymentType(Currency amount, int n)
     }
     if (p >= 1 && p <= 20) {
         const auto set = sums[p - 1];
-        ((*driver).*set)(amount);
+        (driver.*set)(amount);
     }
 }

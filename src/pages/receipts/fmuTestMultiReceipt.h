@@ -74,11 +74,11 @@ private:
     void Start();
     void Stop();
     void CheckStop() const;
-    void PrintDay();
-    void PrintReceipt(int n, int type);
-    void PrintReceiptItem(int k, int n, int type);
-    void SetPaymentType(Currency amount, int n);
-    void QueryDocument();
+    void PrintDay(TDriver& driver);
+    void PrintReceipt(TDriver& driver, int n, int type);
+    void PrintReceiptItem(TDriver& driver, int k, int n, int type);
+    void SetPaymentType(TDriver& driver, Currency amount, int n);
+    void QueryDocument(TDriver& driver);
     // A value by its apply type: exact, random (from the generator) or cycled by the receipt.
     int Choose(int applyType, int exact, int n, int randomFrom, int randomTo);
 

@@ -91,15 +91,15 @@ void TfmVornix::Log(const QString& text)
     memResult->appendPlainText(text);
 }
 
-void TfmVornix::LogStatus()
+void TfmVornix::LogStatus(TDriver& driver)
 {
-    const int status = Driver()->VornixPayStatus();
+    const int status = driver.VornixPayStatus();
     Log(QStringLiteral("Pay status:%1 [%2]").arg(status).arg(StatusCodeToStr(status)));
 }
 
-void TfmVornix::LogResponse(const QString& caption)
+void TfmVornix::LogResponse(TDriver& driver, const QString& caption)
 {
-    Log(caption + Driver()->VornixProcessingResponse());
+    Log(caption + driver.VornixProcessingResponse());
 }
 
 void TfmVornix::ClearPaymentIDs()
@@ -108,11 +108,10 @@ void TfmVornix::ClearPaymentIDs()
     edtClientPaymentID->clear();
 }
 
-void TfmVornix::ShowPaymentIDs()
+void TfmVornix::ShowPaymentIDs(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    edtServerPaymentID->setText(driver->VornixServerPaymentID());
-    edtClientPaymentID->setText(driver->VornixClientPaymentID());
+    edtServerPaymentID->setText(driver.VornixServerPaymentID());
+    edtClientPaymentID->setText(driver.VornixClientPaymentID());
 }
 
 void TfmVornix::DrawQr(const QString& text)
@@ -123,86 +122,86 @@ void TfmVornix::DrawQr(const QString& text)
     pbQr->SetBitmap(QrBitmap(text));
 }
 
-int TfmVornix::GetPrintWidth()
+int TfmVornix::GetPrintWidth(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setFontType(1);
-    if (driver->GetFontMetrics() != 0)
+    driver.setFontType(1);
+    if (driver.GetFontMetrics() != 0)
         return FallbackPrintWidth;
     // A font without a character width gives no usable line either.
-    const int charWidth = driver->CharWidth();
-    return charWidth == 0 ? FallbackPrintWidth : driver->PrintWidth() / charWidth;
+    const int charWidth = driver.CharWidth();
+    return charWidth == 0 ? FallbackPrintWidth : driver.PrintWidth() / charWidth;
 }
 
 void TfmVornix::CreatePayData()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Log(QStringLiteral("CREATE PAY DATA"));
     ClearPaymentIDs();
-    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver->VornixCreatePayData());
-    ShowPaymentIDs();
-    DrawQr(driver->BarCode());
-    LogResponse();
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixCreatePayData());
+    ShowPaymentIDs(driver);
+    DrawQr(driver.BarCode());
+    LogResponse(driver);
 }
 
 void TfmVornix::CreatePayDataByLink()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Log(QStringLiteral("CREATE PAY DATA BY CODE"));
     ClearPaymentIDs();
-    driver->setVornixCashRegisterCode(edtCashRegisterCode->text());
+    driver.setVornixCashRegisterCode(edtCashRegisterCode->text());
     DrawQr(edtCashRegisterCode->text());
-    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver->VornixCreatePayDataByCode());
-    ShowPaymentIDs();
-    LogResponse();
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixCreatePayDataByCode());
+    ShowPaymentIDs(driver);
+    LogResponse(driver);
 }
 
 void TfmVornix::CheckStatus()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Log(QStringLiteral("STATUS"));
-    Check(driver->VornixGetPayStatus());
-    LogStatus();
-    Log(QStringLiteral("Is status final: ") + (driver->VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
-    LogResponse();
+    Check(driver.VornixGetPayStatus());
+    LogStatus(driver);
+    Log(QStringLiteral("Is status final: ") + (driver.VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
+    LogResponse(driver);
 }
 
 void TfmVornix::Cancel()
 {
     TPageBracket bracket(*this);
     Log(QStringLiteral("CANCEL"));
-    Check(Driver()->VornixCancel());
-    LogStatus();
-    LogResponse(QStringLiteral("Processing respnose: "));
+    TDriver& driver = bracket.driver();
+    Check(driver.VornixCancel());
+    LogStatus(driver);
+    LogResponse(driver, QStringLiteral("Processing respnose: "));
 }
 
 void TfmVornix::Refund()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     Log(QStringLiteral("REFUND"));
-    driver->setVornixServerPaymentID(edtServerPaymentID->text());
-    driver->setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
-    Check(driver->VornixRefund());
-    LogStatus();
-    LogResponse();
+    driver.setVornixServerPaymentID(edtServerPaymentID->text());
+    driver.setSumm1(GetSumm(edtSum->text(), QStringLiteral("Summ1")));
+    Check(driver.VornixRefund());
+    LogStatus(driver);
+    LogResponse(driver);
 }
 
 void TfmVornix::CreateCashRegisterCode()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     edtCashRegisterCode->clear();
-    Check(driver->VornixCreateCashRegisterCode());
-    DrawQr(driver->VornixCashRegisterCode());
-    edtCashRegisterCode->setText(driver->VornixCashRegisterCode());
-    driver->SaveParams();
-    LogResponse();
+    Check(driver.VornixCreateCashRegisterCode());
+    DrawQr(driver.VornixCashRegisterCode());
+    edtCashRegisterCode->setText(driver.VornixCashRegisterCode());
+    driver.SaveParams();
+    LogResponse(driver);
 }
 
 void TfmVornix::PrintQR()
@@ -210,26 +209,26 @@ void TfmVornix::PrintQR()
     if (FQRCode.isEmpty())
         return;
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    const auto restore = qScopeGuard([&driver, saved = driver->BarCode()] { driver->setBarCode(saved); });
-    driver->setBarCode(FQRCode);
-    driver->setBarcodeType(QrBarcodeType);
-    driver->setBarcodeStartBlockNumber(0);
-    driver->setBarcodeParameter1(0);
-    driver->setBarcodeParameter2(0);
-    driver->setBarcodeParameter3(QrDotSize);
-    driver->setBarcodeParameter4(0);
-    driver->setBarcodeParameter5(QrErrorCorrection);
-    driver->setBarcodeAlignment(0);
-    Check(driver->LoadAndPrint2DBarcode());
-    Check(driver->WaitForPrinting());
+    TDriver& driver = bracket.driver();
+    const auto restore = qScopeGuard([&driver, saved = driver.BarCode()] { driver.setBarCode(saved); });
+    driver.setBarCode(FQRCode);
+    driver.setBarcodeType(QrBarcodeType);
+    driver.setBarcodeStartBlockNumber(0);
+    driver.setBarcodeParameter1(0);
+    driver.setBarcodeParameter2(0);
+    driver.setBarcodeParameter3(QrDotSize);
+    driver.setBarcodeParameter4(0);
+    driver.setBarcodeParameter5(QrErrorCorrection);
+    driver.setBarcodeAlignment(0);
+    Check(driver.LoadAndPrint2DBarcode());
+    Check(driver.WaitForPrinting());
     const auto printLine = [&driver](const QString& line) {
-        driver->setStringForPrinting(line);
-        Check(driver->PrintString());
-        Check(driver->WaitForPrinting());
+        driver.setStringForPrinting(line);
+        Check(driver.PrintString());
+        Check(driver.WaitForPrinting());
     };
     printLine(QStringLiteral(" "));
-    printLine(GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth()));
-    driver->setStringQuantity(FeedLines);
-    Check(driver->FeedDocument());
+    printLine(GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth(driver)));
+    driver.setStringQuantity(FeedLines);
+    Check(driver.FeedDocument());
 }

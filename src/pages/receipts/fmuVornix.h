@@ -33,12 +33,12 @@ private:
     void PrintQR();
 
     void Log(const QString& text);
-    void LogStatus();
-    void LogResponse(const QString& caption = QStringLiteral("Processing response: "));
+    void LogStatus(TDriver& driver);
+    void LogResponse(TDriver& driver, const QString& caption = QStringLiteral("Processing response: "));
     void ClearPaymentIDs();
-    void ShowPaymentIDs();
+    void ShowPaymentIDs(TDriver& driver);
     void DrawQr(const QString& text);
-    int GetPrintWidth();
+    int GetPrintWidth(TDriver& driver);
 
     QLineEdit* edtSum;
     QLineEdit* edtServerPaymentID;

@@ -77,14 +77,14 @@ TfmWares::TfmWares(QWidget* parent)
 void TfmWares::ReadWare()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setWareCode(StrToInt(edtWareCode->text()));
-    if (driver->ReadWare() != 0)
+    TDriver& driver = bracket.driver();
+    driver.setWareCode(StrToInt(edtWareCode->text()));
+    if (driver.ReadWare() != 0)
         return;
-    edtDepartment->setText(QString::number(driver->Department()));
-    edtPrice->setText(driver->AmountToStr(driver->Price()));
-    edtStringForPrinting->setText(driver->StringForPrinting());
-    const int taxes[] = {driver->Tax1(), driver->Tax2(), driver->Tax3(), driver->Tax4()};
+    edtDepartment->setText(QString::number(driver.Department()));
+    edtPrice->setText(driver.AmountToStr(driver.Price()));
+    edtStringForPrinting->setText(driver.StringForPrinting());
+    const int taxes[] = {driver.Tax1(), driver.Tax2(), driver.Tax3(), driver.Tax4()};
     for (size_t i = 0; i < cbTax.size(); ++i)
         cbTax[i]->setCurrentIndex(taxes[i]);
 }
@@ -92,45 +92,45 @@ void TfmWares::ReadWare()
 void TfmWares::UpdateWare()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setWareCode(StrToInt(edtWareCode->text()));
-    driver->setDepartment(StrToInt(edtDepartment->text()));
-    driver->setPrice(StrToCurr(edtPrice->text()));
-    driver->setStringForPrinting(edtStringForPrinting->text());
-    driver->setTax1(cbTax[0]->currentIndex());
-    driver->setTax2(cbTax[1]->currentIndex());
-    driver->setTax3(cbTax[2]->currentIndex());
-    driver->setTax4(cbTax[3]->currentIndex());
-    driver->UpdateWare();
+    TDriver& driver = bracket.driver();
+    driver.setWareCode(StrToInt(edtWareCode->text()));
+    driver.setDepartment(StrToInt(edtDepartment->text()));
+    driver.setPrice(StrToCurr(edtPrice->text()));
+    driver.setStringForPrinting(edtStringForPrinting->text());
+    driver.setTax1(cbTax[0]->currentIndex());
+    driver.setTax2(cbTax[1]->currentIndex());
+    driver.setTax3(cbTax[2]->currentIndex());
+    driver.setTax4(cbTax[3]->currentIndex());
+    driver.UpdateWare();
 }
 
 void TfmWares::DeleteWare()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setWareCode(StrToInt(edtWareCode->text()));
-    driver->RemoveWare();
+    TDriver& driver = bracket.driver();
+    driver.setWareCode(StrToInt(edtWareCode->text()));
+    driver.RemoveWare();
 }
 
 void TfmWares::GetWareBaseCashRegs()
 {
     TPageBracket bracket(*this);
     memOut->clear();
-    const TDriverRef driver = Driver();
-    driver->setWareCode(StrToInt(edtWareCode->text()));
-    if (driver->GetWareBaseCashRegs() != 0)
+    TDriver& driver = bracket.driver();
+    driver.setWareCode(StrToInt(edtWareCode->text()));
+    if (driver.GetWareBaseCashRegs() != 0)
         return;
     const std::pair<const char*, Currency> registers[] = {
-        {"Регистр продаж по данному товару в чеке", driver->RegSaleRec()},
-        {"Регистр покупок по данному товару в чеке", driver->RegBuyRec()},
-        {"Регистр возврата продаж по данному товару в чеке", driver->RegSaleReturnRec()},
-        {"Регистр возврата покупок по данному товару в чеке", driver->RegBuyReturnRec()},
-        {"Регистр продаж по данному товару за смену", driver->RegSaleSession()},
-        {"Регистр покупок по данному товару за смену", driver->RegBuySession()},
-        {"Регистр возврата продаж по данному товару за смену", driver->RegSaleReturnSession()},
-        {"Регистр возврата покупок по данному товару за смену", driver->RegBuyReturnSession()},
+        {"Регистр продаж по данному товару в чеке", driver.RegSaleRec()},
+        {"Регистр покупок по данному товару в чеке", driver.RegBuyRec()},
+        {"Регистр возврата продаж по данному товару в чеке", driver.RegSaleReturnRec()},
+        {"Регистр возврата покупок по данному товару в чеке", driver.RegBuyReturnRec()},
+        {"Регистр продаж по данному товару за смену", driver.RegSaleSession()},
+        {"Регистр покупок по данному товару за смену", driver.RegBuySession()},
+        {"Регистр возврата продаж по данному товару за смену", driver.RegSaleReturnSession()},
+        {"Регистр возврата покупок по данному товару за смену", driver.RegBuyReturnSession()},
     };
-    QStringList lines = {QStringLiteral("%1: %2").arg(GetRes("Запрос денежных регистров по коду товара")).arg(driver->WareCode()),
+    QStringList lines = {QStringLiteral("%1: %2").arg(GetRes("Запрос денежных регистров по коду товара")).arg(driver.WareCode()),
         QString()};
     for (const auto& [caption, value] : registers)
         lines << RegisterLine(caption, value);

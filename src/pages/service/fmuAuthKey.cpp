@@ -31,14 +31,14 @@ TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this
 void TfmAuthKey::WriteKey(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setAuthKey(edtAuthKey->text());
-    if (((*driver).*method)() == 0)
+    TDriver& driver = bracket.driver();
+    driver.setAuthKey(edtAuthKey->text());
+    if ((driver.*method)() == 0)
         edtAuthKey->clear();
 }
 
 void TfmAuthKey::btnResetAuthKeyClick()
 {
     const TPageBracket bracket(*this);
-    Driver()->ResetAuthKey();
+    bracket.driver().ResetAuthKey();
 }

@@ -3,6 +3,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
+#include "driver/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>
@@ -15,7 +16,6 @@ namespace {
 const char* const DefaultCommand = "13 01 00 00 00";
 // The code that would switch the register's protocol: never sent by the scan.
 constexpr int SkippedCode = 0x16;
-constexpr int NotSupported = 55;
 
 // Format("%.2x"): at least two upper-case hexadecimal digits of the 32-bit value.
 QString Hex2(int value)
@@ -54,12 +54,12 @@ TfmCommand::TfmCommand(QWidget* parent)
 void TfmCommand::btnSendClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    TFendrixLock lock(*driver);
-    driver->setBinaryConversion(1);
-    driver->setTransferBytes(edtTxData->text());
-    driver->ExchangeBytes();
-    edtRxData->setText(driver->TransferBytes());
+    TDriver& driver = bracket.driver();
+    TFendrixLock lock(driver);
+    driver.setBinaryConversion(1);
+    driver.setTransferBytes(edtTxData->text());
+    driver.ExchangeBytes();
+    edtRxData->setText(driver.TransferBytes());
 }
 
 void TfmCommand::btnScanClick()
@@ -72,13 +72,13 @@ void TfmCommand::btnScanClick()
             continue;
         int result = 0;
         {
-            const TDriverRef driver = Driver();
-            TFendrixLock lock(*driver);
-            driver->setBinaryConversion(1);
-            driver->setTransferBytes(Hex2(code));
-            result = driver->ExchangeBytes();
+            TDriver& driver = bracket.driver();
+            TFendrixLock lock(driver);
+            driver.setBinaryConversion(1);
+            driver.setTransferBytes(Hex2(code));
+            result = driver.ExchangeBytes();
         }
-        if (result == NotSupported)
+        if (result == ResultCodes::NotSupported)
             memOut->appendPlainText(Hex2(code));
         if (result < 0) {
             memOut->appendPlainText(QStringLiteral("Error: ") + Hex2(result));
@@ -91,9 +91,9 @@ void TfmCommand::btnScanClick()
 void TfmCommand::btnPingClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setURL(edtURL->text());
-    Check(driver->Ping());
-    edtPingResult->setText(QString::number(driver->PingResult()));
-    edtPingTime->setText(QString::number(driver->PingTime()));
+    TDriver& driver = bracket.driver();
+    driver.setURL(edtURL->text());
+    Check(driver.Ping());
+    edtPingResult->setText(QString::number(driver.PingResult()));
+    edtPingTime->setText(QString::number(driver.PingTime()));
 }

@@ -52,15 +52,15 @@ TfmConnection::TfmConnection(QWidget* parent)
             GetRes("Порт:"), cbCOMNumber, br,
             GetRes("Скорость:"), cbBaudRate, br,
             GetRes("Таймаут:"), seTimeout, br,
-            Button("btnConnect", "Установить связь", [this] { Run([this] { Connect(); }); }),
-            Button("btnDisconnect", "Разорвать связь", [this] { Run([] { Driver()->Disconnect(); }); }),
+            Button("btnConnect", "Установить связь", [this] { Run([this](TDriver& driver) { Connect(driver); }); }),
+            Button("btnDisconnect", "Разорвать связь", [this] { Run([](TDriver& driver) { driver.Disconnect(); }); }),
         }),
         Group(GetRes("Параметры обмена"), Form{
             GetRes("Интерфейс:"), cbPortNumber, br,
             GetRes("TCP порт (код):"), seTCPPortCode, br,
             GetRes("TCP порт:"), edtTCPPortReal, br,
-            Button("btnGetExchangeParam", "Получить параметры", [this] { Run([this] { GetParams(); }); }),
-            Button("btnSetExchangeParam", "Установить параметры", [this] { Run([this] { SetParams(); }); }),
+            Button("btnGetExchangeParam", "Получить параметры", [this] { Run([this](TDriver& driver) { GetParams(driver); }); }),
+            Button("btnSetExchangeParam", "Установить параметры", [this] { Run([this](TDriver& driver) { SetParams(driver); }); }),
         }),
         Group(GetRes("Ожидание"), Form{
             chkConnected, br,
@@ -73,7 +73,7 @@ TfmConnection::TfmConnection(QWidget* parent)
     }.attachTo(this);
     // Only the user's click writes Connected; UpdatePage ticks the box without a driver call.
     Bind(chkConnected, &QCheckBox::clicked, this, [this] {
-        Run([this] { Driver()->setConnected(chkConnected->isChecked()); });
+        Run([this](TDriver& driver) { driver.setConnected(chkConnected->isChecked()); });
     });
     Bind(cbPortNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateTCPFields(); });
     UpdateTCPFields();
@@ -134,45 +134,42 @@ template <typename Fn>
 void TfmConnection::Run(Fn fn)
 {
     TPageBracket bracket(*this);
-    fn();
+    fn(bracket.driver());
     UpdatePage();
 }
 
-void TfmConnection::Connect()
+void TfmConnection::Connect(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setComNumber(cbCOMNumber->currentIndex() + 1);
-    driver->setBaudRate(cbBaudRate->currentIndex());
-    driver->setTimeout(seTimeout->value());
-    driver->setTCPPort(TCPPortOfCode());
-    driver->Connect();
+    driver.setComNumber(cbCOMNumber->currentIndex() + 1);
+    driver.setBaudRate(cbBaudRate->currentIndex());
+    driver.setTimeout(seTimeout->value());
+    driver.setTCPPort(TCPPortOfCode());
+    driver.Connect();
 }
 
-void TfmConnection::GetParams()
+void TfmConnection::GetParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setPortNumber(ComboCode(cbPortNumber));
-    if (driver->GetExchangeParam() != 0)
+    driver.setPortNumber(ComboCode(cbPortNumber));
+    if (driver.GetExchangeParam() != 0)
         return;
-    seTimeout->setValue(driver->Timeout());
-    cbBaudRate->setCurrentIndex(driver->BaudRate());
-    ShowTCPPort(driver->TCPPort());
+    seTimeout->setValue(driver.Timeout());
+    cbBaudRate->setCurrentIndex(driver.BaudRate());
+    ShowTCPPort(driver.TCPPort());
 }
 
-void TfmConnection::SetParams()
+void TfmConnection::SetParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setTimeout(seTimeout->value());
-    driver->setBaudRate(cbBaudRate->currentIndex());
-    driver->setTCPPort(TCPPortOfCode());
-    driver->setPortNumber(ComboCode(cbPortNumber));
-    driver->SetExchangeParam();
+    driver.setTimeout(seTimeout->value());
+    driver.setBaudRate(cbBaudRate->currentIndex());
+    driver.setTCPPort(TCPPortOfCode());
+    driver.setPortNumber(ComboCode(cbPortNumber));
+    driver.SetExchangeParam();
 }
 
 void TfmConnection::Wait(TFendrixMember method)
 {
-    Run([this, method] {
-        Driver()->setConnectionTimeout(seConnectionTimeout->value());
-        Driver()->call(method);
+    Run([this, method](TDriver& driver) {
+        driver.setConnectionTimeout(seConnectionTimeout->value());
+        driver.call(method);
     });
 }

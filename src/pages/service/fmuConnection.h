@@ -38,12 +38,12 @@ private:
     // The driver's TCPPort from the port code (its low 8 bits), or the port read when the
     // code is still the one shown for it.
     int TCPPortOfCode() const;
-    // Page bracket, then fn, then the page refreshed.
+    // Page bracket, then fn on the bracket's driver, then the page refreshed.
     template <typename Fn>
     void Run(Fn fn);
-    void Connect();
-    void GetParams();
-    void SetParams();
+    void Connect(TDriver& driver);
+    void GetParams(TDriver& driver);
+    void SetParams(TDriver& driver);
     void Wait(TFendrixMember method);
 
     struct TPortRead {

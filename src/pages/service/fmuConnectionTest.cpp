@@ -157,15 +157,15 @@ void TfmConnectionTest::UpdateInfo()
 void TfmConnectionTest::btnConnectionTestClick()
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setStringForPrinting(GetRes("Строка для печати"));
+    TDriver& driver = bracket.driver();
+    driver.setStringForPrinting(GetRes("Строка для печати"));
     const quint32 tickCount = GetTickCount();
     for (int i = 0; i < PrintLineCount; ++i)
-        if (driver->PrintString() != 0) {
-            KeepFailureShown(*driver); // the cut that follows does not hide the refusal
+        if (driver.PrintString() != 0) {
+            KeepFailureShown(driver); // the cut that follows does not hide the refusal
             break;
         }
-    driver->setCutType(true);
-    driver->CutCheck();
+    driver.setCutType(true);
+    driver.CutCheck();
     edtTime->setText(QString::number(GetTickCount() - tickCount));
 }

@@ -60,39 +60,39 @@ TfmDateTime::TfmDateTime(QWidget* parent)
 void TfmDateTime::btnSetDateClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDate(QDateTime(dtpDate->date(), QTime(0, 0)));
-    driver->SetDate();
+    TDriver& driver = bracket.driver();
+    driver.setDate(QDateTime(dtpDate->date(), QTime(0, 0)));
+    driver.SetDate();
 }
 
 void TfmDateTime::btnConfirmDateClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setDate(QDateTime(dtpDate->date(), QTime(0, 0)));
-    driver->ConfirmDate();
+    TDriver& driver = bracket.driver();
+    driver.setDate(QDateTime(dtpDate->date(), QTime(0, 0)));
+    driver.ConfirmDate();
 }
 
 void TfmDateTime::btnSetTimeClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setTime(TimeOnly(dtpTime->time()));
-    driver->SetTime();
+    TDriver& driver = bracket.driver();
+    driver.setTime(TimeOnly(dtpTime->time()));
+    driver.SetTime();
 }
 
 // Date, confirmation and time from the computer's clock; the first refusal ends it silently.
 void TfmDateTime::btnSetCurrentDateTimeClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     const QDate date = Now().date();
-    driver->setDate(QDateTime(date, QTime(0, 0)));
-    Check(driver->SetDate());
-    driver->setDate(QDateTime(date, QTime(0, 0)));
-    Check(driver->ConfirmDate());
-    driver->setTime(Now());
-    Check(driver->SetTime());
+    driver.setDate(QDateTime(date, QTime(0, 0)));
+    Check(driver.SetDate());
+    driver.setDate(QDateTime(date, QTime(0, 0)));
+    Check(driver.ConfirmDate());
+    driver.setTime(Now());
+    Check(driver.SetTime());
 }
 
 void TfmDateTime::TimerTimer()

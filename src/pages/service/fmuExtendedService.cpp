@@ -61,13 +61,13 @@ TfmExtendedService::TfmExtendedService(QWidget* parent)
     const auto raw = [this](const char* name, const char* caption, const char* hex) {
         return Button(name, caption, [this, hex] {
             const TPageBracket bracket(*this);
-            SendRaw(hex);
+            SendRaw(bracket.driver(), hex);
         });
     };
     const auto service = [this](const char* name, const char* caption, int field, int value) {
         return Button(name, caption, [this, field, value] {
             const TPageBracket bracket(*this);
-            SetServiceTableValue(ServiceTable, field, value);
+            SetServiceTableValue(bracket.driver(), ServiceTable, field, value);
         });
     };
     const auto hint = [](QPushButton* button, const char* text) {
@@ -96,7 +96,7 @@ TfmExtendedService::TfmExtendedService(QWidget* parent)
             NewButton(this, "btnSetLogging", GetRes("Записать настроойку логирования"),
                 [this] {
                     const TPageBracket bracket(*this);
-                    SetServiceTableValue(ServiceTable, 15, cbLogSettings->currentIndex());
+                    SetServiceTableValue(bracket.driver(), ServiceTable, 15, cbLogSettings->currentIndex());
                 }),
                 cbLogSettings, br,
             btnGetFwVersion, edtFwVersion, br,
@@ -133,35 +133,33 @@ int TfmExtendedService::ServiceTablePassword()
     return ok ? value : DefaultServicePassword;
 }
 
-void TfmExtendedService::SetTableValue(int table, int field, int value)
+void TfmExtendedService::SetTableValue(TDriver& driver, int table, int field, int value)
 {
-    const TDriverRef driver = Driver();
-    driver->setTableNumber(table);
-    driver->setRowNumber(1);
-    driver->setFieldNumber(field);
-    driver->setValueOfFieldInteger(value);
-    Check(driver->GetFieldStruct());
-    Check(driver->WriteTable());
+    driver.setTableNumber(table);
+    driver.setRowNumber(1);
+    driver.setFieldNumber(field);
+    driver.setValueOfFieldInteger(value);
+    Check(driver.GetFieldStruct());
+    Check(driver.WriteTable());
 }
 
 // The service table is written with the service password; the operator's password is put
 // back afterwards, also when a call fails.
-void TfmExtendedService::SetServiceTableValue(int table, int field, int value)
+void TfmExtendedService::SetServiceTableValue(TDriver& driver, int table, int field, int value)
 {
-    const TDriverRef driver = Driver();
-    const TPasswordKeeper keeper(*driver);
-    driver->setTableNumber(table);
-    driver->setRowNumber(1);
-    driver->setFieldNumber(field);
-    driver->setValueOfFieldInteger(value);
-    Check(driver->GetFieldStruct());
-    driver->setPassword(ServiceTablePassword());
-    Check(driver->WriteTable());
+    const TPasswordKeeper keeper(driver);
+    driver.setTableNumber(table);
+    driver.setRowNumber(1);
+    driver.setFieldNumber(field);
+    driver.setValueOfFieldInteger(value);
+    Check(driver.GetFieldStruct());
+    driver.setPassword(ServiceTablePassword());
+    Check(driver.WriteTable());
 }
 
-void TfmExtendedService::SendRaw(const char* hex)
+void TfmExtendedService::SendRaw(TDriver& driver, const char* hex)
 {
-    Check(Driver()->SendCommand(QByteArray::fromHex(hex)));
+    Check(driver.SendCommand(QByteArray::fromHex(hex)));
 }
 
 void TfmExtendedService::btnGetFwVersionClick()
@@ -169,7 +167,7 @@ void TfmExtendedService::btnGetFwVersionClick()
     const TPageBracket bracket(*this);
     edtFwVersion->clear();
     QByteArray answer;
-    Check(Driver()->SendCommand(QByteArray::fromHex("FEEB00000000"), answer));
+    Check(bracket.driver().SendCommand(QByteArray::fromHex("FEEB00000000"), answer));
     edtFwVersion->setText(Win1251ToString(answer.mid(2)).trimmed());
 }
 
@@ -177,15 +175,16 @@ void TfmExtendedService::btnFNOSUSupportClick()
 {
     const TPageBracket bracket(*this);
     edtOSUSupport->clear();
-    const TDriverRef driver = Driver();
-    driver->FNGetOSUSupportStatus();
-    if (driver->ResultCode() == 0)
-        edtOSUSupport->setText(OsuSupportValueToString(driver->FNOSUSupportStatus()));
+    TDriver& driver = bracket.driver();
+    driver.FNGetOSUSupportStatus();
+    if (driver.ResultCode() == 0)
+        edtOSUSupport->setText(OsuSupportValueToString(driver.FNOSUSupportStatus()));
 }
 
 void TfmExtendedService::WritePrintPreset(bool compact)
 {
     const TPageBracket bracket(*this);
+    TDriver& driver = bracket.driver();
     for (const TPresetWrite& write : PrintPreset())
-        SetTableValue(write.table, write.field, compact ? write.compact : write.classic);
+        SetTableValue(driver, write.table, write.field, compact ? write.compact : write.classic);
 }

@@ -19,9 +19,9 @@ public:
     static int ServiceTablePassword();
 
 private:
-    void SetTableValue(int table, int field, int value);
-    void SetServiceTableValue(int table, int field, int value);
-    void SendRaw(const char* hex);
+    void SetTableValue(TDriver& driver, int table, int field, int value);
+    void SetServiceTableValue(TDriver& driver, int table, int field, int value);
+    void SendRaw(TDriver& driver, const char* hex);
     void btnGetFwVersionClick();
     void btnFNOSUSupportClick();
     void WritePrintPreset(bool compact);

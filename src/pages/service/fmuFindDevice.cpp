@@ -29,11 +29,11 @@ void TfmFindDevice::btnReadClick()
         ~TUpdates() { memo->setUpdatesEnabled(true); }
     } updates{Memo};
     Memo->clear();
-    const TDriverRef driver = Driver();
-    if (driver->FindDevice() != 0) {
+    TDriver& driver = bracket.driver();
+    if (driver.FindDevice() != 0) {
         Memo->appendPlainText(GetRes("Устройство не найдено."));
         return;
     }
     Memo->appendPlainText(GetRes("Устройство найдено."));
-    Memo->appendPlainText(GetRes("Порт: COM%1, Скорость: %2").arg(driver->ComNumber()).arg(IntToBaudRate(driver->BaudRate())));
+    Memo->appendPlainText(GetRes("Порт: COM%1, Скорость: %2").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate())));
 }

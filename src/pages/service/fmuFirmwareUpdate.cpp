@@ -78,23 +78,22 @@ void TfmFirmwareUpdate::btnOpenFileClick()
         edtFileName->setText(fileName);
 }
 
-bool TfmFirmwareUpdate::ConfirmConnection()
+bool TfmFirmwareUpdate::ConfirmConnection(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    if (!Succeeded(driver->GetECRStatus()))
+    if (!Succeeded(driver.GetECRStatus()))
         return true;
-    switch (driver->PortNumber()) {
+    switch (driver.PortNumber()) {
     case PortRS232:
         return Ask("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
                    "Выберите xmodem или подключите аппарат по USB.\r\nВсе равно продолжить?");
     case PortUpgradeBoard: {
-        driver->setTableNumber(14);
-        driver->setRowNumber(1);
-        driver->setFieldNumber(1);
-        const int result = driver->ReadTable();
+        driver.setTableNumber(14);
+        driver.setRowNumber(1);
+        driver.setFieldNumber(1);
+        const int result = driver.ReadTable();
         if (result < 0)
             Check(result);
-        if (result > 0 || driver->ValueOfFieldInteger() != 0)
+        if (result > 0 || driver.ValueOfFieldInteger() != 0)
             return Ask("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
                        "Следует подключиться к УМ напрямую по MicroUSB\r\nили установите карту памяти\r\n"
                        "и прошейте через меню \"10. Сервис - SD-Карта\".\r\nВсе равно продолжить?");
@@ -107,20 +106,18 @@ bool TfmFirmwareUpdate::ConfirmConnection()
     }
 }
 
-bool TfmFirmwareUpdate::ConfirmFNVersion()
+bool TfmFirmwareUpdate::ConfirmFNVersion(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    if (!Succeeded(driver->FNGetVersion()) || IsFNCompatibleToFFD12(driver->FNSoftVersion()))
+    if (!Succeeded(driver.FNGetVersion()) || IsFNCompatibleToFFD12(driver.FNSoftVersion()))
         return true;
     return Ask("Установленная в ККТ версия ФН скорее всего\r\nнесовместима c прошивкой для ФФД 1.2.\r\n"
                "Если вы пытаетесь установить прошивку \r\nдля ФФД 1.2, то это может привести к \r\n"
                "блокировке ККТ.\r\nВы уверены, что хотите продолжить?");
 }
 
-bool TfmFirmwareUpdate::ConfirmShift()
+bool TfmFirmwareUpdate::ConfirmShift(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    if (!Succeeded(driver->GetECRStatus()) || driver->ECRMode() == ShiftClosed)
+    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == ShiftClosed)
         return true;
     return Ask("Смена не закрыта. Продолжить?");
 }
@@ -128,19 +125,19 @@ bool TfmFirmwareUpdate::ConfirmShift()
 void TfmFirmwareUpdate::btnUpdateFirmwareClick()
 {
     const TPageBracket bracket(*this);
-    if (!ConfirmConnection() || !ConfirmFNVersion() || !ConfirmShift())
+    TDriver& driver = bracket.driver();
+    if (!ConfirmConnection(driver) || !ConfirmFNVersion(driver) || !ConfirmShift(driver))
         return;
-    const TDriverRef driver = Driver();
-    driver->setUpdateFirmwareMethod(cbUpdateMethod->currentIndex());
-    driver->setFileName(edtFileName->text());
-    driver->UpdateFirmware();
+    driver.setUpdateFirmwareMethod(cbUpdateMethod->currentIndex());
+    driver.setFileName(edtFileName->text());
+    driver.UpdateFirmware();
     Timer->start();
 }
 
 void TfmFirmwareUpdate::btnCancelFirmwareUpdateClick()
 {
     const TPageBracket bracket(*this);
-    Driver()->CancelFirmwareUpdate();
+    bracket.driver().CancelFirmwareUpdate();
 }
 
 void TfmFirmwareUpdate::TimerTimer()

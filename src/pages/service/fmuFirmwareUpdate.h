@@ -21,9 +21,9 @@ private:
     void btnCancelFirmwareUpdateClick();
     void TimerTimer();
     // The questions before the update; false when the user cancelled one.
-    bool ConfirmConnection();
-    bool ConfirmFNVersion();
-    bool ConfirmShift();
+    bool ConfirmConnection(TDriver& driver);
+    bool ConfirmFNVersion(TDriver& driver);
+    bool ConfirmShift(TDriver& driver);
 
     QLineEdit* edtFileName;
     QComboBox* cbUpdateMethod;

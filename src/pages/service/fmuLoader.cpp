@@ -23,7 +23,7 @@ TfmLoader::TfmLoader(QWidget* parent) : TPage(parent), edtLoaderVersion(NewOutpu
 void TfmLoader::btnReadLoaderVersionClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    Check(driver->ReadLoaderVersion());
-    edtLoaderVersion->setText(driver->LoaderVersion());
+    TDriver& driver = bracket.driver();
+    Check(driver.ReadLoaderVersion());
+    edtLoaderVersion->setText(driver.LoaderVersion());
 }

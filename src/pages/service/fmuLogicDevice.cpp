@@ -61,61 +61,62 @@ void TfmLogicDevice::Initialize()
     FillComNumbers(cbComNumber);
 }
 
-void TfmLogicDevice::SetLDParams()
+void TfmLogicDevice::SetLDParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    driver->setLDName(edtLDName->text());
-    driver->setLDBaudrate(cbBaudRate->currentIndex());
-    driver->setLDComNumber(cbComNumber->currentIndex() + 1);
-    driver->setLDComputerName(edtComputerName->text());
-    driver->setLDTimeout(seTimeout->value());
+    driver.setLDName(edtLDName->text());
+    driver.setLDBaudrate(cbBaudRate->currentIndex());
+    driver.setLDComNumber(cbComNumber->currentIndex() + 1);
+    driver.setLDComputerName(edtComputerName->text());
+    driver.setLDTimeout(seTimeout->value());
 }
 
-void TfmLogicDevice::GetLDParams()
+void TfmLogicDevice::GetLDParams(TDriver& driver)
 {
-    const TDriverRef driver = Driver();
-    edtLDName->setText(driver->LDName());
-    seLDNumber->setValue(driver->LDNumber());
-    SelectComNumber(cbComNumber, driver->LDComNumber());
-    cbBaudRate->setCurrentIndex(driver->LDBaudrate());
-    edtLDCount->setText(QString::number(driver->LDCount()));
-    seLDIndex->setValue(driver->LDIndex());
-    edtComputerName->setText(driver->LDComputerName());
-    seTimeout->setValue(driver->LDTimeout());
+    edtLDName->setText(driver.LDName());
+    seLDNumber->setValue(driver.LDNumber());
+    SelectComNumber(cbComNumber, driver.LDComNumber());
+    cbBaudRate->setCurrentIndex(driver.LDBaudrate());
+    edtLDCount->setText(QString::number(driver.LDCount()));
+    seLDIndex->setValue(driver.LDIndex());
+    edtComputerName->setText(driver.LDComputerName());
+    seTimeout->setValue(driver.LDTimeout());
 }
 
 void TfmLogicDevice::RunWithNumber(TFendrixMember method, bool withNumber)
 {
     TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
+    TDriver& driver = bracket.driver();
     if (withNumber)
-        driver->setLDNumber(seLDNumber->value());
-    driver->call(method);
-    GetLDParams();
+        driver.setLDNumber(seLDNumber->value());
+    driver.call(method);
+    GetLDParams(driver);
 }
 
 void TfmLogicDevice::btnAddLDClick()
 {
     TPageBracket bracket(*this);
-    SetLDParams();
-    Driver()->AddLD();
-    GetLDParams();
+    TDriver& driver = bracket.driver();
+    SetLDParams(driver);
+    driver.AddLD();
+    GetLDParams(driver);
 }
 
 void TfmLogicDevice::btnEnumLDClick()
 {
     TPageBracket bracket(*this);
-    Driver()->setLDIndex(seLDIndex->value());
-    Driver()->EnumLD();
-    GetLDParams();
+    TDriver& driver = bracket.driver();
+    driver.setLDIndex(seLDIndex->value());
+    driver.EnumLD();
+    GetLDParams(driver);
 }
 
 void TfmLogicDevice::btnSetParamLDClick()
 {
     TPageBracket bracket(*this);
-    Driver()->setLDNumber(seLDNumber->value());
-    SetLDParams();
-    Driver()->SetParamLD();
+    TDriver& driver = bracket.driver();
+    driver.setLDNumber(seLDNumber->value());
+    SetLDParams(driver);
+    driver.SetParamLD();
 }
 
 void TfmLogicDevice::btnComputerNameClick()

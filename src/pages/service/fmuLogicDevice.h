@@ -25,9 +25,9 @@ public:
 
 private:
     // Writes name, rate, port, computer and time-out into the driver.
-    void SetLDParams();
+    void SetLDParams(TDriver& driver);
     // Shows the driver's current logical-device properties, whatever the last call returned.
-    void GetLDParams();
+    void GetLDParams(TDriver& driver);
     // Page bracket; LDNumber (when `withNumber`); the method; the properties read back.
     void RunWithNumber(TFendrixMember method, bool withNumber);
     void btnAddLDClick();

@@ -57,21 +57,23 @@ void TfmPrintServer::showEvent(QShowEvent* event)
 void TfmPrintServer::Run(TFendrixMember method)
 {
     TPageBracket bracket(*this);
-    Driver()->call(method);
+    bracket.driver().call(method);
 }
 
 void TfmPrintServer::btnServerConnectClick()
 {
     TPageBracket bracket(*this);
-    Driver()->setComputerName(edtComputerName->text());
-    Driver()->ServerConnect();
+    TDriver& driver = bracket.driver();
+    driver.setComputerName(edtComputerName->text());
+    driver.ServerConnect();
 }
 
 void TfmPrintServer::btnLockPortClick()
 {
     TPageBracket bracket(*this);
-    Driver()->setComNumber(cbCOMNumber->currentIndex() + 1);
-    Driver()->LockPort();
+    TDriver& driver = bracket.driver();
+    driver.setComNumber(cbCOMNumber->currentIndex() + 1);
+    driver.LockPort();
 }
 
 void TfmPrintServer::btnComputerNameClick()

@@ -134,13 +134,13 @@ void TfmReadDump::btnDampRequestClick()
 {
     WaitForWorker();
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    const TFendrixLock lock(*driver);
-    driver->setDeviceCode(ComboCode(cbDeviceCode));
-    if (driver->DampRequest() != 0)
+    TDriver& driver = bracket.driver();
+    const TFendrixLock lock(driver);
+    driver.setDeviceCode(ComboCode(cbDeviceCode));
+    if (driver.DampRequest() != 0)
         edtBlockCount->clear();
     else
-        edtBlockCount->setText(QString::number(driver->DataBlockNumber()));
+        edtBlockCount->setText(QString::number(driver.DataBlockNumber()));
 }
 
 void TfmReadDump::btnGetDataClick()
@@ -148,14 +148,14 @@ void TfmReadDump::btnGetDataClick()
     WaitForWorker();
     Memo->clear();
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    const TFendrixLock lock(*driver);
-    if (driver->GetData() != 0) {
+    TDriver& driver = bracket.driver();
+    const TFendrixLock lock(driver);
+    if (driver.GetData() != 0) {
         edtBlockNumber->clear();
         return;
     }
-    edtBlockNumber->setText(QString::number(driver->DataBlockNumber()));
-    const QByteArray block = driver->DataBlock();
+    edtBlockNumber->setText(QString::number(driver.DataBlockNumber()));
+    const QByteArray block = driver.DataBlock();
     QStringList lines;
     for (qsizetype pos = 0; pos == 0 || pos < block.size(); pos += BytesPerLine)
         lines << StrToHex(block.mid(pos, BytesPerLine), true);
@@ -166,7 +166,7 @@ void TfmReadDump::btnInterruptDataStreamClick()
 {
     WaitForWorker();
     const TPageBracket bracket(*this);
-    Driver()->InterruptDataStream();
+    bracket.driver().InterruptDataStream();
 }
 
 // ---- The download ----------------------------------------------------------------------------

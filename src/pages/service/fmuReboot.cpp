@@ -13,7 +13,7 @@ TfmReboot::TfmReboot(QWidget* parent) : TPage(parent)
         Row { NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
                   [this] {
                       const TPageBracket bracket(*this);
-                      Driver()->RebootKKT();
+                      bracket.driver().RebootKKT();
                   }),
             st },
         st,

@@ -24,5 +24,5 @@ TfmResetSettings::TfmResetSettings(QWidget* parent) : TPage(parent)
 void TfmResetSettings::Run(int (TDriver::*method)())
 {
     const TPageBracket bracket(*this);
-    ((*Driver()).*method)();
+    (bracket.driver().*method)();
 }

@@ -56,7 +56,7 @@ TfmSDCard::TfmSDCard(QWidget* parent)
 void TfmSDCard::btnFormatSDCardClick()
 {
     const TPageBracket bracket(*this);
-    Check(Driver()->SendCommand(QByteArray::fromHex("FE0400000000")));
+    Check(bracket.driver().SendCommand(QByteArray::fromHex("FE0400000000")));
 }
 
 void TfmSDCard::ChooseAndWrite(int fileType)

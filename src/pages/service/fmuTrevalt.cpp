@@ -28,8 +28,8 @@ TfmTrevalt::TfmTrevalt(QWidget* parent)
 void TfmTrevalt::btnOpenDrawerClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setErrorCode(StrToInt(edtErrorCode->text()));
-    if (driver->ReadErrorDescription() == 0)
-        edtErrorDescription->setText(driver->ErrorDescription());
+    TDriver& driver = bracket.driver();
+    driver.setErrorCode(StrToInt(edtErrorCode->text()));
+    if (driver.ReadErrorDescription() == 0)
+        edtErrorDescription->setText(driver.ErrorDescription());
 }

@@ -53,17 +53,17 @@ TfmWriteSerial::TfmWriteSerial(QWidget* parent)
 void TfmWriteSerial::btnSetSerialNumberClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setSerialNumber(edtSerialNumber->text());
-    driver->SetSerialNumber();
+    TDriver& driver = bracket.driver();
+    driver.setSerialNumber(edtSerialNumber->text());
+    driver.SetSerialNumber();
 }
 
 void TfmWriteSerial::btnSetPointPositionClick()
 {
     const TPageBracket bracket(*this);
-    const TDriverRef driver = Driver();
-    driver->setPointPosition(cbPointPosition->currentIndex() > 0);
-    driver->SetPointPosition();
+    TDriver& driver = bracket.driver();
+    driver.setPointPosition(cbPointPosition->currentIndex() > 0);
+    driver.SetPointPosition();
 }
 
 void TfmWriteSerial::btnSetSCPasswordClick()
@@ -72,8 +72,8 @@ void TfmWriteSerial::btnSetSCPasswordClick()
     // Both texts are converted before any property is set.
     const int password = StrToInt(edtSCPassword->text());
     const int newPassword = StrToInt(edtNewSCPassword->text());
-    const TDriverRef driver = Driver();
-    driver->setSCPassword(password);
-    driver->setNewSCPassword(newPassword);
-    driver->SetSCPassword();
+    TDriver& driver = bracket.driver();
+    driver.setSCPassword(password);
+    driver.setNewSCPassword(newPassword);
+    driver.SetSCPassword();
 }

@@ -2,6 +2,7 @@
 
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
+#include "driver/ResultCodes.h"
 
 #include <QElapsedTimer>
 
@@ -16,10 +17,6 @@ std::unique_ptr<TFendrix>& Global()
     static std::unique_ptr<TFendrix> driver;
     return driver;
 }
-
-constexpr int TableNotFound = 93;
-
-bool IsBusy(int resultCode) { return resultCode == 80 || resultCode == 75; }
 
 // "Equals true" of an automation variant: a boolean true, or the automation true -1.
 bool VariantIsTrue(const QVariant& value)
@@ -44,7 +41,7 @@ int ReadField(TFendrix& driver, int table, int row, int field, bool tolerateMiss
 {
     SelectField(driver, table, row, field);
     const int result = driver.ReadTable();
-    if (!(tolerateMissing && result == TableNotFound))
+    if (!(tolerateMissing && result == ResultCodes::NoTableOrField))
         CheckResult(result);
     return result;
 }
@@ -162,7 +159,7 @@ int ReadTableInt(int table, int row, int field)
 QString ReadTableStrSafe(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    if (ReadField(driver, table, row, field, true) == TableNotFound)
+    if (ReadField(driver, table, row, field, true) == ResultCodes::NoTableOrField)
         return {};
     return driver.ValueOfFieldString();
 }
@@ -170,7 +167,7 @@ QString ReadTableStrSafe(int table, int row, int field)
 int ReadTableIntSafe(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    if (ReadField(driver, table, row, field, true) == TableNotFound)
+    if (ReadField(driver, table, row, field, true) == ResultCodes::NoTableOrField)
         return 0;
     return driver.ValueOfFieldInteger();
 }

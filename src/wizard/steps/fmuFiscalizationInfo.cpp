@@ -4,6 +4,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/platform/TextFile.h"
 #include "driver/Fendrix.h"
+#include "driver/ResultCodes.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/registration/X5Files.h"
@@ -23,8 +24,6 @@ constexpr int BusyPauseMs = 50;
 constexpr int FeedLines = 8;
 constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
-
-bool IsBusy(int result) { return result == 80 || result == 75; }
 
 // The lines shown in the read-only memo.
 QStringList ShownLines(const QPlainTextEdit* memo) { return memo->toPlainText().split(u'\n'); }

@@ -6,6 +6,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
+#include "driver/ResultCodes.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/registration/fmuReasonCodes.h"
@@ -20,8 +21,6 @@ using namespace Layouting;
 using namespace wizard;
 
 namespace {
-constexpr int OSUQueryMissing1 = 55;
-constexpr int OSUQueryMissing2 = 51;
 constexpr int OSUNotSupported = 255;
 constexpr int TimeZoneTable = 17;
 constexpr int TimeZoneField = 66;
@@ -259,7 +258,7 @@ bool TfmWorkMode::CheckOSUSupport()
     TFendrix& driver = Driver();
     const int result = driver.FNGetOSUSupportStatus();
     QString question;
-    if (result == OSUQueryMissing1 || result == OSUQueryMissing2)
+    if (IsOSUQueryMissing(result))
         question = QStringLiteral("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n") + OSUModesText();
     else if (driver.FNOSUSupportStatus() == OSUNotSupported)
         question = QStringLiteral("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n") + OSUModesText();
