@@ -10,6 +10,8 @@
 #include <QHostInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -113,56 +115,75 @@ TEmuWorld::TEmuWorld()
     reset();
 }
 
-QString TEmuWorld::openStore()
+std::shared_ptr<TEmuStore> TEmuWorld::openStore(const TEmuWorldConfig& config, QString& notice)
 {
-    FDevices.clear();
-    FStore.reset();
-    FWorldVersion = 0;
-    FLogicalSaved.clear();
-    if (FConfig.storeFile.isEmpty()) {
-        FStore = TEmuStore::inMemory();
-        return {};
-    }
+    if (config.storeFile.isEmpty())
+        return TEmuStore::inMemory();
     QString aside;
     QString error;
-    FStore = TEmuStore::openFile(FConfig.storeFile, &aside, &error);
-    if (!FStore) {
-        FStore = TEmuStore::inMemory();
-        return QStringLiteral("Не удалось открыть память эмулятора ККТ «%1»: %2.\n"
-                              "Состояние ККТ не будет сохранено после выхода из программы.")
-            .arg(QDir::toNativeSeparators(FConfig.storeFile), error);
+    std::shared_ptr<TEmuStore> store = TEmuStore::openFile(config.storeFile, &aside, &error);
+    if (!store) {
+        notice = QStringLiteral("Не удалось открыть память эмулятора ККТ «%1»: %2.\n"
+                                "Состояние ККТ не будет сохранено после выхода из программы.")
+                     .arg(QDir::toNativeSeparators(config.storeFile), error);
+        return TEmuStore::inMemory();
     }
     if (!aside.isEmpty())
-        return QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
-                              "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
-            .arg(QDir::toNativeSeparators(aside));
-    return {};
+        notice = QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
+                                "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
+                     .arg(QDir::toNativeSeparators(aside));
+    return store;
 }
 
-std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(int id, const TEmuDeviceConfig& config)
+std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const std::shared_ptr<TEmuStore>& store,
+    const QList<std::shared_ptr<TEmuDevice>>& others, int id, const TEmuDeviceConfig& config)
 {
     QString key = QStringLiteral("COM%1").arg(config.comNumber);
-    for (const auto& device : FDevices)
+    for (const auto& device : others)
         if (device->storeKey() == key)
             key += QStringLiteral("#%1").arg(id);
-    return std::make_shared<TEmuDevice>(id, config, FStore, key);
+    return std::make_shared<TEmuDevice>(id, config, store, key);
+}
+
+QList<std::shared_ptr<TEmuDevice>> TEmuWorld::devices() const
+{
+    std::lock_guard guard(FLock);
+    return FDevices;
 }
 
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
+    // The store and the devices are made before the world's lock is taken (a device takes its
+    // own lock and the store's transaction while it is made), then put in under it.
     QString notice;
+    std::shared_ptr<TEmuStore> store = openStore(config, notice);
+    QList<std::shared_ptr<TEmuDevice>> devices;
+    int id = 0;
+    for (const auto& device : config.devices)
+        devices.append(makeDevice(store, devices, id++, device));
+    TEmuConnectionSettings stored;
+    if (!devices.isEmpty()) {
+        TEmuDeviceLock lock(devices.first()->mutex());
+        stored = EmuConnectionOf(devices.first()->config());
+    }
+    // What the world held goes at the end, with no world lock held.
+    QList<std::shared_ptr<TEmuDevice>> oldDevices;
+    std::shared_ptr<TEmuStore> oldStore;
+    TEmuStateStore<TEmuFamilyState> oldStates;
+    decltype(config.journalLimit) journalLimit{};
+    decltype(config.journalReads) journalReads{};
     {
         std::lock_guard guard(FLock);
         FConfig = std::move(config);
-        notice = openStore();
-        int id = 0;
-        for (const auto& device : FConfig.devices)
-            FDevices.append(makeDevice(id++, device));
+        oldDevices = std::exchange(FDevices, std::move(devices));
+        oldStore = std::exchange(FStore, std::move(store));
+        FWorldVersion = 0;
+        FLogicalSaved.clear();
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
-        FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
+        FStored = stored;
         FLogicalDevices = {};
         FStoredValues.clear();
-        FStates = {};
+        oldStates = std::exchange(FStates, {});
         ReadSettings(FSettingsFile, FStored);
         FPortOwners.clear();
         FBusyPorts.clear();
@@ -170,10 +191,12 @@ void TEmuWorld::reset(TEmuWorldConfig config)
             FBusyPorts.insert(FConfig.busyPort);
         FLockFiles.clear();
         ++FGeneration;
+        journalLimit = FConfig.journalLimit;
+        journalReads = FConfig.journalReads;
     }
     FJournal.clear();
-    FJournal.setLimit(FConfig.journalLimit);
-    FJournal.setRecordReads(FConfig.journalReads);
+    FJournal.setLimit(journalLimit);
+    FJournal.setRecordReads(journalReads);
     FScripts.clear();
     // Told once, with no emulator lock held.
     if (!notice.isEmpty())
@@ -195,18 +218,28 @@ QString TEmuWorld::storeLocation() const
 void TEmuWorld::resetDeviceToFactory(int index)
 {
     std::shared_ptr<TEmuDevice> device;
-    TEmuDeviceConfig factory;
+    std::optional<TEmuDeviceConfig> made;
     {
         std::lock_guard guard(FLock);
         if (index < 0 || index >= FDevices.size())
             throw std::out_of_range("no emulated device at this index");
         device = FDevices[index];
-        factory = index < FConfig.devices.size() ? FConfig.devices[index] : device->config();
+        if (index < FConfig.devices.size())
+            made = FConfig.devices[index];
+    }
+    TEmuDeviceConfig factory;
+    if (made) {
+        factory = *made;
+    } else {
+        TEmuDeviceLock lock(device->mutex());
+        factory = device->config();
     }
     factory.fnPhase = TEmuFNPhase::Fresh;
     device->resetTo(factory);
 }
 
+// The store's transaction is taken first; the world's fields under the world's lock inside it,
+// the store read and written with the world's lock let go.
 TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
 {
     TEmuStore& store = *FStore;
@@ -214,12 +247,20 @@ TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld
     if (!FOk)
         return;
     const quint64 version = store.version(WorldKey);
-    if (version == FWorld.FWorldVersion)
-        return;
+    {
+        std::lock_guard guard(FWorld.FLock);
+        if (version == FWorld.FWorldVersion)
+            return;
+    }
     QByteArray bytes;
     quint64 recordVersion = 0;
-    if (store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion) && ReadLogicalDevices(bytes, FWorld.FLogicalDevices))
+    TEmuLogicalDevices read;
+    const bool ok = store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion) && ReadLogicalDevices(bytes, read);
+    std::lock_guard guard(FWorld.FLock);
+    if (ok) {
+        FWorld.FLogicalDevices = std::move(read);
         FWorld.FLogicalSaved = bytes;
+    }
     FWorld.FWorldVersion = version;
 }
 
@@ -227,11 +268,18 @@ TEmuWorld::TLogicalDevicesScope::~TLogicalDevicesScope()
 {
     TEmuStore& store = *FStore;
     if (FOk) {
-        const QByteArray bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
-        if (bytes != FWorld.FLogicalSaved) {
-            const quint64 next = FWorld.FWorldVersion + 1;
+        QByteArray bytes;
+        quint64 next = 0;
+        {
+            std::lock_guard guard(FWorld.FLock);
+            bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
+            if (bytes != FWorld.FLogicalSaved)
+                next = FWorld.FWorldVersion + 1;
+        }
+        if (next != 0) {
             store.putRecord(WorldKey, LogicalDevicesFamily, next, bytes);
             store.setVersion(WorldKey, next);
+            std::lock_guard guard(FWorld.FLock);
             FWorld.FWorldVersion = next;
             FWorld.FLogicalSaved = bytes;
         }
@@ -267,38 +315,51 @@ TEmuDevice& TEmuWorld::device(int index) const
 
 TEmuDevice& TEmuWorld::addDevice(TEmuDeviceConfig config)
 {
-    std::lock_guard guard(FLock);
-    FDevices.append(makeDevice(int(FDevices.size()), config));
-    FConfig.devices.append(config);
-    return *FDevices.last();
+    for (;;) {
+        std::shared_ptr<TEmuStore> store;
+        QList<std::shared_ptr<TEmuDevice>> devices;
+        quint64 generation = 0;
+        {
+            std::lock_guard guard(FLock);
+            store = FStore;
+            devices = FDevices;
+            generation = FGeneration;
+        }
+        const auto device = makeDevice(store, devices, int(devices.size()), config);
+        std::lock_guard guard(FLock);
+        // Put in when the world is still the one it was made for; after a reset or another new
+        // device meanwhile it is made again.
+        if (FGeneration == generation && FDevices == devices) {
+            FDevices.append(device);
+            FConfig.devices.append(config);
+            return *device;
+        }
+    }
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::deviceOnPort(int comNumber) const
 {
-    std::lock_guard guard(FLock);
-    for (const auto& device : FDevices)
+    for (const auto& device : devices()) {
+        TEmuDeviceLock lock(device->mutex());
         if (device->config().comNumber == comNumber)
             return device;
+    }
     return nullptr;
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::findSerial(int comNumber, int baudCode) const
 {
     auto device = deviceOnPort(comNumber);
-    if (!device || device->config().baudCode != baudCode)
+    if (!device)
         return nullptr;
-    return device;
+    TEmuDeviceLock lock(device->mutex());
+    return device->config().baudCode == baudCode ? device : nullptr;
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::findTcp(const QString& host, int port) const
 {
     const QString wanted = NormalHost(host);
-    QList<std::shared_ptr<TEmuDevice>> devices;
-    {
-        std::lock_guard guard(FLock);
-        devices = FDevices;
-    }
-    for (const auto& device : devices)
+    for (const auto& device : devices())
         for (const auto& endpoint : EmuMethods().endpointsOf(*device))
             if (endpoint.port == port && NormalHost(endpoint.host) == wanted)
                 return device;
@@ -352,14 +413,15 @@ void TEmuWorld::setStoredValue(TFendrixMember member, const QVariant& value)
 
 QList<TEmuPortRecord> TEmuWorld::serialPorts() const
 {
-    std::lock_guard guard(FLock);
     QList<TEmuPortRecord> ports;
-    for (const auto& device : FDevices) {
-        const int com = device->config().comNumber;
-        ports.append({QStringLiteral("COM%1").arg(com),
-            QStringLiteral("%1 (COM%2)").arg(device->config().uDescription).arg(com),
-            QStringLiteral("USB\\VID_1FC9&PID_0083\\%1").arg(device->config().serial)});
+    for (const auto& device : devices()) {
+        TEmuDeviceLock lock(device->mutex());
+        const TEmuDeviceConfig& config = device->config();
+        ports.append({QStringLiteral("COM%1").arg(config.comNumber),
+            QStringLiteral("%1 (COM%2)").arg(config.uDescription).arg(config.comNumber),
+            QStringLiteral("USB\\VID_1FC9&PID_0083\\%1").arg(config.serial)});
     }
+    std::lock_guard guard(FLock);
     return ports + FConfig.portDecoys;
 }
 
