@@ -339,7 +339,8 @@ TEmuDevice& TEmuWorld::addDevice(TEmuDeviceConfig config)
 
 std::shared_ptr<TEmuDevice> TEmuWorld::deviceOnPort(int comNumber) const
 {
-    for (const auto& device : devices()) {
+    const auto all = devices();
+    for (const auto& device : all) {
         TEmuDeviceLock lock(device->mutex());
         if (device->config().comNumber == comNumber)
             return device;
@@ -359,7 +360,8 @@ std::shared_ptr<TEmuDevice> TEmuWorld::findSerial(int comNumber, int baudCode) c
 std::shared_ptr<TEmuDevice> TEmuWorld::findTcp(const QString& host, int port) const
 {
     const QString wanted = NormalHost(host);
-    for (const auto& device : devices())
+    const auto all = devices();
+    for (const auto& device : all)
         for (const auto& endpoint : EmuMethods().endpointsOf(*device))
             if (endpoint.port == port && NormalHost(endpoint.host) == wanted)
                 return device;
@@ -414,7 +416,8 @@ void TEmuWorld::setStoredValue(TFendrixMember member, const QVariant& value)
 QList<TEmuPortRecord> TEmuWorld::serialPorts() const
 {
     QList<TEmuPortRecord> ports;
-    for (const auto& device : devices()) {
+    const auto all = devices();
+    for (const auto& device : all) {
         TEmuDeviceLock lock(device->mutex());
         const TEmuDeviceConfig& config = device->config();
         ports.append({QStringLiteral("COM%1").arg(config.comNumber),

@@ -160,7 +160,8 @@ private:
     // store's transaction: never called under the world's lock.
     static std::shared_ptr<TEmuDevice> makeDevice(const std::shared_ptr<TEmuStore>& store,
         const QList<std::shared_ptr<TEmuDevice>>& others, int id, const TEmuDeviceConfig& config);
-    // The devices, copied under the world's lock (to be looked at under their own locks).
+    // The devices, copied under the world's lock (to be looked at under their own locks; walk
+    // the copy as const, so that it is never detached outside the lock).
     QList<std::shared_ptr<TEmuDevice>> devices() const;
 
     mutable std::mutex FLock;
