@@ -91,10 +91,6 @@ public:
     }
 };
 
-} // namespace
-
-namespace {
-
 constexpr int BaudCodes = 10;
 
 QString DeviceText(TEmuDevice& device)
