@@ -12,6 +12,8 @@
 #include <QHostInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <optional>
+#include <utility>
 
 #include <functional>
 #include <mutex>
@@ -209,27 +211,43 @@ QString TEmuWorld::setAside(const TEmuWorldConfig& config, std::shared_ptr<TEmuS
     return notice;
 }
 
+QList<std::shared_ptr<TEmuDevice>> TEmuWorld::devices() const
+{
+    std::lock_guard guard(FLock);
+    return FDevices;
+}
+
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
     std::lock_guard replacing(FReplaceLock);
-    // The store and its devices are made before the world's lock is taken (lock order).
+    // The store and its devices are made before the world's lock is taken (a device takes its
+    // own lock and the store's transaction while it is made), then put in under it.
     std::shared_ptr<TEmuStore> store;
     QList<std::shared_ptr<TEmuDevice>> devices;
     const QString notice = openStore(config, store, devices);
+    TEmuConnectionSettings stored;
+    if (!devices.isEmpty()) {
+        TEmuDeviceLock lock(devices.first()->mutex());
+        stored = EmuConnectionOf(devices.first()->config());
+    }
+    // What the world held goes at the end, with no world lock held.
     QList<std::shared_ptr<TEmuDevice>> oldDevices;
     std::shared_ptr<TEmuStore> oldStore;
+    TEmuStateStore<TEmuFamilyState> oldStates;
+    decltype(config.journalLimit) journalLimit{};
+    decltype(config.journalReads) journalReads{};
     {
         std::lock_guard guard(FLock);
         FConfig = std::move(config);
-        oldDevices = std::exchange(FDevices, devices);
-        oldStore = std::exchange(FStore, store);
+        oldDevices = std::exchange(FDevices, std::move(devices));
+        oldStore = std::exchange(FStore, std::move(store));
         FWorldVersion = 0;
         FLogicalSaved.clear();
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
-        FStored = FDevices.isEmpty() ? TEmuConnectionSettings{} : EmuConnectionOf(FDevices.first()->config());
+        FStored = stored;
         FLogicalDevices = {};
         FStoredValues.clear();
-        FStates = {};
+        oldStates = std::exchange(FStates, {});
         ReadSettings(FSettingsFile, FStored);
         FPortOwners.clear();
         FBusyPorts.clear();
@@ -237,10 +255,12 @@ void TEmuWorld::reset(TEmuWorldConfig config)
             FBusyPorts.insert(FConfig.busyPort);
         FLockFiles.clear();
         ++FGeneration;
+        journalLimit = FConfig.journalLimit;
+        journalReads = FConfig.journalReads;
     }
     FJournal.clear();
-    FJournal.setLimit(FConfig.journalLimit);
-    FJournal.setRecordReads(FConfig.journalReads);
+    FJournal.setLimit(journalLimit);
+    FJournal.setRecordReads(journalReads);
     FScripts.clear();
     // Told once, with no emulator lock held.
     if (!notice.isEmpty())
@@ -296,13 +316,21 @@ QString TEmuWorld::storeLocation() const
 QString TEmuWorld::resetDeviceToFactory(int index)
 {
     std::shared_ptr<TEmuDevice> device;
-    TEmuDeviceConfig factory;
+    std::optional<TEmuDeviceConfig> made;
     {
         std::lock_guard guard(FLock);
         if (index < 0 || index >= FDevices.size())
             throw std::out_of_range("no emulated device at this index");
         device = FDevices[index];
-        factory = index < FConfig.devices.size() ? FConfig.devices[index] : device->config();
+        if (index < FConfig.devices.size())
+            made = FConfig.devices[index];
+    }
+    TEmuDeviceConfig factory;
+    if (made) {
+        factory = *made;
+    } else {
+        TEmuDeviceLock lock(device->mutex());
+        factory = device->config();
     }
     factory.fnPhase = TEmuFNPhase::Fresh;
     // The device's lock, then its store's transaction: the order of a register call.
@@ -312,6 +340,8 @@ QString TEmuWorld::resetDeviceToFactory(int index)
     return device->resetTo(factory) ? QString() : device->callError();
 }
 
+// The store's transaction is taken first; the world's fields under the world's lock inside it,
+// the store read and written with the world's lock let go.
 TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
 {
     TEmuStore& store = *FStore;
@@ -319,15 +349,22 @@ TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld
     if (!FOk)
         return;
     const quint64 version = store.version(WorldKey);
-    if (version == FWorld.FWorldVersion)
-        return;
+    {
+        std::lock_guard guard(FWorld.FLock);
+        if (version == FWorld.FWorldVersion)
+            return;
+    }
     QByteArray bytes;
     quint64 recordVersion = 0;
-    if (store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion)) {
-        if (ReadLogicalDevices(bytes, FWorld.FLogicalDevices))
-            FWorld.FLogicalSaved = bytes;
-        else
-            store.markDamaged(QStringLiteral("the record of the logical devices fails its checks"));
+    TEmuLogicalDevices read;
+    const bool found = store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion);
+    const bool ok = found && ReadLogicalDevices(bytes, read);
+    if (found && !ok)
+        store.markDamaged(QStringLiteral("the record of the logical devices fails its checks"));
+    std::lock_guard guard(FWorld.FLock);
+    if (ok) {
+        FWorld.FLogicalDevices = std::move(read);
+        FWorld.FLogicalSaved = bytes;
     }
     FWorld.FWorldVersion = version;
 }
@@ -336,11 +373,18 @@ TEmuWorld::TLogicalDevicesScope::~TLogicalDevicesScope()
 {
     TEmuStore& store = *FStore;
     if (FOk) {
-        const QByteArray bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
-        if (bytes != FWorld.FLogicalSaved) {
-            const quint64 next = FWorld.FWorldVersion + 1;
+        QByteArray bytes;
+        quint64 next = 0;
+        {
+            std::lock_guard guard(FWorld.FLock);
+            bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
+            if (bytes != FWorld.FLogicalSaved)
+                next = FWorld.FWorldVersion + 1;
+        }
+        if (next != 0) {
             store.putRecord(WorldKey, LogicalDevicesFamily, next, bytes);
             store.setVersion(WorldKey, next);
+            std::lock_guard guard(FWorld.FLock);
             FWorld.FWorldVersion = next;
             FWorld.FLogicalSaved = bytes;
         }
@@ -394,30 +438,29 @@ TEmuDevice& TEmuWorld::addDevice(TEmuDeviceConfig config)
 
 std::shared_ptr<TEmuDevice> TEmuWorld::deviceOnPort(int comNumber) const
 {
-    std::lock_guard guard(FLock);
-    for (const auto& device : FDevices)
+    const auto all = devices();
+    for (const auto& device : all) {
+        TEmuDeviceLock lock(device->mutex());
         if (device->config().comNumber == comNumber)
             return device;
+    }
     return nullptr;
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::findSerial(int comNumber, int baudCode) const
 {
     auto device = deviceOnPort(comNumber);
-    if (!device || device->config().baudCode != baudCode)
+    if (!device)
         return nullptr;
-    return device;
+    TEmuDeviceLock lock(device->mutex());
+    return device->config().baudCode == baudCode ? device : nullptr;
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::findTcp(const QString& host, int port) const
 {
     const QString wanted = NormalHost(host);
-    QList<std::shared_ptr<TEmuDevice>> devices;
-    {
-        std::lock_guard guard(FLock);
-        devices = FDevices;
-    }
-    for (const auto& device : devices)
+    const auto all = devices();
+    for (const auto& device : all)
         for (const auto& endpoint : EmuMethods().endpointsOf(*device))
             if (endpoint.port == port && NormalHost(endpoint.host) == wanted)
                 return device;
@@ -479,14 +522,16 @@ void TEmuWorld::setStoredValue(TFendrixMember member, const QVariant& value)
 
 QList<TEmuPortRecord> TEmuWorld::serialPorts() const
 {
-    std::lock_guard guard(FLock);
     QList<TEmuPortRecord> ports;
-    for (const auto& device : FDevices) {
-        const int com = device->config().comNumber;
-        ports.append({QStringLiteral("COM%1").arg(com),
-            QStringLiteral("%1 (COM%2)").arg(device->config().uDescription).arg(com),
-            QStringLiteral("USB\\VID_1FC9&PID_0083\\%1").arg(device->config().serial)});
+    const auto all = devices();
+    for (const auto& device : all) {
+        TEmuDeviceLock lock(device->mutex());
+        const TEmuDeviceConfig& config = device->config();
+        ports.append({QStringLiteral("COM%1").arg(config.comNumber),
+            QStringLiteral("%1 (COM%2)").arg(config.uDescription).arg(config.comNumber),
+            QStringLiteral("USB\\VID_1FC9&PID_0083\\%1").arg(config.serial)});
     }
+    std::lock_guard guard(FLock);
     return ports + FConfig.portDecoys;
 }
 

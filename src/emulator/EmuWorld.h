@@ -2,6 +2,18 @@
 // The process-wide emulated world shared by every driver object: the devices and their
 // connections, the stored driver settings, the port locks, the journal, the scripts, the
 // clock and the seed. Tests replace its contents with reset(config).
+//
+// Lock order. A thread takes these locks only in this order, never one after a later one:
+//   the programs' driver lock (the UI's wrapper), outside all;
+//   a driver object's lock (TEmuBackend);
+//   a device's lock (held for a whole register call);
+//   the store's transaction (TEmuStore::begin() to commit());
+//   the world's lock (its registries: devices, settings, port locks, world-wide states);
+//   the journal's lock.
+// So the world never calls into a device or the store while it holds its own lock: it copies
+// what it needs (the device list, the store) and lets go first. Making devices and opening the
+// store (reset, addDevice) happen before the world's lock is taken, and what they made is put
+// in under it. No lock is held while a dialog is open or a scripted delay runs.
 #include "driver/FendrixMembers.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
@@ -154,6 +166,9 @@ private:
         QList<std::shared_ptr<TEmuDevice>>& devices);
     static std::shared_ptr<TEmuDevice> makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
         const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store);
+    // The devices, copied under the world's lock (to be looked at under their own locks; walk
+    // the copy as const, so that it is never detached outside the lock).
+    QList<std::shared_ptr<TEmuDevice>> devices() const;
 
     // Serialises what replaces the store or the devices (reset, addDevice, replaceStore); taken
     // before any other lock.

@@ -13,9 +13,14 @@
 #include "PaperReader.h"
 #include "ScriptedDialogs.h"
 
+#include <QAbstractItemDelegate>
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
+#include <QSet>
+#include <QTest>
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -529,6 +534,55 @@ TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)
     EXPECT_EQ(driver.Print2DBarcode(), 105);
 }
 
+namespace {
+
+// Passes the drawing on to the view's own delegate and keeps the rows it was asked to draw.
+class TRecordingDelegate final : public QAbstractItemDelegate {
+public:
+    explicit TRecordingDelegate(QAbstractItemDelegate* drawer) : QAbstractItemDelegate(drawer), FDrawer(drawer) {}
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        painted.insert(index.row());
+        FDrawer->paint(painter, option, index);
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return FDrawer->sizeHint(option, index);
+    }
+    mutable QSet<int> painted;
+
+private:
+    QAbstractItemDelegate* FDrawer;
+};
+
+TEmuPaperItem QrItem(const QByteArray& data)
+{
+    TEmuBarcodeSpec spec;
+    spec.symbology = BARCODE_QRCODE;
+    spec.data = data;
+    spec.moduleDots = 4;
+    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, 576);
+    TEmuPaperItem item;
+    item.kind = TEmuPaperItem::TKind::Barcode;
+    item.text = QString::fromLatin1(data);
+    item.bytesPerRow = 72;
+    item.rows = raster.height;
+    item.data = EmuBarcodes::Align(raster, 72, 0);
+    return item;
+}
+
+// The view's rows in sight, once the dialog is on the screen and the view has laid them out.
+QListView* ShownPaper(TEmuPropertiesDialog& dialog)
+{
+    dialog.resize(1000, 700);
+    dialog.show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    QApplication::processEvents();
+    return dialog.findChild<QListView*>(QStringLiteral("lvPaper"));
+}
+
+} // namespace
+
 TEST(EmuShowProperties, DialogShowsThePaperOfTheChosenDeviceAndSavesItAsPng)
 {
     TEmuWorldConfig config;
@@ -539,24 +593,24 @@ TEST(EmuShowProperties, DialogShowsThePaperOfTheChosenDeviceAndSavesItAsPng)
     TScriptedDialogs& dialogs = InstallScriptedDialogs();
     TEmuDevice& device = setup.world.device(1);
     EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("СТРОКА НА ЛЕНТЕ"));
-    TEmuBarcodeSpec spec;
-    spec.symbology = BARCODE_QRCODE;
-    spec.data = "visible paper";
-    spec.moduleDots = 4;
-    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, 576);
-    TEmuPaperItem item;
-    item.kind = TEmuPaperItem::TKind::Barcode;
-    item.bytesPerRow = 72;
-    item.rows = raster.height;
-    item.data = EmuBarcodes::Align(raster, 72, 0);
-    EmuPaper::Add(device, item);
+    EmuPaper::PrintLine(device, {TEmuStation::Journal}, QStringLiteral("НА КОНТРОЛЬНОЙ ЛЕНТЕ"));
+    EmuPaper::Add(device, QrItem("visible paper"));
 
     TEmuPropertiesDialog dialog(setup.world.storedSettings());
+    QListView* view = ShownPaper(dialog);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->model()->rowCount(), 0) << "the default device printed nothing";
     EXPECT_EQ(dialog.paperImage(), EmuPaper::Render(setup.world.device(0)));
     dialog.findChild<QListWidget*>(QStringLiteral("lbDevices"))->setCurrentRow(1);
+    QApplication::processEvents();
+    // The receipt paper's rows: the text line, then the code; the journal is not shown.
+    ASSERT_EQ(view->model()->rowCount(), 2);
+    EXPECT_EQ(view->model()->index(0, 0).data().toString(), QStringLiteral("СТРОКА НА ЛЕНТЕ"));
+    EXPECT_EQ(view->model()->index(1, 0).data().toString(), QStringLiteral("visible paper"));
+    // The code is drawn in the view as printed.
+    EXPECT_EQ(DecodeBarcode(view->viewport()->grab().toImage()), "visible paper");
     const QImage shown = dialog.paperImage();
     EXPECT_EQ(shown, EmuPaper::Render(device));
-    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("imgPaper"))->pixmap().size(), shown.size());
 
     QTemporaryDir dir;
     dialogs.paths.enqueue(dir.filePath("paper.png"));
@@ -568,4 +622,41 @@ TEST(EmuShowProperties, DialogShowsThePaperOfTheChosenDeviceAndSavesItAsPng)
     // Settings that reach no device show no paper, and nothing is saved.
     dialog.findChild<QComboBox*>(QStringLiteral("cbComNumber"))->setCurrentIndex(9);
     EXPECT_TRUE(dialog.paperImage().isNull());
+    EXPECT_FALSE(view->isVisible());
+    EXPECT_TRUE(dialog.findChild<QLabel*>(QStringLiteral("lblNoPaper"))->isVisible());
+}
+
+TEST(EmuShowProperties, DialogHoldsTheRollAndDrawsOnlyTheRowsInSight)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    constexpr int Roll = int(EmuPaper::TailItems);
+    constexpr int Printed = Roll + 1000;
+    for (int i = 0; i < Printed; ++i) {
+        EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("строка %1").arg(i));
+        if (i == Printed - 3)
+            EmuPaper::Add(device, QrItem("near the end"));
+    }
+
+    TEmuPropertiesDialog dialog(setup.world.storedSettings());
+    QListView* view = dialog.findChild<QListView*>(QStringLiteral("lvPaper"));
+    ASSERT_TRUE(view);
+    const QAbstractItemModel& model = *view->model();
+    ASSERT_EQ(model.rowCount(), Roll) << "the paper's roll, no more";
+    EXPECT_EQ(model.index(0, 0).data().toString(), QStringLiteral("строка %1").arg(Printed - Roll + 1));
+    EXPECT_EQ(model.index(Roll - 1, 0).data().toString(), QStringLiteral("строка %1").arg(Printed - 1));
+
+    auto* recorder = new TRecordingDelegate(view->itemDelegate());
+    view->setItemDelegate(recorder);
+    ShownPaper(dialog);
+    recorder->painted.clear();
+    const QImage sight = view->viewport()->grab().toImage();
+    // The newest paper is in sight, and only the rows that fit the view were drawn.
+    ASSERT_FALSE(recorder->painted.isEmpty());
+    const int rowsInSight = view->viewport()->height() / 24 + 2;
+    EXPECT_LE(recorder->painted.size(), rowsInSight);
+    EXPECT_TRUE(recorder->painted.contains(Roll - 1));
+    for (int row : recorder->painted)
+        EXPECT_GE(row, Roll - rowsInSight) << row;
+    EXPECT_EQ(DecodeBarcode(sight), "near the end");
 }

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QSet>
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -97,4 +99,79 @@ TEST(EmuThreads, ConcurrentCallsKeepEveryObjectsSequenceIntact)
         }
     }
     EXPECT_EQ(writes, 2 * Rounds);
+}
+
+// Devices added and looked up while register calls run. A register call holds its device's
+// lock, then the store's transaction, then asks the world (its clock, its seed); making a device
+// takes the device's lock and the store's transaction too, so the world must not hold its own
+// lock meanwhile. Two threads add devices at once, each then calls its new device.
+TEST(EmuThreads, DevicesAddedWhileRegistersAreCalledKeepOneLockOrder)
+{
+    auto setup = ResetEmuWorld();
+    constexpr int Added = 12;
+    constexpr int Rounds = 150;
+    std::atomic<int> failures{0};
+    std::atomic<int> adders{2};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&, t] {
+            TFendrix driver;
+            for (int i = 0; i < Rounds; ++i) {
+                driver.setStringForPrinting(QStringLiteral("t%1 %2").arg(t).arg(i));
+                if (driver.PrintString() != 0 || driver.GetECRStatus() != 0)
+                    ++failures;
+            }
+        });
+    for (int a = 0; a < 2; ++a)
+        threads.emplace_back([&, a] {
+            for (int i = 0; i < Added; ++i) {
+                auto config = TEmuDeviceConfig::make(TEmuPreset::Base);
+                config.comNumber = 10 + a * 100 + i;
+                setup.world.addDevice(config);
+                TFendrix driver;
+                driver.setComNumber(config.comNumber);
+                driver.setBaudRate(config.baudCode);
+                if (driver.GetECRStatus() != 0)
+                    ++failures;
+            }
+            --adders;
+        });
+    // Lookups meanwhile: every device there is found on its port, and the port list has it.
+    threads.emplace_back([&] {
+        while (adders > 0) {
+            const int count = setup.world.deviceCount();
+            const QList<TEmuPortRecord> ports = setup.world.serialPorts();
+            for (int i = 0; i < count; ++i) {
+                const auto device = setup.world.devicePtr(i);
+                int com = 0;
+                {
+                    TEmuDeviceLock lock(device->mutex());
+                    com = device->config().comNumber;
+                }
+                const QString name = QStringLiteral("COM%1").arg(com);
+                if (setup.world.deviceOnPort(com) != device
+                    || std::none_of(ports.begin(), ports.end(), [&](const TEmuPortRecord& p) { return p.port == name; }))
+                    ++failures;
+            }
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+
+    EXPECT_EQ(failures.load(), 0);
+    ASSERT_EQ(setup.world.deviceCount(), 1 + 2 * Added);
+    QSet<QString> keys;
+    for (int i = 0; i < setup.world.deviceCount(); ++i) {
+        TEmuDevice& device = setup.world.device(i);
+        EXPECT_EQ(device.id(), i);
+        keys.insert(device.storeKey());
+        TEmuDeviceConfig config;
+        {
+            TEmuDeviceLock lock(device.mutex());
+            config = device.config();
+        }
+        EXPECT_EQ(setup.world.findSerial(config.comNumber, config.baudCode).get(), &device);
+    }
+    EXPECT_EQ(keys.size(), 1 + 2 * Added);
+    EXPECT_EQ(EmuPaper::Lines(setup.world.device()).size(), 2 * Rounds);
 }

@@ -10,6 +10,8 @@
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuPaper.h"
 
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -17,14 +19,77 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QThread>
 #include <QVBoxLayout>
 
+// The paper as rows, oldest first: one row a paper item that takes room on the paper. The
+// paper's items are copied when it is taken (they share their texts and dots with the
+// device's); nothing is drawn here.
+class TEmuPaperModel final : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setItems(const QList<TEmuPaperItem>& items)
+    {
+        beginResetModel();
+        FItems.clear();
+        FItems.reserve(items.size());
+        for (const TEmuPaperItem& item : items)
+            if (EmuPaper::ItemHeight(item) > 0)
+                FItems.append(item);
+        endResetModel();
+    }
+    const QList<TEmuPaperItem>& items() const { return FItems; }
+    const TEmuPaperItem& item(int row) const { return FItems[row]; }
+
+    int rowCount(const QModelIndex& parent = {}) const override { return parent.isValid() ? 0 : int(FItems.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= FItems.size())
+            return {};
+        const TEmuPaperItem& item = FItems[index.row()];
+        switch (role) {
+        case Qt::DisplayRole:
+            // A text line's text; a barcode's data.
+            return item.text.isEmpty() ? QVariant() : QVariant(item.text);
+        case Qt::SizeHintRole:
+            return QSize(EmuPaper::PaperDots, EmuPaper::ItemHeight(item));
+        default:
+            return {};
+        }
+    }
+
+private:
+    QList<TEmuPaperItem> FItems;
+};
+
 namespace {
+
+// Draws a row of the paper as the paper's own drawing does; only the rows in sight are asked.
+class TEmuPaperDelegate final : public QAbstractItemDelegate {
+public:
+    using QAbstractItemDelegate::QAbstractItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const auto* model = static_cast<const TEmuPaperModel*>(index.model());
+        painter->save();
+        painter->fillRect(option.rect, Qt::white);
+        EmuPaper::DrawItem(*painter, option.rect.topLeft(), model->item(index.row()));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        const auto* model = static_cast<const TEmuPaperModel*>(index.model());
+        return QSize(EmuPaper::PaperDots, EmuPaper::ItemHeight(model->item(index.row())));
+    }
+};
 
 constexpr int BaudCodes = 10;
 
@@ -83,14 +148,26 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     auto* btnResetDevice = new QPushButton(QStringLiteral("Вернуть ККТ к заводскому состоянию…"), this);
     btnResetDevice->setObjectName(QStringLiteral("btnResetDevice"));
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    imgPaper = new QLabel(this);
-    imgPaper->setObjectName(QStringLiteral("imgPaper"));
-    imgPaper->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    auto* paperArea = new QScrollArea(this);
-    paperArea->setObjectName(QStringLiteral("pnlPaper"));
-    paperArea->setWidget(imgPaper);
-    paperArea->setWidgetResizable(true);
-    paperArea->setMinimumWidth(576 + 40);
+    FPaper = new TEmuPaperModel(this);
+    lvPaper = new QListView(this);
+    lvPaper->setObjectName(QStringLiteral("lvPaper"));
+    lvPaper->setModel(FPaper);
+    lvPaper->setItemDelegate(new TEmuPaperDelegate(lvPaper));
+    lvPaper->setSelectionMode(QAbstractItemView::NoSelection);
+    lvPaper->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lvPaper->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    lvPaper->verticalScrollBar()->setSingleStep(24);
+    lvPaper->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    lvPaper->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QPalette white = lvPaper->palette();
+    white.setColor(QPalette::Base, Qt::white);
+    lvPaper->setPalette(white);
+    lvPaper->setMinimumWidth(EmuPaper::PaperDots + 2 * lvPaper->frameWidth()
+        + lvPaper->verticalScrollBar()->sizeHint().width());
+    lblNoPaper = new QLabel(QStringLiteral("Нет устройства с такими параметрами связи"), this);
+    lblNoPaper->setObjectName(QStringLiteral("lblNoPaper"));
+    lblNoPaper->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblNoPaper->setMinimumWidth(lvPaper->minimumWidth());
     auto* btnSavePaper = new QPushButton(QStringLiteral("Сохранить ленту в PNG"), this);
     btnSavePaper->setObjectName(QStringLiteral("btnSavePaper"));
 
@@ -112,7 +189,8 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     layout->addWidget(buttons);
     auto* paper = new QVBoxLayout;
     paper->addWidget(new QLabel(QStringLiteral("Чековая лента устройства:"), this));
-    paper->addWidget(paperArea, 1);
+    paper->addWidget(lvPaper, 1);
+    paper->addWidget(lblNoPaper, 1);
     paper->addWidget(btnSavePaper);
     auto* columns = new QHBoxLayout(this);
     columns->addLayout(layout);
@@ -187,29 +265,32 @@ std::shared_ptr<TEmuDevice> TEmuPropertiesDialog::paperDevice() const
 
 void TEmuPropertiesDialog::showPaper()
 {
-    if (!imgPaper)
+    if (!FPaper)
         return;
     const auto device = paperDevice();
-    FPaper = device ? EmuPaper::Render(*device) : QImage();
-    imgPaper->setPixmap(FPaper.isNull() ? QPixmap() : QPixmap::fromImage(FPaper));
-    imgPaper->setText(FPaper.isNull() ? QStringLiteral("Нет устройства с такими параметрами связи") : QString());
+    FHasPaper = device != nullptr;
+    FPaper->setItems(device ? EmuPaper::Items(*device, TEmuStation::Receipt) : QList<TEmuPaperItem>());
+    lvPaper->setVisible(FHasPaper);
+    lblNoPaper->setVisible(!FHasPaper);
+    // The newest paper in sight, once the view has laid the rows out.
+    QMetaObject::invokeMethod(lvPaper, &QListView::scrollToBottom, Qt::QueuedConnection);
 }
 
 QImage TEmuPropertiesDialog::paperImage() const
 {
-    return FPaper;
+    return FHasPaper ? EmuPaper::Render(FPaper->items()) : QImage();
 }
 
 void TEmuPropertiesDialog::savePaper()
 {
     showPaper();
-    if (FPaper.isNull())
+    if (!FHasPaper)
         RaiseError(QStringLiteral("Нет устройства с такими параметрами связи"));
     const QString fileName = Dialogs().saveFile(QStringLiteral("Сохранить ленту"), QStringLiteral("paper.png"),
         QStringLiteral("PNG (*.png)"), QStringLiteral("png"));
     if (fileName.isEmpty())
         return;
-    if (!FPaper.save(fileName, "PNG"))
+    if (!paperImage().save(fileName, "PNG"))
         RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\"").arg(fileName));
 }
 

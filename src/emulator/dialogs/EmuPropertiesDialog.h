@@ -2,8 +2,8 @@
 // "Свойства драйвера": the emulated driver's connection dialog. It edits the connection type,
 // port, baud rate, host, TCP port and time-out, lists the emulated devices (picking one fills
 // the fields) and checks the link through a private driver object. Beside them it shows the
-// paper of the device the settings reach (text, rasters and barcodes as printed) and saves it
-// as a PNG. It shows where the registers keep their memory and returns a register to its
+// paper of the device the settings reach (text, rasters and barcodes as printed), drawing only
+// the part in sight however long the paper is, and saves it as a PNG. It shows where the registers keep their memory and returns a register to its
 // factory state.
 #include "emulator/EmuConfig.h"
 
@@ -14,9 +14,11 @@
 class QComboBox;
 class QLabel;
 class QLineEdit;
+class QListView;
 class QListWidget;
 class QSpinBox;
 class TEmuDevice;
+class TEmuPaperModel;
 
 class TEmuPropertiesDialog final : public QDialog {
     Q_OBJECT
@@ -28,7 +30,8 @@ public:
     // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status line.
     void checkConnection();
     QString checkResult() const;
-    // The receipt paper of the device the dialog's settings reach (null when none answers).
+    // The receipt paper shown (one row a paper item, taken when the settings change), drawn whole
+    // as saved (null when no device answers to the settings).
     QImage paperImage() const;
     // "Сохранить ленту в PNG": asks for a file name and saves the paper shown.
     void savePaper();
@@ -53,7 +56,9 @@ private:
     QListWidget* lbDevices;
     QLabel* lblCheckResult;
     QLabel* lblStore;
-    QLabel* imgPaper = nullptr;
-    QImage FPaper;
+    QListView* lvPaper = nullptr;
+    QLabel* lblNoPaper = nullptr;
+    TEmuPaperModel* FPaper = nullptr;
+    bool FHasPaper = false;
     TEmuConnectionSettings FSettings;
 };

@@ -10,6 +10,8 @@
 
 #include <QFile>
 #include <QPainter>
+#include <cstring>
+#include <limits>
 #include <zlib.h>
 
 using enum TFendrixMember;
@@ -31,16 +33,53 @@ QString RegisterText(const QString& text)
     return Win1251ToString(StringToWin1251(text));
 }
 
+// Puts the item at the end of the paper; the oldest items go once the paper holds more than
+// a roll. The open document's start moves with the items it follows.
+void Put(TEmuPaperState& state, TEmuPaperItem item)
+{
+    state.rasterBytes += item.data.size();
+    state.items.push_back(std::move(item));
+    ++state.added;
+    while (state.items.size() > 1
+        && (qsizetype(state.items.size()) > EmuPaper::TailItems || state.rasterBytes > EmuPaper::TailRasterBytes)) {
+        state.rasterBytes -= state.items.front().data.size();
+        state.items.pop_front();
+        if (state.documentFrom > 0)
+            --state.documentFrom;
+    }
+}
+
 int AddItem(TEmuPaperState& state, TEmuPaperItem item)
 {
     if (state.paperOut)
         return EmuCode::PaperOut;
     if (item.kind == TKind::Text) {
-        state.buffer.append({item.text, item.font});
+        state.buffer.emplace_back(item.text, item.font);
+        if (qsizetype(state.buffer.size()) > EmuPaper::TailItems)
+            state.buffer.pop_front();
         ++state.printedLines;
     }
-    state.items.append(std::move(item));
+    Put(state, std::move(item));
     return EmuCode::Ok;
+}
+
+// Takes a station's items off the paper (the journal cleared).
+void RemoveStation(TEmuPaperState& state, TEmuStation station)
+{
+    std::deque<TEmuPaperItem> kept;
+    qsizetype from = state.documentFrom;
+    for (qsizetype i = 0; i < qsizetype(state.items.size()); ++i) {
+        TEmuPaperItem& item = state.items[size_t(i)];
+        if (item.station != station) {
+            kept.push_back(std::move(item));
+            continue;
+        }
+        state.rasterBytes -= item.data.size();
+        if (i < state.documentFrom)
+            --from;
+    }
+    state.items = std::move(kept);
+    state.documentFrom = from;
 }
 
 int PrintOn(TEmuCall& call, const QString& text, int font, bool wide)
@@ -236,9 +275,7 @@ int DoJournalOperation(TEmuCall& call)
     TEmuDevice& device = call.device();
     auto& state = State(device);
     if (operation == 1) {
-        state.items.erase(std::remove_if(state.items.begin(), state.items.end(),
-                              [](const TEmuPaperItem& item) { return item.station == TEmuStation::Journal; }),
-            state.items.end());
+        RemoveStation(state, TEmuStation::Journal);
         return EmuCode::Ok;
     }
     if (operation != 0)
@@ -309,11 +346,11 @@ int DoReadPrintBufferLine(TEmuCall& call)
     call.inputInt(quint32(number), 2);
     call.inputInt(quint32(format), 1);
     const auto& state = State(call.device());
-    if (number < 0 || number >= state.buffer.size() || format < 0 || format > 2)
+    if (number < 0 || number >= qsizetype(state.buffer.size()) || format < 0 || format > 2)
         return EmuCode::OutOfRange;
-    // Lines are numbered from 0. Format 0 gives the line unchanged, as the buffer holds it
+    // Lines are numbered from 0, the oldest the buffer keeps. Format 0 gives the line unchanged, as the buffer holds it
     // (its font, ";", its text); 1 only its text; 2 every character as a hexadecimal byte.
-    const auto& [text, font] = state.buffer[number];
+    const auto& [text, font] = state.buffer[size_t(number)];
     switch (format) {
     case 0: call.out(StringForPrinting, QStringLiteral("%1;%2").arg(font).arg(text)); break;
     case 1: call.out(StringForPrinting, text); break;
@@ -364,25 +401,47 @@ int DoResetFont(TEmuCall& call)
     return EmuCode::Ok;
 }
 
-void DrawBits(QImage& image, int top, const TEmuPaperItem& item)
+constexpr int LineHeight = 24;
+constexpr int CutHeight = 12;
+constexpr int RasterGap = 4;
+// The tallest item drawn: a raster of a record read back may say anything.
+constexpr int MaxItemHeight = 1 << 16;
+
+int Scale(const TEmuPaperItem& item)
 {
-    const int scale = qMax(1, item.scale);
-    for (int row = 0; row < item.rows; ++row)
-        for (int byte = 0; byte < item.bytesPerRow; ++byte) {
-            const int index = row * item.bytesPerRow + byte;
-            if (index >= item.data.size())
-                return;
-            const quint8 bits = quint8(item.data[index]);
-            for (int bit = 0; bit < 8; ++bit)
-                if (bits & (1 << bit))
-                    for (int dy = 0; dy < scale; ++dy)
-                        for (int dx = 0; dx < scale; ++dx) {
-                            const int x = (byte * 8 + bit) * scale + dx;
-                            const int y = top + row * scale + dy;
-                            if (x < image.width() && y < image.height())
-                                image.setPixel(x, y, 0);
-                        }
-        }
+    return qBound(1, item.scale, 64);
+}
+
+// A raster's rows as an image: byte i of a row holds dots 8i...8i+7, lowest bit leftmost;
+// rows the data does not reach stay white.
+QImage RasterImage(const TEmuPaperItem& item)
+{
+    const int bytes = qBound(0, item.bytesPerRow, 1024);
+    const int rows = qBound(0, item.rows, MaxItemHeight);
+    if (bytes == 0 || rows == 0)
+        return {};
+    QImage image(bytes * 8, rows, QImage::Format_MonoLSB);
+    if (image.isNull())
+        return {};
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    for (int row = 0; row < rows; ++row) {
+        const qsizetype from = qsizetype(row) * bytes;
+        if (from >= item.data.size())
+            break;
+        memcpy(image.scanLine(row), item.data.constData() + from, size_t(qMin<qsizetype>(bytes, item.data.size() - from)));
+    }
+    return image;
+}
+
+QFont PaperFont(bool wide)
+{
+    QFont font(QStringLiteral("Monospace"));
+    font.setStyleHint(QFont::Monospace);
+    font.setPixelSize(LineHeight - 6);
+    if (wide)
+        font.setStretch(QFont::UltraExpanded);
+    return font;
 }
 
 } // namespace
@@ -476,20 +535,21 @@ void BeginDocument(TEmuDevice& device, const QString& name)
     TEmuPaperItem item;
     item.kind = TKind::DocumentBegin;
     item.text = name;
-    state.documentStart = int(state.items.size());
-    state.items.append(item);
+    Put(state, std::move(item));
+    state.documentFrom = qsizetype(state.items.size());
 }
 
 void EndDocument(TEmuDevice& device)
 {
     TEmuDeviceLock lock(device.mutex());
     auto& state = State(device);
+    // A document longer than the roll keeps what the paper still holds of it.
+    if (state.documentFrom >= 0 && state.documentFrom <= qsizetype(state.items.size()))
+        state.lastDocument = QList<TEmuPaperItem>(state.items.begin() + state.documentFrom, state.items.end());
+    state.documentFrom = -1;
     TEmuPaperItem item;
     item.kind = TKind::DocumentEnd;
-    if (state.documentStart >= 0 && state.documentStart < state.items.size())
-        state.lastDocument = state.items.mid(state.documentStart + 1);
-    state.documentStart = -1;
-    state.items.append(item);
+    Put(state, std::move(item));
 }
 
 void PrintDocument(TEmuDevice& device, const QList<TEmuStation>& stations, const QStringList& lines)
@@ -523,14 +583,31 @@ void SetFont(TEmuDevice& device, int font, const TEmuFontMetrics& metrics)
 QList<TEmuPaperItem> Items(TEmuDevice& device)
 {
     TEmuDeviceLock lock(device.mutex());
-    return State(device).items;
+    const auto& items = State(device).items;
+    return QList<TEmuPaperItem>(items.begin(), items.end());
+}
+
+QList<TEmuPaperItem> Items(TEmuDevice& device, TEmuStation station)
+{
+    TEmuDeviceLock lock(device.mutex());
+    QList<TEmuPaperItem> found;
+    for (const auto& item : State(device).items)
+        if (item.station == station)
+            found.append(item);
+    return found;
+}
+
+qint64 Added(TEmuDevice& device)
+{
+    TEmuDeviceLock lock(device.mutex());
+    return State(device).added;
 }
 
 QStringList Lines(TEmuDevice& device, TEmuStation station)
 {
     QStringList lines;
-    for (const auto& item : Items(device))
-        if (item.kind == TKind::Text && item.station == station)
+    for (const auto& item : Items(device, station))
+        if (item.kind == TKind::Text)
             lines.append(item.text);
     return lines;
 }
@@ -551,64 +628,95 @@ void Clear(TEmuDevice& device)
     TEmuDeviceLock lock(device.mutex());
     auto& state = State(device);
     state.items.clear();
-    state.documentStart = -1;
+    state.rasterBytes = 0;
+    state.documentFrom = -1;
+}
+
+int ItemHeight(const TEmuPaperItem& item)
+{
+    switch (item.kind) {
+    case TKind::Text: return LineHeight;
+    case TKind::Feed: return LineHeight * qBound(0, item.count, 255);
+    case TKind::Cut: return CutHeight;
+    case TKind::Raster:
+    case TKind::Barcode: return qBound(0, item.rows, MaxItemHeight) * Scale(item) + RasterGap;
+    default: return 0;
+    }
+}
+
+void DrawItem(QPainter& painter, QPoint topLeft, const TEmuPaperItem& item)
+{
+    const int x = topLeft.x();
+    const int y = topLeft.y();
+    switch (item.kind) {
+    case TKind::Text:
+        painter.setPen(Qt::black);
+        painter.setFont(PaperFont(item.wide));
+        painter.drawText(QRect(x, y, PaperDots, LineHeight), Qt::AlignLeft | Qt::AlignVCenter, item.text);
+        break;
+    case TKind::Cut:
+        painter.setPen(QPen(Qt::black, 1, item.partial ? Qt::DashLine : Qt::SolidLine));
+        painter.drawLine(x, y + CutHeight / 2, x + PaperDots - 1, y + CutHeight / 2);
+        break;
+    case TKind::Raster:
+    case TKind::Barcode: {
+        const QImage rows = RasterImage(item);
+        if (rows.isNull())
+            break;
+        // Dots past the paper's width are not printed.
+        const int scale = Scale(item);
+        painter.save();
+        painter.setClipRect(QRect(x, y, PaperDots, rows.height() * scale), Qt::IntersectClip);
+        painter.drawImage(QRect(x, y, rows.width() * scale, rows.height() * scale), rows);
+        painter.restore();
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+QImage Render(const QList<TEmuPaperItem>& items)
+{
+    constexpr int Margin = 4;
+    qint64 height = 2 * Margin;
+    for (const auto& item : items)
+        height += ItemHeight(item);
+    // One bit a dot, as the paper is: a roll of text lines stays tens of megabytes.
+    QImage image(PaperDots, int(qMin<qint64>(height, std::numeric_limits<int>::max())), QImage::Format_Mono);
+    if (image.isNull())
+        return image;
+    image.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    image.fill(0);
+    // Each item is drawn on a strip of grey, then set down dot by dot.
+    QImage strip;
+    int y = Margin;
+    for (const auto& item : items) {
+        const int itemHeight = ItemHeight(item);
+        if (itemHeight == 0)
+            continue;
+        if (strip.height() < itemHeight)
+            strip = QImage(PaperDots, itemHeight, QImage::Format_Grayscale8);
+        strip.fill(255);
+        {
+            QPainter painter(&strip);
+            DrawItem(painter, QPoint(0, 0), item);
+        }
+        for (int row = 0; row < itemHeight && y + row < image.height(); ++row) {
+            const uchar* grey = strip.constScanLine(row);
+            uchar* dots = image.scanLine(y + row);
+            for (int dot = 0; dot < PaperDots; ++dot)
+                if (grey[dot] < 128)
+                    dots[dot >> 3] |= uchar(0x80 >> (dot & 7));
+        }
+        y += itemHeight;
+    }
+    return image;
 }
 
 QImage Render(TEmuDevice& device, TEmuStation station)
 {
-    constexpr int Width = 576;
-    constexpr int LineHeight = 24;
-    QList<TEmuPaperItem> items;
-    for (const auto& item : Items(device))
-        if (item.station == station)
-            items.append(item);
-    int height = 8;
-    for (const auto& item : items) {
-        switch (item.kind) {
-        case TKind::Text: height += LineHeight; break;
-        case TKind::Feed: height += LineHeight * item.count; break;
-        case TKind::Cut: height += 12; break;
-        case TKind::Raster: case TKind::Barcode: height += item.rows * qMax(1, item.scale) + 4; break;
-        default: break;
-        }
-    }
-    QImage image(Width, height, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    QFont font(QStringLiteral("Monospace"));
-    font.setStyleHint(QFont::Monospace);
-    font.setPixelSize(LineHeight - 6);
-    painter.setFont(font);
-    painter.setPen(Qt::black);
-    int y = 4;
-    for (const auto& item : items) {
-        switch (item.kind) {
-        case TKind::Text:
-            painter.drawText(QRect(0, y, Width, LineHeight), Qt::AlignLeft | Qt::AlignVCenter, item.text);
-            y += LineHeight;
-            break;
-        case TKind::Feed:
-            y += LineHeight * item.count;
-            break;
-        case TKind::Cut:
-            painter.setPen(item.partial ? Qt::DashLine : Qt::SolidLine);
-            painter.drawLine(0, y + 6, Width, y + 6);
-            painter.setPen(Qt::SolidLine);
-            y += 12;
-            break;
-        case TKind::Raster:
-        case TKind::Barcode:
-            painter.end();
-            DrawBits(image, y, item);
-            painter.begin(&image);
-            painter.setFont(font);
-            y += item.rows * qMax(1, item.scale) + 4;
-            break;
-        default:
-            break;
-        }
-    }
-    return image;
+    return Render(Items(device, station));
 }
 
 bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)

@@ -16,7 +16,7 @@ enum TOutput { HandOut = 0, Hold = 1, HandOutHeld = 2 };
 // True when paper printed since the last output waits in the presenter.
 bool FreshPaper(TEmuDevice& device, const TEmuPresenterState& state)
 {
-    return device.state<TEmuPaperState>().items.size() > state.takenItems;
+    return device.state<TEmuPaperState>().added > state.takenItems;
 }
 
 int DoOutputReceipt(TEmuCall& call)
@@ -29,7 +29,7 @@ int DoOutputReceipt(TEmuCall& call)
         return EmuCode::OutOfRange;
     if (!FreshPaper(device, state) && !state.heldIn && !state.heldOut)
         return EmuCode::WrongState;
-    state.takenItems = int(device.state<TEmuPaperState>().items.size());
+    state.takenItems = device.state<TEmuPaperState>().added;
     state.heldIn = type == Hold;
     state.heldOut = type == HandOutHeld;
     return EmuCode::Ok;

@@ -8,7 +8,7 @@
 
 struct TEmuPresenterState : TEmuFamilyState {
     explicit TEmuPresenterState(TEmuDevice&) {}
-    int takenItems = 0;         // paper items already moved out of the printer
+    qint64 takenItems = 0;      // the paper's position (items ever printed) at the last output
     bool heldIn = false;        // a receipt kept at the entrance
     bool heldOut = false;       // a receipt presented and held at the exit
     bool screenOpen = false;
