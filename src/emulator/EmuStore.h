@@ -14,6 +14,10 @@
 //   rows(device, family, list, idx, data)      lists that only grow (the session's receipts),
 //                                              one row per element, numbered from 0; the
 //                                              record holds each list's length
+//   documents(device, number, session, ticket, data)   the fiscal storage's archive: one row
+//                                              per document addressed by its number (1..n
+//                                              without a gap), the operator's ticket beside
+//                                              it; read when asked for, never whole
 // An older layout is brought up by its upgrade step in one transaction; a layout with no step
 // up, or a newer one, is damage (below).
 //
