@@ -227,8 +227,10 @@ public:
                 s.check(n == 0 || n == 1);
             else if constexpr (std::is_same_v<U, quint64>)
                 ;
+            else if constexpr (std::is_signed_v<U>)
+                s.check(n >= qint64(std::numeric_limits<U>::min()) && n <= qint64(std::numeric_limits<U>::max()));
             else
-                s.check(n >= qint64(std::numeric_limits<U>::min()) && quint64(n) <= quint64(std::numeric_limits<U>::max()));
+                s.check(n >= 0 && quint64(n) <= quint64(std::numeric_limits<U>::max()));
         } else if constexpr (std::is_same_v<T, Currency>) {
             v = Currency::fromRaw(s.i64());
         } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
