@@ -12,6 +12,8 @@
 //     hooks, TCP endpoints, contributors to other families' answers (addContributor:
 //     its part of GetECRStatus, of ResetECR ...), and what a driver object learns when it
 //     connects (addConnectHook);
+//   - its saved fields (Fields, Valid, EmuAddStateCodec: EmuStateFields.h), next to its state,
+//     the codec registered in RegisterEmuXxx with its methods;
 //   - small functions for tests to read and seed its state;
 // then add one line X(Xxx) to EMU_FAMILIES below. Registration is explicit on purpose:
 // self-registering static objects would be dropped by the static library link.
@@ -55,6 +57,7 @@
     X(TaxOfficer)       \
     X(ReceiptDB)
 
+void RegisterEmuConfigRecord(TEmuMethodTable& table);
 #define EMU_DECLARE_FAMILY(Name) void RegisterEmu##Name(TEmuMethodTable& table);
 EMU_FAMILIES(EMU_DECLARE_FAMILY)
 #undef EMU_DECLARE_FAMILY
@@ -166,10 +169,29 @@ QList<TEmuEndpoint> TEmuMethodTable::endpointsOf(TEmuDevice& device) const
     return endpoints;
 }
 
+void TEmuMethodTable::addStateCodec(TEmuStateCodec codec)
+{
+    if (!codec.family || !codec.type || !codec.save || !codec.load || !codec.make || !codec.assign)
+        throw std::logic_error("emulator: a state codec without a part");
+    for (const TEmuStateCodec& each : FCodecs)
+        if (qstrcmp(each.family, codec.family) == 0)
+            throw std::logic_error("emulator: a state codec's family registered twice");
+    if (!FCodecByType.emplace(std::type_index(*codec.type), FCodecs.size()).second)
+        throw std::logic_error("emulator: a state record registered twice");
+    FCodecs.push_back(codec);
+}
+
+const TEmuStateCodec* TEmuMethodTable::stateCodecOf(std::type_index type) const
+{
+    const auto it = FCodecByType.find(type);
+    return it == FCodecByType.end() ? nullptr : &FCodecs[it->second];
+}
+
 const TEmuMethodTable& EmuMethods()
 {
     static const TEmuMethodTable table = [] {
         TEmuMethodTable t;
+        RegisterEmuConfigRecord(t);
 #define EMU_REGISTER_FAMILY(Name) RegisterEmu##Name(t);
         EMU_FAMILIES(EMU_REGISTER_FAMILY)
 #undef EMU_REGISTER_FAMILY

@@ -3,6 +3,7 @@
 // (register, driver or dialog) and command code; live properties and write hooks; dynamic
 // TCP endpoints. Families fill it through the registration list in EmuMethods.cpp.
 #include "emulator/EmuConfig.h"
+#include "emulator/EmuStateCodec.h"
 #include "driver/FendrixMembers.h"
 
 #include <functional>
@@ -58,6 +59,11 @@ public:
     // A raw command: `code` is the command byte, or 0xFE00 | second byte for the FE-prefixed
     // (and 0xFF00 | second byte for the FF-prefixed) commands.
     void addRawCommand(int code, TEmuRawHandler handler);
+    // The codec of a family's state record (EmuAddStateCodec, EmuStateFields.h); a family name
+    // or a record type registered twice is a programming error.
+    void addStateCodec(TEmuStateCodec codec);
+    const std::vector<TEmuStateCodec>& stateCodecs() const { return FCodecs; }
+    const TEmuStateCodec* stateCodecOf(std::type_index type) const;
 
     // Null for a member no family handles: a call of it is refused as not supported by the
     // emulated register (EmuCode::NotModelled), never answered with 0.
@@ -78,6 +84,8 @@ private:
     std::vector<std::vector<TEmuHandler>> FContributors;
     std::vector<TEmuConnectHook> FConnectHooks;
     std::map<int, TEmuRawHandler> FRawCommands;
+    std::vector<TEmuStateCodec> FCodecs;
+    std::map<std::type_index, size_t> FCodecByType;
 };
 
 // The table of every family, built once on first use.

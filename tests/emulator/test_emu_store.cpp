@@ -7,11 +7,13 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStateCodec.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuGoods.h"
+#include "emulator/families/emuOFD.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuTables.h"
@@ -827,5 +829,67 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     RegisterFN(driver);
     EXPECT_EQ(driver.DocumentNumber(), 1);
     EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    ResetEmuWorld();
+}
+
+TEST(EmuStore, ANumberReadBackIsTakenWhenItFitsItsFieldAndRefusedWhenItDoesNot)
+{
+    // Each case: a number as written, and whether it reads back into a field of each type.
+    struct TCase {
+        qint64 written;
+        bool asInt;
+        bool asByte;
+    };
+    const TCase cases[] = {
+        {0, true, true},
+        {-1, true, false},
+        {std::numeric_limits<int>::min(), true, false},
+        {qint64(std::numeric_limits<int>::min()) - 1, false, false},
+        {std::numeric_limits<int>::max(), true, false},
+        {qint64(std::numeric_limits<int>::max()) + 1, false, false},
+        {255, true, true},
+        {256, true, false},
+        {std::numeric_limits<qint64>::min(), false, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.written);
+        const QByteArray bytes = EmuEncode([&](TEmuBytesOut& out) { out.i64(c.written); });
+        int asInt = 0;
+        quint8 asByte = 0;
+        EXPECT_EQ(EmuDecode(bytes, [&](TEmuBytesIn& in) { TEmuFieldsIn(in).item(asInt); return in.ok(); }), c.asInt);
+        EXPECT_EQ(EmuDecode(bytes, [&](TEmuBytesIn& in) { TEmuFieldsIn(in).item(asByte); return in.ok(); }), c.asByte);
+        if (c.asInt) {
+            EXPECT_EQ(asInt, c.written);
+        }
+    }
+}
+
+TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    QList<TEmuFNDocument> archive;
+    {
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TEmuDevice& device = setup.world.device();
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100, 250});
+        // A negative number in a record (every document waits for its ticket until told).
+        device.state<TEmuOFDState>().deliveryPerExchange = -1;
+        device.touchEveryFamily();
+        ASSERT_TRUE(device.save());
+        archive = EmuFN::Archive(device);
+        ResetEmuWorld();
+    }
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    // Every record is read, and each one read back whole.
+    device.touchEveryFamily();
+    EXPECT_TRUE(device.save()) << device.callError().toStdString();
+    EXPECT_TRUE(setup.ui.storeNotices.isEmpty());
+    EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files).isEmpty());
+    EXPECT_EQ(device.state<TEmuOFDState>().deliveryPerExchange, -1);
+    ExpectSameDocuments(EmuFN::Archive(device), archive);
     ResetEmuWorld();
 }

@@ -6,6 +6,7 @@
 #include "common/numbers/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuGraphics.h"
 #include "emulator/families/emuPaper.h"
 
@@ -623,8 +624,13 @@ int PrinterSymbology(int code)
 
 } // namespace EmuBarcodes
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuBarcodesState& x) { io & x.blocks; }
+
 void RegisterEmuBarcodes(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuBarcodesState>(table, "barcode blocks");
     constexpr const char* family = "barcodes";
     table.addRegister(family, PrintBarCode, DoPrintBarCode, 0xC2);
     table.addRegister(family, PrintBarcodeLine, DoPrintBarcodeLine, 0xC5);

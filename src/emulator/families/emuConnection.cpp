@@ -5,6 +5,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
@@ -187,8 +188,15 @@ TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfa
     return device.state<TEmuConnectionState>().exchange.value(interfaceCode);
 }
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuExchangeParams& x) { io & x.baudRate & x.timeout & x.tcpPort; }
+
+template <typename Io> void Fields(Io& io, TEmuConnectionState& x) { io & x.exchange; }
+
 void RegisterEmuConnection(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuConnectionState>(table, "connection");
     constexpr const char* family = "connection";
     table.addRegister(family, Connect, DoConnect, 0xFC);
     table.addDriver(family, Disconnect, DoDisconnect);

@@ -3,6 +3,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 
 using enum TFendrixMember;
@@ -64,8 +65,13 @@ void Set(TEmuDevice& device, const QDateTime& time)
 
 } // namespace EmuDateTime
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuDateTimeState& x) { io & x.offsetMs & x.pendingDate; }
+
 void RegisterEmuDateTime(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuDateTimeState>(table, "clock");
     constexpr const char* family = "clock";
     table.addRegister(family, SetDate, DoSetDate, 0x22);
     table.addRegister(family, ConfirmDate, DoConfirmDate, 0x23);

@@ -2,7 +2,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuDateTime.h"
@@ -882,8 +882,93 @@ void SetWarningFlags(TEmuDevice& device, int flags) { WithState(device, [&](TEmu
 
 } // namespace EmuFN
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuFNRegistration& x)
+{
+    io & x.reportType & x.inn & x.rnm & x.innOFD & x.taxType & x.workMode & x.workModeEx & x.reasonCode & x.reasonCodeEx;
+}
+
+// A document of the archive, one row each (EmuEncodeDocument); the operator's ticket, the only
+// part of a document that changes after it is made, is kept beside the row's data.
+template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
+{
+    io & x.number & x.type & x.dateTime & x.fiscalSign & x.tags & x.tlv & x.isRegistration & x.registration
+        & x.sessionNumber & x.receiptNumber & x.operationType & x.sum & x.cash & x.electronic & x.taxSystem & x.items
+        & x.unconfirmedCount & x.firstUnconfirmed;
+}
+
+// The fiscal storage: its phase, session and open document, and of its archive the last
+// document's number, the registrations' numbers and the count waiting for a ticket (the
+// documents themselves are rows of their own).
+template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+{
+    io & x.phase & x.serial & x.replaced & x.registrationsLeft & x.expiry & x.sessionOpen & x.sessionNumber
+        & x.receiptNumber & x.sessionOpened & x.resource5Year & x.resource30Day & x.markingFill & x.warningFlags
+        & x.openDocument & x.openReportType & x.openTags & x.lastDocument & x.registrations & x.unconfirmed;
+}
+
+// The values the fiscal storage's code relies on.
+static bool FNInRange(const TEmuFNState& x)
+{
+    static const QList<int> openDocuments = {0, EmuFN::DocRegistration, EmuFN::DocOpenSession, EmuFN::DocReceipt,
+        EmuFN::DocCloseSession, EmuFN::DocCloseFiscalMode, EmuFN::DocReregistrationNewFN, EmuFN::DocReregistration,
+        EmuFN::DocCalculationReport};
+    return x.phase >= TEmuFNPhase::Fresh && x.phase <= TEmuFNPhase::TransferDone && x.registrationsLeft >= 0
+        && x.registrationsLeft <= 30 && x.registrations.size() <= 30 && x.sessionNumber >= 0 && x.receiptNumber >= 0
+        && x.markingFill >= -1 && x.markingFill <= 100 && openDocuments.contains(x.openDocument)
+        && x.openReportType >= 0 && x.openReportType <= 2;
+}
+
+static void SaveFN(const TEmuFamilyState& state, TEmuStateWriter& out)
+{
+    TEmuFieldsOut io(out.data);
+    FNFields(io, const_cast<TEmuFNState&>(static_cast<const TEmuFNState&>(state)));
+}
+
+// The record, then whether it agrees with the archive's rows.
+static bool LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
+{
+    auto& s = static_cast<TEmuFNState&>(state);
+    TEmuFieldsIn io(in.data);
+    FNFields(io, s);
+    s.lastCache.reset();
+    return in.data.ok() && FNInRange(s) && EmuFN::ArchiveAgrees(s);
+}
+
+// What a fiscal document read back must hold beyond its fields' types.
+static bool DocumentInRange(const TEmuFNDocument& x)
+{
+    static const QList<int> types = {EmuFN::FindRegistration, EmuFN::FindOpenSession, EmuFN::FindReceipt,
+        EmuFN::FindStrictForm, EmuFN::FindCloseSession, EmuFN::FindCloseFiscalMode, EmuFN::FindOperatorConfirmation,
+        EmuFN::FindReregistration, EmuFN::FindCalculationReport, EmuFN::FindCorrectionReceipt,
+        EmuFN::FindCorrectionStrictForm};
+    return x.number >= 1 && types.contains(x.type) && x.sessionNumber >= 0 && x.receiptNumber >= 0
+        && x.operationType >= 0 && x.operationType <= 4 && x.unconfirmedCount >= 0 && x.registration.reportType >= 0
+        && x.registration.reportType <= 2;
+}
+
+QByteArray EmuEncodeDocument(const TEmuFNDocument& document)
+{
+    return EmuEncode([&](TEmuBytesOut& out) { TEmuFieldsOut(out).item(document); });
+}
+
+bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document)
+{
+    TEmuFNDocument fresh;
+    const bool whole = EmuDecode(bytes, [&](TEmuBytesIn& in) {
+        TEmuFieldsIn(in).item(fresh);
+        return in.ok();
+    });
+    if (!whole || !DocumentInRange(fresh))
+        return false;
+    document = std::move(fresh);
+    return true;
+}
+
 void RegisterEmuFN(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuFNState>(table, "fiscal storage", &SaveFN, &LoadFN);
     constexpr const char* family = "fn";
     table.addRegister(family, FNBeginRegistrationReport, DoBeginRegistrationReport, 0xFF41);
     table.addRegister(family, FNBuildRegistrationReport, DoBuildRegistrationReport, 0xFF42);

@@ -267,3 +267,10 @@ void SetWarningFlags(TEmuDevice& device, int flags);
 // when the bytes are no whole document of sound values.
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
 bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document);
+
+// Saved fields of the parts the receipts keep too (EmuStateFields.h).
+template <typename Io> void Fields(Io& io, TEmuFNTag& x) { io & x.number & x.type & x.value; }
+template <typename Io> void Fields(Io& io, TEmuFNItem& x)
+{
+    io & x.name & x.price & x.quantity & x.sum & x.tax & x.paymentTypeSign & x.paymentItemSign & x.tags;
+}

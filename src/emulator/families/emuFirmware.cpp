@@ -5,6 +5,7 @@
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 
 #include <QFileInfo>
@@ -138,8 +139,19 @@ TEmuSDFile SDFile(TEmuDevice& device, int type)
 
 } // namespace EmuFirmware
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuSDFile& x) { io & x.type & x.blocks & x.data & x.complete; }
+
+template <typename Io> void Fields(Io& io, TEmuFirmwareState& x)
+{
+    io & x.durationMs & x.finalStatus & x.newVersion & x.status & x.started & x.method & x.fileName & x.cardPresent
+        & x.files & x.formats;
+}
+
 void RegisterEmuFirmware(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuFirmwareState>(table, "firmware and sd card");
     constexpr const char* family = "firmware";
     table.addRegister(family, UpdateFirmware, DoUpdateFirmware, 0xFEF0);
     table.addRegister(family, CancelFirmwareUpdate, DoCancelFirmwareUpdate, 0xFEF1);

@@ -3,6 +3,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuFN.h"
 
 using enum TFendrixMember;
@@ -94,8 +95,25 @@ int FlagsEx(TEmuDevice& device)
 
 } // namespace EmuFiscalMemory
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuFiscalMemoryState& x)
+{
+    io & x.present & x.registrations & x.maxRegistrations & x.capacity & x.inn & x.fm2Present & x.batteryLow
+        & x.overflow & x.lastRecordCorrupted & x.corruptedRecords & x.corruptedFiscalization & x.aspdMode
+        & x.taxPasswordBlocked & x.resultCode & x.eklzResultCode;
+}
+
+// Counts a register can reach (and arithmetic on them cannot overflow).
+bool Valid(const TEmuFiscalMemoryState& x)
+{
+    const auto count = [](int n) { return n >= 0 && n <= 1000000; };
+    return count(x.registrations) && count(x.maxRegistrations) && count(x.capacity);
+}
+
 void RegisterEmuFiscalMemory(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuFiscalMemoryState>(table, "fiscal memory");
     table.addContributor(GetECRStatus, DoLongStatus);
     table.addContributor(GetShortECRStatus, DoShortStatus);
 }

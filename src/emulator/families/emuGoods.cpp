@@ -6,6 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 
 #include <algorithm>
 
@@ -151,8 +152,15 @@ void SetWare(TEmuDevice& device, int wareCode, const TEmuWare& ware)
 
 } // namespace EmuGoods
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuWare& x) { io & x.name & x.price & x.department & x.taxes & x.registers; }
+
+template <typename Io> void Fields(Io& io, TEmuGoodsState& x) { io & x.wares; }
+
 void RegisterEmuGoods(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuGoodsState>(table, "goods");
     constexpr const char* family = "goods";
     table.addRegister(family, ReadWare, DoReadWare, 0x6E);
     table.addRegister(family, UpdateWare, DoUpdateWare, 0x6F);

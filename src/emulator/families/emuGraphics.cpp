@@ -5,6 +5,7 @@
 #include "common/numbers/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuModelParams.h"
 #include "emulator/families/emuPaper.h"
 
@@ -322,8 +323,13 @@ QByteArray ScaleRaster(const QByteArray& rows, int bytesPerRow, int horizontal, 
 
 } // namespace EmuGraphics
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuGraphicsState& x) { io & x.basic & x.extended & x.buffer512; }
+
 void RegisterEmuGraphics(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuGraphicsState>(table, "graphics");
     constexpr const char* family = "graphics";
     table.addRegister(family, LoadLineData, DoLoadLineData, 0xC0);
     table.addRegister(family, LoadLineDataEx, DoLoadLineDataEx, 0xC4);

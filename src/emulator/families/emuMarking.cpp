@@ -6,6 +6,7 @@
 #include "common/text/gs1_parser.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuNotifications.h"
 
 using enum TFendrixMember;
@@ -135,8 +136,21 @@ int DoClearBuffer(TEmuCall& call)
 
 } // namespace
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuMarkingOutcome& x)
+{
+    io & x.localResult & x.localError & x.markingType2 & x.serverError & x.serverStatus & x.serverTLVHex;
+}
+
+template <typename Io> void Fields(Io& io, TEmuMarkingState& x)
+{
+    io & x.outcome & x.pending & x.pendingStatus & x.savedResults & x.realizationCount & x.lastItemCode;
+}
+
 void RegisterEmuMarking(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuMarkingState>(table, "marking");
     constexpr const char* family = "marking";
     table.addRegister(family, FNSendItemCodeData, DoSendItemCodeData, 0xFF67);
     table.addRegister(family, FNSendItemBarcode, DoSendItemBarcode, 0xFF61);

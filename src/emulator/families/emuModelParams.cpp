@@ -4,6 +4,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 
 using enum TFendrixMember;
 
@@ -206,8 +207,13 @@ bool IsIntParam(int number)
 
 } // namespace EmuModelParams
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuModelParamsState& x) { io & x.values; }
+
 void RegisterEmuModelParams(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuModelParamsState>(table, "model parameters");
     constexpr const char* family = "model parameters";
     table.addRegister(family, ReadModelParamValue, DoReadModelParamValue, 0xF7);
     table.addRegister(family, ReadModelParam, DoReadModelParam, 0xF6);

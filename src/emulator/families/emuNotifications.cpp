@@ -5,6 +5,7 @@
 #include "common/numbers/Crc16.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuDateTime.h"
 
 using enum TFendrixMember;
@@ -98,8 +99,25 @@ int Count(TEmuDevice& device)
 
 } // namespace EmuNotifications
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuNotification& x) { io & x.number & x.data & x.created; }
+
+template <typename Io> void Fields(Io& io, TEmuNotificationsState& x)
+{
+    io & x.queue & x.nextNumber & x.blockSize & x.reading & x.readIndex & x.readOffset;
+}
+
+bool Valid(const TEmuNotificationsState& x)
+{
+    return x.nextNumber >= 0 && x.blockSize >= 0 && x.readIndex >= 0 && x.readIndex <= x.queue.size()
+        && x.readOffset >= 0
+        && (x.readIndex == x.queue.size() ? x.readOffset == 0 : x.readOffset < qMax<qsizetype>(1, x.queue[x.readIndex].data.size()));
+}
+
 void RegisterEmuNotifications(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuNotificationsState>(table, "notifications");
     constexpr const char* family = "notifications";
     table.addRegister(family, FNBeginReadNotifications, DoBeginRead, 0xFF3D);
     table.addRegister(family, FNReadNotificationBlock, DoReadBlock, 0xFF3E);

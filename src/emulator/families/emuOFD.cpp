@@ -2,6 +2,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
@@ -158,8 +159,17 @@ void Deliver(TEmuDevice& device, int count)
 
 } // namespace EmuOFD
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuOFDState& x)
+{
+    io & x.deliveryPerExchange & x.statusBits & x.messageState & x.kmMessageState & x.kmMessageCount
+        & x.kmMessageNumber & x.kmDateTime;
+}
+
 void RegisterEmuOFD(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuOFDState>(table, "ofd");
     constexpr const char* family = "ofd";
     table.addRegister(family, FNGetInfoExchangeStatus, DoGetInfoExchangeStatus, 0xFF50);
     table.addRegister(family, FNGetUnconfirmedDocCount, DoGetUnconfirmedDocCount, 0xFF51);

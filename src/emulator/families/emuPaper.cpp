@@ -6,6 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuModelParams.h"
 
 #include <QFile>
@@ -726,8 +727,28 @@ bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
 
 } // namespace EmuPaper
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuPaperItem& x)
+{
+    io & x.kind & x.station & x.text & x.font & x.wide & x.count & x.partial & x.bytesPerRow & x.rows & x.scale
+        & x.data & x.barcodeType & x.substitute;
+}
+
+template <typename Io> void Fields(Io& io, TEmuPaperState& x)
+{
+    io & x.fonts & x.loadedFont & x.paperOut & x.documentNumber & x.nonfiscalOpen & x.lastDocument & x.cliche
+        & x.trailer;
+}
+
+bool Valid(const TEmuPaperItem& x)
+{
+    return int(x.kind) <= int(TEmuPaperItem::TKind::DocumentEnd) && int(x.station) <= int(TEmuStation::Slip);
+}
+
 void RegisterEmuPaper(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuPaperState>(table, "paper and fonts");
     constexpr const char* family = "paper";
     table.addRegister(family, PrintString, DoPrintString, 0x17);
     table.addRegister(family, PrintWideString, DoPrintWideString, 0x12);

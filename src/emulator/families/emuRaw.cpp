@@ -6,6 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuPaper.h"
 
 using enum TFendrixMember;
@@ -132,8 +133,13 @@ QString BoardVersion()
 
 } // namespace EmuRaw
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuRawState& x) { io & x.lastDocumentDate & x.ethernet100 & x.dfuRequests; }
+
 void RegisterEmuRaw(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuRawState>(table, "raw commands");
     // The built-in commands: the status beep and the service commands of the upgrade board.
     static const std::pair<int, TEmuRawHandler> Commands[] = {
         {0x13, RawBeep},

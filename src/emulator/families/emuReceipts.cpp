@@ -5,6 +5,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuGoods.h"
 #include "emulator/families/emuPaper.h"
@@ -1033,8 +1034,49 @@ void ClearSession(TEmuDevice& device)
 
 } // namespace EmuReceipts
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuReceiptItem& x) { io & x.item & x.department & x.storno; }
+
+template <typename Io> void Fields(Io& io, TEmuSessionReceipt& x) { io & x.time & x.operatorNumber & x.checkType & x.sum; }
+
+// The receipt state: the open receipt in the record, the session's receipts and lines as rows.
+template <typename Io> void Fields(Io& io, TEmuReceiptState& x)
+{
+    io & x.open & x.checkType & x.correction & x.items & x.discounts & x.charges & x.zBuffer & x.kpkNumber;
+}
+
+bool Valid(const TEmuReceiptState& x)
+{
+    return x.checkType >= 0 && x.checkType <= 3;
+}
+
+static quint64 Mix(quint64 a, quint64 b)
+{
+    return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2)));
+}
+
+static void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
+{
+    const auto& s = static_cast<const TEmuReceiptState&>(state);
+    EmuSavePlain<TEmuReceiptState>(state, out);
+    auto receiptId = [](const TEmuSessionReceipt& r) {
+        return Mix(quint64(r.sum.raw()), quint64(r.checkType * 100 + r.operatorNumber));
+    };
+    auto lineId = [](const TEmuReceiptItem& r) { return Mix(qHash(r.item.name), quint64(r.item.sum.raw())); };
+    EmuGrowing(out, s.session, receiptId);
+    EmuGrowing(out, s.sessionItems, lineId);
+}
+
+static bool LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
+{
+    auto& s = static_cast<TEmuReceiptState&>(state);
+    return EmuLoadPlain<TEmuReceiptState>(state, in) && EmuGrowing(in, s.session) && EmuGrowing(in, s.sessionItems);
+}
+
 void RegisterEmuReceipts(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuReceiptState>(table, "receipts", &SaveReceipts, &LoadReceipts);
     constexpr const char* family = "receipts";
     table.addRegister(family, Sale, DoSale, 0x80);
     table.addRegister(family, Buy, DoBuy, 0x81);

@@ -6,6 +6,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 
 #include <QStringList>
@@ -358,8 +359,16 @@ int NonClearableCashRegister(int type)
 
 } // namespace EmuRegisters
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuRegistersState& x)
+{
+    io & x.cash & x.operation & x.operationCount & x.cashEx & x.nonClearable;
+}
+
 void RegisterEmuRegisters(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuRegistersState>(table, "registers");
     constexpr const char* family = "registers";
     table.addRegister(family, GetCashReg, DoGetCashReg, 0x1A);
     table.addRegister(family, GetOperationReg, DoGetOperationReg, 0x1B);

@@ -5,6 +5,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRegisters.h"
@@ -116,8 +117,13 @@ QByteArray AuthKey(TEmuDevice& device)
 
 } // namespace EmuService
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuServiceState& x) { io & x.authKey & x.resets; }
+
 void RegisterEmuService(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuServiceState>(table, "service");
     constexpr const char* family = "service";
     table.addRegister(family, SetPointPosition, DoSetPointPosition, 0x2B);
     table.addRegister(family, SetSCPassword, DoSetSCPassword, 0xFE15);

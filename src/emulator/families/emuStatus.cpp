@@ -5,6 +5,7 @@
 #include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuModelParams.h"
@@ -244,8 +245,13 @@ QString AdvancedModeDescription(int mode)
 
 } // namespace EmuStatus
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuStatusState& x) { io & x.pointPosition & x.drawerOpen & x.lidOpen & x.previousMode; }
+
 void RegisterEmuStatus(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuStatusState>(table, "status");
     constexpr const char* family = "status";
     table.addRegister(family, GetECRStatus, DoGetECRStatus, 0x11);
     table.addRegister(family, GetShortECRStatus, DoGetShortECRStatus, 0x10);

@@ -8,6 +8,7 @@
 #include "common/platform/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuUi.h"
 
 #include <QFile>
@@ -747,8 +748,51 @@ void ApplyNetwork(TEmuDevice& device)
 
 } // namespace EmuTables
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuField& x)
+{
+    io & x.name & x.text & x.size & x.min & x.max & x.def & x.service & x.readOnly & x.mirror;
+}
+
+template <typename Io> void Fields(Io& io, TEmuTable& x) { io & x.name & x.rows & x.fields; }
+
+template <typename Io> void Fields(Io& io, TEmuTablesState& x)
+{
+    io & x.schema & x.values & x.dhcpStarted & x.dhcpReadsLeft & x.leased & x.networkEndpoints;
+}
+
+bool Valid(const TEmuField& x)
+{
+    return x.size >= 1 && x.size <= 256 && x.min <= x.max
+        && (x.mirror == TEmuField::TMirror::None || x.mirror == TEmuField::TMirror::Serial
+            || x.mirror == TEmuField::TMirror::FNSerial);
+}
+
+bool Valid(const TEmuTable& x) { return x.rows >= 0 && x.rows <= 65535 && x.fields.size() <= 255; }
+
+// Every table's values are one row per row and one value per field, of the field's kind.
+bool Valid(const TEmuTablesState& x)
+{
+    if (x.values.size() != x.schema.size())
+        return false;
+    for (auto it = x.schema.cbegin(); it != x.schema.cend(); ++it) {
+        if (it.key() < 0 || it.key() > 255 || !x.values.contains(it.key()))
+            return false;
+        const QList<QList<QVariant>>& rows = x.values[it.key()];
+        if (rows.size() != it->rows)
+            return false;
+        for (const QList<QVariant>& row : rows) {
+            if (row.size() != it->fields.size())
+                return false;
+        }
+    }
+    return x.dhcpReadsLeft >= 0;
+}
+
 void RegisterEmuTables(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuTablesState>(table, "tables");
     constexpr const char* family = "tables";
     table.addRegister(family, ReadTable, DoReadTable, 0x1F);
     table.addRegister(family, WriteTable, DoWriteTable, 0x1E);

@@ -6,6 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuStateFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuFiscalMemory.h"
@@ -324,8 +325,25 @@ void SetSessions(TEmuDevice& device, const QList<TEmuSessionRecord>& sessions)
 
 } // namespace EmuTaxOfficer
 
+// ---- Saved fields (EmuStateFields.h) ----
+
+template <typename Io> void Fields(Io& io, TEmuFiscalizationRecord& x)
+{
+    io & x.number & x.date & x.rnm & x.inn & x.password & x.sessionNumber;
+}
+
+template <typename Io> void Fields(Io& io, TEmuSessionRecord& x) { io & x.number & x.date & x.totals; }
+
+template <typename Io> void Fields(Io& io, TEmuEKLZActivation& x) { io & x.number & x.date & x.sessionNumber & x.eklzNumber; }
+
+template <typename Io> void Fields(Io& io, TEmuTaxOfficerState& x)
+{
+    io & x.fiscalizations & x.sessions & x.activations & x.wrongPasswords & x.wrongPasswordLimit & x.fullReportRunning;
+}
+
 void RegisterEmuTaxOfficer(TEmuMethodTable& table)
 {
+    EmuAddStateCodec<TEmuTaxOfficerState>(table, "tax officer");
     constexpr const char* family = "tax officer";
     // The tax password is checked by the family itself, not as an operator's password.
     auto add = [&](TFendrixMember method, TEmuHandler handler, quint16 command) {

@@ -1,0 +1,393 @@
+#pragma once
+// The machinery a family's state record is written and read with: each record's fields are
+// listed once, next to the family's state, by an overload
+//     template <typename Io> void Fields(Io& io, TEmuXxxState& x) { io & x.a & x.b; }
+// that serves both directions, with an optional `bool Valid(const TEmuXxxState&)` for what
+// the record must hold beyond its fields' types (both found by argument-dependent lookup, so
+// they live in the global namespace of the family's unit, beside the state). The family
+// registers its record where it registers its methods:
+//     EmuAddStateCodec<TEmuXxxState>(table, "family name");
+// (with its own save and load for a record that keeps rows or checks more than its fields).
+// The family name is the record's name in the store: never change it. A record whose layout
+// changes changes what the store holds: raise TEmuStore::Layout with it.
+#include "emulator/EmuMethods.h"
+#include "emulator/EmuStateCodec.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QVariant>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace EmuFields {
+
+template <typename T> struct IsQList : std::false_type {};
+template <typename T> struct IsQList<QList<T>> : std::true_type {};
+template <typename T> struct IsQMap : std::false_type {};
+template <typename K, typename V> struct IsQMap<QMap<K, V>> : std::true_type {};
+template <typename T> struct IsQSet : std::false_type {};
+template <typename T> struct IsQSet<QSet<T>> : std::true_type {};
+template <typename T> struct IsPair : std::false_type {};
+template <typename A, typename B> struct IsPair<std::pair<A, B>> : std::true_type {};
+template <typename T> struct IsArray : std::false_type {};
+template <typename T, size_t N> struct IsArray<std::array<T, N>> : std::true_type {};
+template <typename T> struct IsOptional : std::false_type {};
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+
+// Kinds of the plain values a variant may hold in a record.
+enum class TVariantKind : quint8 {
+    Invalid, Bool, Int, UInt, LongLong, ULongLong, Double, String, Bytes, DateTime, Date
+};
+
+// Date and time kinds.
+enum class TTimeKind : quint8 { Invalid, Local, Utc, Offset };
+
+} // namespace EmuFields
+
+// A record part with no rule of its own beyond its fields' types.
+template <typename T>
+bool Valid(const T&)
+{
+    return true;
+}
+
+// Encodes values; it only reads them (the world reads configurations while a device is saved).
+class TEmuFieldsOut {
+public:
+    explicit TEmuFieldsOut(TEmuBytesOut& out) : s(out) {}
+    TEmuBytesOut& s;
+
+    template <typename T>
+    TEmuFieldsOut& operator&(const T& value)
+    {
+        item(value);
+        return *this;
+    }
+
+    template <typename T>
+    void item(const T& v)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            s.u8(v ? 1 : 0);
+        } else if constexpr (std::is_same_v<T, QString>) {
+            s.bytes(v.toUtf8());
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            s.bytes(v);
+        } else if constexpr (std::is_same_v<T, double>) {
+            qint64 bits = 0;
+            static_assert(sizeof(bits) == sizeof(v));
+            memcpy(&bits, &v, sizeof(bits));
+            s.i64(bits);
+        } else if constexpr (std::is_same_v<T, QDate>) {
+            s.i64(v.isValid() ? v.toJulianDay() : std::numeric_limits<qint64>::min());
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            if (!v.isValid()) {
+                s.u8(quint8(EmuFields::TTimeKind::Invalid));
+                return;
+            }
+            const Qt::TimeSpec spec = v.timeSpec();
+            s.u8(quint8(spec == Qt::LocalTime ? EmuFields::TTimeKind::Local : spec == Qt::UTC ? EmuFields::TTimeKind::Utc : EmuFields::TTimeKind::Offset));
+            s.i64(v.toMSecsSinceEpoch());
+            if (spec != Qt::LocalTime && spec != Qt::UTC)
+                s.i64(v.offsetFromUtc());
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            variant(v);
+        } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+            s.i64(qint64(v));
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            s.i64(v.raw());
+        } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
+            s.i64(v.size());
+            for (const auto& e : v)
+                item(e);
+        } else if constexpr (EmuFields::IsQMap<T>::value) {
+            s.i64(v.size());
+            for (auto it = v.cbegin(); it != v.cend(); ++it) {
+                item(it.key());
+                item(it.value());
+            }
+        } else if constexpr (EmuFields::IsPair<T>::value) {
+            item(v.first);
+            item(v.second);
+        } else if constexpr (EmuFields::IsArray<T>::value) {
+            for (const auto& e : v)
+                item(e);
+        } else if constexpr (EmuFields::IsOptional<T>::value) {
+            item(v.has_value());
+            if (v)
+                item(*v);
+        } else {
+            // The field lists serve both directions; this one only reads what it is given.
+            Fields(*this, const_cast<T&>(v));
+        }
+    }
+
+private:
+    void variant(const QVariant& v)
+    {
+        switch (v.typeId()) {
+        case QMetaType::UnknownType: s.u8(quint8(EmuFields::TVariantKind::Invalid)); return;
+        case QMetaType::Bool: s.u8(quint8(EmuFields::TVariantKind::Bool)); item(v.toBool()); return;
+        case QMetaType::Int: s.u8(quint8(EmuFields::TVariantKind::Int)); s.i64(v.toInt()); return;
+        case QMetaType::UInt: s.u8(quint8(EmuFields::TVariantKind::UInt)); s.i64(v.toUInt()); return;
+        case QMetaType::LongLong: s.u8(quint8(EmuFields::TVariantKind::LongLong)); s.i64(v.toLongLong()); return;
+        case QMetaType::ULongLong: s.u8(quint8(EmuFields::TVariantKind::ULongLong)); s.i64(qint64(v.toULongLong())); return;
+        case QMetaType::Double: s.u8(quint8(EmuFields::TVariantKind::Double)); item(v.toDouble()); return;
+        case QMetaType::QByteArray: s.u8(quint8(EmuFields::TVariantKind::Bytes)); s.bytes(v.toByteArray()); return;
+        case QMetaType::QDateTime: s.u8(quint8(EmuFields::TVariantKind::DateTime)); item(v.toDateTime()); return;
+        case QMetaType::QDate: s.u8(quint8(EmuFields::TVariantKind::Date)); item(v.toDate()); return;
+        default:
+            // Records hold plain values only; anything else is kept as its text.
+            Q_ASSERT_X(v.typeId() == QMetaType::QString, "TEmuFieldsOut", "a record holds a value of an unplain type");
+            s.u8(quint8(EmuFields::TVariantKind::String));
+            s.bytes(v.toString().toUtf8());
+            return;
+        }
+    }
+};
+
+// Decodes values into place, checking each against what is left and against its type.
+class TEmuFieldsIn {
+public:
+    explicit TEmuFieldsIn(TEmuBytesIn& in) : s(in) {}
+    TEmuBytesIn& s;
+
+    template <typename T>
+    TEmuFieldsIn& operator&(T& value)
+    {
+        item(value);
+        return *this;
+    }
+
+    template <typename T>
+    void item(T& v)
+    {
+        if (!s.ok())
+            return;
+        if constexpr (std::is_same_v<T, bool>) {
+            const quint8 b = s.u8();
+            s.check(b <= 1);
+            v = b == 1;
+        } else if constexpr (std::is_same_v<T, QString>) {
+            const QByteArray utf8 = s.bytes();
+            v = QString::fromUtf8(utf8);
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            v = s.bytes();
+        } else if constexpr (std::is_same_v<T, double>) {
+            const qint64 bits = s.i64();
+            memcpy(&v, &bits, sizeof(v));
+            s.check(std::isfinite(v));
+        } else if constexpr (std::is_same_v<T, QDate>) {
+            const qint64 day = s.i64();
+            if (day == std::numeric_limits<qint64>::min()) {
+                v = QDate();
+                return;
+            }
+            if (s.check(day >= QDate(1, 1, 1).toJulianDay() && day <= QDate(9999, 12, 31).toJulianDay()))
+                v = QDate::fromJulianDay(day);
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            const quint8 kind = s.u8();
+            if (!s.check(kind <= quint8(EmuFields::TTimeKind::Offset)))
+                return;
+            if (kind == quint8(EmuFields::TTimeKind::Invalid)) {
+                v = QDateTime();
+                return;
+            }
+            // Within a range every calendar computation handles (years 1..9999).
+            constexpr qint64 Bound = 253402300800000LL;
+            const qint64 ms = s.i64();
+            if (!s.check(ms > -62135596800000LL && ms < Bound))
+                return;
+            if (kind == quint8(EmuFields::TTimeKind::Local)) {
+                v = QDateTime::fromMSecsSinceEpoch(ms);
+            } else if (kind == quint8(EmuFields::TTimeKind::Utc)) {
+                v = QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
+            } else {
+                const qint64 offset = s.i64();
+                if (s.check(offset >= -14 * 3600 && offset <= 14 * 3600))
+                    v = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, int(offset));
+            }
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            variant(v);
+        } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+            const qint64 n = s.i64();
+            v = T(n);
+            // The number fits the field (an enumeration is checked against its values by the
+            // record's own check).
+            using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+            if constexpr (std::is_same_v<U, bool>)
+                s.check(n == 0 || n == 1);
+            else if constexpr (std::is_same_v<U, quint64>)
+                ;
+            else if constexpr (std::is_signed_v<U>)
+                s.check(n >= qint64(std::numeric_limits<U>::min()) && n <= qint64(std::numeric_limits<U>::max()));
+            else
+                s.check(n >= 0 && quint64(n) <= quint64(std::numeric_limits<U>::max()));
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            v = Currency::fromRaw(s.i64());
+        } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
+            const qsizetype n = s.count();
+            T read;
+            for (qsizetype i = 0; i < n && s.ok(); ++i) {
+                typename T::value_type e{};
+                item(e);
+                read.insert(read.end(), std::move(e));
+            }
+            if constexpr (EmuFields::IsQSet<T>::value)
+                s.check(read.size() == n);
+            v = std::move(read);
+        } else if constexpr (EmuFields::IsQMap<T>::value) {
+            const qsizetype n = s.count();
+            T read;
+            for (qsizetype i = 0; i < n && s.ok(); ++i) {
+                typename T::key_type key{};
+                typename T::mapped_type value{};
+                item(key);
+                item(value);
+                read.insert(key, std::move(value));
+            }
+            s.check(read.size() == n);
+            v = std::move(read);
+        } else if constexpr (EmuFields::IsPair<T>::value) {
+            item(v.first);
+            item(v.second);
+        } else if constexpr (EmuFields::IsArray<T>::value) {
+            for (auto& e : v)
+                item(e);
+        } else if constexpr (EmuFields::IsOptional<T>::value) {
+            bool has = false;
+            item(has);
+            if (has) {
+                v.emplace();
+                item(*v);
+            } else {
+                v.reset();
+            }
+        } else {
+            Fields(*this, v);
+            if (s.ok())
+                s.check(Valid(std::as_const(v)));
+        }
+    }
+
+private:
+    void variant(QVariant& v)
+    {
+        const quint8 kind = s.u8();
+        switch (EmuFields::TVariantKind(kind)) {
+        case EmuFields::TVariantKind::Invalid: v = QVariant(); return;
+        case EmuFields::TVariantKind::Bool: { bool b = false; item(b); v = b; return; }
+        case EmuFields::TVariantKind::Int: { int n = 0; item(n); v = n; return; }
+        case EmuFields::TVariantKind::UInt: { uint n = 0; item(n); v = n; return; }
+        case EmuFields::TVariantKind::LongLong: { qint64 n = 0; item(n); v = QVariant::fromValue<qlonglong>(n); return; }
+        case EmuFields::TVariantKind::ULongLong: v = QVariant::fromValue<qulonglong>(quint64(s.i64())); return;
+        case EmuFields::TVariantKind::Double: { double d = 0; item(d); v = d; return; }
+        case EmuFields::TVariantKind::String: { QString t; item(t); v = t; return; }
+        case EmuFields::TVariantKind::Bytes: v = s.bytes(); return;
+        case EmuFields::TVariantKind::DateTime: { QDateTime t; item(t); v = t; return; }
+        case EmuFields::TVariantKind::Date: { QDate d; item(d); v = d; return; }
+        }
+        s.fail();
+    }
+};
+
+// A list that only grows between clears, kept row by row; its length is kept in the record.
+// Each row starts with its own index, so that a row moved to another place is seen.
+template <typename T, typename Id>
+void EmuGrowing(TEmuStateWriter& out, const QList<T>& items, Id identity)
+{
+    const QList<T>* list = &items;
+    out.data.i64(items.size());
+    out.lists.push_back({items.size(), [list, identity](qsizetype i) { return quint64(identity((*list)[i])); },
+        [list](qsizetype i) {
+            return EmuEncode([&](TEmuBytesOut& bytes) {
+                bytes.i64(i);
+                TEmuFieldsOut(bytes).item((*list)[i]);
+            });
+        }});
+}
+
+// False when the rows are not the list the record names: a row missing, extra or out of place,
+// or one that fails decoding.
+template <typename T>
+bool EmuGrowing(TEmuStateReader& in, QList<T>& items)
+{
+    items.clear();
+    const qint64 count = in.data.i64();
+    TEmuStateReader::TRows rows;
+    if (!in.data.ok() || !in.nextList(rows) || count != rows.size())
+        return false;
+    items.reserve(rows.size());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        T value{};
+        if (rows[i].first != i
+            || !EmuDecode(rows[i].second, [&](TEmuBytesIn& bytes) {
+                   TEmuFieldsIn io(bytes);
+                   qint64 index = -1;
+                   io.item(index);
+                   io.item(value);
+                   return index == i;
+               }))
+            return false;
+        items.append(std::move(value));
+    }
+    return true;
+}
+
+// A record that is its fields and nothing more, written and read.
+template <typename S>
+void EmuSavePlain(const TEmuFamilyState& state, TEmuStateWriter& out)
+{
+    TEmuFieldsOut(out.data).item(static_cast<const S&>(state));
+}
+
+template <typename S>
+bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
+{
+    TEmuFieldsIn(in.data).item(static_cast<S&>(state));
+    return in.data.ok();
+}
+
+// A new state of the family, or a copy of the one in use.
+template <typename S>
+std::unique_ptr<TEmuFamilyState> EmuMakeState(TEmuDevice& device, const TEmuFamilyState* like)
+{
+    if constexpr (std::is_copy_constructible_v<S>) {
+        if (like)
+            return std::make_unique<S>(static_cast<const S&>(*like));
+    }
+    if constexpr (std::is_constructible_v<S, TEmuDevice&>)
+        return std::make_unique<S>(device);
+    else
+        return std::make_unique<S>(device.config());
+}
+
+template <typename S>
+void EmuAssignState(TEmuFamilyState& to, TEmuFamilyState&& from)
+{
+    static_cast<S&>(to) = std::move(static_cast<S&>(from));
+}
+
+// Registers the record of the family's state `S` under `family`, its name in the store (a
+// name or a type registered twice is a programming error). Call it from the family's
+// RegisterEmuXxx, beside its methods; the order of registration does not matter.
+template <typename S>
+void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
+    void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &EmuSavePlain<S>,
+    bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &EmuLoadPlain<S>)
+{
+    table.addStateCodec({family, &typeid(S), save, load, &EmuMakeState<S>, &EmuAssignState<S>});
+}
+
+// ---- Parts of records shared by several families (owned by the configuration) ----
+
+template <typename Io> void Fields(Io& io, TEmuEndpoint& x) { io & x.host & x.port; }
+template <typename Io> void Fields(Io& io, TEmuFontMetrics& x) { io & x.printWidth & x.charWidth & x.charHeight; }
