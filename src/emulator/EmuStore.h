@@ -164,6 +164,9 @@ public:
 private:
     enum class TCondition { Open, Unavailable, Damaged, Gone };
     explicit TEmuStore(QString fileName);
+    // Steps a statement of at most one document row: found (and read into `row` when given),
+    // missing, or failed.
+    TRead readRow(sqlite3_stmt* stmt, TDocumentRow* row);
     using TValue = std::variant<QString, QByteArray, qint64>;
     sqlite3_stmt* statement(const char* sql);
     // The statement with its parameters bound in order (texts, blobs and numbers).

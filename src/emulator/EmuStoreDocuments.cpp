@@ -23,16 +23,15 @@ TEmuStore::TDocumentRow RowOf(sqlite3_stmt* stmt)
 
 } // namespace
 
-TEmuStore::TRead TEmuStore::document(const QString& device, qint64 number, TDocumentRow& row)
+TEmuStore::TRead TEmuStore::readRow(sqlite3_stmt* stmt, TDocumentRow* row)
 {
-    std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number});
     if (!stmt)
         return TRead::Failed;
     const int rc = sqlite3_step(stmt);
     TRead read = TRead::Missing;
     if (rc == SQLITE_ROW) {
-        row = RowOf(stmt);
+        if (row)
+            *row = RowOf(stmt);
         read = TRead::Found;
     } else if (rc != SQLITE_DONE) {
         fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
@@ -40,6 +39,13 @@ TEmuStore::TRead TEmuStore::document(const QString& device, qint64 number, TDocu
     }
     sqlite3_reset(stmt);
     return read;
+}
+
+TEmuStore::TRead TEmuStore::document(const QString& device, qint64 number, TDocumentRow& row)
+{
+    std::lock_guard guard(FLock);
+    sqlite3_stmt* stmt = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number});
+    return readRow(stmt, &row);
 }
 
 TEmuStore::TRead TEmuStore::nextDocumentInSession(const QString& device, qint64 session, qint64 from, qint64 to, TDocumentRow& row)
@@ -48,35 +54,14 @@ TEmuStore::TRead TEmuStore::nextDocumentInSession(const QString& device, qint64 
     sqlite3_stmt* stmt = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND session=?2"
                                " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
         {device, session, from, to});
-    if (!stmt)
-        return TRead::Failed;
-    const int rc = sqlite3_step(stmt);
-    TRead read = TRead::Missing;
-    if (rc == SQLITE_ROW) {
-        row = RowOf(stmt);
-        read = TRead::Found;
-    } else if (rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
-        read = TRead::Failed;
-    }
-    sqlite3_reset(stmt);
-    return read;
+    return readRow(stmt, &row);
 }
 
 TEmuStore::TRead TEmuStore::hasDocument(const QString& device, qint64 number)
 {
     std::lock_guard guard(FLock);
     sqlite3_stmt* stmt = query("SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number});
-    if (!stmt)
-        return TRead::Failed;
-    const int rc = sqlite3_step(stmt);
-    TRead read = rc == SQLITE_ROW ? TRead::Found : TRead::Missing;
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
-        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
-        read = TRead::Failed;
-    }
-    sqlite3_reset(stmt);
-    return read;
+    return readRow(stmt, nullptr);
 }
 
 bool TEmuStore::addDocument(const QString& device, qint64 number, qint64 session, bool ticket, const QByteArray& data)

@@ -54,20 +54,26 @@ void RegisterFN(TFendrix& driver)
     ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
 }
 
+// The inputs of one sale line of a receipt.
+void SetSaleItem(TFendrix& driver, qint64 priceInKopecks)
+{
+    driver.setCheckType(1);
+    driver.setPrice(Currency::fromRaw(priceInKopecks * 100));
+    driver.setQuantity(1);
+    driver.setTax1(1);
+    driver.setDepartment(2);
+    driver.setPaymentTypeSign(4);
+    driver.setPaymentItemSign(1);
+    driver.setSumm1Enabled(false);
+    driver.setStringForPrinting(QStringLiteral("Товар"));
+}
+
 void SellReceipt(TFendrix& driver, const QList<qint64>& pricesInKopecks, int tag1008 = 0)
 {
     driver.setCheckType(0);
     ASSERT_EQ(driver.OpenCheck(), 0);
     for (qint64 price : pricesInKopecks) {
-        driver.setCheckType(1);
-        driver.setPrice(Currency::fromRaw(price * 100));
-        driver.setQuantity(1);
-        driver.setTax1(1);
-        driver.setDepartment(2);
-        driver.setPaymentTypeSign(4);
-        driver.setPaymentItemSign(1);
-        driver.setSumm1Enabled(false);
-        driver.setStringForPrinting(QStringLiteral("Товар"));
+        SetSaleItem(driver, price);
         ASSERT_EQ(driver.FNOperation(), 0);
     }
     if (tag1008) {
@@ -99,15 +105,7 @@ int SellReceiptIfYouCan(TFendrix& driver, const QList<qint64>& pricesInKopecks)
             return code;
     }
     for (qint64 price : pricesInKopecks) {
-        driver.setCheckType(1);
-        driver.setPrice(Currency::fromRaw(price * 100));
-        driver.setQuantity(1);
-        driver.setTax1(1);
-        driver.setDepartment(2);
-        driver.setPaymentTypeSign(4);
-        driver.setPaymentItemSign(1);
-        driver.setSumm1Enabled(false);
-        driver.setStringForPrinting(QStringLiteral("Товар"));
+        SetSaleItem(driver, price);
         if (const int code = driver.FNOperation(); code != 0)
             return refused(code);
     }
