@@ -27,8 +27,10 @@ public:
     void u8(quint8 v) { FBytes.append(char(v)); }
     void i64(qint64 v)
     {
+        char bytes[8];
         for (int n = 0; n < 8; ++n)
-            FBytes.append(char(quint64(v) >> (8 * n) & 0xFF));
+            bytes[n] = char(quint64(v) >> (8 * n) & 0xFF);
+        FBytes.append(bytes, 8);
     }
     void raw(const char* data, qsizetype size) { FBytes.append(data, size); }
     void bytes(const QByteArray& v)
