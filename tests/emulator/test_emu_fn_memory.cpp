@@ -65,6 +65,13 @@ int Find(TFendrix& driver, int number)
 }
 
 // Runs SQL on the store file with a connection of its own.
+// The store files of a folder that were put aside as damaged (their logs not counted).
+QStringList FilesPutAside(const QString& folder)
+{
+    return QDir(folder).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+        .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+}
+
 void Sql(const QString& file, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -404,8 +411,7 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
             // register answers from then on.
             driver.FNGetStatus();
             EXPECT_EQ(driver.FNGetStatus(), 0);
-            const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
-                                          .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+            const QStringList aside = FilesPutAside(folder.path());
             ASSERT_EQ(aside.size(), 1);
             QFile kept(folder.filePath(aside.first()));
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
@@ -545,8 +551,7 @@ TEST(EmuFNMemory, ANumberThatIsTakenIsRefusedNeverOverwritten)
     EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::MemoryFailed);
     EXPECT_TRUE(driver.ResultCodeDescription().startsWith(QStringLiteral("Не удалось сохранить память ККТ")))
         << driver.ResultCodeDescription().toStdString();
-    const QStringList aside = QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
-                                  .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+    const QStringList aside = FilesPutAside(folder.path());
     ASSERT_EQ(aside.size(), 1);
     const QString kept = folder.filePath(aside.first());
     EXPECT_EQ(SqlNumbers(kept, "SELECT length(data) FROM documents WHERE number=14"), before);
