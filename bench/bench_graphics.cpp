@@ -3,7 +3,7 @@
 #include "BenchMain.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuPaper.h"
 #include "pages/printing/fmuPrintImage.h"

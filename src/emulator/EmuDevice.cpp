@@ -1,6 +1,6 @@
 #include "EmuDevice.h"
 
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
 
 #include <algorithm>

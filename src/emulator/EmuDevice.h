@@ -4,7 +4,7 @@
 // memory are loaded from the world's store when first used and written back at the end of
 // each call that changed them.
 #include "emulator/EmuConfig.h"
-#include "emulator/EmuStates.h"
+#include "emulator/EmuStateHolder.h"
 
 #include <QByteArray>
 #include <map>

@@ -12,7 +12,7 @@
 //     hooks, TCP endpoints, contributors to other families' answers (addContributor:
 //     its part of GetECRStatus, of ResetECR ...), and what a driver object learns when it
 //     connects (addConnectHook);
-//   - its saved fields (Fields, Valid, EmuAddStateCodec: EmuStateFields.h), next to its state,
+//   - its saved fields (Fields, Valid, EmuAddStateCodec: EmuRecordFields.h), next to its state,
 //     the codec registered in RegisterEmuXxx with its methods;
 //   - small functions for tests to read and seed its state;
 // then add one line X(Xxx) to EMU_FAMILIES below. Registration is explicit on purpose:

@@ -3,7 +3,7 @@
 // (register, driver or dialog) and command code; live properties and write hooks; dynamic
 // TCP endpoints. Families fill it through the registration list in EmuMethods.cpp.
 #include "emulator/EmuConfig.h"
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuRecordBytes.h"
 #include "driver/FendrixMembers.h"
 
 #include <functional>
@@ -59,7 +59,7 @@ public:
     // A raw command: `code` is the command byte, or 0xFE00 | second byte for the FE-prefixed
     // (and 0xFF00 | second byte for the FF-prefixed) commands.
     void addRawCommand(int code, TEmuRawHandler handler);
-    // The codec of a family's state record (EmuAddStateCodec, EmuStateFields.h); a family name
+    // The codec of a family's state record (EmuAddStateCodec, EmuRecordFields.h); a family name
     // or a record type registered twice is a programming error.
     void addStateCodec(TEmuStateCodec codec);
     const std::vector<TEmuStateCodec>& stateCodecs() const { return FCodecs; }

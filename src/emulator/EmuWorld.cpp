@@ -1,7 +1,7 @@
 #include "EmuWorld.h"
 
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"

@@ -4,7 +4,7 @@
 // with TReportLines (common/ReportLines.h).
 #include "common/text/ReportLines.h"
 #include "common/platform/TextFile.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>

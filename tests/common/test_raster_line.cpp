@@ -1,5 +1,5 @@
 // Raster lines from images and the two monochrome filters.
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 
 #include <QBuffer>
 #include <QRandomGenerator>

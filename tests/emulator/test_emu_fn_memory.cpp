@@ -4,7 +4,7 @@
 // same archive in memory.
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"

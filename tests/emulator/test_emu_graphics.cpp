@@ -1,7 +1,7 @@
 // The graphics family (buffers, buffer printing, lines, images) and the barcode family
 // (lenient drawing, substitutes, 2D blocks) of the emulated register.
 #include "common/numbers/Hex.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"

@@ -13,7 +13,7 @@
 #include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/settings/Language.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "pages/fiscal/fmuFNOperation2.h"

@@ -13,7 +13,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuAnnouncer.h"
 #include "emulator/EmuTesting.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include <QLabel>
 #include <QClipboard>

@@ -1,6 +1,6 @@
 #include "wizard/registration/RegParams.h"
 #include "wizard/registration/Slip.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
 

@@ -1,7 +1,7 @@
 #include "FormBuilder.h"
 #include "common/settings/ControlParams.h"
 #include "RadioGroup.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>

@@ -3,10 +3,10 @@
 
 #include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuGraphics.h"
 #include "emulator/families/emuPaper.h"
 
@@ -624,7 +624,7 @@ int PrinterSymbology(int code)
 
 } // namespace EmuBarcodes
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuBarcodesState& x) { io & x.blocks; }
 

@@ -5,7 +5,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
@@ -188,7 +188,7 @@ TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfa
     return device.state<TEmuConnectionState>().exchange.value(interfaceCode);
 }
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuExchangeParams& x) { io & x.baudRate & x.timeout & x.tcpPort; }
 

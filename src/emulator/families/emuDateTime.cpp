@@ -3,7 +3,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 
 using enum TFendrixMember;
@@ -65,7 +65,7 @@ void Set(TEmuDevice& device, const QDateTime& time)
 
 } // namespace EmuDateTime
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuDateTimeState& x) { io & x.offsetMs & x.pendingDate; }
 

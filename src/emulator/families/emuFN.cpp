@@ -2,7 +2,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuDateTime.h"
@@ -882,7 +882,7 @@ void SetWarningFlags(TEmuDevice& device, int flags) { WithState(device, [&](TEmu
 
 } // namespace EmuFN
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuFNRegistration& x)
 {

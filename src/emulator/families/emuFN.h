@@ -268,7 +268,7 @@ void SetWarningFlags(TEmuDevice& device, int flags);
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
 bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document);
 
-// Saved fields of the parts the receipts keep too (EmuStateFields.h).
+// Saved fields of the parts the receipts keep too (EmuRecordFields.h).
 template <typename Io> void Fields(Io& io, TEmuFNTag& x) { io & x.number & x.type & x.value; }
 template <typename Io> void Fields(Io& io, TEmuFNItem& x)
 {

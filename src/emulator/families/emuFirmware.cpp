@@ -5,7 +5,7 @@
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 
 #include <QFileInfo>
@@ -139,7 +139,7 @@ TEmuSDFile SDFile(TEmuDevice& device, int type)
 
 } // namespace EmuFirmware
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuSDFile& x) { io & x.type & x.blocks & x.data & x.complete; }
 

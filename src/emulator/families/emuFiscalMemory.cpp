@@ -3,7 +3,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuFN.h"
 
 using enum TFendrixMember;
@@ -95,7 +95,7 @@ int FlagsEx(TEmuDevice& device)
 
 } // namespace EmuFiscalMemory
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuFiscalMemoryState& x)
 {

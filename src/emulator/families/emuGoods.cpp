@@ -6,7 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 
 #include <algorithm>
 
@@ -152,7 +152,7 @@ void SetWare(TEmuDevice& device, int wareCode, const TEmuWare& ware)
 
 } // namespace EmuGoods
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuWare& x) { io & x.name & x.price & x.department & x.taxes & x.registers; }
 

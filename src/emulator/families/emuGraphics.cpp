@@ -2,10 +2,10 @@
 #include "emulator/families/emuGraphics.h"
 
 #include "common/numbers/Hex.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuModelParams.h"
 #include "emulator/families/emuPaper.h"
 
@@ -323,7 +323,7 @@ QByteArray ScaleRaster(const QByteArray& rows, int bytesPerRow, int horizontal, 
 
 } // namespace EmuGraphics
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuGraphicsState& x) { io & x.basic & x.extended & x.buffer512; }
 

@@ -6,7 +6,7 @@
 #include "common/text/gs1_parser.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuNotifications.h"
 
 using enum TFendrixMember;
@@ -136,7 +136,7 @@ int DoClearBuffer(TEmuCall& call)
 
 } // namespace
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuMarkingOutcome& x)
 {

@@ -4,7 +4,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 
 using enum TFendrixMember;
 
@@ -207,7 +207,7 @@ bool IsIntParam(int number)
 
 } // namespace EmuModelParams
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuModelParamsState& x) { io & x.values; }
 

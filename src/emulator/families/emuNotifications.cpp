@@ -5,7 +5,7 @@
 #include "common/numbers/Crc16.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuDateTime.h"
 
 using enum TFendrixMember;
@@ -99,7 +99,7 @@ int Count(TEmuDevice& device)
 
 } // namespace EmuNotifications
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuNotification& x) { io & x.number & x.data & x.created; }
 

@@ -2,7 +2,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
@@ -159,7 +159,7 @@ void Deliver(TEmuDevice& device, int count)
 
 } // namespace EmuOFD
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuOFDState& x)
 {

@@ -6,7 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuModelParams.h"
 
 #include <QFile>
@@ -727,7 +727,7 @@ bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
 
 } // namespace EmuPaper
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuPaperItem& x)
 {

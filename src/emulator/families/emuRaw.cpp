@@ -6,7 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuPaper.h"
 
 using enum TFendrixMember;
@@ -133,7 +133,7 @@ QString BoardVersion()
 
 } // namespace EmuRaw
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuRawState& x) { io & x.lastDocumentDate & x.ethernet100 & x.dfuRequests; }
 

@@ -5,7 +5,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuGoods.h"
 #include "emulator/families/emuPaper.h"
@@ -1034,7 +1034,7 @@ void ClearSession(TEmuDevice& device)
 
 } // namespace EmuReceipts
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuReceiptItem& x) { io & x.item & x.department & x.storno; }
 

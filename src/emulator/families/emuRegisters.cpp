@@ -6,7 +6,7 @@
 
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 
 #include <QStringList>
@@ -359,7 +359,7 @@ int NonClearableCashRegister(int type)
 
 } // namespace EmuRegisters
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuRegistersState& x)
 {

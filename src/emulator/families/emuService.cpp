@@ -5,7 +5,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRegisters.h"
@@ -117,7 +117,7 @@ QByteArray AuthKey(TEmuDevice& device)
 
 } // namespace EmuService
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuServiceState& x) { io & x.authKey & x.resets; }
 

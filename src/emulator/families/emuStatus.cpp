@@ -5,7 +5,7 @@
 #include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuModelParams.h"
@@ -245,7 +245,7 @@ QString AdvancedModeDescription(int mode)
 
 } // namespace EmuStatus
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuStatusState& x) { io & x.pointPosition & x.drawerOpen & x.lidOpen & x.previousMode; }
 

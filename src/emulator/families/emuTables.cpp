@@ -8,7 +8,7 @@
 #include "common/platform/TextFile.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuUi.h"
 
 #include <QFile>
@@ -748,7 +748,7 @@ void ApplyNetwork(TEmuDevice& device)
 
 } // namespace EmuTables
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuField& x)
 {

@@ -6,7 +6,7 @@
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuFiscalMemory.h"
@@ -325,7 +325,7 @@ void SetSessions(TEmuDevice& device, const QList<TEmuSessionRecord>& sessions)
 
 } // namespace EmuTaxOfficer
 
-// ---- Saved fields (EmuStateFields.h) ----
+// ---- Saved fields (EmuRecordFields.h) ----
 
 template <typename Io> void Fields(Io& io, TEmuFiscalizationRecord& x)
 {

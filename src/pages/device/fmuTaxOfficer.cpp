@@ -6,7 +6,7 @@
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>

@@ -3,7 +3,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 #include "pages/device/fmuTaxOfficer.h"
 

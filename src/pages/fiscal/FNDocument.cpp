@@ -3,7 +3,7 @@
 
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Fendrix.h"
 #include "shell/FNVocabulary.h"
 

@@ -10,7 +10,7 @@
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QLineEdit>

@@ -7,7 +7,7 @@
 #include "common/numbers/IntText.h"
 #include "common/platform/NotifyThread.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
 #include "shell/ReportMemo.h"

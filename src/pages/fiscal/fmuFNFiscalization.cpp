@@ -11,7 +11,7 @@
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QAbstractItemView>

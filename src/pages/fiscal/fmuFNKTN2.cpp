@@ -8,7 +8,7 @@
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "common/text/gs1_parser.h"
 #include "driver/Driver.h"
 #include "driver/FendrixMembers.h"

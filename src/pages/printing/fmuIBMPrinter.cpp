@@ -2,7 +2,7 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "common/text/Texts.h"
 #include "driver/Driver.h"
 

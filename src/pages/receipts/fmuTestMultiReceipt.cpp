@@ -7,7 +7,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/platform/Now.h"
 #include "common/text/Texts.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Driver.h"
 #include "common/numbers/NumberTexts.h"
 

@@ -3,7 +3,7 @@
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/RegParams.h"
 #include "common/numbers/Bits.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "common/text/ReasonCodes.h"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "common/platform/Now.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "driver/Fendrix.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"

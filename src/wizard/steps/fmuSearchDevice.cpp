@@ -1,7 +1,7 @@
 #include "fmuSearchDevice.h"
 
 #include "common/widgets/FormBuilder.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
 

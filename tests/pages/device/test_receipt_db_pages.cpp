@@ -2,7 +2,7 @@
 // printing one document, and walking a session's documents with the stop button.
 #include "DevicePageFixture.h"
 
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/families/emuFN.h"
 #include "pages/device/fmuDB.h"
 #include "pages/device/fmuDBSession.h"

@@ -3,7 +3,7 @@
 // with the fiscal storage and the non-clearable sums.
 #include "DevicePageFixture.h"
 
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuRegisters.h"
 #include "pages/device/fmuCashTotalizer.h"

@@ -4,7 +4,7 @@
 #include "DevicePageFixture.h"
 
 #include "common/settings/ControlParams.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/families/emuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer.h"
 #include "pages/device/fmuTaxOfficer2.h"

@@ -6,7 +6,7 @@
 #include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuSelectFNDocumentRange.h"
 #include "common/numbers/Hex.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/EmuWorld.h"

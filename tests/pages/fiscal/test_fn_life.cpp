@@ -8,7 +8,7 @@
 #include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include "common/text/CodePage.h"

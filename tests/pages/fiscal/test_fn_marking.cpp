@@ -8,7 +8,7 @@
 #include "emulator/families/emuMarking.h"
 #include "emulator/families/emuNotifications.h"
 #include "emulator/families/emuOFD.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include "common/numbers/Hex.h"
 

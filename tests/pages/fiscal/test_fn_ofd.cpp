@@ -5,7 +5,7 @@
 
 #include "pages/fiscal/fmuFNOFD.h"
 #include "common/numbers/Hex.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuModelParams.h"

@@ -2,7 +2,7 @@
 #include "ReceiptPageFixture.h"
 
 #include "emulator/families/emuPaper.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "pages/fiscal/fmuFNData.h"
 #include "emulator/families/emuRegisters.h"
 

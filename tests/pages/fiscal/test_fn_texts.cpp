@@ -4,7 +4,7 @@
 
 #include "common/text/ReportLines.h"
 #include "shell/FNVocabulary.h"
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include "QtPrinters.h"
 

@@ -3,7 +3,7 @@
 #include "pages/printing/fmuIBMPrinter.h"
 #include "pages/printing/fmuPresenter.h"
 
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"

@@ -3,7 +3,7 @@
 #include "GraphicsPageFixture.h"
 
 #include "common/numbers/Hex.h"
-#include "common/numbers/RasterLine.h"
+#include "common/graphics/RasterLine.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuGraphics.h"
 #include "pages/printing/fmuPrintImage.h"

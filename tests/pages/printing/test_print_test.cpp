@@ -2,7 +2,7 @@
 // lock), its statistics, the print speed and the font test.
 #include "PrintPageFixture.h"
 
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 #include "pages/printing/fmuPrintTest.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // session with the key update lines, and the settlement-state report.
 #include "ReceiptsFixture.h"
 
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuReports.h"

@@ -1,4 +1,4 @@
-#include "common/numbers/ValueTexts.h"
+#include "common/text/ValueTexts.h"
 
 #include <QLocale>
 

@@ -11,7 +11,7 @@
 // The family name is the record's name in the store: never change it. A record whose layout
 // changes changes what the store holds: raise TEmuStore::Layout with it.
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuStateCodec.h"
+#include "emulator/EmuRecordBytes.h"
 
 #include <QDate>
 #include <QDateTime>
@@ -222,7 +222,7 @@ public:
             v = T(n);
             // The number fits the field (an enumeration is checked against its values by the
             // record's own check).
-            using U = std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+            using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
             if constexpr (std::is_same_v<U, bool>)
                 s.check(n == 0 || n == 1);
             else if constexpr (std::is_same_v<U, quint64>)

@@ -1,11 +1,11 @@
 // The records kept for the whole device rather than for one family: the configuration, with
-// the parts it shares with the families (EmuStateFields.h); and the lookup of every family's
+// the parts it shares with the families (EmuRecordFields.h); and the lookup of every family's
 // codec, which each family registers beside its methods (EmuAddStateCodec in RegisterEmuXxx).
 //
 // Not kept: the paper printed in this program, its print buffer, its line and beep counters
 // and the presenter that takes it (each program shows its own paper), the read cursors of the archive, the TLV reader and
 // the dumps, and the test knobs of the dumps.
-#include "emulator/EmuStateFields.h"
+#include "emulator/EmuRecordFields.h"
 
 template <typename Io> void Fields(Io& io, TEmuDeviceConfig& x)
 {
