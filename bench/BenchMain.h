@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 inline int RunWidgetBenchmarks(int argc, char** argv)

@@ -4,9 +4,9 @@
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
 
-#include <benchmark/benchmark.h>
-
 #include <QCoreApplication>
+
+#include <benchmark/benchmark.h>
 
 namespace {
 

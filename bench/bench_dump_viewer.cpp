@@ -5,8 +5,8 @@
 
 #include <QApplication>
 #include <QFile>
-#include <benchmark/benchmark.h>
 
+#include <benchmark/benchmark.h>
 #include <unistd.h>
 
 namespace {
@@ -44,7 +44,7 @@ void BM_OpenFourMegabyteDump(benchmark::State& state)
         state.ResumeTiming();
         {
             TfmDump viewer;
-            viewer.SetDump(dump, TDeviceRec{7, QStringLiteral("Оперативная память")});
+            viewer.SetDump(dump, TDeviceRec {7, QStringLiteral("Оперативная память")});
             viewer.show();
             viewer.repaint();
             QCoreApplication::processEvents();
@@ -60,7 +60,4 @@ BENCHMARK(BM_OpenFourMegabyteDump)->Unit(benchmark::kMillisecond)->Iterations(3)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return RunWidgetBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -1,11 +1,10 @@
 // Decoding a found fiscal document into report lines, and finding one in the emulated archive
 // and decoding it through the driver.
-#include "pages/fiscal/FNDocument.h"
-
 #include "common/text/ReportLines.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuTesting.h"
+#include "pages/fiscal/FNDocument.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,6 @@
 // A 576×1200 image through each load method of the page "Изображение", then printed: rows
 // loaded per second; and the raster lines of the image alone.
 #include "BenchMain.h"
-
 #include "common/errors/Dialogs.h"
 #include "common/graphics/RasterLine.h"
 #include "emulator/EmuWorld.h"
@@ -36,10 +35,7 @@ QImage Picture()
     return image;
 }
 
-void Click(TfmPrintImage& page, const char* name)
-{
-    page.findChild<QPushButton*>(QString::fromLatin1(name))->click();
-}
+void Click(TfmPrintImage& page, const char* name) { page.findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 
 // Loads with one button and prints with another; `rows` rows go per load.
 void LoadAndPrint(benchmark::State& state, const char* load, const char* print, int bufferType, int rows)
@@ -64,20 +60,14 @@ void LoadAndPrint(benchmark::State& state, const char* load, const char* print, 
 
 void BM_LoadLineByLine(benchmark::State& state)
 {
-    LoadAndPrint(state, "btnLoadImage", "btnDraw", 0, 200);   // the basic buffer takes 200 rows
+    LoadAndPrint(state, "btnLoadImage", "btnDraw", 0, 200); // the basic buffer takes 200 rows
 }
 BENCHMARK(BM_LoadLineByLine)->Unit(benchmark::kMillisecond);
 
-void BM_LoadExtendedBlocks(benchmark::State& state)
-{
-    LoadAndPrint(state, "btnLoadImageEx", "btnDrawEx", 0, 1200);
-}
+void BM_LoadExtendedBlocks(benchmark::State& state) { LoadAndPrint(state, "btnLoadImageEx", "btnDrawEx", 0, 1200); }
 BENCHMARK(BM_LoadExtendedBlocks)->Unit(benchmark::kMillisecond);
 
-void BM_LoadOneCommand(benchmark::State& state)
-{
-    LoadAndPrint(state, "btnWideLoad", "btnDrawEx", 0, 1200);
-}
+void BM_LoadOneCommand(benchmark::State& state) { LoadAndPrint(state, "btnWideLoad", "btnDrawEx", 0, 1200); }
 BENCHMARK(BM_LoadOneCommand)->Unit(benchmark::kMillisecond);
 
 void BM_LoadGraphics512(benchmark::State& state)
@@ -100,14 +90,11 @@ void BM_GetLineData(benchmark::State& state)
     for (auto _ : state)
         for (int y = 0; y < image.height(); ++y)
             benchmark::DoNotOptimize(GetLineData(image, y, 1, false));
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations()) * image.height(),
-        benchmark::Counter::kIsRate);
+    state.counters["lines/s"]
+        = benchmark::Counter(double(state.iterations()) * image.height(), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_GetLineData);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return RunWidgetBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

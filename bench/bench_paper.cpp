@@ -8,19 +8,19 @@
 // BM_PrintLine prints lines one by one on paper that already holds a full roll: lines per second
 // (the cost of keeping the paper's tail bounded).
 #include "BenchMain.h"
-
 #include "emulator/EmuWorld.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/families/emuPaper.h"
 
 #include <QElapsedTimer>
+
 #include <sys/resource.h>
 
 namespace {
 
 double PeakMemoryMB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
@@ -89,7 +89,4 @@ BENCHMARK(BM_PrintLine);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return RunWidgetBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -22,6 +22,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
+
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -33,7 +34,7 @@ namespace {
 
 // ---- A VFS that counts the bytes SQLite writes (database, log and journal together) ---------
 
-std::atomic<qint64> WrittenBytes{0};
+std::atomic<qint64> WrittenBytes {0};
 sqlite3_vfs* RealVfs = nullptr;
 
 struct TCountingFile {
@@ -63,21 +64,30 @@ int CountingFileSize(sqlite3_file* f, sqlite3_int64* size) { return Real(f)->pMe
 int CountingLock(sqlite3_file* f, int level) { return Real(f)->pMethods->xLock(Real(f), level); }
 int CountingUnlock(sqlite3_file* f, int level) { return Real(f)->pMethods->xUnlock(Real(f), level); }
 int CountingCheckReservedLock(sqlite3_file* f, int* out) { return Real(f)->pMethods->xCheckReservedLock(Real(f), out); }
-int CountingFileControl(sqlite3_file* f, int op, void* arg) { return Real(f)->pMethods->xFileControl(Real(f), op, arg); }
+int CountingFileControl(sqlite3_file* f, int op, void* arg)
+{
+    return Real(f)->pMethods->xFileControl(Real(f), op, arg);
+}
 int CountingSectorSize(sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); }
 int CountingDeviceCharacteristics(sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); }
 int CountingShmMap(sqlite3_file* f, int region, int size, int extend, void volatile** out)
 {
     return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
 }
-int CountingShmLock(sqlite3_file* f, int offset, int n, int flags) { return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags); }
+int CountingShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    return Real(f)->pMethods->xShmLock(Real(f), offset, n, flags);
+}
 void CountingShmBarrier(sqlite3_file* f) { Real(f)->pMethods->xShmBarrier(Real(f)); }
 int CountingShmUnmap(sqlite3_file* f, int deleteFlag) { return Real(f)->pMethods->xShmUnmap(Real(f), deleteFlag); }
 int CountingFetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
 {
     return Real(f)->pMethods->xFetch(Real(f), offset, amount, out);
 }
-int CountingUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page) { return Real(f)->pMethods->xUnfetch(Real(f), offset, page); }
+int CountingUnfetch(sqlite3_file* f, sqlite3_int64 offset, void* page)
+{
+    return Real(f)->pMethods->xUnfetch(Real(f), offset, page);
+}
 
 const sqlite3_io_methods CountingMethods = {3, CountingClose, CountingRead, CountingWrite, CountingTruncate,
     CountingSync, CountingFileSize, CountingLock, CountingUnlock, CountingCheckReservedLock, CountingFileControl,
@@ -227,7 +237,13 @@ static void BM_FNReceipts(benchmark::State& state)
     state.counters["bytes/receipt"] = double(WrittenBytes - written) / receipts;
     ResetEmuWorld();
 }
-BENCHMARK(BM_FNReceipts)->ArgName("documents")->Arg(1000)->Arg(100000)->Iterations(500)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FNReceipts)
+    ->ArgName("documents")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 static void BM_FindDocument(benchmark::State& state)
 {
@@ -300,7 +316,12 @@ static void BM_FirstCallOfANewProcess(benchmark::State& state)
     state.counters["of it open ms"] = openMs / double(state.iterations());
     state.counters["resident MB"] = mb / double(state.iterations());
 }
-BENCHMARK(BM_FirstCallOfANewProcess)->ArgName("documents")->Arg(100000)->Iterations(5)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstCallOfANewProcess)
+    ->ArgName("documents")
+    ->Arg(100000)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 static void BM_PlainSQLiteTransaction(benchmark::State& state)
 {
@@ -308,8 +329,10 @@ static void BM_PlainSQLiteTransaction(benchmark::State& state)
     const QString file = Folder().filePath(QStringLiteral("plain-%1.db").arg(++runs));
     sqlite3* db = nullptr;
     sqlite3_open(file.toUtf8().constData(), &db);
-    sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE t(id INTEGER PRIMARY KEY, data BLOB NOT NULL)", nullptr, nullptr, nullptr);
+    sqlite3_exec(db,
+        "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+        "CREATE TABLE t(id INTEGER PRIMARY KEY, data BLOB NOT NULL)",
+        nullptr, nullptr, nullptr);
     sqlite3_stmt* insert = nullptr;
     sqlite3_prepare_v2(db, "INSERT INTO t(data) VALUES(?1)", -1, &insert, nullptr);
     const QByteArray row(1024, 'x');

@@ -31,6 +31,7 @@
 #include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
+
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -44,7 +45,7 @@ const char* const ChildOption = "--startup-child=";
 
 double PeakMemoryMB()
 {
-    rusage usage{};
+    rusage usage {};
     getrusage(RUSAGE_SELF, &usage);
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
@@ -52,7 +53,7 @@ double PeakMemoryMB()
 // The system-wide monotonic clock in nanoseconds: the same in the parent and its children.
 qint64 MonotonicNs()
 {
-    timespec now{};
+    timespec now {};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
@@ -130,8 +131,7 @@ std::unique_ptr<QWidget> BareWindow()
 // Shows the window, closes it once it has been painted and `ready` is true, and prints, as
 // "<shown> <closed>", the monotonic time of the first paint and the nanoseconds from the close
 // to the end of `free` (which frees the forms).
-int RunChild(QApplication& app, QWidget* window, const std::function<bool()>& ready,
-    const std::function<void()>& free)
+int RunChild(QApplication& app, QWidget* window, const std::function<bool()>& ready, const std::function<void()>& free)
 {
     qint64 shown = 0;
     qint64 closing = 0;
@@ -162,7 +162,8 @@ int ChildMain(int argc, char** argv, const QByteArray& which)
     QApplication app(argc, argv);
     if (which == "bare") {
         std::unique_ptr<QWidget> window = BareWindow();
-        return RunChild(app, window.get(), [] { return true; }, [&window] { window.reset(); });
+        return RunChild(
+            app, window.get(), [] { return true; }, [&window] { window.reset(); });
     }
     PrepareZelvik({});
     std::optional<TZelvikForms> forms;
@@ -197,7 +198,7 @@ std::optional<TChildRun> StartChild(const char* which, QString& error)
         error = QStringLiteral("the %1 child reported nothing").arg(QLatin1String(which));
         return std::nullopt;
     }
-    return TChildRun{(fields[0].toLongLong() - started) / 1e6, fields[1].toLongLong() / 1e6};
+    return TChildRun {(fields[0].toLongLong() - started) / 1e6, fields[1].toLongLong() / 1e6};
 }
 
 void BM_StartToFirstWindow(benchmark::State& state)
@@ -285,7 +286,8 @@ void BM_GroupSwitch(benchmark::State& state)
                 timer.start();
                 early.ListBox->setCurrentRow(group); // makes the group's pages
                 TFirstPaint painted(ShownPage(early.Group(group)), nullptr);
-                earlyFirstGroups.push_back(WaitUntilPainted(painted) ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1);
+                earlyFirstGroups.push_back(
+                    WaitUntilPainted(painted) ? static_cast<double>(timer.nsecsElapsed()) / 1e6 : -1);
             }
             early.close();
         }
@@ -307,8 +309,8 @@ void BM_GroupSwitch(benchmark::State& state)
         for (int round = 0; round < 2; ++round) {
             for (int step = 1; step <= window.GroupCount(); ++step) {
                 const int group = step % window.GroupCount();
-                const double ms = TimeUntilPainted(ShownPage(window.Group(group)),
-                    [&] { window.ListBox->setCurrentRow(group); });
+                const double ms
+                    = TimeUntilPainted(ShownPage(window.Group(group)), [&] { window.ListBox->setCurrentRow(group); });
                 groups.push_back(ms);
                 if (round == 0 && group != 0)
                     firstGroups.push_back(ms);
@@ -319,8 +321,8 @@ void BM_GroupSwitch(benchmark::State& state)
             window.ListBox->setCurrentRow(group);
             TfmTabbedPage* tabbed = window.Group(group);
             for (int tab = 1; tab < tabbed->TabCount(); ++tab)
-                tabs.push_back(TimeUntilPainted(tabbed->SheetPage(tab),
-                    [&] { tabbed->PageControl()->setCurrentIndex(tab); }));
+                tabs.push_back(
+                    TimeUntilPainted(tabbed->SheetPage(tab), [&] { tabbed->PageControl()->setCurrentIndex(tab); }));
             QCoreApplication::processEvents();
         }
         window.close();

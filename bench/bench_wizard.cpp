@@ -1,13 +1,14 @@
 // Morantis: building its window with every step of the step table, the registration text
 // of a typical job, and the registration number and INN checks.
 #include "BenchMain.h"
+#include "wizard/fmuMain.h"
 #include "wizard/registration/Checks.h"
 #include "wizard/registration/RegParams.h"
 #include "wizard/registration/Slip.h"
-#include "wizard/fmuMain.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -58,7 +59,4 @@ BENCHMARK(BM_RegistrationNumberAndInnChecks);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    return RunWidgetBenchmarks(argc, argv);
-}
+int main(int argc, char** argv) { return RunWidgetBenchmarks(argc, argv); }

@@ -1,12 +1,13 @@
 #include "Driver.h"
-#include "ResultCodes.h"
 
+#include "ResultCodes.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
 
 #include <QLocale>
 #include <QThread>
+
 #include <mutex>
 
 namespace {
@@ -41,7 +42,7 @@ QStringList SplitLines(const QString& text)
 // Restores a property's value when the scope ends, however it ends.
 class TPasswordRestore {
 public:
-    explicit TPasswordRestore(TDriver& driver) : FDriver(driver), FSaved(driver.Password()) {}
+    explicit TPasswordRestore(TDriver& driver) : FDriver(driver), FSaved(driver.Password()) { }
     ~TPasswordRestore()
     {
         try {
@@ -73,7 +74,8 @@ TDriverRef Driver()
         } catch (const EBaseError& e) {
             throw EError(GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + e.message());
         } catch (const std::exception& e) {
-            throw EError(GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + QString::fromLocal8Bit(e.what()));
+            throw EError(
+                GetRes(QStringLiteral("Ошибка создания объекта драйвера: ")) + QString::fromLocal8Bit(e.what()));
         }
     }
     return GlobalDriver;
@@ -181,9 +183,9 @@ bool TDriver::ReadBoolParam(int ParamID)
     return value.toLongLong(&ok) == -1 && ok;
 }
 
-#define DRIVER_PARAM_DEFINE_Bool(Name, Id) \
+#define DRIVER_PARAM_DEFINE_Bool(Name, Id)                                                                             \
     bool TDriver::Name() { return ReadBoolParam(Id); }
-#define DRIVER_PARAM_DEFINE_Int(Name, Id) \
+#define DRIVER_PARAM_DEFINE_Int(Name, Id)                                                                              \
     int TDriver::Name() { return ReadIntParam(Id); }
 #define DRIVER_PARAM_DEFINE(Name, Id, Type) DRIVER_PARAM_DEFINE_##Type(Name, Id)
 DRIVER_MODEL_PARAMS(DRIVER_PARAM_DEFINE)
@@ -193,8 +195,7 @@ DRIVER_MODEL_PARAMS(DRIVER_PARAM_DEFINE)
 
 bool TDriver::IsModelType2()
 {
-    static constexpr int Models[] = {16, 19, 20, 21, 27, 28, 29, 30, 32, 33, 34, 35, 36, 38, 39,
-        40, 41, 42, 45, 46};
+    static constexpr int Models[] = {16, 19, 20, 21, 27, 28, 29, 30, 32, 33, 34, 35, 36, 38, 39, 40, 41, 42, 45, 46};
     const int model = GetModelID();
     return std::find(std::begin(Models), std::end(Models), model) != std::end(Models);
 }
@@ -258,20 +259,11 @@ void TDriver::SendSTLV(int ATag, TFendrixMember AMethod)
     Check(call(AMethod));
 }
 
-void TDriver::BeginSTLVTag(int ATag)
-{
-    SendSTLV(ATag, TFendrixMember::FNBeginSTLVTag);
-}
+void TDriver::BeginSTLVTag(int ATag) { SendSTLV(ATag, TFendrixMember::FNBeginSTLVTag); }
 
-void TDriver::SendSTLVTag(int ATag)
-{
-    SendSTLV(ATag, TFendrixMember::FNSendSTLVTag);
-}
+void TDriver::SendSTLVTag(int ATag) { SendSTLV(ATag, TFendrixMember::FNSendSTLVTag); }
 
-void TDriver::SendSTLVTagOperation(int ATag)
-{
-    SendSTLV(ATag, TFendrixMember::FNSendSTLVTagOperation);
-}
+void TDriver::SendSTLVTagOperation(int ATag) { SendSTLV(ATag, TFendrixMember::FNSendSTLVTagOperation); }
 
 // ---- Printing text ----
 

@@ -22,7 +22,7 @@ auto Guarded(Fn&& fn)
 
 } // namespace
 
-TFendrix::TFendrix() : FBackend(CreateFendrixBackend()) {}
+TFendrix::TFendrix() : FBackend(CreateFendrixBackend()) { }
 
 TFendrix::TFendrix(std::unique_ptr<IFendrixBackend> backend) : FBackend(std::move(backend))
 {

@@ -22,10 +22,10 @@ public:
     void set(TFendrixMember member, const QVariant& value);
     int call(TFendrixMember member);
 
-#define FENDRIX_PROPERTY(Name, Type)                                                           \
-    Fendrix##Type Name() const { return FendrixValue<Fendrix##Type>(get(TFendrixMember::Name)); } \
+#define FENDRIX_PROPERTY(Name, Type)                                                                                   \
+    Fendrix##Type Name() const { return FendrixValue<Fendrix##Type>(get(TFendrixMember::Name)); }                      \
     void set##Name(const Fendrix##Type& value) { set(TFendrixMember::Name, QVariant::fromValue(value)); }
-#define FENDRIX_METHOD(Name) \
+#define FENDRIX_METHOD(Name)                                                                                           \
     int Name() { return call(TFendrixMember::Name); }
 #include "driver/FendrixMembers.inc"
 #undef FENDRIX_PROPERTY

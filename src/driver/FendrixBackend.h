@@ -6,6 +6,7 @@
 
 #include <QList>
 #include <QString>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -27,8 +28,8 @@ public:
     virtual int invoke(TFendrixMember member) = 0;
     // The object's recursive lock: held across "set inputs, call, read outputs" so that
     // two threads sharing one object do not interleave their sequences.
-    virtual void lock() {}
-    virtual void unlock() {}
+    virtual void lock() { }
+    virtual void unlock() { }
     // The serial ports this backend offers besides the computer's, in the order listed.
     virtual QList<TFendrixSerialPort> serialPorts() const { return {}; }
 
@@ -37,7 +38,7 @@ private:
     // Threads waiting in TFendrixLock for the lock: a thread that lets the lock go lets them in
     // before it takes the lock again, so a worker that locks block after block cannot keep
     // the user-interface thread out.
-    std::atomic<int> FLockWaiters{0};
+    std::atomic<int> FLockWaiters {0};
 };
 
 using TFendrixBackendFactory = std::function<std::unique_ptr<IFendrixBackend>()>;

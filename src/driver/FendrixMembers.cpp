@@ -1,10 +1,11 @@
 #include "FendrixMembers.h"
 
 #include <QHash>
+
 #include <algorithm>
 #include <array>
-#include <limits>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -31,12 +32,18 @@ const QHash<QString, TFendrixMember>& NameIndex()
 bool IsNumber(const QVariant& value)
 {
     switch (value.typeId()) {
-    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
-    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::SChar:
-    case QMetaType::UChar: case QMetaType::Long: case QMetaType::ULong:
-        return true;
-    default:
-        return false;
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UChar:
+    case QMetaType::Long:
+    case QMetaType::ULong: return true;
+    default: return false;
     }
 }
 
@@ -81,8 +88,8 @@ Currency ToCurrency(const QVariant& value)
         return value.value<Currency>();
     if (value.typeId() == QMetaType::ULongLong) {
         const quint64 units = value.toULongLong();
-        return UnitsToCurrency(units > quint64(std::numeric_limits<qint64>::max())
-                                   ? std::numeric_limits<qint64>::max() : qint64(units));
+        return UnitsToCurrency(
+            units > quint64(std::numeric_limits<qint64>::max()) ? std::numeric_limits<qint64>::max() : qint64(units));
     }
     if (IsNumber(value))
         return UnitsToCurrency(value.toLongLong());
@@ -114,15 +121,9 @@ QDateTime ToDateTime(const QVariant& value)
 
 } // namespace
 
-const TFendrixMemberInfo& FendrixMemberInfo(TFendrixMember member)
-{
-    return Members[size_t(member)];
-}
+const TFendrixMemberInfo& FendrixMemberInfo(TFendrixMember member) { return Members[size_t(member)]; }
 
-QString FendrixMemberName(TFendrixMember member)
-{
-    return QString::fromLatin1(FendrixMemberInfo(member).name);
-}
+QString FendrixMemberName(TFendrixMember member) { return QString::fromLatin1(FendrixMemberInfo(member).name); }
 
 std::optional<TFendrixMember> FindFendrixMember(QStringView name)
 {
@@ -133,10 +134,7 @@ std::optional<TFendrixMember> FindFendrixMember(QStringView name)
     return *it;
 }
 
-QDateTime FendrixZeroDateTime()
-{
-    return QDateTime(QDate(1899, 12, 30), QTime(0, 0));
-}
+QDateTime FendrixZeroDateTime() { return QDateTime(QDate(1899, 12, 30), QTime(0, 0)); }
 
 QVariant FendrixDefaultValue(TFendrixType type)
 {
@@ -156,24 +154,17 @@ QVariant FendrixDefaultValue(TFendrixType type)
 QVariant FendrixNormalize(TFendrixType type, const QVariant& value)
 {
     switch (type) {
-    case TFendrixType::Int:
-        return value.typeId() == QMetaType::Int ? value : QVariant(ToInt32(value));
+    case TFendrixType::Int: return value.typeId() == QMetaType::Int ? value : QVariant(ToInt32(value));
     case TFendrixType::Bool:
         if (value.typeId() == QMetaType::Bool)
             return value;
         return QVariant(IsNumber(value) ? value.toLongLong() != 0 : value.toBool());
-    case TFendrixType::Currency:
-        return QVariant::fromValue(ToCurrency(value));
-    case TFendrixType::Double:
-        return value.typeId() == QMetaType::Double ? value : QVariant(value.toDouble());
-    case TFendrixType::String:
-        return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
-    case TFendrixType::DateTime:
-        return QVariant(ToDateTime(value));
-    case TFendrixType::Variant:
-        return value;
-    case TFendrixType::Bytes:
-        return value.typeId() == QMetaType::QByteArray ? value : QVariant(value.toByteArray());
+    case TFendrixType::Currency: return QVariant::fromValue(ToCurrency(value));
+    case TFendrixType::Double: return value.typeId() == QMetaType::Double ? value : QVariant(value.toDouble());
+    case TFendrixType::String: return value.typeId() == QMetaType::QString ? value : QVariant(value.toString());
+    case TFendrixType::DateTime: return QVariant(ToDateTime(value));
+    case TFendrixType::Variant: return value;
+    case TFendrixType::Bytes: return value.typeId() == QMetaType::QByteArray ? value : QVariant(value.toByteArray());
     }
     return value;
 }

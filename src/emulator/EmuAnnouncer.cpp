@@ -43,15 +43,9 @@ bool TEmuAnnouncer::sendRaw(const QByteArray& datagram)
     return FSocket.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), FPort) == datagram.size();
 }
 
-void TEmuAnnouncer::start(int intervalMs)
-{
-    FTimer.start(intervalMs);
-}
+void TEmuAnnouncer::start(int intervalMs) { FTimer.start(intervalMs); }
 
-void TEmuAnnouncer::stop()
-{
-    FTimer.stop();
-}
+void TEmuAnnouncer::stop() { FTimer.stop(); }
 
 TEmuAnnouncer& EmuAnnouncer()
 {

@@ -24,9 +24,8 @@ QByteArray CommandBytes(quint16 command)
 
 [[noreturn]] void WrongKind(TFendrixMember member, bool wantMethod)
 {
-    throw EError(wantMethod
-            ? QStringLiteral("Член драйвера %1 не является методом").arg(FendrixMemberName(member))
-            : QStringLiteral("Член драйвера %1 не является свойством").arg(FendrixMemberName(member)));
+    throw EError(wantMethod ? QStringLiteral("Член драйвера %1 не является методом").arg(FendrixMemberName(member))
+                            : QStringLiteral("Член драйвера %1 не является свойством").arg(FendrixMemberName(member)));
 }
 
 // The address a TCP connection goes to: "localhost" is 127.0.0.1.
@@ -46,10 +45,7 @@ std::unique_ptr<IFendrixBackend> CreateEmulatorBackend()
     return std::make_unique<TEmuBackend>();
 }
 
-TEmuBackend* EmuBackendOf(const TFendrix& driver)
-{
-    return dynamic_cast<TEmuBackend*>(&driver.backend());
-}
+TEmuBackend* EmuBackendOf(const TFendrix& driver) { return dynamic_cast<TEmuBackend*>(&driver.backend()); }
 
 int EmuObjectId(const TFendrix& driver)
 {
@@ -58,8 +54,8 @@ int EmuObjectId(const TFendrix& driver)
 }
 
 TEmuBackend::TEmuBackend(bool dialog)
-    : FWorld(EmuWorldPtr()), FId(FWorld->newObjectId()), FDialog(dialog),
-      FStore(size_t(FendrixMemberCount)), FWriteMarks(size_t(FendrixMemberCount), 0)
+    : FWorld(EmuWorldPtr()), FId(FWorld->newObjectId()), FDialog(dialog), FStore(size_t(FendrixMemberCount)),
+      FWriteMarks(size_t(FendrixMemberCount), 0)
 {
     for (int i = 0; i < FendrixMemberCount; ++i) {
         const auto& info = FendrixMemberInfo(TFendrixMember(i));
@@ -79,15 +75,16 @@ TEmuBackend::TEmuBackend(bool dialog)
     init(DriverMinorVersion, config.driverMinorVersion);
     init(DriverRelease, config.driverRelease);
     init(DriverBuild, config.driverBuild);
-    init(DriverVersion, QStringLiteral("%1.%2.%3.%4").arg(config.driverMajorVersion)
-        .arg(config.driverMinorVersion).arg(config.driverRelease).arg(config.driverBuild));
+    init(DriverVersion,
+        QStringLiteral("%1.%2.%3.%4")
+            .arg(config.driverMajorVersion)
+            .arg(config.driverMinorVersion)
+            .arg(config.driverRelease)
+            .arg(config.driverBuild));
     init(ResultCodeDescription, EmuErrorDescription(0));
 }
 
-TEmuBackend::~TEmuBackend()
-{
-    FWorld->releasePorts(FId);
-}
+TEmuBackend::~TEmuBackend() { FWorld->releasePorts(FId); }
 
 QList<TFendrixSerialPort> TEmuBackend::serialPorts() const
 {
@@ -134,9 +131,12 @@ TEmuConnectionSettings TEmuBackend::connectionSettings() const
 void TEmuBackend::setConnectionSettings(const TEmuConnectionSettings& settings, bool asCaller)
 {
     const std::pair<TFendrixMember, QVariant> values[] = {
-        {ConnectionType, settings.connectionType}, {ComNumber, settings.comNumber},
-        {BaudRate, settings.baudRate}, {ComputerName, settings.computerName},
-        {TCPPort, settings.tcpPort}, {Timeout, settings.timeout},
+        {ConnectionType, settings.connectionType},
+        {ComNumber, settings.comNumber},
+        {BaudRate, settings.baudRate},
+        {ComputerName, settings.computerName},
+        {TCPPort, settings.tcpPort},
+        {Timeout, settings.timeout},
     };
     for (const auto& [member, value] : values) {
         if (asCaller)
@@ -198,8 +198,8 @@ int TEmuBackend::invoke(TFendrixMember member)
         const int password = FStore[size_t(Password)].toInt();
         const bool answered = result >= 0 && (!entry || entry->side == TEmuSide::Register);
         fillFrame(result, script.answer->description, password,
-            answered ? command + IntToBin(quint32(password), 4) : QByteArray(),
-            answered ? command : QByteArray(), answered);
+            answered ? command + IntToBin(quint32(password), 4) : QByteArray(), answered ? command : QByteArray(),
+            answered);
     } else {
         result = runMethod(member);
     }
@@ -212,7 +212,7 @@ int TEmuBackend::invoke(TFendrixMember member)
         else if (const QString failure = store->takeFailure(); !failure.isEmpty())
             EmuUi().showStoreNotice(QStringLiteral("%1.\nПока причина не устранена, ККТ отвечает на вызовы ошибкой; "
                                                    "документы, о которых она ответила успехом, сохранены.")
-                    .arg(failure));
+                                        .arg(failure));
     }
     return result;
 }
@@ -298,8 +298,8 @@ int TEmuBackend::runMethod(TFendrixMember member)
     return result;
 }
 
-void TEmuBackend::fillFrame(int result, const QString& description, int password,
-    const QByteArray& input, const QByteArray& answer, bool registerAnswer)
+void TEmuBackend::fillFrame(int result, const QString& description, int password, const QByteArray& input,
+    const QByteArray& answer, bool registerAnswer)
 {
     store(ResultCode, result);
     store(ResultCodeDescription, description.isEmpty() ? EmuErrorDescription(result) : description);
@@ -319,16 +319,13 @@ TEmuConnectionSettings TEmuBackend::linkKey() const
 std::shared_ptr<TEmuDevice> TEmuBackend::resolve(const TEmuConnectionSettings& key) const
 {
     switch (key.connectionType) {
-    case 0:
-        return FWorld->findSerial(key.comNumber, key.baudRate);
+    case 0: return FWorld->findSerial(key.comNumber, key.baudRate);
     case 1:
     case 2:
         // Through a print server on this computer: the link is then serial.
         return TEmuWorld::isLocalName(key.computerName) ? FWorld->findSerial(key.comNumber, key.baudRate) : nullptr;
-    case 6:
-        return FWorld->findTcp(key.computerName, key.tcpPort);
-    default:
-        return nullptr;
+    case 6: return FWorld->findTcp(key.computerName, key.tcpPort);
+    default: return nullptr;
     }
 }
 
@@ -401,10 +398,7 @@ void TEmuBackend::disconnect()
     FLink.reset();
 }
 
-bool TEmuBackend::connected() const
-{
-    return currentLink() != nullptr;
-}
+bool TEmuBackend::connected() const { return currentLink() != nullptr; }
 
 std::shared_ptr<TEmuDevice> TEmuBackend::target() const
 {

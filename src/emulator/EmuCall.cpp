@@ -4,8 +4,7 @@
 
 TEmuCall::TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password)
     : FObject(object), FMethod(method), FDevice(device), FPassword(password)
-{
-}
+{ }
 
 TEmuDevice& TEmuCall::device() const
 {
@@ -19,20 +18,11 @@ bool TEmuCall::writtenLater(TFendrixMember first, TFendrixMember second) const
     return a != 0 && a > FObject.writeMark(second);
 }
 
-bool TEmuCall::wasWritten(TFendrixMember member) const
-{
-    return FObject.writeMark(member) != 0;
-}
+bool TEmuCall::wasWritten(TFendrixMember member) const { return FObject.writeMark(member) != 0; }
 
-int TEmuCall::operatorOf(int password)
-{
-    return password >= 1 && password <= 30 ? password : 0;
-}
+int TEmuCall::operatorOf(int password) { return password >= 1 && password <= 30 ? password : 0; }
 
-void TEmuCall::inputInt(quint32 value, int size)
-{
-    FInput += IntToBin(value, size);
-}
+void TEmuCall::inputInt(quint32 value, int size) { FInput += IntToBin(value, size); }
 
 void TEmuCall::rawFrame(const QByteArray& sent, const QByteArray& received)
 {

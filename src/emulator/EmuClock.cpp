@@ -1,18 +1,16 @@
 #include "EmuClock.h"
 
 #include <QThread>
+
 #include <chrono>
 
-QDateTime TEmuSystemClock::now()
-{
-    return QDateTime::currentDateTime();
-}
+QDateTime TEmuSystemClock::now() { return QDateTime::currentDateTime(); }
 
 qint64 TEmuSystemClock::stamp()
 {
     // std::chrono: no time-zone work on each journal entry.
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 void TEmuSystemClock::sleep(int ms)
@@ -23,8 +21,7 @@ void TEmuSystemClock::sleep(int ms)
 
 TEmuTestClock::TEmuTestClock(QDateTime start, int stepMs)
     : FTime(std::move(start)), FStamp(FTime.toMSecsSinceEpoch()), FStep(stepMs)
-{
-}
+{ }
 
 void TEmuTestClock::moveBy(qint64 ms)
 {

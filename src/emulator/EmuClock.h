@@ -2,6 +2,7 @@
 // The emulator's clock: the system time and real sleeps by default; tests use a test clock
 // whose time is fixed (or stepped) and whose sleep only advances it.
 #include <QDateTime>
+
 #include <mutex>
 
 class TEmuClock {
@@ -37,7 +38,7 @@ private:
 
     mutable std::mutex FLock;
     QDateTime FTime;
-    qint64 FStamp;                  // FTime in ms since the epoch, kept without time-zone work
+    qint64 FStamp; // FTime in ms since the epoch, kept without time-zone work
     int FStep;
     bool FStarted = false;
     qint64 FSlept = 0;

@@ -5,8 +5,7 @@ TEmuDeviceConfig TEmuDeviceConfig::make(TEmuPreset preset)
     TEmuDeviceConfig config;
     config.preset = preset;
     switch (preset) {
-    case TEmuPreset::Base:
-        break;
+    case TEmuPreset::Base: break;
     case TEmuPreset::T:
         config.uModel = 19;
         config.modelId = 19;

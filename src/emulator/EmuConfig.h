@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QVariant>
+
 #include <memory>
 
 // "Base": the family with model parameter 28 false and a fiscal storage; "T": parameter 28
@@ -30,9 +31,9 @@ struct TEmuFontMetrics {
 
 // The driver's connection settings (the object properties of the same names).
 struct TEmuConnectionSettings {
-    int connectionType = 0;     // 0 serial, 1 and 2 through a print server, 6 TCP
+    int connectionType = 0; // 0 serial, 1 and 2 through a print server, 6 TCP
     int comNumber = 1;
-    int baudRate = 6;           // code 0..9
+    int baudRate = 6; // code 0..9
     QString computerName = QStringLiteral("127.0.0.1");
     int tcpPort = 7779;
     int timeout = 1000;
@@ -43,7 +44,7 @@ struct TEmuDeviceConfig {
     TEmuPreset preset = TEmuPreset::Base;
     // Identity.
     int uModel = 6;
-    int modelId = 6;            // model parameter 32
+    int modelId = 6; // model parameter 32
     QString uDescription = QStringLiteral("Эмулятор ККТ");
     int modelIndex = 1;
     int majorProtocolVersion = 1;
@@ -84,7 +85,7 @@ struct TEmuDeviceConfig {
     int rebootCalls = 2;
     // Paper and printing.
     bool paperPresent = true;
-    QList<TEmuFontMetrics> fonts;           // empty: the preset's ten fonts
+    QList<TEmuFontMetrics> fonts; // empty: the preset's ten fonts
     // Model parameters overriding the preset's (number -> bool or int).
     QMap<int, QVariant> modelParams;
     // Raw commands: codes answering 55 (one byte, or prefix and code as 0xFExx), and the
@@ -102,16 +103,16 @@ struct TEmuDeviceConfig {
 
 // One entry of the emulated serial-port lister, as the system's device list shows it.
 struct TEmuPortRecord {
-    QString port;           // "COMn" (or "LPTn")
-    QString friendlyName;   // ends in "(COMn)"
-    QString hardwareId;     // holds "VID_xxxx&PID_xxxx"
+    QString port; // "COMn" (or "LPTn")
+    QString friendlyName; // ends in "(COMn)"
+    QString hardwareId; // holds "VID_xxxx&PID_xxxx"
     bool operator==(const TEmuPortRecord&) const = default;
 };
 
 struct TEmuWorldConfig {
     QList<TEmuDeviceConfig> devices = {TEmuDeviceConfig::make(TEmuPreset::Base)};
     quint32 seed = 1;
-    std::shared_ptr<TEmuClock> clock;       // null: the system clock
+    std::shared_ptr<TEmuClock> clock; // null: the system clock
     // The driver's own version, readable without a call.
     int driverMajorVersion = 4;
     int driverMinorVersion = 15;
@@ -124,10 +125,14 @@ struct TEmuWorldConfig {
     // Entries the serial-port lister shows besides the devices' ports: a parallel port, a
     // port of vendor 0x0E8D, one of product 0x2012 and a port held by another process.
     QList<TEmuPortRecord> portDecoys = {
-        {QStringLiteral("LPT1"), QStringLiteral("Порт принтера ECP (LPT1)"), QStringLiteral("ACPI\\PNP0401\\4&25EE97C0&0")},
-        {QStringLiteral("COM7"), QStringLiteral("MediaTek USB Port (COM7)"), QStringLiteral("USB\\VID_0E8D&PID_0003\\5&1A2B3C")},
-        {QStringLiteral("COM8"), QStringLiteral("USB Serial Device (COM8)"), QStringLiteral("USB\\VID_1A86&PID_2012\\6&2B3C4D")},
-        {QStringLiteral("COM9"), QStringLiteral("Стандартный последовательный порт (COM9)"), QStringLiteral("ACPI\\PNP0501\\1")},
+        {QStringLiteral("LPT1"), QStringLiteral("Порт принтера ECP (LPT1)"),
+            QStringLiteral("ACPI\\PNP0401\\4&25EE97C0&0")},
+        {QStringLiteral("COM7"), QStringLiteral("MediaTek USB Port (COM7)"),
+            QStringLiteral("USB\\VID_0E8D&PID_0003\\5&1A2B3C")},
+        {QStringLiteral("COM8"), QStringLiteral("USB Serial Device (COM8)"),
+            QStringLiteral("USB\\VID_1A86&PID_2012\\6&2B3C4D")},
+        {QStringLiteral("COM9"), QStringLiteral("Стандартный последовательный порт (COM9)"),
+            QStringLiteral("ACPI\\PNP0501\\1")},
     };
     // The port the lister shows as held by another process (it answers -2 to LockPort).
     int busyPort = 9;

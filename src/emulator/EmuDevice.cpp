@@ -31,10 +31,7 @@ constexpr int PiecesList = -1;
 constexpr char Inline = 'I';
 constexpr char InPieces = 'C';
 
-qsizetype PieceCount(const QByteArray& bytes)
-{
-    return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece;
-}
+qsizetype PieceCount(const QByteArray& bytes) { return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece; }
 
 QByteArrayView PieceOf(const QByteArray& bytes, qsizetype n)
 {
@@ -47,7 +44,9 @@ TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStor
     : FId(id), FStore(std::move(store)), FKey(std::move(key))
 {
     std::lock_guard guard(FLock);
-    FConfigSlot = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))->second;
+    FConfigSlot
+        = &adopt(std::type_index(typeid(TEmuConfigRecord)), std::make_unique<TEmuConfigRecord>(std::move(config)))
+               ->second;
     if (!FStore)
         return;
     // The register the store already knows wins over the configuration it is made with; a new
@@ -210,7 +209,7 @@ bool TEmuDevice::write(quint64 next)
         std::vector<TList> kept(lists.size());
         for (size_t i = 0; i < lists.size(); ++i) {
             const auto& list = lists[i];
-            const TList before = i < slot->lists.size() ? slot->lists[i] : TList{};
+            const TList before = i < slot->lists.size() ? slot->lists[i] : TList {};
             // Rows already kept stay as long as the list only grew since.
             const bool grew = before.count == 0
                 || (list.count >= before.count && list.identity(0) == before.first

@@ -7,6 +7,7 @@
 #include "emulator/EmuStateHolder.h"
 
 #include <QByteArray>
+
 #include <map>
 #include <mutex>
 #include <typeindex>
@@ -91,8 +92,8 @@ private:
         std::unique_ptr<TEmuFamilyState> state;
         const TEmuStateCodec* codec = nullptr;
         bool touched = false;
-        QByteArray saved;           // the record as the store holds it
-        std::vector<TList> lists;   // the growing lists as the store holds them
+        QByteArray saved; // the record as the store holds it
+        std::vector<TList> lists; // the growing lists as the store holds them
     };
     using TSlots = std::map<std::type_index, TSlot>;
 
@@ -149,7 +150,7 @@ using TEmuDeviceLock = std::lock_guard<std::recursive_mutex>;
 // was not finished however it ends.
 class TEmuDeviceCall {
 public:
-    explicit TEmuDeviceCall(TEmuDevice& device) : FDevice(device), FOk(device.beginCall()) {}
+    explicit TEmuDeviceCall(TEmuDevice& device) : FDevice(device), FOk(device.beginCall()) { }
     ~TEmuDeviceCall()
     {
         if (FOk && !FFinished)

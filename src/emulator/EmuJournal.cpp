@@ -9,14 +9,10 @@ QString EmuValueText(const QVariant& value)
     if (value.metaType() == QMetaType::fromType<Currency>())
         return value.value<Currency>().toString();
     switch (value.typeId()) {
-    case QMetaType::Bool:
-        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
-    case QMetaType::QByteArray:
-        return BytesToHex(value.toByteArray());
-    default:
-        return value.toString();
+    case QMetaType::Bool: return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case QMetaType::QDateTime: return value.toDateTime().toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"));
+    case QMetaType::QByteArray: return BytesToHex(value.toByteArray());
+    default: return value.toString();
     }
 }
 
@@ -39,8 +35,8 @@ quint64 TEmuJournal::append(TEmuJournalEntry entry)
     return FEntries.back().seq;
 }
 
-quint64 TEmuJournal::record(TEmuJournalKind kind, int object, bool dialog, TFendrixMember member,
-    const QVariant& value, qint64 stamp)
+quint64 TEmuJournal::record(
+    TEmuJournalKind kind, int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp)
 {
     TEmuJournalEntry entry;
     entry.object = object;

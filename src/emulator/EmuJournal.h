@@ -5,6 +5,7 @@
 #include "driver/FendrixMembers.h"
 
 #include <QList>
+
 #include <deque>
 #include <mutex>
 
@@ -13,24 +14,24 @@ enum class TEmuJournalKind : quint8 { Write, Call, Read };
 struct TEmuJournalEntry {
     quint64 seq = 0;
     int object = 0;
-    bool dialog = false;        // written by a settings dialog's private object
+    bool dialog = false; // written by a settings dialog's private object
     Qt::HANDLE thread = nullptr;
-    qint64 stamp = 0;           // clock time, ms since the epoch
+    qint64 stamp = 0; // clock time, ms since the epoch
     TEmuJournalKind kind = TEmuJournalKind::Write;
-    TFendrixMember member{};
-    QVariant value;             // written (or read) value
-    int result = 0;             // result code of a call
-    bool finished = false;      // a call that has returned
+    TFendrixMember member {};
+    QVariant value; // written (or read) value
+    int result = 0; // result code of a call
+    bool finished = false; // a call that has returned
 
     // "Name=value" for a write or a read, "Name→result" for a call.
     QString text() const;
 };
 
 struct TEmuJournalFilter {
-    int object = -1;            // -1: every object
-    quint64 since = 0;          // only entries after this sequence number (see mark())
-    bool dialogs = false;       // include the dialogs' private objects
-    bool reads = false;         // include recorded reads
+    int object = -1; // -1: every object
+    quint64 since = 0; // only entries after this sequence number (see mark())
+    bool dialogs = false; // include the dialogs' private objects
+    bool reads = false; // include recorded reads
 };
 
 class TEmuJournal {
@@ -47,7 +48,7 @@ public:
     void clear();
 
     // Queries.
-    quint64 mark() const;       // the sequence number of the last entry, 0 when there is none
+    quint64 mark() const; // the sequence number of the last entry, 0 when there is none
     QList<TEmuJournalEntry> entries(const TEmuJournalFilter& filter = {}) const;
     // The calls of one object, in order.
     QList<TEmuJournalEntry> calls(int object) const;
@@ -62,8 +63,8 @@ public:
     QString callsText(const TEmuJournalFilter& filter = {}) const;
 
 private:
-    quint64 record(TEmuJournalKind kind, int object, bool dialog, TFendrixMember member, const QVariant& value,
-        qint64 stamp);
+    quint64 record(
+        TEmuJournalKind kind, int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp);
     quint64 append(TEmuJournalEntry entry);
     bool matches(const TEmuJournalEntry& entry, const TEmuJournalFilter& filter) const;
     const TEmuJournalEntry* find(quint64 seq) const;

@@ -23,38 +23,38 @@
 
 #include <stdexcept>
 
-#define EMU_FAMILIES(X) \
-    X(Connection)       \
-    X(ModelParams)      \
-    X(Tables)           \
-    X(DateTime)         \
-    X(Paper)            \
-    X(Graphics)         \
-    X(Barcodes)         \
-    X(Status)           \
-    X(Raw)              \
-    X(Registers)        \
-    X(FN)               \
-    X(FNStatus)         \
-    X(FNArchive)        \
-    X(FNTLV)            \
-    X(OFD)              \
-    X(FiscalMemory)     \
-    X(Marking)          \
-    X(Notifications)    \
-    X(SerialNumber)     \
-    X(LogicDevices)     \
-    X(Archive)          \
-    X(Receipts)         \
-    X(Tags)             \
-    X(Service)          \
-    X(Dump)             \
-    X(Firmware)         \
-    X(Goods)            \
-    X(Presenter)        \
-    X(IBM)              \
-    X(Vornix)           \
-    X(TaxOfficer)       \
+#define EMU_FAMILIES(X)                                                                                                \
+    X(Connection)                                                                                                      \
+    X(ModelParams)                                                                                                     \
+    X(Tables)                                                                                                          \
+    X(DateTime)                                                                                                        \
+    X(Paper)                                                                                                           \
+    X(Graphics)                                                                                                        \
+    X(Barcodes)                                                                                                        \
+    X(Status)                                                                                                          \
+    X(Raw)                                                                                                             \
+    X(Registers)                                                                                                       \
+    X(FN)                                                                                                              \
+    X(FNStatus)                                                                                                        \
+    X(FNArchive)                                                                                                       \
+    X(FNTLV)                                                                                                           \
+    X(OFD)                                                                                                             \
+    X(FiscalMemory)                                                                                                    \
+    X(Marking)                                                                                                         \
+    X(Notifications)                                                                                                   \
+    X(SerialNumber)                                                                                                    \
+    X(LogicDevices)                                                                                                    \
+    X(Archive)                                                                                                         \
+    X(Receipts)                                                                                                        \
+    X(Tags)                                                                                                            \
+    X(Service)                                                                                                         \
+    X(Dump)                                                                                                            \
+    X(Firmware)                                                                                                        \
+    X(Goods)                                                                                                           \
+    X(Presenter)                                                                                                       \
+    X(IBM)                                                                                                             \
+    X(Vornix)                                                                                                          \
+    X(TaxOfficer)                                                                                                      \
     X(ReceiptDB)
 
 void RegisterEmuConfigRecord(TEmuMethodTable& table);
@@ -65,8 +65,7 @@ EMU_FAMILIES(EMU_DECLARE_FAMILY)
 TEmuMethodTable::TEmuMethodTable()
     : FMethods(size_t(FendrixMemberCount)), FLive(size_t(FendrixMemberCount)), FHooks(size_t(FendrixMemberCount)),
       FContributors(size_t(FendrixMemberCount))
-{
-}
+{ }
 
 void TEmuMethodTable::add(TFendrixMember method, TEmuMethod entry)
 {
@@ -82,12 +81,12 @@ void TEmuMethodTable::add(TFendrixMember method, TEmuMethod entry)
 
 void TEmuMethodTable::addRegister(const char* family, TFendrixMember method, TEmuHandler handler, quint16 command)
 {
-    add(method, TEmuMethod{family, handler, TEmuSide::Register, command, true});
+    add(method, TEmuMethod {family, handler, TEmuSide::Register, command, true});
 }
 
 void TEmuMethodTable::addDriver(const char* family, TFendrixMember method, TEmuHandler handler)
 {
-    add(method, TEmuMethod{family, handler, TEmuSide::Driver, 0, false});
+    add(method, TEmuMethod {family, handler, TEmuSide::Driver, 0, false});
 }
 
 void TEmuMethodTable::addLive(TFendrixMember property, TEmuLiveRead read)
@@ -104,10 +103,7 @@ void TEmuMethodTable::addWriteHook(TFendrixMember property, TEmuWriteHook hook)
     FHooks[size_t(property)] = std::move(hook);
 }
 
-void TEmuMethodTable::addEndpoints(TEmuEndpointProvider provider)
-{
-    FEndpoints.push_back(std::move(provider));
-}
+void TEmuMethodTable::addEndpoints(TEmuEndpointProvider provider) { FEndpoints.push_back(std::move(provider)); }
 
 void TEmuMethodTable::addContributor(TFendrixMember method, TEmuHandler handler)
 {

@@ -2,9 +2,9 @@
 // The method table of the emulated driver: for each method its family, handler, side
 // (register, driver or dialog) and command code; live properties and write hooks; dynamic
 // TCP endpoints. Families fill it through the registration list in EmuMethods.cpp.
+#include "driver/FendrixMembers.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuRecordBytes.h"
-#include "driver/FendrixMembers.h"
 
 #include <functional>
 #include <map>
@@ -20,17 +20,17 @@ using TEmuHandler = int (*)(TEmuCall& call);
 using TEmuRawHandler = int (*)(TEmuCall& call, const QByteArray& command, QByteArray& answer);
 
 enum class TEmuSide : quint8 {
-    Register,   // needs the link to a device; the device's lock is held while it runs
-    Driver,     // answered by the driver itself, without a device
-    Dialog,     // opens a settings dialog: no emulator lock is held while it runs
+    Register, // needs the link to a device; the device's lock is held while it runs
+    Driver, // answered by the driver itself, without a device
+    Dialog, // opens a settings dialog: no emulator lock is held while it runs
 };
 
 struct TEmuMethod {
     const char* family = "";
     TEmuHandler handler = nullptr;
     TEmuSide side = TEmuSide::Register;
-    quint16 command = 0;        // command code of the synthetic frame: 0x13, or 0xFF41 for FF 41
-    bool checkPassword = true;  // operator password (when the device checks passwords)
+    quint16 command = 0; // command code of the synthetic frame: 0x13, or 0xFF41 for FF 41
+    bool checkPassword = true; // operator password (when the device checks passwords)
 };
 
 // A property whose value is asked for on each read, and a property whose write acts.

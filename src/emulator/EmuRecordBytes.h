@@ -15,6 +15,7 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <functional>
 #include <memory>
 #include <typeindex>
@@ -48,7 +49,7 @@ private:
 // and gives zeros.
 class TEmuBytesIn {
 public:
-    explicit TEmuBytesIn(QByteArrayView bytes) : FData(bytes) {}
+    explicit TEmuBytesIn(QByteArrayView bytes) : FData(bytes) { }
     bool ok() const { return FOk; }
     bool atEnd() const { return FPos == FData.size(); }
     qsizetype left() const { return FData.size() - FPos; }
@@ -103,10 +104,7 @@ public:
     }
 
 private:
-    bool need(qsizetype n)
-    {
-        return check(n >= 0 && n <= left());
-    }
+    bool need(qsizetype n) { return check(n >= 0 && n <= left()); }
     QByteArrayView FData;
     qsizetype FPos = 0;
     bool FOk = true;
@@ -132,13 +130,13 @@ bool EmuDecode(QByteArrayView bytes, Fn&& read)
 
 // The configuration of a device as a state record of its own (kept like the families').
 struct TEmuConfigRecord : TEmuFamilyState {
-    explicit TEmuConfigRecord(TEmuDeviceConfig value) : config(std::move(value)) {}
+    explicit TEmuConfigRecord(TEmuDeviceConfig value) : config(std::move(value)) { }
     TEmuDeviceConfig config;
 };
 
 class TEmuStateWriter {
 public:
-    explicit TEmuStateWriter(TEmuBytesOut& data) : data(data) {}
+    explicit TEmuStateWriter(TEmuBytesOut& data) : data(data) { }
     // A growing list: its length, a number that tells each element apart (so that a list
     // cleared and grown again is recognised) and each element's bytes. Its length is also
     // written in the record, so that a row more or less is seen when it is read back.
@@ -155,7 +153,7 @@ class TEmuStateReader {
 public:
     // `rows` gives the rows of a list as the store holds them: (index, bytes) in index order.
     using TRows = QList<QPair<qint64, QByteArray>>;
-    TEmuStateReader(TEmuBytesIn& data, std::function<bool(int, TRows&)> rows) : data(data), FRows(std::move(rows)) {}
+    TEmuStateReader(TEmuBytesIn& data, std::function<bool(int, TRows&)> rows) : data(data), FRows(std::move(rows)) { }
     TEmuBytesIn& data;
     // The rows of the next growing list, in order; false when they could not be read.
     bool nextList(TRows& rows)

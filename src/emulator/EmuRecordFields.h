@@ -19,6 +19,7 @@
 #include <QMap>
 #include <QSet>
 #include <QVariant>
+
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -29,22 +30,44 @@
 
 namespace EmuFields {
 
-template <typename T> struct IsQList : std::false_type {};
-template <typename T> struct IsQList<QList<T>> : std::true_type {};
-template <typename T> struct IsQMap : std::false_type {};
-template <typename K, typename V> struct IsQMap<QMap<K, V>> : std::true_type {};
-template <typename T> struct IsQSet : std::false_type {};
-template <typename T> struct IsQSet<QSet<T>> : std::true_type {};
-template <typename T> struct IsPair : std::false_type {};
-template <typename A, typename B> struct IsPair<std::pair<A, B>> : std::true_type {};
-template <typename T> struct IsArray : std::false_type {};
-template <typename T, size_t N> struct IsArray<std::array<T, N>> : std::true_type {};
-template <typename T> struct IsOptional : std::false_type {};
-template <typename T> struct IsOptional<std::optional<T>> : std::true_type {};
+template <typename T>
+struct IsQList : std::false_type { };
+template <typename T>
+struct IsQList<QList<T>> : std::true_type { };
+template <typename T>
+struct IsQMap : std::false_type { };
+template <typename K, typename V>
+struct IsQMap<QMap<K, V>> : std::true_type { };
+template <typename T>
+struct IsQSet : std::false_type { };
+template <typename T>
+struct IsQSet<QSet<T>> : std::true_type { };
+template <typename T>
+struct IsPair : std::false_type { };
+template <typename A, typename B>
+struct IsPair<std::pair<A, B>> : std::true_type { };
+template <typename T>
+struct IsArray : std::false_type { };
+template <typename T, size_t N>
+struct IsArray<std::array<T, N>> : std::true_type { };
+template <typename T>
+struct IsOptional : std::false_type { };
+template <typename T>
+struct IsOptional<std::optional<T>> : std::true_type { };
 
 // Kinds of the plain values a variant may hold in a record.
 enum class TVariantKind : quint8 {
-    Invalid, Bool, Int, UInt, LongLong, ULongLong, Double, String, Bytes, DateTime, Date
+    Invalid,
+    Bool,
+    Int,
+    UInt,
+    LongLong,
+    ULongLong,
+    Double,
+    String,
+    Bytes,
+    DateTime,
+    Date
 };
 
 // Date and time kinds.
@@ -62,7 +85,7 @@ bool Valid(const T&)
 // Encodes values; it only reads them (the world reads configurations while a device is saved).
 class TEmuFieldsOut {
 public:
-    explicit TEmuFieldsOut(TEmuBytesOut& out) : s(out) {}
+    explicit TEmuFieldsOut(TEmuBytesOut& out) : s(out) { }
     TEmuBytesOut& s;
 
     template <typename T>
@@ -94,7 +117,9 @@ public:
                 return;
             }
             const Qt::TimeSpec spec = v.timeSpec();
-            s.u8(quint8(spec == Qt::LocalTime ? EmuFields::TTimeKind::Local : spec == Qt::UTC ? EmuFields::TTimeKind::Utc : EmuFields::TTimeKind::Offset));
+            s.u8(quint8(spec == Qt::LocalTime ? EmuFields::TTimeKind::Local
+                    : spec == Qt::UTC         ? EmuFields::TTimeKind::Utc
+                                              : EmuFields::TTimeKind::Offset));
             s.i64(v.toMSecsSinceEpoch());
             if (spec != Qt::LocalTime && spec != Qt::UTC)
                 s.i64(v.offsetFromUtc());
@@ -135,15 +160,42 @@ private:
     {
         switch (v.typeId()) {
         case QMetaType::UnknownType: s.u8(quint8(EmuFields::TVariantKind::Invalid)); return;
-        case QMetaType::Bool: s.u8(quint8(EmuFields::TVariantKind::Bool)); item(v.toBool()); return;
-        case QMetaType::Int: s.u8(quint8(EmuFields::TVariantKind::Int)); s.i64(v.toInt()); return;
-        case QMetaType::UInt: s.u8(quint8(EmuFields::TVariantKind::UInt)); s.i64(v.toUInt()); return;
-        case QMetaType::LongLong: s.u8(quint8(EmuFields::TVariantKind::LongLong)); s.i64(v.toLongLong()); return;
-        case QMetaType::ULongLong: s.u8(quint8(EmuFields::TVariantKind::ULongLong)); s.i64(qint64(v.toULongLong())); return;
-        case QMetaType::Double: s.u8(quint8(EmuFields::TVariantKind::Double)); item(v.toDouble()); return;
-        case QMetaType::QByteArray: s.u8(quint8(EmuFields::TVariantKind::Bytes)); s.bytes(v.toByteArray()); return;
-        case QMetaType::QDateTime: s.u8(quint8(EmuFields::TVariantKind::DateTime)); item(v.toDateTime()); return;
-        case QMetaType::QDate: s.u8(quint8(EmuFields::TVariantKind::Date)); item(v.toDate()); return;
+        case QMetaType::Bool:
+            s.u8(quint8(EmuFields::TVariantKind::Bool));
+            item(v.toBool());
+            return;
+        case QMetaType::Int:
+            s.u8(quint8(EmuFields::TVariantKind::Int));
+            s.i64(v.toInt());
+            return;
+        case QMetaType::UInt:
+            s.u8(quint8(EmuFields::TVariantKind::UInt));
+            s.i64(v.toUInt());
+            return;
+        case QMetaType::LongLong:
+            s.u8(quint8(EmuFields::TVariantKind::LongLong));
+            s.i64(v.toLongLong());
+            return;
+        case QMetaType::ULongLong:
+            s.u8(quint8(EmuFields::TVariantKind::ULongLong));
+            s.i64(qint64(v.toULongLong()));
+            return;
+        case QMetaType::Double:
+            s.u8(quint8(EmuFields::TVariantKind::Double));
+            item(v.toDouble());
+            return;
+        case QMetaType::QByteArray:
+            s.u8(quint8(EmuFields::TVariantKind::Bytes));
+            s.bytes(v.toByteArray());
+            return;
+        case QMetaType::QDateTime:
+            s.u8(quint8(EmuFields::TVariantKind::DateTime));
+            item(v.toDateTime());
+            return;
+        case QMetaType::QDate:
+            s.u8(quint8(EmuFields::TVariantKind::Date));
+            item(v.toDate());
+            return;
         default:
             // Records hold plain values only; anything else is kept as its text.
             Q_ASSERT_X(v.typeId() == QMetaType::QString, "TEmuFieldsOut", "a record holds a value of an unplain type");
@@ -157,7 +209,7 @@ private:
 // Decodes values into place, checking each against what is left and against its type.
 class TEmuFieldsIn {
 public:
-    explicit TEmuFieldsIn(TEmuBytesIn& in) : s(in) {}
+    explicit TEmuFieldsIn(TEmuBytesIn& in) : s(in) { }
     TEmuBytesIn& s;
 
     template <typename T>
@@ -222,7 +274,8 @@ public:
             v = T(n);
             // The number fits the field (an enumeration is checked against its values by the
             // record's own check).
-            using U = typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
+            using U =
+                typename std::conditional_t<std::is_enum_v<T>, std::underlying_type<T>, std::type_identity<T>>::type;
             if constexpr (std::is_same_v<U, bool>)
                 s.check(n == 0 || n == 1);
             else if constexpr (std::is_same_v<U, quint64>)
@@ -237,7 +290,7 @@ public:
             const qsizetype n = s.count();
             T read;
             for (qsizetype i = 0; i < n && s.ok(); ++i) {
-                typename T::value_type e{};
+                typename T::value_type e {};
                 item(e);
                 read.insert(read.end(), std::move(e));
             }
@@ -248,8 +301,8 @@ public:
             const qsizetype n = s.count();
             T read;
             for (qsizetype i = 0; i < n && s.ok(); ++i) {
-                typename T::key_type key{};
-                typename T::mapped_type value{};
+                typename T::key_type key {};
+                typename T::mapped_type value {};
                 item(key);
                 item(value);
                 read.insert(key, std::move(value));
@@ -284,16 +337,56 @@ private:
         const quint8 kind = s.u8();
         switch (EmuFields::TVariantKind(kind)) {
         case EmuFields::TVariantKind::Invalid: v = QVariant(); return;
-        case EmuFields::TVariantKind::Bool: { bool b = false; item(b); v = b; return; }
-        case EmuFields::TVariantKind::Int: { int n = 0; item(n); v = n; return; }
-        case EmuFields::TVariantKind::UInt: { uint n = 0; item(n); v = n; return; }
-        case EmuFields::TVariantKind::LongLong: { qint64 n = 0; item(n); v = QVariant::fromValue<qlonglong>(n); return; }
+        case EmuFields::TVariantKind::Bool: {
+            bool b = false;
+            item(b);
+            v = b;
+            return;
+        }
+        case EmuFields::TVariantKind::Int: {
+            int n = 0;
+            item(n);
+            v = n;
+            return;
+        }
+        case EmuFields::TVariantKind::UInt: {
+            uint n = 0;
+            item(n);
+            v = n;
+            return;
+        }
+        case EmuFields::TVariantKind::LongLong: {
+            qint64 n = 0;
+            item(n);
+            v = QVariant::fromValue<qlonglong>(n);
+            return;
+        }
         case EmuFields::TVariantKind::ULongLong: v = QVariant::fromValue<qulonglong>(quint64(s.i64())); return;
-        case EmuFields::TVariantKind::Double: { double d = 0; item(d); v = d; return; }
-        case EmuFields::TVariantKind::String: { QString t; item(t); v = t; return; }
+        case EmuFields::TVariantKind::Double: {
+            double d = 0;
+            item(d);
+            v = d;
+            return;
+        }
+        case EmuFields::TVariantKind::String: {
+            QString t;
+            item(t);
+            v = t;
+            return;
+        }
         case EmuFields::TVariantKind::Bytes: v = s.bytes(); return;
-        case EmuFields::TVariantKind::DateTime: { QDateTime t; item(t); v = t; return; }
-        case EmuFields::TVariantKind::Date: { QDate d; item(d); v = d; return; }
+        case EmuFields::TVariantKind::DateTime: {
+            QDateTime t;
+            item(t);
+            v = t;
+            return;
+        }
+        case EmuFields::TVariantKind::Date: {
+            QDate d;
+            item(d);
+            v = d;
+            return;
+        }
         }
         s.fail();
     }
@@ -327,15 +420,14 @@ bool EmuGrowing(TEmuStateReader& in, QList<T>& items)
         return false;
     items.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
-        T value{};
-        if (rows[i].first != i
-            || !EmuDecode(rows[i].second, [&](TEmuBytesIn& bytes) {
-                   TEmuFieldsIn io(bytes);
-                   qint64 index = -1;
-                   io.item(index);
-                   io.item(value);
-                   return index == i;
-               }))
+        T value {};
+        if (rows[i].first != i || !EmuDecode(rows[i].second, [&](TEmuBytesIn& bytes) {
+                TEmuFieldsIn io(bytes);
+                qint64 index = -1;
+                io.item(index);
+                io.item(value);
+                return index == i;
+            }))
             return false;
         items.append(std::move(value));
     }
@@ -389,5 +481,13 @@ void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
 
 // ---- Parts of records shared by several families (owned by the configuration) ----
 
-template <typename Io> void Fields(Io& io, TEmuEndpoint& x) { io & x.host & x.port; }
-template <typename Io> void Fields(Io& io, TEmuFontMetrics& x) { io & x.printWidth & x.charWidth & x.charHeight; }
+template <typename Io>
+void Fields(Io& io, TEmuEndpoint& x)
+{
+    io& x.host& x.port;
+}
+template <typename Io>
+void Fields(Io& io, TEmuFontMetrics& x)
+{
+    io& x.printWidth& x.charWidth& x.charHeight;
+}

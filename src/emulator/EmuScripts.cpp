@@ -8,7 +8,7 @@ TEmuScripts::TScript& TEmuScripts::script(TFendrixMember method, TEmuScope scope
     for (auto& s : list)
         if (s.scope.device == scope.device && s.scope.object == scope.object)
             return s;
-    list.append(TScript{scope, {}, std::nullopt, 0});
+    list.append(TScript {scope, {}, std::nullopt, 0});
     FAny = true;
     return list.last();
 }

@@ -7,15 +7,16 @@
 #include <QHash>
 #include <QList>
 #include <QQueue>
+
 #include <atomic>
 #include <mutex>
 #include <optional>
 
 struct TEmuAnswer {
-    bool pass = false;          // run the method normally
+    bool pass = false; // run the method normally
     int code = 0;
-    QString description;        // empty: the code's own description; the error's message when raised
-    bool raise = false;         // the call raises an error instead of returning a result
+    QString description; // empty: the code's own description; the error's message when raised
+    bool raise = false; // the call raises an error instead of returning a result
 
     static TEmuAnswer Code(int code, QString description = {}) { return {false, code, std::move(description)}; }
     static TEmuAnswer Pass() { return {true, 0, {}}; }
@@ -45,7 +46,10 @@ public:
     // Appends `count` normal runs.
     void pass(TFendrixMember method, int count, TEmuScope scope = {});
     void always(TFendrixMember method, TEmuAnswer answer, TEmuScope scope = {});
-    void always(TFendrixMember method, int code, TEmuScope scope = {}) { always(method, TEmuAnswer::Code(code), scope); }
+    void always(TFendrixMember method, int code, TEmuScope scope = {})
+    {
+        always(method, TEmuAnswer::Code(code), scope);
+    }
     // Every call of the method waits this long (through the clock, holding no device lock).
     void delay(TFendrixMember method, int ms, TEmuScope scope = {});
     void clear(TFendrixMember method);
@@ -69,5 +73,5 @@ private:
 
     mutable std::mutex FLock;
     QHash<int, QList<TScript>> FScripts;
-    std::atomic<bool> FAny{false};
+    std::atomic<bool> FAny {false};
 };

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QtGlobal>
+
 #include <cerrno>
 #include <csignal>
 #include <sqlite3.h>
@@ -14,7 +15,7 @@
 namespace {
 
 // How long a call waits for another program's call on the same store.
-std::atomic<int> DefaultBusyMs{15000};
+std::atomic<int> DefaultBusyMs {15000};
 
 const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID",
@@ -35,10 +36,7 @@ const char* const Schema[] = {
 using TUpgrade = bool (*)(sqlite3* db);
 const TUpgrade Upgrades[TEmuStore::Layout] = {nullptr, nullptr};
 
-bool Exec(sqlite3* db, const char* sql)
-{
-    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-}
+bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
 // Runs a statement that returns one integer; false (with the code in `code`) when it fails.
 bool QueryInt(sqlite3* db, const char* sql, qint64& value, int& code)
@@ -123,15 +121,9 @@ QString Reason(sqlite3* db, int code)
     }
 }
 
-QString Unavailable(const QString& reason)
-{
-    return QStringLiteral("Память ККТ недоступна: %1").arg(reason);
-}
+QString Unavailable(const QString& reason) { return QStringLiteral("Память ККТ недоступна: %1").arg(reason); }
 
-QString NotSaved(const QString& reason)
-{
-    return QStringLiteral("Не удалось сохранить память ККТ: %1").arg(reason);
-}
+QString NotSaved(const QString& reason) { return QStringLiteral("Не удалось сохранить память ККТ: %1").arg(reason); }
 
 } // namespace
 
@@ -171,10 +163,7 @@ QString TEmuStore::defaultPath()
         + QStringLiteral("/Lumidor/Emulator/registers.db");
 }
 
-void TEmuStore::setDefaultBusyTimeout(int ms)
-{
-    DefaultBusyMs = ms;
-}
+void TEmuStore::setDefaultBusyTimeout(int ms) { DefaultBusyMs = ms; }
 
 void TEmuStore::setBusyTimeout(int ms)
 {
@@ -184,12 +173,9 @@ void TEmuStore::setBusyTimeout(int ms)
         sqlite3_busy_timeout(FDb, ms);
 }
 
-TEmuStore::TEmuStore(QString fileName) : FFileName(std::move(fileName)), FBusyMs(DefaultBusyMs) {}
+TEmuStore::TEmuStore(QString fileName) : FFileName(std::move(fileName)), FBusyMs(DefaultBusyMs) { }
 
-TEmuStore::~TEmuStore()
-{
-    close(FCondition == TCondition::Open && sameFile());
-}
+TEmuStore::~TEmuStore() { close(FCondition == TCondition::Open && sameFile()); }
 
 void TEmuStore::close(bool checkpoint)
 {
@@ -216,7 +202,8 @@ bool TEmuStore::tryOpen()
         return false;
     }
     sqlite3* db = nullptr;
-    int code = sqlite3_open_v2(FFileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int code = sqlite3_open_v2(
+        FFileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // What the file holds, then the checks and settings; every failure closes it again.
     const auto refuse = [&](int failed) {
         if (IsDamage(failed))
@@ -283,7 +270,7 @@ bool TEmuStore::tryOpen()
             return refuse(failed);
         }
     }
-    struct stat st {};
+    struct stat st { };
     if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
         return refuse(SQLITE_CANTOPEN);
     FDeviceId = quint64(st.st_dev);
@@ -296,7 +283,7 @@ bool TEmuStore::tryOpen()
 
 bool TEmuStore::sameFile() const
 {
-    struct stat st {};
+    struct stat st { };
     return ::stat(FFileName.toLocal8Bit().constData(), &st) == 0 && quint64(st.st_dev) == FDeviceId
         && quint64(st.st_ino) == FInode;
 }
@@ -383,10 +370,7 @@ QString TEmuStore::putAside(QString* error)
     return target;
 }
 
-bool TEmuStore::rawExec(const char* sql)
-{
-    return FDb && Exec(FDb, sql);
-}
+bool TEmuStore::rawExec(const char* sql) { return FDb && Exec(FDb, sql); }
 
 sqlite3_stmt* TEmuStore::statement(const char* sql)
 {
@@ -464,15 +448,9 @@ bool TEmuStore::begin()
     return true;
 }
 
-bool TEmuStore::commit()
-{
-    return finish(true);
-}
+bool TEmuStore::commit() { return finish(true); }
 
-void TEmuStore::rollback()
-{
-    finish(false);
-}
+void TEmuStore::rollback() { finish(false); }
 
 bool TEmuStore::finish(bool keep)
 {
@@ -594,7 +572,8 @@ bool TEmuStore::record(const QString& device, const QString& family, QByteArray&
 void TEmuStore::putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt = query("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+    if (sqlite3_stmt* stmt
+        = query("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
             {device, family, qint64(version), data}))
         step(stmt);
 }
@@ -616,13 +595,16 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
     result.clear();
     return eachRow(query("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
                        {device, family, qint64(list)}),
-        [&result](sqlite3_stmt* stmt) { result.append({sqlite3_column_int64(stmt, 0), ColumnBlob(stmt, 1)}); });
+        [&result](sqlite3_stmt* stmt) {
+            result.append({sqlite3_column_int64(stmt, 0), ColumnBlob(stmt, 1)});
+        });
 }
 
 void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt = query("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+    if (sqlite3_stmt* stmt
+        = query("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
             {device, family, qint64(list), index, data}))
         step(stmt);
 }

@@ -40,6 +40,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -200,5 +201,5 @@ private:
     quint64 FDeviceId = 0;
     quint64 FInode = 0;
     bool FFailureTold = false;
-    std::atomic<bool> FFailed{false};
+    std::atomic<bool> FFailed {false};
 };

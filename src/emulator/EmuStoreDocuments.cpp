@@ -7,7 +7,7 @@
 
 namespace {
 
-std::atomic<quint64> DocumentRowsRead{0};
+std::atomic<quint64> DocumentRowsRead {0};
 
 // The row a statement stands on: number, ticket and data.
 TEmuStore::TDocumentRow RowOf(sqlite3_stmt* stmt)
@@ -44,11 +44,13 @@ TEmuStore::TRead TEmuStore::readRow(sqlite3_stmt* stmt, TDocumentRow* row)
 TEmuStore::TRead TEmuStore::document(const QString& device, qint64 number, TDocumentRow& row)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number});
+    sqlite3_stmt* stmt
+        = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number});
     return readRow(stmt, &row);
 }
 
-TEmuStore::TRead TEmuStore::nextDocumentInSession(const QString& device, qint64 session, qint64 from, qint64 to, TDocumentRow& row)
+TEmuStore::TRead TEmuStore::nextDocumentInSession(
+    const QString& device, qint64 session, qint64 from, qint64 to, TDocumentRow& row)
 {
     std::lock_guard guard(FLock);
     sqlite3_stmt* stmt = query("SELECT number, ticket, data FROM documents WHERE device=?1 AND session=?2"
@@ -68,8 +70,9 @@ bool TEmuStore::addDocument(const QString& device, qint64 number, qint64 session
 {
     std::lock_guard guard(FLock);
     // A plain insert: a number that is taken already is refused, never overwritten.
-    sqlite3_stmt* stmt = query("INSERT INTO documents(device, number, session, ticket, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-        {device, number, session, qint64(ticket ? 1 : 0), data});
+    sqlite3_stmt* stmt
+        = query("INSERT INTO documents(device, number, session, ticket, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+            {device, number, session, qint64(ticket ? 1 : 0), data});
     return stmt && step(stmt);
 }
 
@@ -96,7 +99,8 @@ qint64 TEmuStore::confirmDocuments(const QString& device, qint64 upTo, qint64 li
 qint64 TEmuStore::firstUnconfirmed(const QString& device)
 {
     std::lock_guard guard(FLock);
-    sqlite3_stmt* stmt = query("SELECT number FROM documents WHERE device=?1 AND ticket=0 ORDER BY number LIMIT 1", {device});
+    sqlite3_stmt* stmt
+        = query("SELECT number FROM documents WHERE device=?1 AND ticket=0 ORDER BY number LIMIT 1", {device});
     if (!stmt)
         return -1;
     const int rc = sqlite3_step(stmt);
@@ -124,7 +128,4 @@ void TEmuStore::documentDamaged(const QString& device, qint64 number, const QStr
     markDamaged(QStringLiteral("%1: the fiscal document %2: %3").arg(device).arg(number).arg(why));
 }
 
-quint64 TEmuStore::documentRowsRead()
-{
-    return DocumentRowsRead.load();
-}
+quint64 TEmuStore::documentRowsRead() { return DocumentRowsRead.load(); }

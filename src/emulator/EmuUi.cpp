@@ -42,10 +42,7 @@ void TEmuScriptedUi::showTables(const TEmuConnectionSettings& link, int password
     tablesShown.append({link, password});
 }
 
-void TEmuScriptedUi::showStoreNotice(const QString& text)
-{
-    storeNotices.append(text);
-}
+void TEmuScriptedUi::showStoreNotice(const QString& text) { storeNotices.append(text); }
 
 TEmuScriptedUi& InstallScriptedEmuUi()
 {

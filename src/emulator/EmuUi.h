@@ -6,6 +6,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+
 #include <memory>
 #include <optional>
 
@@ -14,8 +15,9 @@ public:
     virtual ~IEmuUi() = default;
     // "Свойства драйвера": returns the settings chosen with OK, nothing on Cancel.
     // parentWnd is the caller's ParentWnd (0: the active window).
-    virtual std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
-        qintptr parentWnd) = 0;
+    virtual std::optional<TEmuConnectionSettings> showProperties(
+        const TEmuConnectionSettings& current, qintptr parentWnd)
+        = 0;
     // The tables browser over the device at `link`; edits are written under `password`.
     virtual void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) = 0;
     // Tells the user about the registers' memory (a store that had to be started anew).
@@ -38,8 +40,8 @@ public:
     // Each tables browser opened: the link and the password.
     QList<QPair<TEmuConnectionSettings, int>> tablesShown;
 
-    std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
-        qintptr parentWnd) override;
+    std::optional<TEmuConnectionSettings> showProperties(
+        const TEmuConnectionSettings& current, qintptr parentWnd) override;
     // The notices about the registers' memory, in order.
     QStringList storeNotices;
 

@@ -1,22 +1,22 @@
 #include "EmuWorld.h"
 
+#include "common/settings/SettingsFile.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
-#include "common/settings/SettingsFile.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QSettings>
 #include <QStandardPaths>
-#include <optional>
-#include <utility>
 
 #include <functional>
 #include <mutex>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -138,10 +138,7 @@ TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
     return settings;
 }
 
-TEmuWorld::TEmuWorld()
-{
-    reset();
-}
+TEmuWorld::TEmuWorld() { reset(); }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
     const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store)
@@ -153,8 +150,8 @@ std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TE
     return std::make_shared<TEmuDevice>(id, config, store, key);
 }
 
-QString TEmuWorld::openStore(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
-    QList<std::shared_ptr<TEmuDevice>>& devices)
+QString TEmuWorld::openStore(
+    const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices)
 {
     const auto make = [&] {
         devices.clear();
@@ -179,8 +176,8 @@ QString TEmuWorld::openStore(const TEmuWorldConfig& config, std::shared_ptr<TEmu
     return {};
 }
 
-QString TEmuWorld::setAside(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
-    QList<std::shared_ptr<TEmuDevice>>& devices)
+QString TEmuWorld::setAside(
+    const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices)
 {
     const bool empty = store->damage() == QLatin1String(TEmuStore::EmptyFile);
     QString error;
@@ -234,8 +231,8 @@ void TEmuWorld::reset(TEmuWorldConfig config)
     QList<std::shared_ptr<TEmuDevice>> oldDevices;
     std::shared_ptr<TEmuStore> oldStore;
     TEmuStateStore<TEmuFamilyState> oldStates;
-    decltype(config.journalLimit) journalLimit{};
-    decltype(config.journalReads) journalReads{};
+    decltype(config.journalLimit) journalLimit {};
+    decltype(config.journalReads) journalReads {};
     {
         std::lock_guard guard(FLock);
         FConfig = std::move(config);
@@ -491,7 +488,9 @@ void TEmuWorld::setStoredSettings(const TEmuConnectionSettings& settings)
     // The file is written and a failure told outside the world's lock: the message box runs
     // events that may call the driver.
     QString reason;
-    if (!fileName.isEmpty() && !WriteSettings(fileName, [this] { return storedSettings(); }, reason))
+    if (!fileName.isEmpty()
+        && !WriteSettings(
+            fileName, [this] { return storedSettings(); }, reason))
         ReportSettingsNotSaved(fileName, reason);
 }
 
@@ -628,7 +627,4 @@ std::shared_ptr<TEmuWorld> EmuWorldPtr()
     return world;
 }
 
-TEmuWorld& EmuWorld()
-{
-    return *EmuWorldPtr();
-}
+TEmuWorld& EmuWorld() { return *EmuWorldPtr(); }

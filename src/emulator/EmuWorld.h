@@ -22,8 +22,9 @@
 
 #include <QHash>
 #include <QLockFile>
-#include <map>
+
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 
@@ -52,8 +53,8 @@ public:
     TEmuWorld& operator=(const TEmuWorld&) = delete;
 
     // Replaces the devices, clock, seed and knobs; clears the journal, scripts, port locks
-    // and stored settings (back to the default device's, or those of the settings file). Existing driver objects lose their link and reconnect on their
-    // next call.
+    // and stored settings (back to the default device's, or those of the settings file). Existing driver objects lose
+    // their link and reconnect on their next call.
     void reset(TEmuWorldConfig config = {});
     quint64 generation() const { return FGeneration; }
     TEmuWorldConfig config() const;
@@ -124,12 +125,12 @@ public:
     QList<TEmuPortRecord> serialPorts() const;
 
     // Port locks (port -> owner object).
-    int lockPort(int comNumber, int owner);   // 0, or -2 when another owner holds it
+    int lockPort(int comNumber, int owner); // 0, or -2 when another owner holds it
     void unlockPort(int comNumber, int owner);
     void adminUnlockPort(int comNumber);
     void adminUnlockPorts();
     void releasePorts(int owner);
-    int portOwner(int comNumber) const;       // 0 when free
+    int portOwner(int comNumber) const; // 0 when free
     void setPortBusy(int comNumber, bool busy); // held by another process
     // The lock file of a port when port locks are kept as files.
     static QString lockFilePath(int comNumber);
@@ -159,11 +160,11 @@ private:
     void releasePort(int comNumber);
     // Opens the configured store and makes the devices on it (no world lock held: the store's
     // transactions come before the world's lock); the notice to show the user, if any.
-    static QString openStore(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
-        QList<std::shared_ptr<TEmuDevice>>& devices);
+    static QString openStore(
+        const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices);
     // Puts a damaged store's file aside and opens a new one with the devices; the notice.
-    static QString setAside(const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store,
-        QList<std::shared_ptr<TEmuDevice>>& devices);
+    static QString setAside(
+        const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices);
     static std::shared_ptr<TEmuDevice> makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
         const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store);
     // The devices, copied under the world's lock (to be looked at under their own locks; walk
@@ -188,8 +189,8 @@ private:
     std::shared_ptr<TEmuStore> FStore;
     quint64 FWorldVersion = 0;
     QByteArray FLogicalSaved;
-    std::atomic<quint64> FGeneration{1};
-    std::atomic<int> FObjectIds{0};
+    std::atomic<quint64> FGeneration {1};
+    std::atomic<int> FObjectIds {0};
     TEmuJournal FJournal;
     TEmuScripts FScripts;
 };

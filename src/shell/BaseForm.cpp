@@ -28,7 +28,7 @@ void ForEachPushButton(QWidget* root, const std::function<void(QPushButton*)>& f
     }
 }
 
-TBaseForm::TBaseForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) {}
+TBaseForm::TBaseForm(QWidget* parent, Qt::WindowFlags flags) : QWidget(parent, flags) { }
 
 TBaseForm::~TBaseForm()
 {

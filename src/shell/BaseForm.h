@@ -2,6 +2,7 @@
 // Base of the program's own forms: the pages, the main window and the dialogs.
 #include <QPointer>
 #include <QWidget>
+
 #include <functional>
 
 class QEventLoop;

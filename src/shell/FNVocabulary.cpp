@@ -91,10 +91,7 @@ QString GetFNErrorDescription(int code)
     return QString::fromUtf8(text);
 }
 
-int GetKeysCount(int status)
-{
-    return static_cast<int>(static_cast<quint32>(status) >> 2);
-}
+int GetKeysCount(int status) { return static_cast<int>(static_cast<quint32>(status) >> 2); }
 
 QString GetUpdateKeysResult(int resultCode, int status)
 {
@@ -107,7 +104,8 @@ QString GetUpdateKeysResult(int resultCode, int status)
     }
     if (TestBit(status, 1))
         text += QStringLiteral("\r\n")
-            + GetRes(QStringLiteral("Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки"));
+            + GetRes(
+                QStringLiteral("Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки"));
     else if (TestBit(status, 0))
         text += QStringLiteral("\r\n") + GetRes(QStringLiteral("Обновление ключей проверки не выполнено."));
     return text;

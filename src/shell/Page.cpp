@@ -1,6 +1,6 @@
 #include "Page.h"
-#include "PageNotifier.h"
 
+#include "PageNotifier.h"
 #include "common/errors/Errors.h"
 
 #include <QCoreApplication>
@@ -13,10 +13,10 @@
 namespace {
 // Set when the pages' operations are to end (the main window closes); a new page list starts
 // without it.
-std::atomic<bool> PagesStopping{false};
+std::atomic<bool> PagesStopping {false};
 } // namespace
 
-TPage::TPage(QWidget* parent) : TBaseForm(parent) {}
+TPage::TPage(QWidget* parent) : TBaseForm(parent) { }
 
 TPage::~TPage() { SetOwner(nullptr); }
 

@@ -1,12 +1,13 @@
 #pragma once
 // The base of every test page, the owning page list and the page bracket.
-#include "shell/BaseForm.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "shell/BaseForm.h"
 
 #include <QEventLoop>
 #include <QPointer>
+
 #include <functional>
 #include <optional>
 #include <vector>
@@ -30,15 +31,15 @@ public:
     // Called once, when the page has been made and placed, before its combo boxes are reset and
     // its stored values restored (see the page life at TPages). Other pages may not be made yet:
     // a page it needs is looked up through its list, which makes that page then.
-    virtual void Initialize() {}
+    virtual void Initialize() { }
     // Copies driver properties or the page's own state into its controls.
-    virtual void UpdatePage() {}
+    virtual void UpdatePage() { }
     // Copies the page's controls into driver properties.
-    virtual void UpdateObject() {}
+    virtual void UpdateObject() { }
     virtual int LoadDefaults() { return 0; }
     // Stops every worker thread the page started and waits until each has ended. The main
     // window calls it for every page before it frees the pages and the driver object.
-    virtual void StopWorkers() {}
+    virtual void StopWorkers() { }
 
     // Ends the running handler silently (EAbort) when the result code is not zero.
     static void Check(int resultCode);
@@ -119,7 +120,8 @@ public:
     template <typename T>
     T* PageByClass() const
     {
-        return dynamic_cast<T*>(Find(&T::staticMetaObject, [](TPage* page) { return dynamic_cast<T*>(page) != nullptr; }));
+        return dynamic_cast<T*>(
+            Find(&T::staticMetaObject, [](TPage* page) { return dynamic_cast<T*>(page) != nullptr; }));
     }
     // Ends every page operation: the loops that process window messages stop at their next
     // pass (ProcessPageMessages), then the workers of every page stop and are waited for.

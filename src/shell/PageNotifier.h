@@ -1,6 +1,7 @@
 #pragma once
 // The process-wide notifier through which pages report the start and end of every operation.
 #include <QString>
+
 #include <functional>
 #include <optional>
 #include <utility>

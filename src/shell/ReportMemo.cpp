@@ -1,8 +1,8 @@
 #include "shell/ReportMemo.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QFont>
 #include <QPlainTextEdit>
@@ -87,8 +87,8 @@ QStringList MemoLines(const QPlainTextEdit* memo)
     return memo->toPlainText().split(u'\n');
 }
 
-void SaveMemoAs(const QPlainTextEdit* memo, const QString& fileName, const QString& filter,
-    const QString& defaultSuffix)
+void SaveMemoAs(
+    const QPlainTextEdit* memo, const QString& fileName, const QString& filter, const QString& defaultSuffix)
 {
     const QString chosen = Dialogs().saveFile(GetRes("Сохранить"), fileName, GetRes(filter), defaultSuffix);
     if (!chosen.isEmpty())

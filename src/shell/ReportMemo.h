@@ -2,8 +2,8 @@
 // Plain-text reports in a memo (values are shown with common/ValueTexts.h): the report memo, the batched
 // memo writer and saving the memo's lines as a text file. The lines themselves are built
 // with TReportLines (common/ReportLines.h).
-#include "common/text/ReportLines.h"
 #include "common/platform/TextFile.h"
+#include "common/text/ReportLines.h"
 #include "common/text/ValueTexts.h"
 
 #include <QDateTime>
@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 class QPlainTextEdit;

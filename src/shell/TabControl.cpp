@@ -24,8 +24,7 @@ public:
         QStyleOptionTab option;
         initOption(option);
         // As a tab bar sizes its tabs: the text plus the style's spaces around it.
-        const QSize content(
-            fontMetrics().size(Qt::TextShowMnemonic, text()).width()
+        const QSize content(fontMetrics().size(Qt::TextShowMnemonic, text()).width()
                 + style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this),
             fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this));
         return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, content, this);

@@ -1,11 +1,11 @@
 #include "fmuAbout.h"
-#include "Logo.h"
 
+#include "Logo.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
-#include "common/text/Texts.h"
 #include "common/platform/Version.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLabel>
@@ -50,14 +50,15 @@ TfmAbout::TfmAbout(QWidget* parent)
     SetDefaultButton(btnOk);
     SetCancelButton(btnOk);
     using namespace Layouting;
-    Column{
+    Column {
         picture,
         title,
-        Form{GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion, br,
+        Form {GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion, br,
             GetRes(QStringLiteral("Версия драйвера:")), lblDriverVersion},
         st,
-        Row{st, btnOk},
-    }.attachTo(this);
+        Row {st, btnOk},
+    }
+        .attachTo(this);
     setFixedSize(360, sizeHint().height());
 }
 

@@ -1,20 +1,21 @@
 #include "fmuExpaymentsBase.h"
 
-#include "common/settings/ParamStore.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FitText.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Money.h"
 #include "common/platform/SystemUtils.h"
+#include "common/settings/ParamStore.h"
+#include "common/widgets/FitText.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QLineEdit>
 
 TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TField>& fields, QWidget* parent)
     : TBaseForm(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      btnOk(NewButton(this, "btnOk", QStringLiteral("OK"), [this] {
-          UpdateObject();
-          SetModalResult(TModalResult::Ok);
-      })),
+      btnOk(NewButton(this, "btnOk", QStringLiteral("OK"),
+          [this] {
+              UpdateObject();
+              SetModalResult(TModalResult::Ok);
+          })),
       FFormName(formName)
 {
     setObjectName(formName);
@@ -26,7 +27,7 @@ TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TFie
         FEdits.emplace_back(field.number, edit);
         rows.insert(rows.end(), {QStringLiteral("Сумма %1:").arg(field.number), edit, br});
     }
-    Column{Form(std::move(rows)), st, Row{st, btnOk}}.attachTo(this);
+    Column {Form(std::move(rows)), st, Row {st, btnOk}}.attachTo(this);
     KeepTitleWhole(this);
 
     LoadFormParams(FFormName, this);

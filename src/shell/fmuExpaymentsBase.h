@@ -1,9 +1,8 @@
 #pragma once
 // The dialogs of additional payment types: one money field per payment sum number, converted
 // into `Summ` on OK and at creation; the fields persist under the form's name.
-#include "shell/BaseForm.h"
-
 #include "common/numbers/Currency.h"
+#include "shell/BaseForm.h"
 
 #include <array>
 #include <vector>
@@ -15,7 +14,7 @@ class TExPaymentsForm : public TBaseForm {
     Q_OBJECT
 public:
     // Indexed by the payment sum number; only the numbers of the dialog's fields are used.
-    std::array<Currency, 17> Summ{};
+    std::array<Currency, 17> Summ {};
 
     ~TExPaymentsForm() override;
     // Converts every field into Summ in ascending sum order; a bad field raises the money error
@@ -24,7 +23,7 @@ public:
     QLineEdit* SummEdit(int number) const;
 
     struct TField {
-        int number;       // the payment sum number
+        int number; // the payment sum number
         const char* name; // the edit's object name
     };
 

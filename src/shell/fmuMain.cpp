@@ -3,21 +3,20 @@
 #include "Logo.h"
 #include "Page.h"
 #include "TabControl.h"
-#include "fmuAbout.h"
-#include "fmuTabbedPage.h"
-
-#include "common/settings/ControlParams.h"
-#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
-#include "common/settings/Language.h"
-#include "common/widgets/PasteCheckEdit.h"
 #include "common/platform/SystemUtils.h"
-#include "common/text/Texts.h"
 #include "common/platform/Version.h"
+#include "common/settings/ControlParams.h"
+#include "common/settings/Language.h"
+#include "common/settings/ParamStore.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/widgets/PasteCheckEdit.h"
 #include "driver/Driver.h"
+#include "fmuAbout.h"
+#include "fmuTabbedPage.h"
 
 #include <QActionGroup>
 #include <QApplication>
@@ -161,7 +160,7 @@ void TfmMain::CreateControls()
     Panel1->setPalette(band);
     Image1 = NewLabel(Panel1, "Image1");
     Image1->setPixmap(LumidorLogo(BandHeight - 12));
-    Row{st, Image1}.margins(6).attachTo(Panel1);
+    Row {st, Image1}.margins(6).attachTo(Panel1);
 
     pnlMain = Named(new QWidget(this), "pnlMain");
     Splitter = Named(new QSplitter(Qt::Horizontal, pnlMain), "Splitter");
@@ -186,20 +185,38 @@ void TfmMain::CreateControls()
     edtOperator = NewOutputEdit(pnlInfo, "edtOperator");
     edtPassword = Named(new TPasteCheckEdit(pnlInfo), "edtPassword");
     edtPassword->setMaxLength(PasswordMaxLength);
-    btnProperties = NewButton(pnlInfo, "btnProperties", QStringLiteral("Настройка свойств"),
-        [this] { ShowProperties(true); });
+    btnProperties
+        = NewButton(pnlInfo, "btnProperties", QStringLiteral("Настройка свойств"), [this] { ShowProperties(true); });
     btnClose = NewButton(pnlInfo, "btnClose", QStringLiteral("Закрыть"), [this] { close(); });
     for (QPushButton* button : {btnProperties, btnClose})
         button->setMinimumWidth(button->sizeHint().width() + 12);
     for (QLineEdit* narrow : {edtTime, edtOperator, static_cast<QLineEdit*>(edtPassword)})
         narrow->setFixedWidth(90);
-    Grid{
-        QStringLiteral("Результат:"), edtResult, QStringLiteral("Время:"), edtTime, btnProperties, br,
-        QStringLiteral("Передано:"), edtInput, QStringLiteral("Оператор:"), edtOperator, btnClose, br,
-        QStringLiteral("Принято:"), edtOutput, QStringLiteral("Пароль:"), edtPassword, br,
-    }.stretchColumn(1).margins(4).spacing(3).attachTo(pnlInfo);
+    Grid {
+        QStringLiteral("Результат:"),
+        edtResult,
+        QStringLiteral("Время:"),
+        edtTime,
+        btnProperties,
+        br,
+        QStringLiteral("Передано:"),
+        edtInput,
+        QStringLiteral("Оператор:"),
+        edtOperator,
+        btnClose,
+        br,
+        QStringLiteral("Принято:"),
+        edtOutput,
+        QStringLiteral("Пароль:"),
+        edtPassword,
+        br,
+    }
+        .stretchColumn(1)
+        .margins(4)
+        .spacing(3)
+        .attachTo(pnlInfo);
 
-    Column{Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
+    Column {Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -213,8 +230,8 @@ void TfmMain::CreateControls()
     });
     Bind(Splitter, &QSplitter::splitterMoved, this, [this] {
         const int width = ListBox->width();
-        const int allowed = qMax(ListBox->minimumWidth(),
-            SplitterCanResize(width) ? qMax(width, SplitterMinSize) : SplitterMaxSize);
+        const int allowed
+            = qMax(ListBox->minimumWidth(), SplitterCanResize(width) ? qMax(width, SplitterMinSize) : SplitterMaxSize);
         if (allowed != width)
             Splitter->setSizes({allowed, Splitter->width() - allowed - Splitter->handleWidth()});
     });
@@ -271,8 +288,8 @@ TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
 {
     auto* group = new TfmTabbedPage(pnlSite);
     const int number = ListBox->count() + 1;
-    group->setObjectName(number == 1 ? QStringLiteral("fmTabbedPage")
-                                     : QStringLiteral("fmTabbedPage_%1").arg(number - 1));
+    group->setObjectName(
+        number == 1 ? QStringLiteral("fmTabbedPage") : QStringLiteral("fmTabbedPage_%1").arg(number - 1));
     group->setWindowTitle(caption);
     FPages->InsertItem(group);
     group->hide();
@@ -315,8 +332,8 @@ void TfmMain::FitListBox()
     int longest = 0;
     for (int i = 0; i < ListBox->count(); ++i)
         longest = qMax(longest, ListBox->fontMetrics().horizontalAdvance(ListBox->item(i)->text()));
-    const int width = qMax(ListMinWidth, longest + 2 * ListBox->frameWidth() + 12
-        + ListBox->verticalScrollBar()->sizeHint().width());
+    const int width = qMax(
+        ListMinWidth, longest + 2 * ListBox->frameWidth() + 12 + ListBox->verticalScrollBar()->sizeHint().width());
     ListBox->setMinimumWidth(width);
     Splitter->setSizes({qMax(ListDesignWidth, width), DesignWidth - qMax(ListDesignWidth, width)});
 }
@@ -384,8 +401,7 @@ void TfmMain::SaveParams()
     // values are stored, as after any other start. Should one fail to be made, the pages not
     // made keep the values stored for them.
     RunGuarded([this] {
-        while (FPages->MakeNext()) {
-        }
+        while (FPages->MakeNext()) { }
     });
     FStoreKept.reset();
     auto store = OpenParamsForWrite();
@@ -485,10 +501,13 @@ void TfmMain::paintEvent(QPaintEvent* event)
         FPrepareAfterPaint = false;
         // Once painted the window has the frame the window system gave it, which may be larger
         // than the one assumed: the window is placed again when that frame leaves the area.
-        QMetaObject::invokeMethod(this, [this] {
-            if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
-                PlaceWindow();
-        }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+                    PlaceWindow();
+            },
+            Qt::QueuedConnection);
         StartPreparingPages();
     }
 }
@@ -559,13 +578,14 @@ void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
             std::optional<TPageResult> result = sender->TakeKeptResult();
             if (!result) {
                 const TDriverRef driver = Driver();
-                result = TPageResult{driver->ResultCode(), driver->ResultCodeDescription(), driver->ECRInput(),
+                result = TPageResult {driver->ResultCode(), driver->ResultCodeDescription(), driver->ECRInput(),
                     driver->ECROutput(), driver->OperatorNumber()};
             }
             edtInput->setText(result->input);
             edtOutput->setText(result->output);
             edtResult->setText(QStringLiteral("(%1) %2").arg(result->code).arg(result->description));
-            edtTime->setText(QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
+            edtTime->setText(
+                QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
             edtOperator->setText(QString::number(result->operatorNumber));
             UpdateCaption();
         }
@@ -576,8 +596,8 @@ void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
 
 void TfmMain::UpdateCaption()
 {
-    const QString base = QStringLiteral("Тест драйвера кассовой техники ") + GetFileVersionInfoStr()
-        + QStringLiteral(" (64-bit)");
+    const QString base
+        = QStringLiteral("Тест драйвера кассовой техники ") + GetFileVersionInfoStr() + QStringLiteral(" (64-bit)");
     const TDriverRef driver = Driver();
     QString caption = base;
     switch (driver->ConnectionType()) {
@@ -593,11 +613,8 @@ void TfmMain::UpdateCaption()
                        .arg(driver->ComNumber())
                        .arg(IntToBaudRate(driver->BaudRate()));
         break;
-    case 6:
-        caption += QStringLiteral(" [TCP: %1: %2]").arg(driver->IPAddress()).arg(driver->TCPPort());
-        break;
-    default:
-        break;
+    case 6: caption += QStringLiteral(" [TCP: %1: %2]").arg(driver->IPAddress()).arg(driver->TCPPort()); break;
+    default: break;
     }
     setWindowTitle(caption);
 }

@@ -1,11 +1,10 @@
 #pragma once
 // Zelvik's main window: the numbered group list, the group pages, the result panel with the
 // operator password, the language menu; it owns the pages and frees the driver object.
-#include "shell/BaseForm.h"
-#include "shell/PageNotifier.h"
-#include "shell/PageGroup.h"
-
 #include "common/settings/ParamStore.h"
+#include "shell/BaseForm.h"
+#include "shell/PageGroup.h"
+#include "shell/PageNotifier.h"
 
 #include <QPointer>
 #include <QTimer>

@@ -1,10 +1,9 @@
 #include "fmuTabbedPage.h"
+
 #include "TabControl.h"
-
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
-
 #include "common/settings/ControlParams.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QScrollArea>
 #include <QSignalBlocker>
@@ -65,8 +64,7 @@ private:
 
 } // namespace
 
-TfmTabbedPage::TfmTabbedPage(QWidget* parent)
-    : TPage(parent), FPageControl(Named(new TTabControl(this), "PageControl"))
+TfmTabbedPage::TfmTabbedPage(QWidget* parent) : TPage(parent), FPageControl(Named(new TTabControl(this), "PageControl"))
 {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

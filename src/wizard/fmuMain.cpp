@@ -1,11 +1,11 @@
 #include "fmuMain.h"
 
-#include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
 #include "common/errors/Errors.h"
 #include "common/platform/SystemUtils.h"
 #include "common/platform/Version.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -15,11 +15,11 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QPushButton>
-#include <QStackedLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QPushButton>
+#include <QStackedLayout>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -59,8 +59,8 @@ QIcon DrawnIcon(const std::function<void(QPainter&)>& draw)
 QIcon HomeIcon()
 {
     return DrawnIcon([](QPainter& p) {
-        p.drawPolygon(QPolygonF({{32, 6}, {60, 32}, {52, 32}, {52, 58}, {38, 58}, {38, 42}, {26, 42},
-            {26, 58}, {12, 58}, {12, 32}, {4, 32}}));
+        p.drawPolygon(QPolygonF({{32, 6}, {60, 32}, {52, 32}, {52, 58}, {38, 58}, {38, 42}, {26, 42}, {26, 58},
+            {12, 58}, {12, 32}, {4, 32}}));
     });
 }
 
@@ -106,8 +106,7 @@ QString MainCaption(bool x5Mode)
     return caption;
 }
 
-TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder)
-    : FPages(std::make_unique<TParamPages>())
+TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder) : FPages(std::make_unique<TParamPages>())
 {
     setObjectName(QStringLiteral("fmMain"));
     Controller().SetMainWindow(this);
@@ -309,10 +308,7 @@ void TfmMain::Home()
     ShowPage(0);
 }
 
-TParamPage* TfmMain::FindPageByClass(const TPageClass& pageClass) const
-{
-    return FPages->PageByClass(pageClass);
-}
+TParamPage* TfmMain::FindPageByClass(const TPageClass& pageClass) const { return FPages->PageByClass(pageClass); }
 
 void TfmMain::btnNextClick()
 {

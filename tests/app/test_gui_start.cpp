@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -72,7 +73,8 @@ TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
     QProcess xserver;
     xserver.start(xvfb, {QStringLiteral(":%1").arg(server), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
     ASSERT_TRUE(xserver.waitForStarted(10000));
-    (void)QTest::qWaitFor([&] { return QFile::exists(SocketOf(server)) || xserver.state() == QProcess::NotRunning; }, 20000);
+    (void)QTest::qWaitFor(
+        [&] { return QFile::exists(SocketOf(server)) || xserver.state() == QProcess::NotRunning; }, 20000);
     if (xserver.state() == QProcess::NotRunning)
         GTEST_SKIP() << "Xvfb cannot run here: " << xserver.readAllStandardError().toStdString();
     ASSERT_TRUE(QFile::exists(SocketOf(server)));
@@ -83,10 +85,12 @@ TEST_F(GuiStart, ADisplayThatAnswersAfterARefusalGetsTheProgramStarted)
     QProcess probe;
     Start(probe, QString::fromLocal8Bit(GUI_START_PROBE), display);
     QString err;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        err += QString::fromUtf8(probe.readAllStandardError());
-        return err.contains(ConnectFailure);
-    }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            err += QString::fromUtf8(probe.readAllStandardError());
+            return err.contains(ConnectFailure);
+        },
+        20000));
     ASSERT_TRUE(QFile::link(SocketOf(server), SocketOf(display)));
     const bool finished = probe.waitForFinished(30000);
     QFile::remove(SocketOf(display));

@@ -6,7 +6,7 @@
 TEST(Crc16, CcittFalseCheckValuesAndParameters)
 {
     EXPECT_EQ(CRCCITT16("123456789"), 0x29B1);
-    EXPECT_EQ(CRCCITT16({}), 0xFFFF);            // empty data: the initial value
+    EXPECT_EQ(CRCCITT16({}), 0xFFFF); // empty data: the initial value
     EXPECT_EQ(CRCCITT16({}, 0x1021, 0x1234), 0x1234);
     // Registration number data: "0000000001" and 32 zeros, "" and 42 zeros.
     EXPECT_EQ(CRCCITT16("0000000001" + QByteArray(32, '0')), 59332);
@@ -18,9 +18,19 @@ TEST(Crc16, CcittFalseCheckValuesAndParameters)
 
 TEST(Bits, SetBitChangesOnlyBitsOfTheByte)
 {
-    const struct { quint8 before; int bit; quint8 after; } cases[] = {
-        {0x00, 0, 0x01}, {0x00, 7, 0x80}, {0x81, 7, 0x81}, {0x10, 3, 0x18},
-        {0x5A, 8, 0x5A}, {0x5A, 31, 0x5A}, {0x5A, -1, 0x5A}, {0x5A, 32, 0x5A},
+    const struct {
+        quint8 before;
+        int bit;
+        quint8 after;
+    } cases[] = {
+        {0x00, 0, 0x01},
+        {0x00, 7, 0x80},
+        {0x81, 7, 0x81},
+        {0x10, 3, 0x18},
+        {0x5A, 8, 0x5A},
+        {0x5A, 31, 0x5A},
+        {0x5A, -1, 0x5A},
+        {0x5A, 32, 0x5A},
     };
     for (const auto& c : cases) {
         quint8 v = c.before;

@@ -1,5 +1,5 @@
-#include "common/errors/Errors.h"
 #include "ScriptedDialogs.h"
+#include "common/errors/Errors.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +37,7 @@ TEST(DefaultHandler, BoundHandlerNeverLetsAnExceptionEscapeIntoQt)
     source.setObjectName("named");
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(received, QStringLiteral("named"));
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Ошибка в обработчике")});
+    EXPECT_EQ(dialogs.messages(), QStringList {QStringLiteral("Ошибка в обработчике")});
 }
 
 TEST(ScriptedDialogs, AnswersAsToldThenWithTheDefaultButton)
@@ -45,8 +45,8 @@ TEST(ScriptedDialogs, AnswersAsToldThenWithTheDefaultButton)
     auto& dialogs = InstallScriptedDialogs();
     dialogs.answers.enqueue(TMsgResult::Ok);
     EXPECT_TRUE(ConfirmOkCancel(QStringLiteral("Продолжить?")));
-    EXPECT_FALSE(ConfirmOkCancel(QStringLiteral("Продолжить?")));  // default Cancel
-    EXPECT_TRUE(ConfirmYesNo(QStringLiteral("Да?"), false));          // default Yes
+    EXPECT_FALSE(ConfirmOkCancel(QStringLiteral("Продолжить?"))); // default Cancel
+    EXPECT_TRUE(ConfirmYesNo(QStringLiteral("Да?"), false)); // default Yes
     ASSERT_EQ(dialogs.shown.size(), 3);
     EXPECT_EQ(dialogs.shown[1].buttons, TMsgButtons::OkCancel);
     EXPECT_EQ(dialogs.shown[1].defaultButton, TMsgResult::Cancel);

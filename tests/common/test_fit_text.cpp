@@ -1,9 +1,10 @@
 // Message boxes show their whole title, however short their text.
-#include "common/errors/Dialogs.h"
 #include "WholeTexts.h"
+#include "common/errors/Dialogs.h"
 
 #include <QMessageBox>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 TEST(FitText, AMessageBoxShowsItsWholeTitle)

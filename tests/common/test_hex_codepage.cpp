@@ -1,6 +1,6 @@
 #include "common/numbers/Bits.h"
-#include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
+#include "common/text/CodePage.h"
 #include "common/text/Texts.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +19,10 @@ TEST(Hex, BytesToTextInTheThreeLayouts)
 TEST(Hex, TextToBytesAcceptsPairsSingleDigitsAndStopsAtTheFirstBadGroup)
 {
     const QByteArray expected("\x01\x0A\xFF", 3);
-    const struct { const char* text; QByteArray bytes; } cases[] = {
+    const struct {
+        const char* text;
+        QByteArray bytes;
+    } cases[] = {
         {"010AFF", expected},
         {"01 0A FF", expected},
         {"01 0a ff", expected},
@@ -43,10 +46,10 @@ TEST(Hex, LittleEndianIntegersInByteStrings)
 {
     const QByteArray data = QByteArray::fromHex("0102030405060708FF");
     EXPECT_EQ(BinToInt(data, 1, 2), 0x0201);
-    EXPECT_EQ(BinToInt(data, 9, 1), 0xFF);                    // unsigned byte
+    EXPECT_EQ(BinToInt(data, 9, 1), 0xFF); // unsigned byte
     EXPECT_EQ(BinToInt(data, 1, 8), 0x0807060504030201);
     EXPECT_EQ(BinToInt(data, 8, 2), 0xFF08);
-    EXPECT_EQ(BinToInt(data, 9, 2), 0);                        // too few bytes
+    EXPECT_EQ(BinToInt(data, 9, 2), 0); // too few bytes
     EXPECT_EQ(BinToInt(data, 0, 1), 0);
     EXPECT_EQ(BinToInt(data, 10, 1), 0);
     EXPECT_EQ(BinToInt(QByteArray(8, '\xFF'), 1, 8), -1);
@@ -61,10 +64,25 @@ TEST(Hex, LittleEndianIntegersInByteStrings)
 
 TEST(CodePage, Table866To1251)
 {
-    const struct { quint8 from, to; } cases[] = {
-        {0x41, 0x41}, {0x80, 0xC0}, {0x9F, 0xDF}, {0xA0, 0xE0}, {0xAF, 0xEF}, {0xE0, 0xF0},
-        {0xEF, 0xFF}, {0xF0, 0xA8}, {0xF1, 0xB8}, {0xFC, 0xB9}, {0xFF, 0xA0},
-        {0xB0, '?'}, {0xDF, '?'}, {0xF9, '?'}, {0xFB, '?'}, {0xFE, '?'},
+    const struct {
+        quint8 from, to;
+    } cases[] = {
+        {0x41, 0x41},
+        {0x80, 0xC0},
+        {0x9F, 0xDF},
+        {0xA0, 0xE0},
+        {0xAF, 0xEF},
+        {0xE0, 0xF0},
+        {0xEF, 0xFF},
+        {0xF0, 0xA8},
+        {0xF1, 0xB8},
+        {0xFC, 0xB9},
+        {0xFF, 0xA0},
+        {0xB0, '?'},
+        {0xDF, '?'},
+        {0xF9, '?'},
+        {0xFB, '?'},
+        {0xFE, '?'},
     };
     for (const auto& c : cases)
         EXPECT_EQ(static_cast<quint8>(Char866To1251(static_cast<char>(c.from))), c.to) << int(c.from);
@@ -79,7 +97,9 @@ TEST(CodePage, Win1251RoundTripAndUnknownCharacters)
         all[i] = static_cast<char>(i);
     EXPECT_EQ(StringToWin1251(Win1251ToString(all)), all);
     EXPECT_EQ(Win1251ToString("\xC0\xFF\xA8\xB9\x88"), QStringLiteral("АяЁ№€"));
-    EXPECT_EQ(StringToWin1251(QStringLiteral("Чек №1 ✓😀")), QByteArray("\xD7\xE5\xEA \xB9" "1 ??"));
+    EXPECT_EQ(StringToWin1251(QStringLiteral("Чек №1 ✓😀")),
+        QByteArray("\xD7\xE5\xEA \xB9"
+                   "1 ??"));
 }
 
 TEST(TcpPort, DecodeEncodeRoundTripForEveryCode)

@@ -19,7 +19,10 @@ QString SummError(const QString& text)
 
 TEST(GetSumm, ReadsCommaOrPointIgnoresBlanksAndRoundsToHundredths)
 {
-    const struct { const char* text; qint64 raw; } cases[] = {
+    const struct {
+        const char* text;
+        qint64 raw;
+    } cases[] = {
         {"1 234,567", 12345700},
         {"0.005", 100},
         {"-0.005", -100},
@@ -37,16 +40,25 @@ TEST(GetSumm, ReadsCommaOrPointIgnoresBlanksAndRoundsToHundredths)
 
 TEST(GetSumm, RefusesUnreadableAndOutOfRangeTextOnBothSides)
 {
-    for (const char* text : {"", "abc", "1.2.3", "10995116277.01", "10995116278",
-             "-10995116277.01", "-99999999999999999999", "1e300", "inf", "nan", "12р"})
+    for (const char* text : {"", "abc", "1.2.3", "10995116277.01", "10995116278", "-10995116277.01",
+             "-99999999999999999999", "1e300", "inf", "nan", "12р"})
         EXPECT_EQ(SummError(QString::fromUtf8(text)), InvalidSumm) << text;
 }
 
 TEST(ExRound, HalvesAwayFromZeroWithTheThreshold)
 {
-    const struct { double value, step, result; } cases[] = {
-        {2.4999, 1, 2}, {2.49999, 1, 2}, {2.499991, 1, 3}, {2.5, 1, 3},
-        {-2.5, 1, -3}, {-2.4999, 1, -2}, {0.125, 0.01, 0.13}, {7, 5, 5}, {8, 5, 10},
+    const struct {
+        double value, step, result;
+    } cases[] = {
+        {2.4999, 1, 2},
+        {2.49999, 1, 2},
+        {2.499991, 1, 3},
+        {2.5, 1, 3},
+        {-2.5, 1, -3},
+        {-2.4999, 1, -2},
+        {0.125, 0.01, 0.13},
+        {7, 5, 5},
+        {8, 5, 10},
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(ExRound(c.value, c.step), c.result) << c.value << " step " << c.step;
@@ -78,12 +90,16 @@ TEST(IntegerTexts, LeadingZerosCutMinAndInt64)
 
 TEST(Currency, ExactTextBothWays)
 {
-    const struct { const char* text; qint64 raw; const char* back; } cases[] = {
+    const struct {
+        const char* text;
+        qint64 raw;
+        const char* back;
+    } cases[] = {
         {"0", 0, "0"},
         {"12", 120000, "12"},
         {"-0.0001", -1, "-0.0001"},
         {"1234.50", 12345000, "1234.5"},
-        {"+3.14159", 31416, "3.1416"},       // fifth decimal rounds half away from zero
+        {"+3.14159", 31416, "3.1416"}, // fifth decimal rounds half away from zero
         {"-3.14155", -31416, "-3.1416"},
         {".5", 5000, "0.5"},
         {"922337203685477.5807", std::numeric_limits<qint64>::max(), "922337203685477.5807"},
@@ -95,8 +111,8 @@ TEST(Currency, ExactTextBothWays)
         EXPECT_EQ(value->raw(), c.raw) << c.text;
         EXPECT_EQ(value->toString(), QString::fromUtf8(c.back)) << c.text;
     }
-    for (const char* bad : {"", "-", ".", "1,5", " 1", "1 ", "1e3", "922337203685477.5808",
-             "922337203685477.58075", "99999999999999999999"})
+    for (const char* bad : {"", "-", ".", "1,5", " 1", "1 ", "1e3", "922337203685477.5808", "922337203685477.58075",
+             "99999999999999999999"})
         EXPECT_FALSE(Currency::fromString(QString::fromUtf8(bad)).has_value()) << bad;
     EXPECT_EQ(Currency::fromRaw(12345000).toString(u','), "1234,5");
 }

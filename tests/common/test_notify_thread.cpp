@@ -1,8 +1,9 @@
+#include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/platform/NotifyThread.h"
-#include "ScriptedDialogs.h"
 
 #include <QTest>
+
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -36,8 +37,8 @@ TEST(NotifyThread, RunsTheClosureOnTheWorkerAndHandsBackOnTheCreatingThread)
 
 TEST(NotifyThread, StopFlagEndsTheClosureAndWaitForRunsTheHandBack)
 {
-    std::atomic<bool> stopFlag{false};
-    std::atomic<int> loops{0};
+    std::atomic<bool> stopFlag {false};
+    std::atomic<int> loops {0};
     int handBacks = 0;
     TNotifyThread owned([&] {
         while (!stopFlag)
@@ -71,7 +72,7 @@ TEST(NotifyThread, StopFlagEndsTheClosureAndWaitForRunsTheHandBack)
 
 TEST(NotifyThread, SynchronizeIsServedWhileTheCreatingThreadWaits)
 {
-    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> stopFlag {false};
     QThread* ranOn = nullptr;
     QStringList order;
     TNotifyThread thread([&](TNotifyThread& t) {
@@ -89,7 +90,7 @@ TEST(NotifyThread, SynchronizeIsServedWhileTheCreatingThreadWaits)
     stopFlag = true;
     thread.WaitFor();
     EXPECT_EQ(ranOn, QThread::currentThread());
-    EXPECT_EQ(order, (QStringList{"finish", "terminate"}));
+    EXPECT_EQ(order, (QStringList {"finish", "terminate"}));
 }
 
 TEST(NotifyThread, AFailingClosureStillHandsBackAndKeepsItsError)
@@ -109,14 +110,14 @@ TEST(NotifyThread, AFailingClosureStillHandsBackAndKeepsItsError)
     second.setOnTerminate([] { RaiseError(QStringLiteral("Ошибка завершения")); });
     second.start();
     second.WaitFor();
-    EXPECT_EQ(dialogs.messages(), QStringList{QStringLiteral("Ошибка завершения")});
+    EXPECT_EQ(dialogs.messages(), QStringList {QStringLiteral("Ошибка завершения")});
 }
 
 TEST(NotifyThread, DestroyingARunningThreadStopsItWithoutHandBack)
 {
-    std::atomic<bool> synchronized{true};
+    std::atomic<bool> synchronized {true};
     bool handedBack = false;
-    std::atomic<bool> running{false};
+    std::atomic<bool> running {false};
     {
         TNotifyThread thread([&](TNotifyThread& t) {
             running = true;

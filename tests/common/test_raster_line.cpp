@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -21,14 +22,14 @@ TEST(RasterLine, PacksRowsLowestBitLeftmostPaddedToTheBufferLine)
     QImage image = White(100, 3);
     for (int x : {0, 9, 23, 99})
         image.setPixel(x, 1, qRgb(0, 0, 0));
-    image.setPixel(1, 1, qRgb(0, 0, 1));    // almost black prints nothing
+    image.setPixel(1, 1, qRgb(0, 0, 1)); // almost black prints nothing
 
     const QByteArray line = GetLineData(image, 1, 0, false);
     ASSERT_EQ(line.size(), 40);
     EXPECT_EQ(quint8(line[0]), 0x01);
     EXPECT_EQ(quint8(line[1]), 0x02);
     EXPECT_EQ(quint8(line[2]), 0x80);
-    EXPECT_EQ(quint8(line[12]), 0x08);     // x = 99 is bit 3 of byte 12
+    EXPECT_EQ(quint8(line[12]), 0x08); // x = 99 is bit 3 of byte 12
     EXPECT_EQ(line.mid(13), QByteArray(27, '\0'));
     EXPECT_EQ(GetLineData(image, 1, 1, false).size(), 64);
     EXPECT_EQ(GetLineData(image, 1, 0, true), line.left(13));
@@ -46,7 +47,7 @@ TEST(RasterLine, PacksRowsLowestBitLeftmostPaddedToTheBufferLine)
 TEST(RasterLine, TransparentPixelsShowThePaperWhateverTheirColour)
 {
     QImage image(16, 1, QImage::Format_ARGB32);
-    image.fill(qRgba(0, 0, 0, 0));          // transparent black
+    image.fill(qRgba(0, 0, 0, 0)); // transparent black
     image.setPixel(2, 0, qRgba(0, 0, 0, 255));
     image.setPixel(3, 0, qRgba(0, 0, 0, 254));
     EXPECT_EQ(GetLineData(image, 0, 0, true), QByteArray::fromHex("0400"));
@@ -74,7 +75,7 @@ TEST(RasterLine, MatchesTheBytesOfAPortableBitmapWithEachByteReversed)
     ASSERT_EQ(pbm.size() - header, qsizetype(rowBytes) * image.height());
     for (int y = 0; y < image.height(); ++y) {
         QByteArray expected = SwapLineBytes(pbm.mid(header + qsizetype(y) * rowBytes, rowBytes));
-        expected[rowBytes - 1] = char(expected[rowBytes - 1] & ((1 << (image.width() % 8)) - 1));  // PBM pad bits
+        expected[rowBytes - 1] = char(expected[rowBytes - 1] & ((1 << (image.width() % 8)) - 1)); // PBM pad bits
         EXPECT_EQ(GetLineData(image, y, 0, true), expected) << "row " << y;
         EXPECT_EQ(GetLineData(image, y, 0, false).mid(rowBytes), QByteArray(40 - rowBytes, '\0'));
     }
@@ -97,8 +98,8 @@ TEST(MonochromeFilters, MeanThresholdAndLocalMeanMarkTheDarkPixels)
 {
     QImage image(6, 5, QImage::Format_RGB32);
     image.fill(qRgb(200, 200, 200));
-    image.setPixel(2, 2, qRgb(100, 100, 100));   // darker than its neighbours and the mean
-    image.setPixel(0, 0, qRgb(0, 0, 0));         // dark, but on the border
+    image.setPixel(2, 2, qRgb(100, 100, 100)); // darker than its neighbours and the mean
+    image.setPixel(0, 0, qRgb(0, 0, 0)); // dark, but on the border
     EXPECT_DOUBLE_EQ(GetAvColor(image), (28.0 * 3 * 200 * 200 + 3 * 100 * 100) / 30.0);
     EXPECT_EQ(ColorToInt(qRgb(1, 2, 3)), 6);
     EXPECT_EQ(GetPixelColor(qRgb(1, 2, 3)), 14);
@@ -109,7 +110,7 @@ TEST(MonochromeFilters, MeanThresholdAndLocalMeanMarkTheDarkPixels)
     EXPECT_EQ(GetLineData(mean, 1, 0, true), QByteArray::fromHex("00"));
 
     const QImage local = MonochromeImage2(image);
-    EXPECT_EQ(GetLineData(local, 0, 0, true), QByteArray::fromHex("00"));  // border stays white
+    EXPECT_EQ(GetLineData(local, 0, 0, true), QByteArray::fromHex("00")); // border stays white
     EXPECT_EQ(GetLineData(local, 2, 0, true), QByteArray::fromHex("04"));
     // The neighbours of the dark pixel are lighter than their own neighbourhood: white.
     EXPECT_EQ(GetLineData(local, 1, 0, true), QByteArray::fromHex("00"));

@@ -1,5 +1,5 @@
-#include "common/text/ReasonCodes.h"
 #include "QtPrinters.h"
+#include "common/text/ReasonCodes.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 TEST(ReportLines, PadsCaptionsToTheirWidthAndNeverCutsThem)

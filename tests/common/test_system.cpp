@@ -1,8 +1,8 @@
-#include "common/widgets/BrowseComputer.h"
 #include "common/errors/Errors.h"
 #include "common/platform/Services.h"
 #include "common/platform/SystemUtils.h"
 #include "common/platform/Version.h"
+#include "common/widgets/BrowseComputer.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 TEST(ReadFileData, WholeFileEmptyFileAndMissingFile)
@@ -21,7 +22,7 @@ TEST(ReadFileData, WholeFileEmptyFileAndMissingFile)
     QTemporaryDir dir;
     const QByteArray bytes("\x00\xFF\r\nданные", 12);
     const QString full = dir.filePath("full.bin"), empty = dir.filePath("empty.bin");
-    for (const auto& [path, data] : {std::pair{full, bytes}, std::pair{empty, QByteArray()}}) {
+    for (const auto& [path, data] : {std::pair {full, bytes}, std::pair {empty, QByteArray()}}) {
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(data);
@@ -39,7 +40,11 @@ TEST(ReadFileData, WholeFileEmptyFileAndMissingFile)
 
 TEST(Services, UnitStateMapsToServiceStateNumbers)
 {
-    const struct { const char* output; bool installed; int status; } cases[] = {
+    const struct {
+        const char* output;
+        bool installed;
+        int status;
+    } cases[] = {
         {"LoadState=loaded\nActiveState=active\n", true, SERVICE_RUNNING},
         {"ActiveState=reloading\nLoadState=loaded\n", true, SERVICE_RUNNING},
         {"LoadState=loaded\nActiveState=inactive\n", true, SERVICE_STOPPED},
@@ -69,11 +74,12 @@ TEST(Services, AnUnknownServiceIsStoppedAndNotInstalled)
 TEST(WindowPlacement, FitRectToScreenShiftsIntoTheScreen)
 {
     const QRect screen(0, 0, 800, 600);
-    const struct { QRect in, out; } cases[] = {
-        {{100, 100, 200, 100}, {100, 100, 200, 100}},
-        {{700, 550, 200, 100}, {600, 500, 200, 100}},
+    const struct {
+        QRect in, out;
+    } cases[] = {
+        {{100, 100, 200, 100}, {100, 100, 200, 100}}, {{700, 550, 200, 100}, {600, 500, 200, 100}},
         {{-50, -10, 200, 100}, {0, 0, 200, 100}},
-        {{300, 300, 1000, 900}, {0, 0, 1000, 900}},  // larger than the screen: at 0, 0
+        {{300, 300, 1000, 900}, {0, 0, 1000, 900}}, // larger than the screen: at 0, 0
     };
     for (const auto& c : cases) {
         QRect r = c.in;
@@ -90,7 +96,12 @@ TEST(WindowPlacement, FitRectToScreenShiftsIntoTheScreen)
 // whole frame lies in the area, centred, and the client area lies below the title bar.
 TEST(WindowPlacement, FramedWindowPlaceKeepsTheWholeFrameCentredInTheArea)
 {
-    const struct { QRect area; QMargins frame; QSize client, minimum; QRect placed; } cases[] = {
+    const struct {
+        QRect area;
+        QMargins frame;
+        QSize client, minimum;
+        QRect placed;
+    } cases[] = {
         {{0, 0, 1280, 1024}, {0, 20, 0, 0}, {1250, 1000}, {640, 480}, {15, 22, 1250, 1000}},
         {{0, 0, 1280, 1024}, {4, 24, 4, 4}, {1250, 1000}, {640, 480}, {15, 24, 1250, 996}},
         {{0, 0, 1024, 768}, {0, 20, 0, 0}, {1250, 1000}, {640, 480}, {0, 20, 1024, 748}},
@@ -131,8 +142,16 @@ TEST(WindowPlacement, CenterWindowCentresAndPlacesTooLargeWindowsAtTheOrigin)
 
 TEST(BaudRates, IndexTable)
 {
-    const struct { int index, rate; } cases[] = {
-        {0, 2400}, {1, 4800}, {2, 9600}, {6, 115200}, {9, 921600}, {10, 4800}, {-1, 4800},
+    const struct {
+        int index, rate;
+    } cases[] = {
+        {0, 2400},
+        {1, 4800},
+        {2, 9600},
+        {6, 115200},
+        {9, 921600},
+        {10, 4800},
+        {-1, 4800},
     };
     for (const auto& c : cases)
         EXPECT_EQ(IntToBaudRate(c.index), c.rate) << c.index;
@@ -186,7 +205,7 @@ TEST(BrowseComputer, OffersThisComputerAndHostsFileNames)
 TEST(Version, CompiledInVersionAndModulePaths)
 {
     EXPECT_EQ(GetFileVersionInfoStr({1, 2, 3, 4}), "1.2.3.4");
-    EXPECT_EQ(GetFileVersionInfoStr(TFileVersionInfo{}), "0.0.0.0");
+    EXPECT_EQ(GetFileVersionInfoStr(TFileVersionInfo {}), "0.0.0.0");
     const TFileVersionInfo v = GetFileVersionInfo();
     EXPECT_EQ(GetFileVersionInfoStr(), GetFileVersionInfoStr(v));
     EXPECT_EQ(GetModuleVersion(), GetFileVersionInfoStr());

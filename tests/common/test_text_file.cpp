@@ -1,11 +1,12 @@
 // Files the user keeps are replaced whole or not at all.
+#include "FileSizeLimit.h"
 #include "common/errors/Errors.h"
 #include "common/platform/TextFile.h"
-#include "FileSizeLimit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,7 +37,7 @@ TEST(TextFile, AWriteThatFailsKeepsTheOldFileAndRaisesTheReason)
     }
     EXPECT_TRUE(raised);
     EXPECT_EQ(Contents(path), QByteArray("old\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"report.txt"}) << "no temporary file is left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {"report.txt"}) << "no temporary file is left";
 
     SaveLinesToFile(lines, path);
     EXPECT_EQ(Contents(path).size(), 100 * 82);
@@ -51,11 +52,25 @@ TEST(TextFile, AByteOrderMarkSelectsTheEncodingAndATextsOwnU_FEFFAfterItIsKept)
         QStringList lines;
     } cases[] = {
         {"Windows-1251", QByteArray("\xCF\xF0\xE8\r\nb"), {"При", "b"}},
-        {"UTF-8 mark", QByteArray("\xEF\xBB\xBF" "a\r\n"), {"a"}},
-        {"UTF-8 mark, then U+FEFF", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF""a\r\n"), {feff + "a"}},
+        {"UTF-8 mark",
+            QByteArray("\xEF\xBB\xBF"
+                       "a\r\n"),
+            {"a"}},
+        {"UTF-8 mark, then U+FEFF",
+            QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"
+                       "a\r\n"),
+            {feff + "a"}},
         {"UTF-8 mark, U+FEFF alone", QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF"), {feff}},
-        {"UTF-16LE mark, then U+FEFF", QByteArray("\xFF\xFE\xFF\xFE" "a\0", 6), {feff + "a"}},
-        {"UTF-16BE mark, then U+FEFF", QByteArray("\xFE\xFF\xFE\xFF\0" "a", 6), {feff + "a"}},
+        {"UTF-16LE mark, then U+FEFF",
+            QByteArray("\xFF\xFE\xFF\xFE"
+                       "a\0",
+                6),
+            {feff + "a"}},
+        {"UTF-16BE mark, then U+FEFF",
+            QByteArray("\xFE\xFF\xFE\xFF\0"
+                       "a",
+                6),
+            {feff + "a"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(TextToLines(c.bytes), c.lines) << c.name;

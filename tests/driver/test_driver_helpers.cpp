@@ -1,15 +1,14 @@
-#include "driver/Driver.h"
 #include "common/errors/Errors.h"
+#include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
 
-#include <gtest/gtest.h>
-
-#include <limits>
-
 #include <QLocale>
+
+#include <gtest/gtest.h>
+#include <limits>
 
 using enum TFendrixMember;
 
@@ -48,11 +47,13 @@ TEST_F(DriverHelpers, TableReadsMapLogicalTablesWhileWritesAndTolerantReadsDoNot
     start(TEmuPreset::T);
     EmuTables::SetField(device(), 13, 1, 2, QStringLiteral("7701234567"));
     EXPECT_EQ(driver->ReadTableStr(18, 1, 2), QStringLiteral("7701234567"));
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
-                                        "RowNumber=1; TableNumber=13; FieldNumber=2; ReadTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
+                       "RowNumber=1; TableNumber=13; FieldNumber=2; ReadTable→0"));
     EXPECT_EQ(driver->ReadTableInt(19, 1, 2), 7777);
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=73; ReadModelParamValue→0; "
-                                        "RowNumber=1; TableNumber=15; FieldNumber=2; ReadTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=73; ReadModelParamValue→0; "
+                       "RowNumber=1; TableNumber=15; FieldNumber=2; ReadTable→0"));
     EXPECT_EQ(driver->ReadTableInt(17, 1, 17), 4);
     EXPECT_EQ(journal(), QStringLiteral("RowNumber=1; TableNumber=17; FieldNumber=17; ReadTable→0"));
 
@@ -60,9 +61,11 @@ TEST_F(DriverHelpers, TableReadsMapLogicalTablesWhileWritesAndTolerantReadsDoNot
     EXPECT_EQ(driver->ReadTableDef(18, 1, 2, 77), 77);
     EXPECT_EQ(journal(), QStringLiteral("RowNumber=1; TableNumber=18; FieldNumber=2; ReadTable→93"));
     EXPECT_THROW(driver->WriteTableInt(18, 1, 16, 1), EAbort);
-    EXPECT_EQ(journal(), QStringLiteral("TableNumber=18; RowNumber=1; FieldNumber=16; ValueOfFieldInteger=1; WriteTable→93"));
+    EXPECT_EQ(
+        journal(), QStringLiteral("TableNumber=18; RowNumber=1; FieldNumber=16; ValueOfFieldInteger=1; WriteTable→93"));
     driver->WriteTableInt(17, 1, 66, 3);
-    EXPECT_EQ(journal(), QStringLiteral("TableNumber=17; RowNumber=1; FieldNumber=66; ValueOfFieldInteger=3; WriteTable→0"));
+    EXPECT_EQ(
+        journal(), QStringLiteral("TableNumber=17; RowNumber=1; FieldNumber=66; ValueOfFieldInteger=3; WriteTable→0"));
     EXPECT_EQ(EmuTables::FieldInt(device(), 17, 1, 66), 3);
 }
 
@@ -88,8 +91,9 @@ TEST_F(DriverHelpers, ModelParametersAndCapabilities)
     EXPECT_EQ(driver->GetModelID(), 19);
     EXPECT_TRUE(driver->IsModelType2());
     EXPECT_TRUE(driver->CapTrevalt());
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=32; ReadModelParamValue→0; ModelParamNumber=32; "
-                                        "ReadModelParamValue→0; ModelParamNumber=28; ReadModelParamValue→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=32; ReadModelParamValue→0; ModelParamNumber=32; "
+                       "ReadModelParamValue→0; ModelParamNumber=28; ReadModelParamValue→0"));
     EXPECT_EQ(driver->FSTableNumber(), 13);
     EXPECT_EQ(driver->MaxCmdLength(), 250);
     EXPECT_TRUE(driver->CapCutterPresent());
@@ -124,12 +128,17 @@ TEST_F(DriverHelpers, TagHelpersWriteNumberTypeValueThenCall)
     const Case cases[] = {
         {[](TDriver& d) { d.AddTagByte(1057, 0x102); }, "TagNumber=1057; TagType=0; TagValueInt=2; FNAddTag→0"},
         {[](TDriver& d) { d.AddTagVLN(1191, "12.5"); }, "TagNumber=1191; TagType=3; TagValueVLN=12.5; FNAddTag→0"},
-        {[&](TDriver& d) { d.AddTagUnixTime(1273, when); }, "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNAddTag→0"},
+        {[&](TDriver& d) { d.AddTagUnixTime(1273, when); },
+            "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNAddTag→0"},
         {[](TDriver& d) { d.AddTagStr(1262, "030"); }, "TagNumber=1262; TagType=7; TagValueStr=030; FNAddTag→0"},
-        {[](TDriver& d) { d.SendTagStr(1203, "123456789012"); }, "TagNumber=1203; TagType=7; TagValueStr=123456789012; FNSendTag→0"},
-        {[](TDriver& d) { d.SendTagStrOperation(1191, "x"); }, "TagNumber=1191; TagType=7; TagValueStr=x; FNSendTagOperation→0"},
-        {[&](TDriver& d) { d.SendTagUnixTime(1273, when); }, "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNSendTag→0"},
-        {[&](TDriver& d) { d.SendTagUnixTimeOperation(1273, when); }, "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNSendTagOperation→0"},
+        {[](TDriver& d) { d.SendTagStr(1203, "123456789012"); },
+            "TagNumber=1203; TagType=7; TagValueStr=123456789012; FNSendTag→0"},
+        {[](TDriver& d) { d.SendTagStrOperation(1191, "x"); },
+            "TagNumber=1191; TagType=7; TagValueStr=x; FNSendTagOperation→0"},
+        {[&](TDriver& d) { d.SendTagUnixTime(1273, when); },
+            "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNSendTag→0"},
+        {[&](TDriver& d) { d.SendTagUnixTimeOperation(1273, when); },
+            "TagNumber=1273; TagType=6; TagValueDateTime=06.05.2024 07:08:09; FNSendTagOperation→0"},
         {[](TDriver& d) { d.BeginSTLVTag(1260); }, "TagNumber=1260; FNBeginSTLVTag→0"},
         {[](TDriver& d) { d.SendSTLVTag(1260); }, "TagNumber=1260; FNSendSTLVTag→0"},
         {[](TDriver& d) { d.SendSTLVTagOperation(1260); }, "TagNumber=1260; FNSendSTLVTagOperation→0"},
@@ -149,8 +158,8 @@ TEST_F(DriverHelpers, TagHelpersWriteNumberTypeValueThenCall)
 TEST_F(DriverHelpers, PrintStringWidthRestoresThePasswordOnEveryWayOut)
 {
     fonts = EmuPaper::PresetFonts();
-    fonts[1] = {576, 0, 24};    // CharWidth 0
-    fonts[2] = {10, 12, 24};    // print width below the character width
+    fonts[1] = {576, 0, 24}; // CharWidth 0
+    fonts[2] = {10, 12, 24}; // print width below the character width
     start();
     driver->setPassword(5);
     driver->setSysAdminPassword(29);
@@ -171,8 +180,8 @@ TEST_F(DriverHelpers, PrintStringWidthRestoresThePasswordOnEveryWayOut)
 TEST_F(DriverHelpers, PrintTextCutsLinesToTheFontWidth)
 {
     fonts = EmuPaper::PresetFonts();
-    fonts[3] = {480, 12, 24};   // font 4: 40 characters
-    fonts[4] = {11, 12, 24};    // font 5: no usable width, so 40 characters
+    fonts[3] = {480, 12, 24}; // font 4: 40 characters
+    fonts[4] = {11, 12, 24}; // font 5: no usable width, so 40 characters
     start();
     const QString long95 = QString(95, u'x').replace(40, 1, u'A').replace(80, 1, u'B');
     driver->PrintText(long95 + QStringLiteral("\r\n\r\nend\n"), 4);
@@ -190,7 +199,7 @@ TEST_F(DriverHelpers, PrintTextCutsLinesToTheFontWidth)
 
     EmuPaper::Clear(device());
     driver->PrintText(QString(45, u'y'), 5);
-    EXPECT_EQ(EmuPaper::Lines(device()), (QStringList{QString(40, u'y'), QString(5, u'y')}));
+    EXPECT_EQ(EmuPaper::Lines(device()), (QStringList {QString(40, u'y'), QString(5, u'y')}));
 
     // Font 0: the driver wraps.
     EmuPaper::Clear(device());
@@ -203,10 +212,10 @@ TEST_F(DriverHelpers, PrintTextRetriesBusyAnswersFiveTimesAtMost)
 {
     start();
     auto& scripts = EmuWorld().scripts();
-    scripts.next(PrintStringWithFont, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80),
-                                          TEmuAnswer::Code(80)});
+    scripts.next(
+        PrintStringWithFont, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80), TEmuAnswer::Code(80)});
     driver->PrintText(QStringLiteral("ok"), 1);
-    EXPECT_EQ(EmuPaper::Lines(device()), QStringList{QStringLiteral("ok")});
+    EXPECT_EQ(EmuPaper::Lines(device()), QStringList {QStringLiteral("ok")});
     EXPECT_EQ(EmuWorld().journal().callsText({EmuObjectId(*driver), mark}),
         QStringLiteral("GetFontMetrics→0; PrintStringWithFont→80; PrintStringWithFont→75; PrintStringWithFont→80; "
                        "PrintStringWithFont→80; PrintStringWithFont→0"));

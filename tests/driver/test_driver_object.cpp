@@ -1,11 +1,10 @@
-#include "driver/Driver.h"
 #include "common/errors/Errors.h"
+#include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-
-#include <gtest/gtest.h>
 
 #include <chrono>
 #include <future>
+#include <gtest/gtest.h>
 
 TEST(DriverObject, DriverIsCreatedOnceAndFreeDriverMakesTheNextOneNew)
 {

@@ -1,10 +1,9 @@
-#include "driver/Fendrix.h"
 #include "common/errors/Errors.h"
+#include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <map>
 
@@ -142,9 +141,9 @@ namespace {
 // A backend whose every property answers one fixed value, as a misbehaving driver might.
 class TFixedAnswerBackend final : public IFendrixBackend {
 public:
-    explicit TFixedAnswerBackend(QVariant answer) : FAnswer(std::move(answer)) {}
+    explicit TFixedAnswerBackend(QVariant answer) : FAnswer(std::move(answer)) { }
     QVariant getProperty(TFendrixMember) override { return FAnswer; }
-    void setProperty(TFendrixMember, const QVariant&) override {}
+    void setProperty(TFendrixMember, const QVariant&) override { }
     int invoke(TFendrixMember) override { return 0; }
 
 private:
@@ -163,7 +162,7 @@ TEST(Fendrix, HostileAnswersSaturateOrFallBackInsteadOfOverflowing)
         qint64 asMoneyRaw;
     };
     const Case cases[] = {
-        {QVariant(1e300), -1, maxRaw},          // 2^32-1 pattern; amount at its top
+        {QVariant(1e300), -1, maxRaw}, // 2^32-1 pattern; amount at its top
         {QVariant(-1e300), int(0x80000000u), minRaw},
         {QVariant(std::numeric_limits<double>::quiet_NaN()), 0, 0},
         {QVariant(std::numeric_limits<double>::infinity()), -1, maxRaw},
@@ -180,7 +179,8 @@ TEST(Fendrix, HostileAnswersSaturateOrFallBackInsteadOfOverflowing)
     // Dates: an automation date is days since 30.12.1899; beyond year 9999 it is the zero date.
     TFendrix plain(std::make_unique<TFixedAnswerBackend>(QVariant(45000.5)));
     EXPECT_EQ(plain.Date(), QDateTime(QDate(2023, 3, 15), QTime(12, 0)));
-    for (const QVariant& answer : {QVariant(1e12), QVariant(-1e12), QVariant(QDateTime(QDate(12000, 1, 1), QTime(0, 0)))}) {
+    for (const QVariant& answer :
+        {QVariant(1e12), QVariant(-1e12), QVariant(QDateTime(QDate(12000, 1, 1), QTime(0, 0)))}) {
         TFendrix driver(std::make_unique<TFixedAnswerBackend>(answer));
         EXPECT_EQ(driver.Date(), FendrixZeroDateTime()) << answer.toString().toStdString();
     }

@@ -1,22 +1,21 @@
+#include "ScriptedDialogs.h"
+#include "WholeTexts.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/EmuTesting.h"
-
-#include "WholeTexts.h"
-#include "ScriptedDialogs.h"
+#include "emulator/dialogs/EmuPropertiesDialog.h"
 #ifndef Q_OS_WIN
 #include "FileSizeLimit.h"
 #endif
 
-#include <gtest/gtest.h>
-
 #include <QComboBox>
-#include <QListWidget>
 #include <QFile>
+#include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using enum TFendrixMember;
 
@@ -63,7 +62,8 @@ TEST(EmuJournal, QueriesByObjectCallAndInput)
     const auto between = journal.writesBetween(calls[0].seq, calls[1].seq);
     ASSERT_EQ(between.size(), 1);
     EXPECT_EQ(between[0].text(), QStringLiteral("TableNumber=18"));
-    EXPECT_EQ(journal.callsText({EmuObjectId(a)}), QStringLiteral("VornixCreateCashRegisterCode→0; VornixCreateCashRegisterCode→0"));
+    EXPECT_EQ(journal.callsText({EmuObjectId(a)}),
+        QStringLiteral("VornixCreateCashRegisterCode→0; VornixCreateCashRegisterCode→0"));
     // Values are shown by type.
     a.setSumm1(Currency::fromRaw(-123450));
     a.setUseJournalRibbon(true);
@@ -89,7 +89,8 @@ TEST(EmuScripts, QueueThenAlwaysThenNormalRunningWithScopesAndDelay)
     auto& scripts = setup.world.scripts();
     TFendrix driver;
     TFendrix other;
-    scripts.next(VornixCreateCashRegisterCode, {TEmuAnswer::Code(80), TEmuAnswer::Pass(), TEmuAnswer::Code(2, QStringLiteral("Своё"))});
+    scripts.next(VornixCreateCashRegisterCode,
+        {TEmuAnswer::Code(80), TEmuAnswer::Pass(), TEmuAnswer::Code(2, QStringLiteral("Своё"))});
     scripts.always(VornixCreateCashRegisterCode, 75, {.object = EmuObjectId(other)});
     EXPECT_EQ(driver.VornixCreateCashRegisterCode(), 80);
     EXPECT_EQ(driver.ResultCode(), 80);
@@ -122,15 +123,22 @@ TEST(EmuConnection, SerialAndTcpLinksResolveInProcess)
     EXPECT_NE(driver.ModelIndex(), 0);
     EXPECT_FALSE(driver.ECRInput().isEmpty());
 
-    struct Case { int type; int com; int baud; QString host; int port; int code; };
+    struct Case {
+        int type;
+        int com;
+        int baud;
+        QString host;
+        int port;
+        int code;
+    };
     const Case cases[] = {
         {0, 1, 6, {}, 0, 0},
-        {0, 1, 5, {}, 0, -1},                           // wrong baud rate
-        {0, 2, 6, {}, 0, -1},                           // unknown port
+        {0, 1, 5, {}, 0, -1}, // wrong baud rate
+        {0, 2, 6, {}, 0, -1}, // unknown port
         {6, 1, 6, QStringLiteral("localhost"), 7779, 0},
         {6, 1, 6, QStringLiteral("127.0.0.1"), 7779, 0},
         {6, 1, 6, QStringLiteral("127.0.0.1"), 7780, -1},
-        {1, 1, 6, QStringLiteral("."), 0, 0},           // print server on this computer
+        {1, 1, 6, QStringLiteral("."), 0, 0}, // print server on this computer
         {2, 1, 6, QStringLiteral("far-away"), 0, -1},
     };
     for (const auto& c : cases) {

@@ -1,7 +1,8 @@
+#include "WholeTexts.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/EmuTesting.h"
+#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/families/emuConnection.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuModelParams.h"
@@ -9,18 +10,16 @@
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
 
-#include "WholeTexts.h"
-
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QLabel>
-#include <QLockFile>
 #include <QListWidget>
+#include <QLockFile>
 #include <QTableWidget>
 #include <QTemporaryDir>
+
 #include <atomic>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 
@@ -41,12 +40,25 @@ TEmuTestSetup Reset(TEmuPreset preset = TEmuPreset::Base, std::function<void(TEm
 
 TEST(EmuModelParams, PresetValuesTypesAndListing)
 {
-    struct Case { TEmuPreset preset; int number; QVariant value; };
+    struct Case {
+        TEmuPreset preset;
+        int number;
+        QVariant value;
+    };
     const Case cases[] = {
-        {TEmuPreset::Base, 28, false}, {TEmuPreset::T, 28, true}, {TEmuPreset::Base, 72, 18},
-        {TEmuPreset::T, 72, 13}, {TEmuPreset::T, 73, 15}, {TEmuPreset::T, 75, 16}, {TEmuPreset::Legacy, 73, 0},
-        {TEmuPreset::Legacy, 40, true}, {TEmuPreset::Base, 53, 250}, {TEmuPreset::Legacy, 55, 0},
-        {TEmuPreset::Base, 35, true}, {TEmuPreset::Base, 31, 0}, {TEmuPreset::Legacy, 71, false},
+        {TEmuPreset::Base, 28, false},
+        {TEmuPreset::T, 28, true},
+        {TEmuPreset::Base, 72, 18},
+        {TEmuPreset::T, 72, 13},
+        {TEmuPreset::T, 73, 15},
+        {TEmuPreset::T, 75, 16},
+        {TEmuPreset::Legacy, 73, 0},
+        {TEmuPreset::Legacy, 40, true},
+        {TEmuPreset::Base, 53, 250},
+        {TEmuPreset::Legacy, 55, 0},
+        {TEmuPreset::Base, 35, true},
+        {TEmuPreset::Base, 31, 0},
+        {TEmuPreset::Legacy, 71, false},
     };
     for (const auto& c : cases) {
         Reset(c.preset);
@@ -154,8 +166,10 @@ TEST(EmuPasswords, OperatorNumberFollowsThePasswordAndCheckingRefusesUnknownOnes
 {
     Reset(TEmuPreset::Base, [](TEmuDeviceConfig& c) { c.passwordChecking = true; });
     TFendrix driver;
-    struct Case { int password, code, operatorNumber; };
-    for (const Case& c : {Case{1, 0, 1}, Case{29, 0, 29}, Case{30, 0, 30}, Case{31, 100, 0}, Case{0, 100, 0}}) {
+    struct Case {
+        int password, code, operatorNumber;
+    };
+    for (const Case& c : {Case {1, 0, 1}, Case {29, 0, 29}, Case {30, 0, 30}, Case {31, 100, 0}, Case {0, 100, 0}}) {
         driver.setPassword(c.password);
         EXPECT_EQ(driver.GetShortECRStatus(), c.code) << c.password;
         EXPECT_EQ(driver.OperatorNumber(), c.operatorNumber) << c.password;
@@ -198,8 +212,9 @@ TEST(EmuPaperFamily, TextPrintingCutsWrapsAndChoosesStations)
     ASSERT_EQ(driver.PrintWideString(), 0);
     driver.setFontType(2);
     ASSERT_EQ(driver.PrintStringWithFont(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device), (QStringList{QString(48, u'a'), QString(48, u'a'), QStringLiteral("aabc"),
-                                           QString(24, u'a'), QString(24, u'a')}));
+    EXPECT_EQ(EmuPaper::Lines(device),
+        (QStringList {
+            QString(48, u'a'), QString(48, u'a'), QStringLiteral("aabc"), QString(24, u'a'), QString(24, u'a')}));
     driver.setFontType(11);
     EXPECT_EQ(driver.PrintStringWithFont(), 105);
 
@@ -208,12 +223,13 @@ TEST(EmuPaperFamily, TextPrintingCutsWrapsAndChoosesStations)
     driver.setStringForPrinting(QStringLiteral("оба"));
     driver.setUseReceiptRibbon(true);
     ASSERT_EQ(driver.PrintString(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device, TEmuStation::Journal), QStringList{QStringLiteral("оба")});
-    EXPECT_EQ(EmuPaper::Lines(device, TEmuStation::Receipt), QStringList{QStringLiteral("оба")});
-    ASSERT_EQ(driver.JournalOperation(), 0);   // print the journal copy
-    EXPECT_EQ(EmuPaper::Lines(device).mid(1), (QStringList{QStringLiteral("КОНТРОЛЬНАЯ ЛЕНТА"), QStringLiteral("оба")}));
+    EXPECT_EQ(EmuPaper::Lines(device, TEmuStation::Journal), QStringList {QStringLiteral("оба")});
+    EXPECT_EQ(EmuPaper::Lines(device, TEmuStation::Receipt), QStringList {QStringLiteral("оба")});
+    ASSERT_EQ(driver.JournalOperation(), 0); // print the journal copy
+    EXPECT_EQ(
+        EmuPaper::Lines(device).mid(1), (QStringList {QStringLiteral("КОНТРОЛЬНАЯ ЛЕНТА"), QStringLiteral("оба")}));
     driver.setOperationType(1);
-    ASSERT_EQ(driver.JournalOperation(), 0);   // clear it
+    ASSERT_EQ(driver.JournalOperation(), 0); // clear it
     EXPECT_TRUE(EmuPaper::Lines(device, TEmuStation::Journal).isEmpty());
     driver.setOperationType(5);
     EXPECT_EQ(driver.JournalOperation(), 105);
@@ -250,7 +266,7 @@ TEST(EmuPaperFamily, PaperOutRefusesPrintingAndContinuePrintResumes)
     EmuPaper::SetPaperOut(device, false);
     ASSERT_EQ(driver.WaitForPrinting(), 0);
     ASSERT_EQ(driver.ContinuePrint(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device), QStringList{QStringLiteral("строка")});
+    EXPECT_EQ(EmuPaper::Lines(device), QStringList {QStringLiteral("строка")});
     ASSERT_EQ(driver.ContinuePrint(), 0);
     EXPECT_EQ(EmuPaper::Lines(device).size(), 1) << "resumed once";
 }
@@ -277,15 +293,18 @@ TEST(EmuPaperFamily, DocumentsPrintBufferAndRepeat)
     driver.setFinishDocumentMode(1);
     ASSERT_EQ(driver.FinishDocument(), 0);
     ASSERT_EQ(driver.RepeatDocument(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device), (QStringList{QStringLiteral("СЧЕТ № 12"), QStringLiteral("реквизит"),
-                                           QStringLiteral("РЕКЛАМНЫЙ ТЕКСТ"), QStringLiteral("КОПИЯ"),
-                                           QStringLiteral("СЧЕТ № 12"), QStringLiteral("реквизит")}));
+    EXPECT_EQ(EmuPaper::Lines(device),
+        (QStringList {QStringLiteral("СЧЕТ № 12"), QStringLiteral("реквизит"), QStringLiteral("РЕКЛАМНЫЙ ТЕКСТ"),
+            QStringLiteral("КОПИЯ"), QStringLiteral("СЧЕТ № 12"), QStringLiteral("реквизит")}));
 
     ASSERT_EQ(driver.ReadPrintBufferLineNumber(), 0);
     EXPECT_EQ(driver.PrintBufferLineNumber(), 6);
     EXPECT_EQ(driver.LineNumber(), 6);
-    struct Case { int line, format; QString text; };
-    for (const Case& c : {Case{0, 1, "СЧЕТ № 12"}, Case{1, 0, "1;реквизит"}, Case{3, 2, "CA CE CF C8 DF"}}) {
+    struct Case {
+        int line, format;
+        QString text;
+    };
+    for (const Case& c : {Case {0, 1, "СЧЕТ № 12"}, Case {1, 0, "1;реквизит"}, Case {3, 2, "CA CE CF C8 DF"}}) {
         driver.setLineNumber(c.line);
         driver.setPrintBufferFormat(c.format);
         ASSERT_EQ(driver.ReadPrintBufferLine(), 0);
@@ -350,7 +369,11 @@ TEST(EmuRawCommands, CommandTable)
     });
     TFendrix driver;
     driver.setBinaryConversion(1);
-    struct Case { QString command; int code; QString answer; };
+    struct Case {
+        QString command;
+        int code;
+        QString answer;
+    };
     const Case cases[] = {
         {"13 1E 00 00 00", 0, "13 00 1E"},
         {"13 05 00 00 00", 0, "13 00 05"},
@@ -422,8 +445,12 @@ TEST(EmuPorts, LocksExchangeParametersPingAndWaits)
     driver.setPortNumber(7);
     EXPECT_EQ(driver.GetExchangeParam(), 105);
 
-    struct PingCase { QString url; int result; };
-    for (const PingCase& c : {PingCase{"localhost", 0}, PingCase{"127.0.0.5", 0}, PingCase{"example.invalid", 11003}}) {
+    struct PingCase {
+        QString url;
+        int result;
+    };
+    for (const PingCase& c :
+        {PingCase {"localhost", 0}, PingCase {"127.0.0.5", 0}, PingCase {"example.invalid", 11003}}) {
         driver.setURL(c.url);
         ASSERT_EQ(driver.Ping(), 0);
         EXPECT_EQ(driver.PingResult(), c.result) << c.url.toStdString();

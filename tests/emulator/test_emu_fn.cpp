@@ -44,7 +44,7 @@ TEST(EmuFN, FirstRegistrationRecordsTheReportAndEntersFiscalMode)
     EmuTables::SetField(device, 18, 1, 21, 0x11);
     TFendrix driver;
     EXPECT_EQ(driver.FNGetFiscalizationResult(), EmuCode::FNNoData); // nothing registered yet
-    EXPECT_EQ(Begin(driver, 1), EmuCode::FNWrongState);               // re-registrations need fiscal mode
+    EXPECT_EQ(Begin(driver, 1), EmuCode::FNWrongState); // re-registrations need fiscal mode
     EXPECT_EQ(Begin(driver, 2), EmuCode::FNWrongState);
     EXPECT_EQ(Begin(driver, 3), EmuCode::FNBadParameter);
     driver.setTagNumber(1203);
@@ -81,7 +81,7 @@ TEST(EmuFN, FirstRegistrationRecordsTheReportAndEntersFiscalMode)
     EXPECT_EQ(driver.KKTRegistrationNumber(), QStringLiteral("0000000001010091"));
     EXPECT_EQ(driver.TaxType(), 0x03);
     EXPECT_EQ(driver.WorkMode(), 0x21);
-    EXPECT_EQ(driver.WorkModeEx(), 0x11);      // from the FS table
+    EXPECT_EQ(driver.WorkModeEx(), 0x11); // from the FS table
     EXPECT_EQ(driver.INNOFD(), QStringLiteral("7736207543"));
     EXPECT_EQ(driver.RegistrationReasonCode(), 0);
     EXPECT_EQ(driver.DocumentNumber(), 1);
@@ -104,7 +104,7 @@ TEST(EmuFN, ReregistrationRecordsReasonsAndCancelDropsTheOpenReport)
     EXPECT_EQ(Begin(driver, 2), EmuCode::FNWrongState); // one open document at a time
     EXPECT_EQ(driver.FNCancelDocument(), 0);
     EXPECT_EQ(EmuFN::OpenDocument(device), 0);
-    EXPECT_EQ(driver.FNCancelDocument(), 0);             // nothing open: still 0
+    EXPECT_EQ(driver.FNCancelDocument(), 0); // nothing open: still 0
 
     EmuTables::SetField(device, 18, 1, 22, 0x80000001u);
     ASSERT_EQ(Begin(driver, 2), 0);
@@ -164,8 +164,9 @@ TEST(EmuFN, APresetFiscalisedRegisterHoldsItsINNAndRegistrationNumber)
         const QString inn = EmuTables::FieldText(device, table, 1, 2).trimmed();
         const QString rnm = EmuTables::FieldText(device, table, 1, 3).trimmed();
         EXPECT_EQ(inn, QStringLiteral("7707083893"));
-        EXPECT_EQ(rnm, BuildRNM(rnm.left(10), inn, device.config().serial, TRNMFieldFit::KeepWhole,
-                           [](QStringView text) { return text.toLatin1(); }));
+        EXPECT_EQ(rnm,
+            BuildRNM(rnm.left(10), inn, device.config().serial, TRNMFieldFit::KeepWhole,
+                [](QStringView text) { return text.toLatin1(); }));
         // The registration the storage starts with carries them.
         EXPECT_EQ(EmuFN::Registrations(device).last().registration.inn, inn);
         EXPECT_EQ(EmuFN::Registrations(device).last().registration.rnm, rnm);

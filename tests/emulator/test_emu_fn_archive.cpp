@@ -1,11 +1,11 @@
 // The emulated fiscal storage's status, sessions, closing, settlement-state report and archive.
-#include "driver/Fendrix.h"
+#include "QtPrinters.h"
 #include "common/numbers/Hex.h"
+#include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
-#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -127,7 +127,7 @@ TEST(EmuFNStatus, QueriesAnswerFromTheConfigurationAndTheState)
     EXPECT_EQ(driver.FN5YearResource(), -1);
     EXPECT_EQ(driver.FNMarkingFillPercentage(), -1);
 
-    for (const auto& [result, status] : {std::pair{0, 255}, {55, 0}, {51, 0}}) {
+    for (const auto& [result, status] : {std::pair {0, 255}, {55, 0}, {51, 0}}) {
         device.config().osuQueryResult = result;
         device.config().osuStatus = status;
         driver.setFNOSUSupportStatus(7);

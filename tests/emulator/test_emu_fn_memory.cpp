@@ -14,9 +14,10 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
 #include <functional>
-#include <optional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sqlite3.h>
 
 using enum TFendrixMember;
@@ -68,7 +69,8 @@ int Find(TFendrix& driver, int number)
 // The store files of a folder that were put aside as damaged (their logs not counted).
 QStringList FilesPutAside(const QString& folder)
 {
-    return QDir(folder).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+    return QDir(folder)
+        .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
         .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
 }
 
@@ -142,9 +144,8 @@ TEST(EmuFNMemory, DocumentsAreReadBackByNumberAfterARestart)
     ASSERT_EQ(driver.FNGetStatus(), 0);
     ASSERT_EQ(driver.DocumentNumber(), made.size());
     ASSERT_EQ(EmuFN::DocumentCount(device), made.size());
-    EXPECT_EQ(EmuFN::UnconfirmedCount(device), int(std::count_if(made.cbegin(), made.cend(), [](const TEmuFNDocument& d) {
-        return !d.ticket;
-    })));
+    EXPECT_EQ(EmuFN::UnconfirmedCount(device),
+        int(std::count_if(made.cbegin(), made.cend(), [](const TEmuFNDocument& d) { return !d.ticket; })));
     // Newest first, so that no document is the last one read by chance.
     for (qsizetype i = made.size() - 1; i >= 0; --i) {
         const TEmuFNDocument& doc = made[i];
@@ -216,41 +217,49 @@ TEST(EmuFNMemory, ALookupReadsOneRowAndNothingReadsTheWholeArchive)
     };
     const TCase cases[] = {
         {"a lookup", [&] { ASSERT_EQ(Find(driver, 200), 0); }, 1},
-        {"the text of a document", [&] {
-             driver.setRequestDocumentType(0);
-             driver.setDocumentNumber(17);
-             ASSERT_EQ(driver.FNGetDocumentAsString(), 0);
-         }, 1},
+        {"the text of a document",
+            [&] {
+                driver.setRequestDocumentType(0);
+                driver.setDocumentNumber(17);
+                ASSERT_EQ(driver.FNGetDocumentAsString(), 0);
+            },
+            1},
         {"a registration's result", [&] { ASSERT_EQ(driver.FNGetFiscalizationResult(), 0); }, 1},
         {"the last document", [&] { ASSERT_EQ(Find(driver, Documents + 1), 0); }, 0},
-        {"a receipt database lookup", [&] {
-             driver.setDocumentNumber(300);
-             ASSERT_EQ(driver.DBFindDocument(), 0);
-         }, 1},
+        {"a receipt database lookup",
+            [&] {
+                driver.setDocumentNumber(300);
+                ASSERT_EQ(driver.DBFindDocument(), 0);
+            },
+            1},
         // Session 2 of the seeded archive: its opening, its receipts and its closing, found
         // through the session's index one at a time, then the end of the walk.
-        {"a session walk", [&] {
-             driver.setSessionNumber(2);
-             ASSERT_EQ(driver.DBQueryDocumentsInSession(), 0);
-             int found = 0;
-             while (driver.DBGetNextDocument() == 0) {
-                 EXPECT_EQ(driver.SessionNumber(), 2);
-                 ++found;
-             }
-             EXPECT_EQ(driver.ResultCode(), EmuCode::EndOfWalk);
-             EXPECT_EQ(found, sessionTwo);
-         }, quint64(sessionTwo)},
-        {"an export of three documents", [&] {
-             ASSERT_EQ(driver.FNBeginReadArchive(), 0);
-             for (int number : {5, 250, 399}) {
-                 driver.setDocumentNumber(number);
-                 ASSERT_EQ(driver.FNReadArchiveItem(), 0);
-             }
-             driver.setFileName(folder.filePath(QStringLiteral("export.bin")));
-             driver.setFNArchiveType(0);
-             driver.setMarkingOnly(false);
-             ASSERT_EQ(driver.FNSaveArchive(), 0);
-         }, 6},
+        {"a session walk",
+            [&] {
+                driver.setSessionNumber(2);
+                ASSERT_EQ(driver.DBQueryDocumentsInSession(), 0);
+                int found = 0;
+                while (driver.DBGetNextDocument() == 0) {
+                    EXPECT_EQ(driver.SessionNumber(), 2);
+                    ++found;
+                }
+                EXPECT_EQ(driver.ResultCode(), EmuCode::EndOfWalk);
+                EXPECT_EQ(found, sessionTwo);
+            },
+            quint64(sessionTwo)},
+        {"an export of three documents",
+            [&] {
+                ASSERT_EQ(driver.FNBeginReadArchive(), 0);
+                for (int number : {5, 250, 399}) {
+                    driver.setDocumentNumber(number);
+                    ASSERT_EQ(driver.FNReadArchiveItem(), 0);
+                }
+                driver.setFileName(folder.filePath(QStringLiteral("export.bin")));
+                driver.setFNArchiveType(0);
+                driver.setMarkingOnly(false);
+                ASSERT_EQ(driver.FNSaveArchive(), 0);
+            },
+            6},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -272,8 +281,9 @@ TEST(EmuFNMemory, ConfirmingTicketsTouchesOnlyTheRowsThatWaitForOne)
     // The seeded documents 1..8 have their ticket; 9..11 and the session's 12..18 wait for one.
     ASSERT_EQ(EmuFN::DocumentCount(device), 18);
     ASSERT_EQ(EmuFN::UnconfirmedCount(device), 10);
-    Sql(file, "CREATE TABLE touched(number INTEGER);"
-              "CREATE TRIGGER ticket_changed AFTER UPDATE ON documents BEGIN INSERT INTO touched VALUES(old.number); END;");
+    Sql(file,
+        "CREATE TABLE touched(number INTEGER);"
+        "CREATE TRIGGER ticket_changed AFTER UPDATE ON documents BEGIN INSERT INTO touched VALUES(old.number); END;");
 
     ASSERT_TRUE(EmuFN::ConfirmUpTo(device, 11));
     EXPECT_EQ(SqlNumbers(file, "SELECT number FROM touched ORDER BY number"), QList<int>({9, 10, 11}));
@@ -319,10 +329,12 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
         {"random bytes", "UPDATE documents SET data=randomblob(300) WHERE number=5", 5},
         {"truncated", "UPDATE documents SET data=substr(data, 1, length(data) - 7) WHERE number=5", 5},
         {"bytes after the document", "UPDATE documents SET data=data || x'00' WHERE number=5", 5},
-        {"another document's data", "UPDATE documents SET data=(SELECT data FROM documents WHERE number=4) WHERE number=5", 5},
+        {"another document's data",
+            "UPDATE documents SET data=(SELECT data FROM documents WHERE number=4) WHERE number=5", 5},
         {"an empty row", "UPDATE documents SET data=x'' WHERE number=5", 5},
         {"the registration's row missing", "DELETE FROM documents WHERE number=1", 1},
-        {"the registration's number on a receipt", "UPDATE documents SET data=(SELECT data FROM documents WHERE number=4) WHERE number=1", 1},
+        {"the registration's number on a receipt",
+            "UPDATE documents SET data=(SELECT data FROM documents WHERE number=4) WHERE number=1", 1},
     };
     // Each way to the document, on a register whose file holds that damage: the answer and
     // whether the damage was found on the way.
@@ -331,45 +343,52 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
         std::function<std::optional<int>(TEmuDevice&, TFendrix&, const TCase&)> run;
     };
     const TWay ways[] = {
-        {"the lookup of the register itself", [](TEmuDevice& device, TFendrix&, const TCase& c) -> std::optional<int> {
-             const TEmuFNFound found = c.number == 1 ? EmuFN::Registration(device, 1) : EmuFN::Document(device, c.number);
-             EXPECT_FALSE(found);
-             EXPECT_TRUE(found.description().contains(QStringLiteral("повреждена"))) << found.description().toStdString();
-             return found ? 0 : found.code();
-         }},
-        {"FNFindDocument", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
-             driver.setDocumentNumber(c.number);
-             const int result = driver.FNFindDocument();
-             EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
-             return result;
-         }},
-        {"FNRequestFiscalDocumentTLV", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
-             driver.setDocumentNumber(c.number);
-             return driver.FNRequestFiscalDocumentTLV();
-         }},
-        {"DBFindDocument", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
-             driver.setDocumentNumber(c.number);
-             return driver.DBFindDocument();
-         }},
-        {"the session's walk or the registration's results", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
-             if (c.number == 1)
-                 return driver.FNGetFiscalizationResult();
-             driver.setSessionNumber(1);
-             EXPECT_EQ(driver.DBQueryDocumentsInSession(), 0);
-             int result = 0;
-             while ((result = driver.DBGetNextDocument()) == 0) {
-             }
-             return result;
-         }},
-        {"a receipt closed against the registration", [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
-             if (c.number != 1)
-                 return std::nullopt;
-             driver.setCheckType(0);
-             EXPECT_EQ(driver.OpenCheck(), 0);
-             driver.setSumm1(Currency::fromRaw(10000));
-             driver.setTaxType(1);
-             return driver.FNCloseCheckEx();
-         }},
+        {"the lookup of the register itself",
+            [](TEmuDevice& device, TFendrix&, const TCase& c) -> std::optional<int> {
+                const TEmuFNFound found
+                    = c.number == 1 ? EmuFN::Registration(device, 1) : EmuFN::Document(device, c.number);
+                EXPECT_FALSE(found);
+                EXPECT_TRUE(found.description().contains(QStringLiteral("повреждена")))
+                    << found.description().toStdString();
+                return found ? 0 : found.code();
+            }},
+        {"FNFindDocument",
+            [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+                driver.setDocumentNumber(c.number);
+                const int result = driver.FNFindDocument();
+                EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")));
+                return result;
+            }},
+        {"FNRequestFiscalDocumentTLV",
+            [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+                driver.setDocumentNumber(c.number);
+                return driver.FNRequestFiscalDocumentTLV();
+            }},
+        {"DBFindDocument",
+            [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+                driver.setDocumentNumber(c.number);
+                return driver.DBFindDocument();
+            }},
+        {"the session's walk or the registration's results",
+            [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+                if (c.number == 1)
+                    return driver.FNGetFiscalizationResult();
+                driver.setSessionNumber(1);
+                EXPECT_EQ(driver.DBQueryDocumentsInSession(), 0);
+                int result = 0;
+                while ((result = driver.DBGetNextDocument()) == 0) { }
+                return result;
+            }},
+        {"a receipt closed against the registration",
+            [](TEmuDevice&, TFendrix& driver, const TCase& c) -> std::optional<int> {
+                if (c.number != 1)
+                    return std::nullopt;
+                driver.setCheckType(0);
+                EXPECT_EQ(driver.OpenCheck(), 0);
+                driver.setSumm1(Currency::fromRaw(10000));
+                driver.setTaxType(1);
+                return driver.FNCloseCheckEx();
+            }},
     };
     for (const TCase& c : cases) {
         QTemporaryDir folder;
@@ -441,7 +460,11 @@ TEST(EmuFNMemory, ARecordThatDisagreesWithTheRowsDoesNotLoad)
         {"a last number short of the rows", [](TEmuFNState& s) { s.lastDocument = 10; }, false},
         {"a negative last number", [](TEmuFNState& s) { s.lastDocument = -1; }, false},
         {"a registration after the last document", [](TEmuFNState& s) { s.registrations << 99; }, false},
-        {"registrations out of order", [](TEmuFNState& s) { s.registrations = {5, 3}; }, false},
+        {"registrations out of order",
+            [](TEmuFNState& s) {
+                s.registrations = {5, 3};
+            },
+            false},
         {"a registration numbered 0", [](TEmuFNState& s) { s.registrations = {0}; }, false},
         {"more waiting for a ticket than there are documents", [](TEmuFNState& s) { s.unconfirmed = 12; }, false},
         {"a negative count waiting", [](TEmuFNState& s) { s.unconfirmed = -1; }, false},
@@ -499,7 +522,8 @@ TEST(EmuFNMemory, ADeviceWithoutAStoreKeepsTheSameArchiveInMemory)
     both([&](TEmuDevice& d) { return text(EmuFN::FirstUnconfirmed(d)); });
     both([&](TEmuDevice& d) { return QString::number(EmuFN::ConfirmFirst(d, 2)); });
     EXPECT_EQ(both([&](TEmuDevice& d) { return QString::number(EmuFN::UnconfirmedCount(d)); }), QStringLiteral("1"));
-    EXPECT_EQ(both([&](TEmuDevice& d) { return text(EmuFN::FirstUnconfirmed(d)); }).section(' ', 0, 0), QStringLiteral("16"));
+    EXPECT_EQ(
+        both([&](TEmuDevice& d) { return text(EmuFN::FirstUnconfirmed(d)); }).section(' ', 0, 0), QStringLiteral("16"));
     for (int session : {1, 2, 3, 4})
         both([&](TEmuDevice& d) {
             QStringList numbers;
@@ -518,7 +542,10 @@ TEST(EmuFNMemory, ADeviceWithoutAStoreKeepsTheSameArchiveInMemory)
     });
     both([&](TEmuDevice& d) {
         EmuFN::ReplaceFN(d, QStringLiteral("9999078900000002"));
-        return QStringLiteral("%1 %2 %3").arg(EmuFN::DocumentCount(d)).arg(text(EmuFN::Document(d, 1))).arg(EmuFN::UnconfirmedCount(d));
+        return QStringLiteral("%1 %2 %3")
+            .arg(EmuFN::DocumentCount(d))
+            .arg(text(EmuFN::Document(d, 1)))
+            .arg(EmuFN::UnconfirmedCount(d));
     });
 }
 
@@ -555,5 +582,5 @@ TEST(EmuFNMemory, ANumberThatIsTakenIsRefusedNeverOverwritten)
     ASSERT_EQ(aside.size(), 1);
     const QString kept = folder.filePath(aside.first());
     EXPECT_EQ(SqlNumbers(kept, "SELECT length(data) FROM documents WHERE number=14"), before);
-    EXPECT_EQ(SqlNumbers(kept, "SELECT count(*) FROM documents"), QList<int>{14});
+    EXPECT_EQ(SqlNumbers(kept, "SELECT count(*) FROM documents"), QList<int> {14});
 }

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuErrors.h"
@@ -10,7 +11,6 @@
 #include "emulator/families/emuPresenter.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuVornix.h"
-#include "QtPrinters.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ TEST(EmuGoods, UpdateReadRemoveAndUnknownCodes)
     EXPECT_EQ(reader.Tax4(), 4);
 
     // Values outside the record's ranges are refused and change nothing.
-    for (auto bad : {std::pair{Department, 17}, std::pair{Tax2, 5}, std::pair{WareCode, -1}}) {
+    for (auto bad : {std::pair {Department, 17}, std::pair {Tax2, 5}, std::pair {WareCode, -1}}) {
         TFendrix writer;
         writer.setWareCode(17);
         writer.set(bad.first, bad.second);
@@ -63,7 +63,7 @@ TEST(EmuGoods, SalesMoveTheReceiptRegistersIntoTheSessionUntilTheZReport)
 {
     auto setup = ResetEmuWorld();
     TEmuDevice& device = setup.world.device();
-    EmuGoods::SetWare(device, 5, TEmuWare{});
+    EmuGoods::SetWare(device, 5, TEmuWare {});
     EXPECT_EQ(EmuGoods::Sell(device, 6, EmuGoods::Sale, Rub(100)), EmuCode::NoSuchItem);
     ASSERT_EQ(EmuGoods::Sell(device, 5, EmuGoods::Sale, Rub(12345)), 0);
     ASSERT_EQ(EmuGoods::Sell(device, 5, EmuGoods::BuyReturn, Rub(50)), 0);
@@ -73,12 +73,12 @@ TEST(EmuGoods, SalesMoveTheReceiptRegistersIntoTheSessionUntilTheZReport)
         driver.setWareCode(5);
         EXPECT_EQ(driver.GetWareBaseCashRegs(), 0);
         EXPECT_EQ(driver.WareCode(), 5);
-        return std::vector<Currency>{driver.RegSaleRec(), driver.RegBuyRec(), driver.RegSaleReturnRec(),
-            driver.RegBuyReturnRec(), driver.RegSaleSession(), driver.RegBuySession(),
-            driver.RegSaleReturnSession(), driver.RegBuyReturnSession()};
+        return std::vector<Currency> {driver.RegSaleRec(), driver.RegBuyRec(), driver.RegSaleReturnRec(),
+            driver.RegBuyReturnRec(), driver.RegSaleSession(), driver.RegBuySession(), driver.RegSaleReturnSession(),
+            driver.RegBuyReturnSession()};
     };
     const Currency z;
-    EXPECT_EQ(registers(), (std::vector<Currency>{Rub(12345), z, z, Rub(50), z, z, z, z}));
+    EXPECT_EQ(registers(), (std::vector<Currency> {Rub(12345), z, z, Rub(50), z, z, z, z}));
 
     // Closing the receipt moves its sums into the session; cancelling drops them.
     // (The receipt family calls them after its own close and cancel.)
@@ -86,11 +86,11 @@ TEST(EmuGoods, SalesMoveTheReceiptRegistersIntoTheSessionUntilTheZReport)
     TEmuCall call(*EmuBackendOf(closer), CloseCheck, &device, 30);
     for (TEmuHandler contributor : EmuMethods().contributors(CloseCheck))
         ASSERT_EQ(contributor(call), 0);
-    EXPECT_EQ(registers(), (std::vector<Currency>{z, z, z, z, Rub(12345), z, z, Rub(50)}));
+    EXPECT_EQ(registers(), (std::vector<Currency> {z, z, z, z, Rub(12345), z, z, Rub(50)}));
     ASSERT_EQ(EmuGoods::Sell(device, 5, EmuGoods::Buy, Rub(7)), 0);
     for (TEmuHandler contributor : EmuMethods().contributors(CancelCheck))
         ASSERT_EQ(contributor(call), 0);
-    EXPECT_EQ(registers(), (std::vector<Currency>{z, z, z, z, Rub(12345), z, z, Rub(50)}));
+    EXPECT_EQ(registers(), (std::vector<Currency> {z, z, z, z, Rub(12345), z, z, Rub(50)}));
 
     EmuFN::SetSessionOpen(device, true);
     TFendrix driver;
@@ -126,7 +126,7 @@ TEST(EmuDrawerAndPresenter, TheDrawerShowsOpenOnceAndThePresenterFollowsThePaper
     ASSERT_EQ(driver.PrintString(), 0);
     const auto sensors = [&] {
         EXPECT_EQ(driver.GetECRStatus(), 0);
-        return std::pair{driver.PresenterIn(), driver.PresenterOut()};
+        return std::pair {driver.PresenterIn(), driver.PresenterOut()};
     };
     EXPECT_EQ(sensors(), std::pair(true, false));
     driver.setReceiptOutputType(2);
@@ -155,9 +155,10 @@ TEST(EmuIBM, StatusBytesFollowPaperDrawerAndSession)
     TFendrix driver;
     ASSERT_EQ(driver.GetShortIBMStatus(), 0);
     EXPECT_EQ(driver.IBMFlags(), 1);
-    EXPECT_EQ((std::array{driver.IBMStatusByte1(), driver.IBMStatusByte2(), driver.IBMStatusByte3(), driver.IBMStatusByte4(),
-                  driver.IBMStatusByte5(), driver.IBMStatusByte6(), driver.IBMStatusByte7(), driver.IBMStatusByte8()}),
-        (std::array{0x03, 0x48, 0x80, 4, 0x20, 0, 0x20, 0}));
+    EXPECT_EQ(
+        (std::array {driver.IBMStatusByte1(), driver.IBMStatusByte2(), driver.IBMStatusByte3(), driver.IBMStatusByte4(),
+            driver.IBMStatusByte5(), driver.IBMStatusByte6(), driver.IBMStatusByte7(), driver.IBMStatusByte8()}),
+        (std::array {0x03, 0x48, 0x80, 4, 0x20, 0, 0x20, 0}));
 
     EmuPaper::SetPaperOut(device, true);
     driver.setDrawerNumber(0);
@@ -195,7 +196,7 @@ TEST(EmuVornix, PaymentsFollowTheScriptAndRefundsCompleteOnTheNextRequest)
         seen << driver.VornixPayStatus();
         EXPECT_EQ(driver.VornixIsStatusFinal(), driver.VornixPayStatus() == 4);
     }
-    EXPECT_EQ(seen, (QList<int>{2, 3, 4, 4}));
+    EXPECT_EQ(seen, (QList<int> {2, 3, 4, 4}));
     EXPECT_EQ(driver.VornixCancel(), EmuCode::WrongState);
 
     driver.setVornixServerPaymentID(QStringLiteral("nope"));

@@ -1,17 +1,17 @@
 // The graphics family (buffers, buffer printing, lines, images) and the barcode family
 // (lenient drawing, substitutes, 2D blocks) of the emulated register.
-#include "common/numbers/Hex.h"
+#include "PaperReader.h"
+#include "ScriptedDialogs.h"
 #include "common/graphics/RasterLine.h"
+#include "common/numbers/Hex.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
-#include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/EmuTesting.h"
+#include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/families/emuBarcodes.h"
 #include "emulator/families/emuGraphics.h"
 #include "emulator/families/emuModelParams.h"
 #include "emulator/families/emuPaper.h"
-#include "PaperReader.h"
-#include "ScriptedDialogs.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -20,9 +20,9 @@
 #include <QListView>
 #include <QListWidget>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
-#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <zint.h>
 
@@ -57,7 +57,10 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
         QByteArray data;
         int result;
     } basic[] = {
-        {1, Bytes({0x81}), 0}, {200, QByteArray(40, 'x'), 0}, {0, Bytes({1}), 105}, {201, Bytes({1}), 105},
+        {1, Bytes({0x81}), 0},
+        {200, QByteArray(40, 'x'), 0},
+        {0, Bytes({1}), 105},
+        {201, Bytes({1}), 105},
         {5, QByteArray(), 105},
     };
     for (const auto& c : basic) {
@@ -73,11 +76,11 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     EXPECT_EQ(driver.LoadLineDataEx(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 1200), QByteArray(40, char(0x0F)));
     driver.setLineNumber(1200);
-    EXPECT_EQ(driver.LoadLineDataEx(), 105);    // the second line would be 1201
+    EXPECT_EQ(driver.LoadLineDataEx(), 105); // the second line would be 1201
     driver.setLineNumber(1);
-    driver.setLineData(QByteArray(280, '\1'));  // above 250 - 10
+    driver.setLineData(QByteArray(280, '\1')); // above 250 - 10
     EXPECT_EQ(driver.LoadLineDataEx(), 105);
-    EXPECT_EQ(driver.WideLoadLineData(), 0);    // one command takes any length
+    EXPECT_EQ(driver.WideLoadLineData(), 0); // one command takes any length
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 7), QByteArray(40, '\1'));
 
     // The 512 buffer: LineNumber lines of LineLength bytes from FirstLineNumber.
@@ -89,11 +92,11 @@ TEST(EmuGraphics, BufferLoadsKeepTheirLinesAndRefuseWhatDoesNotFit)
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Graphics512, 512), Bytes({4, 5, 6}) + QByteArray(61, '\0'));
     driver.setLineLength(0);
-    EXPECT_EQ(driver.LoadGraphics512(), 105);   // an empty line
+    EXPECT_EQ(driver.LoadGraphics512(), 105); // an empty line
     driver.setLineLength(3);
     driver.setFirstLineNumber(512);
     EXPECT_EQ(driver.LoadGraphics512(), 105);
-    driver.setGraphBufferType(0);               // type 0 loads the extended buffer
+    driver.setGraphBufferType(0); // type 0 loads the extended buffer
     driver.setFirstLineNumber(3);
     EXPECT_EQ(driver.LoadGraphics512(), 0);
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 4), Bytes({4, 5, 6}) + QByteArray(37, '\0'));
@@ -108,7 +111,7 @@ TEST(EmuGraphics, EveryBufferTakesLinesAsWideAsThePaperAndDropsTheRest)
     struct Case {
         const char* what;
         TFendrixMember method;
-        int bufferType;     // GraphBufferType of LoadGraphics512
+        int bufferType; // GraphBufferType of LoadGraphics512
         TBuffer buffer;
         QByteArray data;
         QByteArray kept;
@@ -205,7 +208,7 @@ TEST(EmuGraphics, PrintLineTakesTheHexTextFirstAndClearsIt)
     ASSERT_EQ(driver.PrintLine(), 0);
     EXPECT_EQ(driver.LineDataHex(), "");
     driver.setLineSwapBytes(true);
-    ASSERT_EQ(driver.PrintLine(), 0);             // now LineData, each byte's bits reversed
+    ASSERT_EQ(driver.PrintLine(), 0); // now LineData, each byte's bits reversed
     const auto rasters = RasterItems(device);
     ASSERT_EQ(rasters.size(), 2);
     EXPECT_EQ(rasters[0].data, Bytes({0x01, 0x80}).repeated(3));
@@ -235,7 +238,7 @@ TEST(EmuGraphics, LoadImageCentresTheFileInTheExtendedBuffer)
     EXPECT_EQ(driver.FirstLineNumber(), 3);
     EXPECT_EQ(driver.LastLineNumber(), 7);
     QByteArray expected(40, '\0');
-    expected[19] = 0x01;                        // dot 152 = (320 - 16) / 2
+    expected[19] = 0x01; // dot 152 = (320 - 16) / 2
     EXPECT_EQ(EmuGraphics::Line(device, TBuffer::Extended, 7), expected);
     driver.setFileName(dir.filePath("missing.bmp"));
     EXPECT_EQ(driver.LoadImage(), -3);
@@ -255,8 +258,9 @@ TEST(EmuGraphics, LoadImagePrintsWhatIsDarkerThanHalfWay)
             gradient.setPixel(x, y, qRgb(x, x, x));
     for (int y = 0; y < photo.height(); ++y)
         for (int x = 0; x < photo.width(); ++x)
-            photo.setPixel(x, y, x < 80 ? qRgb(x * 37 % 100, y * 53 % 120, (x + y) * 17 % 140)
-                                        : qRgb(150 + x * 37 % 100, 140 + y * 53 % 110, 130 + (x + y) * 17 % 120));
+            photo.setPixel(x, y,
+                x < 80 ? qRgb(x * 37 % 100, y * 53 % 120, (x + y) * 17 % 140)
+                       : qRgb(150 + x * 37 % 100, 140 + y * 53 % 110, 130 + (x + y) * 17 % 120));
     const int alphas[] = {0, 100, 200, 255};
     for (int band = 0; band < 4; ++band)
         for (int x = 40 * band; x < 40 * band + 40; ++x)
@@ -296,16 +300,25 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
         QByteArray data;
         QByteArray lenient;
     } cases[] = {
-        {BARCODE_UPCA, "123456789012", "12345678901"}, {BARCODE_EANX, "1234567", "1234567"},
-        {BARCODE_EANX, "12345678901234567890", "123456789012"}, {BARCODE_EANX, "12-34", "0001234"},
-        {BARCODE_UPCE, "123456789012", "1234567"}, {BARCODE_UPCE, "987654", "0987654"},
-        {BARCODE_ITF14, "12", "0000000000012"}, {BARCODE_C25INTER, "123", "0123"},
+        {BARCODE_UPCA, "123456789012", "12345678901"},
+        {BARCODE_EANX, "1234567", "1234567"},
+        {BARCODE_EANX, "12345678901234567890", "123456789012"},
+        {BARCODE_EANX, "12-34", "0001234"},
+        {BARCODE_UPCE, "123456789012", "1234567"},
+        {BARCODE_UPCE, "987654", "0987654"},
+        {BARCODE_ITF14, "12", "0000000000012"},
+        {BARCODE_C25INTER, "123", "0123"},
         {BARCODE_DBAR_LTD, "9876543210987", "0987654321098"},
-        {BARCODE_DBAR_EXP, "123456789012", "[12]345678[90]12"}, {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
+        {BARCODE_DBAR_EXP, "123456789012", "[12]345678[90]12"},
+        {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
         {BARCODE_DBAR_EXP, "(01)04012345123456(10)AB", "[01]04012345123456[10]AB"},
-        {BARCODE_DBAR_EXP, "0104012345123456\x1d" "10AB\x1d", "[01]04012345123456[10]AB"},
+        {BARCODE_DBAR_EXP,
+            "0104012345123456\x1d"
+            "10AB\x1d",
+            "[01]04012345123456[10]AB"},
         {BARCODE_DBAR_EXP, "Lumidor-128/Test", ""},
-        {BARCODE_CODE39, "abc", "ABC"}, {BARCODE_CODE128, "abc", "abc"},
+        {BARCODE_CODE39, "abc", "ABC"},
+        {BARCODE_CODE128, "abc", "abc"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(EmuBarcodes::Lenient(c.symbology, c.data), c.lenient) << c.symbology << " " << c.data.constData();
@@ -350,27 +363,32 @@ TEST(EmuBarcodes, GS1SymbologiesRefuseDataThatIsNotGS1AndPrintNothing)
     const int types[] = {11, 12, 13, 14, 15, 16, 17};
     struct Case {
         QString data;
-        int gtin;     // the answer of types 11, 12, 15 and 16
-        int limited;  // type 13
+        int gtin; // the answer of types 11, 12, 15 and 16
+        int limited; // type 13
         int expanded; // types 14 and 17
     } cases[] = {
         {"Lumidor-128/Test", Refused, Refused, Refused},
         {"", Refused, Refused, Refused},
         {"ABC", Refused, Refused, Refused},
         {"12 34", Refused, Refused, Refused},
-        {"04012345123456", 0, 0, Refused},          // a GTIN-14, no element string
+        {"04012345123456", 0, 0, Refused}, // a GTIN-14, no element string
         {"04012345123457", Refused, Refused, Refused}, // a wrong check digit
-        {"5012345", 0, 0, Refused},                 // a short GTIN, zeros in front; no (50)
-        {"9876543210987", 0, Refused, 0},           // no Limited; (98) internal data for Expanded
+        {"5012345", 0, 0, Refused}, // a short GTIN, zeros in front; no (50)
+        {"9876543210987", 0, Refused, 0}, // no Limited; (98) internal data for Expanded
         {"(01)04012345123456", 0, 0, 0},
         {"[01]04012345123456", 0, 0, 0},
-        {"(01)123", Refused, Refused, Refused},     // (01) needs 14 digits
+        {"(01)123", Refused, Refused, Refused}, // (01) needs 14 digits
         {"(01)04012345123456(10)ABC123", Refused, Refused, 0},
-        {"0104012345123456\x1d" "10ABC123\x1d" "2112345", Refused, Refused, 0},
-        {"0104012345123456" "10ABC123", Refused, Refused, 0}, // (10) runs to the end
-        {"010401234512", 0, 0, Refused},            // a GTIN-12; as (01), cut short
+        {"0104012345123456\x1d"
+         "10ABC123\x1d"
+         "2112345",
+            Refused, Refused, 0},
+        {"0104012345123456"
+         "10ABC123",
+            Refused, Refused, 0}, // (10) runs to the end
+        {"010401234512", 0, 0, Refused}, // a GTIN-12; as (01), cut short
         {"(01)04012345123457", Refused, Refused, Refused},
-        {"123456789012", 0, 0, 0},                  // raw (12)345678 and (90)12: the sample print
+        {"123456789012", 0, 0, 0}, // raw (12)345678 and (90)12: the sample print
         {"(10)", Refused, Refused, Refused},
         {"(AB)12", Refused, Refused, Refused},
     };
@@ -426,7 +444,7 @@ TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
         TFendrixMember method;
         int type;
         QString data;
-        QString format;     // as the reader names it; empty where it does not read the type
+        QString format; // as the reader names it; empty where it does not read the type
         QString text;
     } cases[] = {
         {PrintBarcodeUsingPrinter, 0, "036000291452", "UPC-A", "036000291452"},
@@ -487,8 +505,10 @@ TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
         QString format;
         QString text;
     } eans[] = {
-        {3, "96385070", "EAN-8", "96385074"}, {2, "4006381333930", "EAN-13", "4006381333931"},
-        {3, "1234567", "EAN-8", "12345670"}, {3, "12345678901234567890", "EAN-8", "12345670"},
+        {3, "96385070", "EAN-8", "96385074"},
+        {2, "4006381333930", "EAN-13", "4006381333931"},
+        {3, "1234567", "EAN-8", "12345670"},
+        {3, "12345678901234567890", "EAN-8", "12345670"},
         {2, "12345678901234567890", "EAN-13", "1234567890128"},
     };
     for (const auto& c : eans) {
@@ -506,7 +526,7 @@ TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)
 {
     TEmuDevice& device = Fresh();
     TFendrix driver;
-    const QByteArray data = QByteArray("2D data ").repeated(10);   // 80 bytes: two blocks
+    const QByteArray data = QByteArray("2D data ").repeated(10); // 80 bytes: two blocks
     for (int b = 0; b < 2; ++b) {
         driver.setBlockType(0);
         driver.setBlockNumber(b + 3);
@@ -539,7 +559,7 @@ namespace {
 // Passes the drawing on to the view's own delegate and keeps the rows it was asked to draw.
 class TRecordingDelegate final : public QAbstractItemDelegate {
 public:
-    explicit TRecordingDelegate(QAbstractItemDelegate* drawer) : QAbstractItemDelegate(drawer), FDrawer(drawer) {}
+    explicit TRecordingDelegate(QAbstractItemDelegate* drawer) : QAbstractItemDelegate(drawer), FDrawer(drawer) { }
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         painted.insert(index.row());

@@ -96,5 +96,6 @@ TEST_F(TEmuOFDTest, SentTlvJoinsTheOpenDocument)
     EXPECT_EQ(driver.FNSendTLV(), 9);
     driver.setTLVData(tlv);
     ASSERT_EQ(driver.FNSendTLV(), 0);
-    EXPECT_EQ(EmuFN::OpenTags(device()), QList<TEmuFNTag>({{1008, 9, QByteArray("abc")}, {1024, 9, QByteArray("\xFF")}}));
+    EXPECT_EQ(
+        EmuFN::OpenTags(device()), QList<TEmuFNTag>({{1008, 9, QByteArray("abc")}, {1024, 9, QByteArray("\xFF")}}));
 }

@@ -12,10 +12,7 @@ namespace {
 
 constexpr int Roll = int(EmuPaper::TailItems);
 
-QString Line(int i)
-{
-    return QStringLiteral("строка %1").arg(i);
-}
+QString Line(int i) { return QStringLiteral("строка %1").arg(i); }
 
 void PrintLines(TEmuDevice& device, int from, int to, TEmuStation station = TEmuStation::Receipt)
 {
@@ -47,8 +44,8 @@ TEST(EmuPaperRoll, KeepsTheLastRollAndNumbersThePrintBufferFromItsOldestLine)
         int result;
         QString text;
     };
-    for (const Case& c : {Case{0, 0, Line(Over)}, Case{Roll - 1, 0, Line(Roll + Over - 1)},
-             Case{Roll, EmuCode::OutOfRange, {}}}) {
+    for (const Case& c :
+        {Case {0, 0, Line(Over)}, Case {Roll - 1, 0, Line(Roll + Over - 1)}, Case {Roll, EmuCode::OutOfRange, {}}}) {
         driver.setLineNumber(c.number);
         driver.setPrintBufferFormat(1);
         driver.setStringForPrinting({});
@@ -89,7 +86,7 @@ TEST(EmuPaperRoll, DocumentsAreRepeatedWholeWhileTheOldestPaperGoes)
     // A document printed on a full roll: every item it adds pushes an old one out.
     EmuPaper::PrintDocument(device, {TEmuStation::Receipt}, {"А", "Б", "В"});
     ASSERT_EQ(driver.RepeatDocument(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device).last(7), (QStringList{"А", "Б", "В", "КОПИЯ", "А", "Б", "В"}));
+    EXPECT_EQ(EmuPaper::Lines(device).last(7), (QStringList {"А", "Б", "В", "КОПИЯ", "А", "Б", "В"}));
 
     // The journal cleared while a document is open, its lines before the document and in it.
     PrintLines(device, 0, 3, TEmuStation::Journal);
@@ -101,7 +98,7 @@ TEST(EmuPaperRoll, DocumentsAreRepeatedWholeWhileTheOldestPaperGoes)
     ASSERT_EQ(EmuPaper::PrintLine(device, {TEmuStation::Receipt}, QStringLiteral("вторая")), 0);
     ASSERT_EQ(driver.CloseNonFiscalDocument(), 0);
     ASSERT_EQ(driver.RepeatDocument(), 0);
-    EXPECT_EQ(EmuPaper::Lines(device).last(5), (QStringList{"первая", "вторая", "КОПИЯ", "первая", "вторая"}));
+    EXPECT_EQ(EmuPaper::Lines(device).last(5), (QStringList {"первая", "вторая", "КОПИЯ", "первая", "вторая"}));
 
     // A document longer than the roll is repeated as far as the paper held it when it closed:
     // its beginning and first five lines had gone. The copy fills the roll.

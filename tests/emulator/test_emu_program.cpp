@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 // Both programs set the registers up through one helper: Zelvik's new register starts

@@ -3,9 +3,9 @@
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuRegisters.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+
+#include <gtest/gtest.h>
 
 using enum TFendrixMember;
 

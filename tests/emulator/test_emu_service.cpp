@@ -8,10 +8,10 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuService.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using enum TFendrixMember;
 

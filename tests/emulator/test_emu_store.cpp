@@ -19,18 +19,19 @@
 #include "emulator/families/emuTables.h"
 
 #include <QDir>
-#include <QRegularExpression>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <typeindex>
 #include <unistd.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -183,8 +184,8 @@ TEST(EmuStore, ASecondWorldOnTheStoreFindsTheRegisterAsItWasLeft)
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("registers.db"));
     QList<TEmuFNDocument> archive;
-    std::array<Currency, EmuRegisters::Count> cash{};
-    std::array<int, EmuRegisters::Count> operations{};
+    std::array<Currency, EmuRegisters::Count> cash {};
+    std::array<int, EmuRegisters::Count> operations {};
     {
         auto setup = ResetEmuWorld(FileWorld(file));
         TEmuDevice& device = setup.world.device();
@@ -243,11 +244,11 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
     const QString file = folder.filePath(QStringLiteral("registers.db"));
 
     // One program registers and sells; the other reads the same documents and goes on.
-    EXPECT_EQ(Numbers(RunClient({file, QStringLiteral("register")}), QStringLiteral("registered")), QList<int>{1});
+    EXPECT_EQ(Numbers(RunClient({file, QStringLiteral("register")}), QStringLiteral("registered")), QList<int> {1});
     EXPECT_EQ(Numbers(RunClient({file, QStringLiteral("sell"), QStringLiteral("3")}), QStringLiteral("receipt")),
         QList<int>({3, 4, 5})); // 2 opened the session
     const QStringList read = RunClient({file, QStringLiteral("documents")});
-    EXPECT_EQ(Numbers(read, QStringLiteral("last")), QList<int>{5});
+    EXPECT_EQ(Numbers(read, QStringLiteral("last")), QList<int> {5});
     EXPECT_EQ(Numbers(read, QStringLiteral("document")), QList<int>({1, 2, 3, 4, 5}));
     EXPECT_EQ(Numbers(RunClient({file, QStringLiteral("sell"), QStringLiteral("2")}), QStringLiteral("receipt")),
         QList<int>({6, 7}));
@@ -261,11 +262,14 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
     ASSERT_TRUE(second.waitForFinished(120000));
     EXPECT_EQ(first.exitCode(), 0) << first.readAllStandardError().toStdString();
     EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
-    const auto split = [](QProcess& p) { return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts); };
+    const auto split = [](QProcess& p) {
+        return QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    };
     const QStringList firstLines = split(first), secondLines = split(second);
     EXPECT_EQ(Numbers(firstLines, QStringLiteral("receipt")).size(), 40);
     EXPECT_EQ(Numbers(secondLines, QStringLiteral("receipt")).size(), 40);
-    QList<int> numbers = Numbers(firstLines, QStringLiteral("receipt")) + Numbers(secondLines, QStringLiteral("receipt"));
+    QList<int> numbers
+        = Numbers(firstLines, QStringLiteral("receipt")) + Numbers(secondLines, QStringLiteral("receipt"));
     std::sort(numbers.begin(), numbers.end());
     QList<int> expected;
     for (int n = 8; n < 88; ++n)
@@ -317,7 +321,8 @@ TEST(EmuStore, AKilledProgramLosesNoDocumentWhoseCallReturned)
         ASSERT_TRUE(writer.waitForFinished(10000));
         EXPECT_EQ(writer.exitStatus(), QProcess::CrashExit);
         output += writer.readAllStandardOutput();
-        returned += Numbers(QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringLiteral("receipt"));
+        returned += Numbers(
+            QString::fromUtf8(output).split(QLatin1Char('\n'), Qt::SkipEmptyParts), QStringLiteral("receipt"));
         ASSERT_FALSE(returned.isEmpty());
 
         // The store opens as it is; every returned document is there, the numbering has no gap
@@ -361,7 +366,8 @@ void ChangeBlobs(const QString& file, const char* select, const char* update,
         const int columns = sqlite3_column_count(read);
         for (int c = 1; c < columns; ++c)
             key.append(QByteArray(reinterpret_cast<const char*>(sqlite3_column_text(read, c))));
-        found.append({key, QByteArray(static_cast<const char*>(sqlite3_column_blob(read, 0)), sqlite3_column_bytes(read, 0))});
+        found.append(
+            {key, QByteArray(static_cast<const char*>(sqlite3_column_blob(read, 0)), sqlite3_column_bytes(read, 0))});
     }
     sqlite3_finalize(read);
     ASSERT_FALSE(found.isEmpty()) << select;
@@ -416,58 +422,76 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     };
     const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
     const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
-    const char* const sessionRows = "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=0";
+    const char* const sessionRows
+        = "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=0";
     const char* const putRow = "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5";
     QList<TCase> cases = {
-        {"bytes that are no database", [](const QString& file) {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-             f.write(QByteArray(9000, 'x'));
-         }},
-        {"an empty file", [](const QString& file) {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-         }},
-        {"a database torn in the middle", [](const QString& file) {
-             QFile f(file);
-             ASSERT_TRUE(f.open(QIODevice::ReadWrite));
-             f.seek(4096);
-             f.write(QByteArray(4096 * 2, '\xA5'));
-         }},
+        {"bytes that are no database",
+            [](const QString& file) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(9000, 'x'));
+            }},
+        {"an empty file",
+            [](const QString& file) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            }},
+        {"a database torn in the middle",
+            [](const QString& file) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(4096);
+                f.write(QByteArray(4096 * 2, '\xA5'));
+            }},
         {"written by a newer layout", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=99")); }},
-        {"an older layout with no step up", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }},
-        {"another program's database", [](const QString& file) {
-             QFile::remove(file);
-             Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
-         }},
-        {"a negative count of receipts", [=](const QString& file) {
-             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, -1); });
-         }},
-        {"a huge count of receipts", [=](const QString& file) {
-             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, qint64(1) << 40); });
-         }},
-        {"a receipt row missing", [](const QString& file) {
-             Sql(file, QStringLiteral("DELETE FROM rows WHERE family='receipts' AND list=0 AND idx=1"));
-         }},
-        {"a receipt row too many", [](const QString& file) {
-             Sql(file, QStringLiteral("INSERT INTO rows SELECT device, family, list, 2, data FROM rows "
-                                      "WHERE family='receipts' AND list=0 AND idx=1"));
-         }},
-        {"receipt rows in each other's place", [](const QString& file) {
-             Sql(file, QStringLiteral("UPDATE rows SET idx=-idx-1 WHERE family='receipts' AND list=0;"
-                                      "UPDATE rows SET idx=1 WHERE family='receipts' AND list=0 AND idx=-1;"
-                                      "UPDATE rows SET idx=0 WHERE family='receipts' AND list=0 AND idx=-2;"));
-         }},
-        {"a receipt row cut short", [=](const QString& file) {
-             ChangeBlobs(file, sessionRows, putRow, [](const QByteArray& r) { return r.chopped(1); });
-         }},
-        {"a record cut short", [=](const QString& file) {
-             ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
-         }},
+        {"an older layout with no step up",
+            [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }},
+        {"another program's database",
+            [](const QString& file) {
+                QFile::remove(file);
+                Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
+            }},
+        {"a negative count of receipts",
+            [=](const QString& file) {
+                ChangeBlobs(
+                    file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+            }},
+        {"a huge count of receipts",
+            [=](const QString& file) {
+                ChangeBlobs(file, receiptsRecord, putRecord,
+                    [](const QByteArray& r) { return WithLastNumbers(r, qint64(1) << 40); });
+            }},
+        {"a receipt row missing",
+            [](const QString& file) {
+                Sql(file, QStringLiteral("DELETE FROM rows WHERE family='receipts' AND list=0 AND idx=1"));
+            }},
+        {"a receipt row too many",
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral("INSERT INTO rows SELECT device, family, list, 2, data FROM rows "
+                                   "WHERE family='receipts' AND list=0 AND idx=1"));
+            }},
+        {"receipt rows in each other's place",
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral("UPDATE rows SET idx=-idx-1 WHERE family='receipts' AND list=0;"
+                                   "UPDATE rows SET idx=1 WHERE family='receipts' AND list=0 AND idx=-1;"
+                                   "UPDATE rows SET idx=0 WHERE family='receipts' AND list=0 AND idx=-2;"));
+            }},
+        {"a receipt row cut short",
+            [=](const QString& file) {
+                ChangeBlobs(file, sessionRows, putRow, [](const QByteArray& r) { return r.chopped(1); });
+            }},
+        {"a record cut short",
+            [=](const QString& file) {
+                ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
+            }},
     };
     quint32 seed = 1;
     for (const QString& family : Families()) {
-        const QByteArray select = QStringLiteral("SELECT data, device, family FROM records WHERE family='%1'").arg(family).toUtf8();
+        const QByteArray select
+            = QStringLiteral("SELECT data, device, family FROM records WHERE family='%1'").arg(family).toUtf8();
         cases.append({QStringLiteral("random bytes in the record ") + family, [=](const QString& file) {
                           ChangeBlobs(file, select.constData(), putRecord,
                               [seed](const QByteArray& r) { return Random(r, seed); });
@@ -547,7 +571,8 @@ TEST(EmuStore, AFullDiskLosesNoDocumentThatWasReportedAsMadeAndTheSameProgramSel
             } else {
                 ++refused;
                 EXPECT_EQ(result, EmuCode::MemoryFailed);
-                EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
+                EXPECT_EQ(driver.ResultCodeDescription(),
+                    QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
             }
         }
         EXPECT_TRUE(disk.full());
@@ -676,7 +701,8 @@ TEST(EmuStore, TheSettingsDialogShowsTheMemoryAndReturnsARegisterToItsFactorySta
     TScriptedDialogs& dialogs = InstallScriptedDialogs();
 
     TEmuPropertiesDialog dialog(setup.world.storedSettings());
-    EXPECT_EQ(dialog.storeText(), QStringLiteral("Память ККТ хранится в файле: %1").arg(QDir::toNativeSeparators(file)));
+    EXPECT_EQ(
+        dialog.storeText(), QStringLiteral("Память ККТ хранится в файле: %1").arg(QDir::toNativeSeparators(file)));
 
     // "Нет": nothing changes.
     dialogs.answers.enqueue(TMsgResult::No);
@@ -698,8 +724,10 @@ TEST(EmuStore, TheSettingsDialogShowsTheMemoryAndReturnsARegisterToItsFactorySta
             dialog.resetDevice();
             ADD_FAILURE() << "a reset that was not done passed for done";
         } catch (const EError& error) {
-            EXPECT_TRUE(error.message().contains(QStringLiteral("не возвращена к заводскому состоянию"))) << error.message().toStdString();
-            EXPECT_TRUE(error.message().contains(QStringLiteral("файл занят другой программой"))) << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("не возвращена к заводскому состоянию")))
+                << error.message().toStdString();
+            EXPECT_TRUE(error.message().contains(QStringLiteral("файл занят другой программой")))
+                << error.message().toStdString();
         }
         sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
         sqlite3_close(other);
@@ -807,10 +835,12 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     // Another program leaves the receipts record with a negative count of receipts, as a
     // change this program takes in at its next call.
     ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
-        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [](const QByteArray& r) { return WithLastNumbers(r, -1); });
-    Sql(file, QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
-                             "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
-                             "WHERE device='COM1' AND family='receipts';"));
+        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3",
+        [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+    Sql(file,
+        QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
+                       "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
+                       "WHERE device='COM1' AND family='receipts';"));
 
     // The call that finds it answers an error and changes nothing; the half-read record is
     // never used nor written back; the file is put aside once and a new register starts.
@@ -854,8 +884,18 @@ TEST(EmuStore, ANumberReadBackIsTakenWhenItFitsItsFieldAndRefusedWhenItDoesNot)
         const QByteArray bytes = EmuEncode([&](TEmuBytesOut& out) { out.i64(c.written); });
         int asInt = 0;
         quint8 asByte = 0;
-        EXPECT_EQ(EmuDecode(bytes, [&](TEmuBytesIn& in) { TEmuFieldsIn(in).item(asInt); return in.ok(); }), c.asInt);
-        EXPECT_EQ(EmuDecode(bytes, [&](TEmuBytesIn& in) { TEmuFieldsIn(in).item(asByte); return in.ok(); }), c.asByte);
+        EXPECT_EQ(EmuDecode(bytes,
+                      [&](TEmuBytesIn& in) {
+                          TEmuFieldsIn(in).item(asInt);
+                          return in.ok();
+                      }),
+            c.asInt);
+        EXPECT_EQ(EmuDecode(bytes,
+                      [&](TEmuBytesIn& in) {
+                          TEmuFieldsIn(in).item(asByte);
+                          return in.ok();
+                      }),
+            c.asByte);
         if (c.asInt) {
             EXPECT_EQ(asInt, c.written);
         }

@@ -2,10 +2,10 @@
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuTables.h"
 
-#include <gtest/gtest.h>
-
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <gtest/gtest.h>
 
 using enum TFendrixMember;
 
@@ -53,7 +53,9 @@ protected:
 
 TEST_F(EmuTablesTest, MissingTableFieldOrRowGives93)
 {
-    struct Case { int table, row, field; };
+    struct Case {
+        int table, row, field;
+    };
     const Case missing[] = {{0, 1, 1}, {25, 1, 1}, {17, 1, 0}, {17, 1, 67}, {17, 2, 1}, {2, 31, 1}, {2, 0, 1}};
     for (const auto& c : missing) {
         EXPECT_EQ(read(c.table, c.row, c.field), 93) << c.table << "." << c.row << "." << c.field;
@@ -118,27 +120,28 @@ TEST_F(EmuTablesTest, WriteTakesTheValuePropertyWrittenLastAndChecksIt)
 {
     struct Case {
         int table, field;
-        bool text;      // which value property is written (last)
+        bool text; // which value property is written (last)
         QString value;
         int code;
         QString stored; // ValueOfFieldString afterwards
     };
     const Case cases[] = {
         {17, 66, false, "3", 0, "3"},
-        {17, 66, true, " 5 ", 0, "5"},           // text into a number field is parsed
-        {17, 66, true, "пять", 109, {}},         // unreadable text is refused
-        {17, 66, false, "12", 105, {}},          // above the maximum
+        {17, 66, true, " 5 ", 0, "5"}, // text into a number field is parsed
+        {17, 66, true, "пять", 109, {}}, // unreadable text is refused
+        {17, 66, false, "12", 105, {}}, // above the maximum
         {17, 12, true, "4294967295", 0, "4294967295"},
-        {17, 12, true, "4294967296", 109, {}},   // beyond 32 bits
+        {17, 12, true, "4294967296", 109, {}}, // beyond 32 bits
         {17, 12, true, "-1", 0, "4294967295"},
-        {18, 2, false, "12345", 0, "12345"},     // a number into a text field becomes its text
+        {18, 2, false, "12345", 0, "12345"}, // a number into a text field becomes its text
         {18, 12, true, "123456789012345", 0, "123456789012"}, // cut to the field size
         {18, 8, true, "Иванов И.И.", 0, "Иванов И.И."},
-        {10, 4, false, "2", 108, {}},            // read-only
+        {10, 4, false, "2", 108, {}}, // read-only
         {20, 6, false, "1", 108, {}},
     };
     for (const auto& c : cases) {
-        const int code = c.text ? writeStr(c.table, 1, c.field, c.value) : writeInt(c.table, 1, c.field, c.value.toInt());
+        const int code
+            = c.text ? writeStr(c.table, 1, c.field, c.value) : writeInt(c.table, 1, c.field, c.value.toInt());
         EXPECT_EQ(code, c.code) << c.table << "." << c.field << " " << c.value.toStdString();
         if (c.code == 0) {
             EXPECT_EQ(driver->ValueOfFieldString(), c.stored) << c.table << "." << c.field;
@@ -217,9 +220,17 @@ TEST_F(EmuTablesTest, ExportedTextsWithBreaksSeparatorsAndQuotesLoadBackUnchange
     const QString path = dir.filePath(QStringLiteral("tables.csv"));
     driver->setFileName(path);
     const QString cases[] = {
-        QStringLiteral("a\nb"), QStringLiteral("a\rb"), QStringLiteral("a\r\nb"), QStringLiteral("\n"),
-        QStringLiteral("\r"), QStringLiteral("end\r"), QStringLiteral("\"q\";x"), QStringLiteral(";"),
-        QStringLiteral("\"\n\""), QStringLiteral("\n\n;\r\r"), QStringLiteral(" \"; "),
+        QStringLiteral("a\nb"),
+        QStringLiteral("a\rb"),
+        QStringLiteral("a\r\nb"),
+        QStringLiteral("\n"),
+        QStringLiteral("\r"),
+        QStringLiteral("end\r"),
+        QStringLiteral("\"q\";x"),
+        QStringLiteral(";"),
+        QStringLiteral("\"\n\""),
+        QStringLiteral("\n\n;\r\r"),
+        QStringLiteral(" \"; "),
     };
     for (const QString& text : cases) {
         const std::string name = QString(text).replace('\r', "<CR>").replace('\n', "<LF>").toStdString();
@@ -255,7 +266,7 @@ TEST_F(EmuTablesTest, DhcpLeaseAndNetworkEndpoints)
     tcp.setTCPPort(7779);
     EXPECT_EQ(tcp.Connect(), -1);
 
-    ASSERT_EQ(writeInt(16, 1, 1, 0), 0);    // DHCP
+    ASSERT_EQ(writeInt(16, 1, 1, 0), 0); // DHCP
     const int reads = device().config().dhcpReadsBeforeLease;
     for (int i = 0; i < reads; ++i) {
         ASSERT_EQ(read(16, 1, 2), 0);

@@ -6,11 +6,11 @@
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
 
-#include <gtest/gtest.h>
-
 #include <QSet>
+
 #include <algorithm>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <thread>
 
 using enum TFendrixMember;
@@ -22,7 +22,7 @@ TEST(EmuThreads, ConcurrentCallsKeepEveryObjectsSequenceIntact)
     setup.world.scripts().delay(Beep, 1);
     constexpr int Rounds = 200;
     constexpr int Writers = 4;
-    std::atomic<int> failures{0};
+    std::atomic<int> failures {0};
     std::vector<std::thread> threads;
 
     // Each writer owns a cashier row of table 2 and prints its own lines.
@@ -110,8 +110,8 @@ TEST(EmuThreads, DevicesAddedWhileRegistersAreCalledKeepOneLockOrder)
     auto setup = ResetEmuWorld();
     constexpr int Added = 12;
     constexpr int Rounds = 150;
-    std::atomic<int> failures{0};
-    std::atomic<int> adders{2};
+    std::atomic<int> failures {0};
+    std::atomic<int> adders {2};
     std::vector<std::thread> threads;
     for (int t = 0; t < 2; ++t)
         threads.emplace_back([&, t] {
@@ -150,7 +150,8 @@ TEST(EmuThreads, DevicesAddedWhileRegistersAreCalledKeepOneLockOrder)
                 }
                 const QString name = QStringLiteral("COM%1").arg(com);
                 if (setup.world.deviceOnPort(com) != device
-                    || std::none_of(ports.begin(), ports.end(), [&](const TEmuPortRecord& p) { return p.port == name; }))
+                    || std::none_of(
+                        ports.begin(), ports.end(), [&](const TEmuPortRecord& p) { return p.port == name; }))
                     ++failures;
             }
         }

@@ -3,6 +3,7 @@
 #include "common/platform/GuiStart.h"
 
 #include <QApplication>
+
 #include <cstdio>
 
 int main(int argc, char** argv)

@@ -6,6 +6,7 @@
 #include "emulator/EmuWorld.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 #include <iostream>
 #include <string>

@@ -13,6 +13,7 @@
 #include "emulator/EmuWorld.h"
 
 #include <QCoreApplication>
+
 #include <cstdio>
 
 namespace {

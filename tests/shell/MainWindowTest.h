@@ -1,15 +1,15 @@
 #pragma once
 // The frame of the main window's tests: a fresh emulated register, scripted dialogs, no driver
 // object and no settings store before each test and none left after it.
+#include "ScriptedDialogs.h"
 #include "common/settings/ParamStore.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "ScriptedDialogs.h"
 
 #include <QFile>
 #include <QSettings>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <optional>
 
 class TMainWindowTest : public ::testing::Test {

@@ -1,10 +1,9 @@
 // Closing Zelvik's main window while a long operation runs: the operation stops, the settings
 // are written and the window's destruction completes, with no worker left running and the
 // driver object (with its port) let go.
+#include "MainWindowTest.h"
+#include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
-#include "shell/Page.h"
-#include "shell/fmuMain.h"
-
 #include "common/settings/ParamStore.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
@@ -18,8 +17,8 @@
 #include "pages/service/fmuReadDump.h"
 #include "pages/service/fmuSDCard.h"
 #include "pages/service/fmuTest.h"
-#include "MainWindowTest.h"
-#include "ScriptedDialogs.h"
+#include "shell/Page.h"
+#include "shell/fmuMain.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,8 +29,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <memory>
 
 using enum TFendrixMember;
@@ -57,7 +56,7 @@ struct TOperation {
     TPage* (*page)(TPages& pages);
     std::function<void(TPage*)> start; // returns when the loop has ended or the worker runs
     TFendrixMember step; // a call it repeats, slowed down so that the close comes mid-run
-    int entries = 30;    // the journal entries it makes, at least, before the window closes
+    int entries = 30; // the journal entries it makes, at least, before the window closes
 };
 
 template <typename T>

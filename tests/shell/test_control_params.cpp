@@ -1,8 +1,9 @@
 // Persistence of controls by the path of their names, and the language file.
+#include "ScriptedDialogs.h"
 #include "common/settings/ControlParams.h"
+#include "common/settings/Language.h"
 #include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
-#include "common/settings/Language.h"
 #include "common/widgets/RadioGroup.h"
 
 #include <QCheckBox>
@@ -10,6 +11,7 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,15 +20,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QFileInfo>
-#include "ScriptedDialogs.h"
 #ifndef Q_OS_WIN
 #include "FileSizeLimit.h"
 #endif
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -39,7 +38,7 @@ struct TForm {
     QLineEdit* edtRO = NewOutputEdit(panel, "edtRO", "shown");
     QPlainTextEdit* memo = NewMemo(panel, "memo");
     QSpinBox* spin = NewSpin(panel, "spin", 0, 100, 5);
-    QComboBox* combo = NewCombo(panel, "combo", QStringList{"a", "b", "c"});
+    QComboBox* combo = NewCombo(panel, "combo", QStringList {"a", "b", "c"});
     QCheckBox* chk = NewCheckBox(panel, "chk", "x");
     QRadioButton* rb = NewRadio(panel, "rb", "r");
     TRadioGroup* rg = NewRadioGroup(panel, "rg", "g", {"0", "1", "2"});
@@ -59,7 +58,7 @@ struct TForm {
 
 struct TStoreFile {
     QTemporaryDir dir;
-    QSettings store{dir.filePath("params.ini"), QSettings::IniFormat};
+    QSettings store {dir.filePath("params.ini"), QSettings::IniFormat};
 };
 
 } // namespace
@@ -75,8 +74,8 @@ TEST(ControlParams, ValueNamesFollowThePathOfNamesAndSkipTag1000AndReadOnlyEdits
     form.rg->setItemIndex(1);
     SaveControlParams("fm", &form.root, f.store);
 
-    const QStringList expected{"fm.pnl..edt", "fm.pnl.memo", "fm.pnl.spin", "fm.pnl.combo", "fm.pnl.chk",
-        "fm.pnl.rb", "fm.pnl.rg", "fm.pnl.dt", "fm.tabs..edtOnTab"};
+    const QStringList expected {"fm.pnl..edt", "fm.pnl.memo", "fm.pnl.spin", "fm.pnl.combo", "fm.pnl.chk", "fm.pnl.rb",
+        "fm.pnl.rg", "fm.pnl.dt", "fm.tabs..edtOnTab"};
     QStringList keys = f.store.allKeys();
     keys.sort();
     QStringList sortedExpected = expected;
@@ -149,7 +148,11 @@ TEST(ControlParams, SavingDropsWhatEarlierVersionsStoredForControlsKeptOutButNev
 
 TEST(ControlParams, ComboIndexOutOfRangeBecomesZeroButRadioGroupIsNotRangeTested)
 {
-    struct TCase { int stored; int combo; int radio; };
+    struct TCase {
+        int stored;
+        int combo;
+        int radio;
+    };
     const TCase cases[] = {{1, 1, 1}, {3, 0, 2}, {-1, 0, -1}, {-5, 0, -1}, {99, 0, 2}};
     for (const TCase& c : cases) {
         TStoreFile f;
@@ -180,9 +183,9 @@ TEST(ControlParams, ValuesOfTheWrongTypeAreIgnored)
 
 TEST(ControlParams, ResetComboBoxesTouchesOnlyPlainComboBoxes)
 {
-    class TOwnCombo : public QComboBox {};
+    class TOwnCombo : public QComboBox { };
     QWidget root;
-    QComboBox* plain = NewCombo(&root, "plain", QStringList{"a", "b"}, 1);
+    QComboBox* plain = NewCombo(&root, "plain", QStringList {"a", "b"}, 1);
     auto* own = new TOwnCombo;
     own->setParent(&root);
     own->addItems({"a", "b"});
@@ -348,10 +351,11 @@ TEST(ControlParams, SettingsThatCannotBeWrittenWholeLeaveTheOldFileAndAreReporte
         qint64 spare;
         std::function<void()> save;
     } cases[] = {
-        {"Param.ini", params, 0, [&] {
-             form.edt->setText(QString(3000, u'я'));
-             SaveFormParams("fmTest", &form.root);
-         }},
+        {"Param.ini", params, 0,
+            [&] {
+                form.edt->setText(QString(3000, u'я'));
+                SaveFormParams("fmTest", &form.root);
+            }},
         {"locale.ini", locale, -1, [&] { TLanguageSetting(locale).Set("EN"); }},
     };
     for (const auto& c : cases) {
@@ -395,10 +399,13 @@ TEST(Language, FileRules)
         f.write(text.toUtf8());
     };
     EXPECT_EQ(TLanguageSetting(dir.filePath("none.ini")).Get(), "RU") << "no file";
-    struct TCase { const char* content; const char* lang; };
-    for (const TCase& c : {TCase{"[Locale]\nLang=EN\n", "EN"}, TCase{"[Locale]\nLang=RU\n", "RU"},
-             TCase{"[Locale]\nLang=en\n", "RU"}, TCase{"[Locale]\nLang=DE\n", "RU"},
-             TCase{"[Other]\nLang=EN\n", "RU"}}) {
+    struct TCase {
+        const char* content;
+        const char* lang;
+    };
+    for (const TCase& c :
+        {TCase {"[Locale]\nLang=EN\n", "EN"}, TCase {"[Locale]\nLang=RU\n", "RU"}, TCase {"[Locale]\nLang=en\n", "RU"},
+            TCase {"[Locale]\nLang=DE\n", "RU"}, TCase {"[Other]\nLang=EN\n", "RU"}}) {
         write(c.content);
         EXPECT_EQ(TLanguageSetting(file).Get(), c.lang) << c.content;
     }

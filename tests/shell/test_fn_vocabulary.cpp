@@ -1,7 +1,6 @@
 #include "shell/FNVocabulary.h"
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 namespace {
@@ -11,7 +10,11 @@ const QString UnknownError = QStringLiteral("Неизвестный код ош�
 
 TEST(FNVocabulary, FoundAndOpenDocumentMapsDifferWhereTheCodesDiffer)
 {
-    const struct { int code; const char* found; const char* open; } cases[] = {
+    const struct {
+        int code;
+        const char* found;
+        const char* open;
+    } cases[] = {
         {0, "Нет открытого документа", "Нет открытого документа"},
         {1, "Отчет о регистрации", "Отчет о регистрации"},
         {2, "Отчет об открытии смены", "Отчет об открытии смены"},
@@ -43,8 +46,8 @@ TEST(FNVocabulary, FoundAndOpenDocumentMapsDifferWhereTheCodesDiffer)
 
 TEST(FNVocabulary, ErrorTextsCoverExactlyTheKnownCodes)
 {
-    const std::set<int> known = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 20, 21, 22,
-        23, 24, 25, 32, 33, 35, 36, 48, 121, 160, 161, 162, 163, 170, 172};
+    const std::set<int> known = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 16, 17, 18, 20, 21, 22, 23, 24, 25, 32,
+        33, 35, 36, 48, 121, 160, 161, 162, 163, 170, 172};
     for (int code = -1; code <= 256; ++code)
         EXPECT_EQ(GetFNErrorDescription(code) != UnknownError, known.count(code) == 1) << code;
 
@@ -70,8 +73,7 @@ TEST(FNVocabulary, KeysCountIsTheStatusWithoutItsTwoFlagBits)
 
 TEST(FNVocabulary, KeyUpdateResultNamesTheCountAndTheFailureBits)
 {
-    const QString supportAdvice =
-        "Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки";
+    const QString supportAdvice = "Обновление ключей проверки не выполнено. Обратитесь в службу технической поддержки";
     EXPECT_EQ(GetUpdateKeysResult(0, 11), "ОБНОВЛЕНО КЛЮЧЕЙ: 2, ОШИБОК НЕТ\r\n" + supportAdvice);
     EXPECT_EQ(GetUpdateKeysResult(0, 20), "ОБНОВЛЕНО КЛЮЧЕЙ: 5, ОШИБОК НЕТ");
     EXPECT_EQ(GetUpdateKeysResult(254, 0), "Обновление не требуется");

@@ -1,7 +1,7 @@
 // The form builder: named controls, labels with buddies, nested layouts, bound buttons.
+#include "ScriptedDialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/RadioGroup.h"
-#include "ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 using namespace Layouting;
@@ -21,11 +22,12 @@ TEST(FormBuilder, LaysOutNamedControlsWithLabelsAndGroups)
     QComboBox* cbTax = NewCombo(&form, "cbTax", {{"НДС 20%", 1}, {"НДС 10%", 2}, {"Без НДС", 6}}, 1);
     QSpinBox* seCount = NewSpin(&form, "seCount", 1, 10, 3);
     QPushButton* btnRun = NewButton(&form, "btnRun", "Выполнить");
-    Column{
-        Group("Позиция", Form{"Цена:", edtPrice, br, "Налог:", cbTax, seCount}),
-        Row{btnRun, st},
+    Column {
+        Group("Позиция", Form {"Цена:", edtPrice, br, "Налог:", cbTax, seCount}),
+        Row {btnRun, st},
         st,
-    }.attachTo(&form);
+    }
+        .attachTo(&form);
 
     EXPECT_EQ(form.findChild<QLineEdit*>("edtPrice"), edtPrice);
     EXPECT_EQ(edtPrice->maxLength(), 16);
@@ -56,7 +58,7 @@ TEST(FormBuilder, ButtonHandlersRunGuarded)
     });
     QTest::mouseClick(btn, Qt::LeftButton);
     EXPECT_EQ(runs, 1);
-    EXPECT_EQ(dialogs.messages(), QStringList{"Отказ"});
+    EXPECT_EQ(dialogs.messages(), QStringList {"Отказ"});
 }
 
 TEST(RadioGroup, ItemIndexKeepsWithinItsItems)

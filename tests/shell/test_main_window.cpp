@@ -1,26 +1,27 @@
 // The main window against the emulated driver: start, restore, group switching, the result
 // panel, the caption, the password field, persistence, the language menu and the close order.
-#include "shell/Page.h"
+#include "MainWindowTest.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
-#include "shell/fmuMain.h"
-#include "shell/fmuTabbedPage.h"
-
-#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
-#include "common/settings/Language.h"
 #include "common/platform/NotifyThread.h"
-#include "common/widgets/PasteCheckEdit.h"
 #include "common/platform/SystemUtils.h"
 #include "common/platform/Version.h"
+#include "common/settings/Language.h"
+#include "common/settings/ParamStore.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/widgets/PasteCheckEdit.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "QtPrinters.h"
-#include "MainWindowTest.h"
-#include "ScriptedDialogs.h"
+#include "shell/Page.h"
+#include "shell/fmuMain.h"
+#include "shell/fmuTabbedPage.h"
 #ifndef Q_OS_WIN
 #include "FileSizeLimit.h"
 #endif
+
+#include "shell/TabControl.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,17 +30,16 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QScrollArea>
+#include <QRegularExpression>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
 #include <QThread>
-#include "shell/TabControl.h"
 #include <QtTest/QTest>
-#include <gtest/gtest.h>
 
-#include <QRegularExpression>
 #include <atomic>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace {
@@ -56,7 +56,8 @@ class TLogPage : public TPage {
 public:
     explicit TLogPage(QWidget* parent) : TPage(parent)
     {
-        Layouting::Column{Layouting::Row{btnRun, btnOther}, edtField, cbChoice, Layouting::Panel(pnlSkipped, Layouting::Column{edtSkipped})}
+        Layouting::Column {Layouting::Row {btnRun, btnOther}, edtField, cbChoice,
+            Layouting::Panel(pnlSkipped, Layouting::Column {edtSkipped})}
             .attachTo(this);
         SetTag(pnlSkipped, 1000);
     }
@@ -73,7 +74,7 @@ public:
     });
     QPushButton* btnOther = NewButton(this, "btnOther", "Другая");
     QLineEdit* edtField = NewEdit(this, "edtField", "default");
-    QComboBox* cbChoice = NewCombo(this, "cbChoice", QStringList{"a", "b", "c"}, 2);
+    QComboBox* cbChoice = NewCombo(this, "cbChoice", QStringList {"a", "b", "c"}, 2);
     QWidget* pnlSkipped = Named(new QWidget(this), "pnlSkipped");
     QLineEdit* edtSkipped = NewEdit(pnlSkipped, "edtSkipped", "default");
 };
@@ -108,10 +109,10 @@ public:
         FStop = true;
         FWorker->WaitFor();
     }
-    static inline std::atomic<int> calls{0};
+    static inline std::atomic<int> calls {0};
 
 private:
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop {false};
     std::unique_ptr<TNotifyThread> FWorker;
 };
 
@@ -124,7 +125,7 @@ public:
     explicit TLoopPage(QWidget* parent) : TPage(parent)
     {
         setWindowTitle("L");
-        Layouting::Column{btnLoop}.attachTo(this);
+        Layouting::Column {btnLoop}.attachTo(this);
     }
     static inline std::function<bool()> madeAny;
     static inline bool madeDuringLoop = false;
@@ -181,10 +182,7 @@ protected:
     {
         return static_cast<TLogPage*>(w.Group(group)->SheetPage(tab));
     }
-    static QString Base()
-    {
-        return "Тест драйвера кассовой техники " + GetFileVersionInfoStr() + " (64-bit)";
-    }
+    static QString Base() { return "Тест драйвера кассовой техники " + GetFileVersionInfoStr() + " (64-bit)"; }
 
     QStringList log;
 };
@@ -195,7 +193,7 @@ TEST_F(MainWindow, FirstStartShowsGroupOneWithItsFirstTabCentredAndWithinTheScre
 {
     TfmMain w(PageGroups());
     ASSERT_EQ(w.ListBox->count(), 12);
-    const QStringList expected{"  01. Состояние", "  02. ФН сервис", "  03. ФН чеки (ФФД 1.05-1.2)",
+    const QStringList expected {"  01. Состояние", "  02. ФН сервис", "  03. ФН чеки (ФФД 1.05-1.2)",
         "  04. Чеки (ФФД 1.0)", "  05. Отчеты", "  06. Печать текста", "  07. Печать графики",
         "  08. Параметры устройства", "  09. Сервис", "  10. БД чеков", "  11. Прочее", "  12. Vornix"};
     for (int i = 0; i < 12; ++i)
@@ -254,7 +252,7 @@ TEST_F(MainWindow, PagesAreInitialisedInCreationOrderAndTheFirstTabIsShown)
     EXPECT_EQ(w.Group(1)->PageControl()->tabText(0), "P4");
     EXPECT_EQ(LogPage(w, 1, 0), p4);
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 0);
-    EXPECT_EQ(log, QStringList{"Initialize P4"}) << "made and initialised once";
+    EXPECT_EQ(log, QStringList {"Initialize P4"}) << "made and initialised once";
 }
 
 TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsStoredValues)
@@ -265,7 +263,9 @@ TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsSto
         LogPage(w, 1, 0)->cbChoice->setCurrentIndex(2);
     }
     // A start that closes before the page is needed keeps its values.
-    { TfmMain w(TestGroups()); }
+    {
+        TfmMain w(TestGroups());
+    }
     EXPECT_EQ(Stored("fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.edtField"), "четвёртая");
 
     log.clear();
@@ -276,7 +276,8 @@ TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsSto
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.PagesReady(); }, 5000));
     for (int i = 0; i < w.Pages().Count(); ++i)
         EXPECT_TRUE(w.Pages().Made(i)) << i;
-    EXPECT_EQ(log.filter("Initialize"), QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4"}));
+    EXPECT_EQ(
+        log.filter("Initialize"), QStringList({"Initialize P1", "Initialize P2", "Initialize P3", "Initialize P4"}));
     EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "четвёртая");
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 2);
 }
@@ -342,7 +343,7 @@ TEST_F(MainWindow, LaterStartRestoresSizeGroupAndTabButOpensCentred)
     EXPECT_EQ(w.GetTabIndex(), 2);
     EXPECT_EQ(w.size(), QSize(760, 540));
     // ShowPage runs before SetTab: the tab chosen at start gets no UpdatePage.
-    EXPECT_EQ(log.filter("Update"), QStringList{"UpdatePage P1"});
+    EXPECT_EQ(log.filter("Update"), QStringList {"UpdatePage P1"});
     w.show();
     const QRect screen = w.screen()->availableGeometry();
     EXPECT_LE(qAbs(w.frameGeometry().center().x() - screen.center().x()), 1);
@@ -390,18 +391,27 @@ TEST_F(MainWindow, MaximisedWindowIsRestoredMaximisedAndKeepsTheBoundsItReturnsT
 
 TEST_F(MainWindow, RestoredWindowKeepsItsWholeTitleBarOnTheScreen)
 {
-    struct TCase { int width, height, top, left; };
+    struct TCase {
+        int width, height, top, left;
+    };
     // The screen's size at 0,0 is what a maximised window stored before its state was kept.
-    for (const TCase& c : {TCase{1280, 1024, 0, 0}, TCase{1280, 1024, -40, -8}, TCase{800, 600, -500, -300},
-             TCase{800, 600, 5000, 5000}, TCase{32767, 300, 100, 100}}) {
+    for (const TCase& c : {TCase {1280, 1024, 0, 0}, TCase {1280, 1024, -40, -8}, TCase {800, 600, -500, -300},
+             TCase {800, 600, 5000, 5000}, TCase {32767, 300, 100, 100}}) {
         Store({{"MPWidth", c.width}, {"MPHeigth", c.height}, {"MPTop", c.top}, {"MPLeft", c.left}});
         TfmMain w(TestGroups());
         w.show();
         QApplication::processEvents();
         const QRect area = w.screen()->availableGeometry();
         const QRect frame = w.frameGeometry();
-        const QString where = QStringLiteral("%1x%2 at %3,%4: frame %5,%6 %7x%8").arg(c.width).arg(c.height)
-            .arg(c.left).arg(c.top).arg(frame.x()).arg(frame.y()).arg(frame.width()).arg(frame.height());
+        const QString where = QStringLiteral("%1x%2 at %3,%4: frame %5,%6 %7x%8")
+                                  .arg(c.width)
+                                  .arg(c.height)
+                                  .arg(c.left)
+                                  .arg(c.top)
+                                  .arg(frame.x())
+                                  .arg(frame.y())
+                                  .arg(frame.width())
+                                  .arg(frame.height());
         EXPECT_TRUE(area.contains(frame)) << where.toStdString();
         EXPECT_LT(frame.top(), w.geometry().top()) << "the window has a title bar or frame above its client area";
         EXPECT_LE(qAbs(frame.center().y() - area.center().y()), 1) << where.toStdString();
@@ -410,9 +420,14 @@ TEST_F(MainWindow, RestoredWindowKeepsItsWholeTitleBarOnTheScreen)
 
 TEST_F(MainWindow, StoredGroupOutOfRangeShowsGroupOneAndTabBeyondTheCountKeepsTheCurrent)
 {
-    struct TCase { int page; int tab; int shownGroup; int shownTab; };
-    for (const TCase& c : {TCase{3, 0, 0, 0}, TCase{-1, 1, 0, 1}, TCase{12, 0, 0, 0}, TCase{1, 5, 1, 0},
-             TCase{0, 3, 0, 0}, TCase{2, 0, 2, -1}}) {
+    struct TCase {
+        int page;
+        int tab;
+        int shownGroup;
+        int shownTab;
+    };
+    for (const TCase& c : {TCase {3, 0, 0, 0}, TCase {-1, 1, 0, 1}, TCase {12, 0, 0, 0}, TCase {1, 5, 1, 0},
+             TCase {0, 3, 0, 0}, TCase {2, 0, 2, -1}}) {
         Store({{"PageIndex", c.page}, {"TabIndex", c.tab}});
         TfmMain w(TestGroups());
         EXPECT_EQ(w.ShownPage(), w.Group(c.shownGroup)) << c.page;
@@ -424,11 +439,10 @@ TEST_F(MainWindow, OnlyTheShownPageIsPreparedAtStartTheOthersOnceTheWindowIsUp)
 {
     Store({{"TabIndex", 1}});
     TfmMain w(TestGroups());
-    const auto inScrollArea = [](const TPage* page) {
-        return qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()) != nullptr;
-    };
+    const auto inScrollArea
+        = [](const TPage* page) { return qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget()) != nullptr; };
     const auto polished = [](const TPage* page) { return page->testAttribute(Qt::WA_WState_Polished); };
-    const QList<TPage*> hidden{LogPage(w, 0, 0), LogPage(w, 0, 2), LogPage(w, 1, 0)};
+    const QList<TPage*> hidden {LogPage(w, 0, 0), LogPage(w, 0, 2), LogPage(w, 1, 0)};
     w.show();
     EXPECT_TRUE(inScrollArea(LogPage(w, 0, 1)) && polished(LogPage(w, 0, 1)));
     for (const TPage* page : hidden)
@@ -437,7 +451,8 @@ TEST_F(MainWindow, OnlyTheShownPageIsPreparedAtStartTheOthersOnceTheWindowIsUp)
 
     log.clear();
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return std::all_of(hidden.begin(), hidden.end(), [&](const TPage* page) { return inScrollArea(page) && polished(page); });
+        return std::all_of(
+            hidden.begin(), hidden.end(), [&](const TPage* page) { return inScrollArea(page) && polished(page); });
     }));
     EXPECT_TRUE(log.isEmpty()) << "preparing a page notifies it of nothing";
     EXPECT_FALSE(LogPage(w, 1, 0)->isVisible());
@@ -490,7 +505,10 @@ TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
 TEST_F(MainWindow, CaptionNamesTheConnection)
 {
     TfmMain w(PageGroups());
-    struct TCase { int type; QString suffix; };
+    struct TCase {
+        int type;
+        QString suffix;
+    };
     const TCase cases[] = {
         {0, " [Serial: COM3 Baudrate 9600]"},
         {1, " [DCOM:kassa COM3 Baudrate 9600]"},
@@ -543,19 +561,23 @@ TEST_F(MainWindow, PasswordFieldRules)
 
     QTest::keyClicks(w.edtPassword, ".");
     EXPECT_EQ(w.edtPassword->text(), "305.");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"305.\" не является целым числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"305.\" не является целым числом"});
     EXPECT_EQ(Driver()->Password(), 305);
 
     dialogs->clear();
     w.edtPassword->selectAll();
     QTest::keyClick(w.edtPassword, Qt::Key_Backspace);
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"\" не является целым числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"\" не является целым числом"});
 
     // Leaving the field shows the driver's password again.
     w.btnClose->setFocus(Qt::TabFocusReason);
     EXPECT_EQ(w.edtPassword->text(), "305");
 
-    struct TCase { QString clip; QString message; QString text; };
+    struct TCase {
+        QString clip;
+        QString message;
+        QString text;
+    };
     const TCase pastes[] = {
         {"12a", "\"12a\" не является целым числом", "305"},
         {QString(1025, '1'), "Некорректное значение в поле \"Password\"", "305"},
@@ -567,7 +589,7 @@ TEST_F(MainWindow, PasswordFieldRules)
         w.edtPassword->end(false);
         QGuiApplication::clipboard()->setText(c.clip);
         QTest::keySequence(w.edtPassword, QKeySequence::Paste);
-        EXPECT_EQ(dialogs->messages(), c.message.isEmpty() ? QStringList() : QStringList{c.message});
+        EXPECT_EQ(dialogs->messages(), c.message.isEmpty() ? QStringList() : QStringList {c.message});
         EXPECT_EQ(w.edtPassword->text(), c.text);
     }
     EXPECT_EQ(Driver()->Password(), 3057);
@@ -623,7 +645,9 @@ TEST_F(MainWindow, FieldsPersistExceptReadOnlyAndTag1000)
 #ifndef Q_OS_WIN
 TEST_F(MainWindow, ASaveAtCloseThatCannotBeWrittenKeepsTheOldSettingsAndSaysSoOnce)
 {
-    { TfmMain w(TestGroups()); }
+    {
+        TfmMain w(TestGroups());
+    }
     QFile file(ParamsStoreLocation());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray old = file.readAll();

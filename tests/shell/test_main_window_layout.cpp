@@ -4,24 +4,23 @@
 // the dates in Russian; a first start shows every page whole; the values a start and close
 // store and the order the pages are created in, both compared with what the window stored and
 // created before its start was made cheaper (tests/shell/data).
+#include "MainWindowTest.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
+#include "common/errors/Dialogs.h"
+#include "common/settings/Language.h"
+#include "common/settings/ParamStore.h"
+#include "common/text/ValueTexts.h"
+#include "driver/Driver.h"
+#include "emulator/EmuTesting.h"
+#include "pages/fiscal/fmuExpayments.h"
+#include "pages/fiscal/fmuFNOperation2.h"
+#include "pages/receipts/fmuExpayments2.h"
 #include "shell/Page.h"
 #include "shell/TabControl.h"
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
-
-#include "common/settings/ParamStore.h"
-#include "common/errors/Dialogs.h"
-#include "common/settings/Language.h"
-#include "common/text/ValueTexts.h"
-#include "driver/Driver.h"
-#include "emulator/EmuTesting.h"
-#include "pages/fiscal/fmuFNOperation2.h"
-#include "pages/fiscal/fmuExpayments.h"
-#include "pages/receipts/fmuExpayments2.h"
-#include "QtPrinters.h"
-#include "MainWindowTest.h"
-#include "ScriptedDialogs.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -35,6 +34,7 @@
 #include <QSettings>
 #include <QSplitter>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -133,7 +133,8 @@ TEST_F(MainWindowLayout, EveryGroupFitsTheScreenAndEveryButtonCanBeReached)
             TPage* page = tabs->SheetPage(tab);
             for (QPushButton* button : page->findChildren<QPushButton*>()) {
                 if (button->isVisibleTo(page)) {
-                    EXPECT_TRUE(Reachable(button, page)) << where.toStdString() << ": " << button->objectName().toStdString();
+                    EXPECT_TRUE(Reachable(button, page))
+                        << where.toStdString() << ": " << button->objectName().toStdString();
                 }
             }
         }
@@ -193,8 +194,10 @@ TEST_F(MainWindowLayout, PaymentDialogsOpenCentredOnTheScreen)
         dialog->show();
         QApplication::processEvents();
         const QRect screen = dialog->screen()->geometry();
-        EXPECT_LE(qAbs(dialog->frameGeometry().center().x() - screen.center().x()), 1) << dialog->objectName().toStdString();
-        EXPECT_LE(qAbs(dialog->frameGeometry().center().y() - screen.center().y()), 1) << dialog->objectName().toStdString();
+        EXPECT_LE(qAbs(dialog->frameGeometry().center().x() - screen.center().x()), 1)
+            << dialog->objectName().toStdString();
+        EXPECT_LE(qAbs(dialog->frameGeometry().center().y() - screen.center().y()), 1)
+            << dialog->objectName().toStdString();
         dialog->hide();
     }
 }
@@ -204,16 +207,18 @@ TEST_F(MainWindowLayout, ValuesAreStoredUnderTheNamesOfTheControlPaths)
     // The prefix, then every windowed control from the window down: the splitter, the scroll
     // areas the pages are shown in and the layout helpers are no part of a name; an unnamed
     // control (a tab sheet, an untitled group box) gives an empty segment.
-    { TfmMain w(PageGroups()); }
+    {
+        TfmMain w(PageGroups());
+    }
     const QString site = "fmMain.pnlMain.pnlSite.";
-    const QStringList expected{
-        "fmMain.pnlMain.pnlInfo.edtPassword",                                         // edit
-        site + "fmTabbedPage_1.PageControl..fmFNFiscalization.cbTimeZone",           // combo box
-        site + "fmTabbedPage_1.PageControl..fmFNData.Memo",                          // memo
-        site + "fmTabbedPage_1.PageControl..fmFNData.chbShowTag",                    // check box
-        site + "fmTabbedPage_1.PageControl..fmFNArchive..seFirstDocumentNumber",     // spin edit
-        site + "fmTabbedPage_2.PageControl..fmFNKTN..rbHEX",                         // radio button
-        site + "fmTabbedPage_2.PageControl..fmFNOperation2.dtpDate",                 // date picker
+    const QStringList expected {
+        "fmMain.pnlMain.pnlInfo.edtPassword", // edit
+        site + "fmTabbedPage_1.PageControl..fmFNFiscalization.cbTimeZone", // combo box
+        site + "fmTabbedPage_1.PageControl..fmFNData.Memo", // memo
+        site + "fmTabbedPage_1.PageControl..fmFNData.chbShowTag", // check box
+        site + "fmTabbedPage_1.PageControl..fmFNArchive..seFirstDocumentNumber", // spin edit
+        site + "fmTabbedPage_2.PageControl..fmFNKTN..rbHEX", // radio button
+        site + "fmTabbedPage_2.PageControl..fmFNOperation2.dtpDate", // date picker
         site + "fmTabbedPage_2.PageControl..fmFNCheckAttributes.ScrollBox.edtCustomerEmail", // scroll box
         site + "fmTabbedPage_7.PageControl..fmMinimizeEF..chkBit0",
     };
@@ -241,7 +246,7 @@ TEST_F(MainWindowLayout, FirstStartAndCloseStoreTheSameNamesAndValuesAsBefore)
     EXPECT_EQ(Missing(before.allKeys(), stored->allKeys()).join(' ').toStdString(), "") << "names no longer stored";
     EXPECT_EQ(Missing(stored->allKeys(), before.allKeys()).join(' ').toStdString(), "") << "names stored anew";
     // The window's bounds are left out: a first start opens at the size the pages need.
-    const QStringList bounds{"MPWidth", "MPHeigth", "MPTop", "MPLeft"};
+    const QStringList bounds {"MPWidth", "MPHeigth", "MPTop", "MPLeft"};
     for (const QString& name : before.allKeys()) {
         if (!bounds.contains(name)) {
             EXPECT_EQ(stored->value(name), before.value(name)) << name.toStdString();
@@ -261,8 +266,8 @@ TEST_F(MainWindowLayout, PagesAreCreatedInTheOrderOfThePageTable)
     for (int i = 0; i < w.Pages().Count(); ++i) {
         const TPage* page = w.Pages().Items(i);
         EXPECT_EQ(page->Index(), i);
-        now << QStringLiteral("%1 %2 %3").arg(QLatin1String(page->metaObject()->className()), page->objectName(),
-                   page->windowTitle());
+        now << QStringLiteral("%1 %2 %3")
+                   .arg(QLatin1String(page->metaObject()->className()), page->objectName(), page->windowTitle());
     }
     EXPECT_EQ(now, before);
 }
@@ -311,7 +316,8 @@ TEST_F(MainWindowLayout, MaximisedTheBusiestPagesShowEveryButtonWithoutScrolling
             if (auto* scroller = qobject_cast<QScrollArea*>(up))
                 scrollers << scroller;
         for (QScrollArea* scroller : scrollers)
-            EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << name << " " << scroller->objectName().toStdString();
+            EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0)
+                << name << " " << scroller->objectName().toStdString();
 
         const QRect window = w.rect();
         for (QPushButton* button : page->findChildren<QPushButton*>()) {

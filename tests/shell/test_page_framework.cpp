@@ -1,20 +1,20 @@
 // Page framework: button rules of forms and pages, the page bracket, the page list, group pages.
-#include "shell/PageNotifier.h"
-#include "shell/Page.h"
-#include "shell/fmuTabbedPage.h"
-
+#include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "emulator/EmuTesting.h"
-#include "ScriptedDialogs.h"
+#include "shell/Page.h"
+#include "shell/PageNotifier.h"
+#include "shell/TabControl.h"
+#include "shell/fmuTabbedPage.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
-#include "shell/TabControl.h"
 #include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,7 +44,7 @@ struct TThreeButtons {
     QPushButton* focused = NewButton(&form, "btnFocused", "C");
     TThreeButtons()
     {
-        Layouting::Column{Layouting::Row{enabled, disabled}, focused}.attachTo(&form);
+        Layouting::Column {Layouting::Row {enabled, disabled}, focused}.attachTo(&form);
         disabled->setEnabled(false);
         form.show();
         QApplication::setActiveWindow(&form);
@@ -109,7 +109,7 @@ TEST(PageBracket, NonZeroResultEndsTheHandlerSilentlyAndTheButtonsComeBack)
         const TPageBracket bracket(f.form);
         RaiseError("Некорректное значение в поле");
     }));
-    EXPECT_EQ(dialogs.messages(), QStringList{"Некорректное значение в поле"});
+    EXPECT_EQ(dialogs.messages(), QStringList {"Некорректное значение в поле"});
     EXPECT_TRUE(f.focused->isEnabled());
     EXPECT_EQ(log.events.size(), 4);
 }
@@ -152,7 +152,7 @@ TEST(PageBracket, AnObjectThatCouldNotBeMadeRaisesTheCreationErrorWhereTheHandle
     }));
     EXPECT_TRUE(beforeAccess) << "the bracket itself does not fail";
     EXPECT_FALSE(afterAccess);
-    EXPECT_EQ(dialogs.messages(), QStringList{"Ошибка создания объекта драйвера: Класс не зарегистрирован"});
+    EXPECT_EQ(dialogs.messages(), QStringList {"Ошибка создания объекта драйвера: Класс не зарегистрирован"});
     EXPECT_TRUE(f.enabled->isEnabled());
 
     // Made when the handler first needs it, the object is the program's one and stays the bracket's.
@@ -168,9 +168,9 @@ TEST(PageBracket, AnObjectThatCouldNotBeMadeRaisesTheCreationErrorWhereTheHandle
 }
 
 namespace {
-class TPageA : public TPage {};
-class TPageB : public TPage {};
-class TPageA2 : public TPageA {};
+class TPageA : public TPage { };
+class TPageB : public TPage { };
+class TPageA2 : public TPageA { };
 } // namespace
 
 TEST(Pages, PageByClassFindsTheFirstOfTheClassOrADescendant)
@@ -243,7 +243,7 @@ TEST(Pages, APageMadeWhenFirstNeededKeepsItsPlaceAndIsMadeOnce)
     TPage* group = pages.PageByClass<TfmTabbedPage>();
     ASSERT_NE(group, nullptr);
     EXPECT_EQ(group->objectName(), "group");
-    EXPECT_EQ(made, QStringList{"group"}) << "a plain page cannot be a group page: it waits";
+    EXPECT_EQ(made, QStringList {"group"}) << "a plain page cannot be a group page: it waits";
     EXPECT_EQ(group->Index(), 2);
     EXPECT_EQ(group->PagesOwner(), &pages);
     EXPECT_EQ(pages.PageByClass(TfmTabbedPage::staticMetaObject), group);
@@ -296,7 +296,7 @@ TEST(Pages, MakingFollowsTheListOrderAFailureIsTriedAgainAndWaitingPagesAreNever
 namespace {
 class TRecordingPage : public TPage {
 public:
-    TRecordingPage(QString name, QStringList& log) : FName(std::move(name)), FLog(log) {}
+    TRecordingPage(QString name, QStringList& log) : FName(std::move(name)), FLog(log) { }
     void UpdatePage() override { FLog << "UpdatePage " + FName; }
     void UpdateObject() override { FLog << "UpdateObject " + FName; }
     void StopWorkers() override { FLog << "StopWorkers " + FName; }
@@ -345,7 +345,7 @@ TEST(TabbedPage, APageIsLaidOutInItsScrollAreaOnlyWhenItsSheetIsFirstShown)
         auto* page = new TRecordingPage(name, log);
         page->setObjectName(name);
         auto* edit = NewEdit(page, "edtValue", name);
-        Layouting::Column{Layouting::Group("Значение", Layouting::Form{"Поле:", edit})}.attachTo(page);
+        Layouting::Column {Layouting::Group("Значение", Layouting::Form {"Поле:", edit})}.attachTo(page);
         group.PlacePage(sheet, page);
         pages.push_back(page);
     }

@@ -6,6 +6,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,8 +88,7 @@ TEST(ReportMemo, MemoWriterFlushesWhenTheReportEndsByAnException)
         TMemoWriter writer(&memo);
         writer.Add(QStringLiteral("first"));
         throw EAbort();
-    } catch (const EAbort&) {
-    }
+    } catch (const EAbort&) { }
     EXPECT_EQ(MemoLines(&memo), QStringList({"first"}));
 }
 
@@ -126,7 +126,8 @@ TEST(ReportMemo, SavingToAnUnwritablePlaceRaisesAnError)
         SaveLinesToFile({QStringLiteral("x")}, path);
         FAIL() << "no error";
     } catch (const EError& e) {
-        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось сохранить файл \"") + path)) << e.message().toStdString();
+        EXPECT_TRUE(e.message().startsWith(QStringLiteral("Не удалось сохранить файл \"") + path))
+            << e.message().toStdString();
     }
     EXPECT_FALSE(QFile::exists(path));
 }

@@ -1,26 +1,25 @@
 // A failure stays in the main window's result panel when the operation still makes a follow-up
 // call after it (closing the printed control tape), or makes none (no cut after a failed 2D
 // barcode).
+#include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
-#include "shell/Page.h"
-#include "shell/fmuMain.h"
-
 #include "common/settings/ParamStore.h"
 #include "driver/Driver.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "pages/device/fmuDBSession.h"
 #include "pages/printing/fmu2DBarcode.h"
-#include "ScriptedDialogs.h"
+#include "shell/Page.h"
+#include "shell/fmuMain.h"
 
 #include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
+
 #include <gtest/gtest.h>
 
 using enum TFendrixMember;
-
 
 TEST(ResultPanel, ShowsTheFailingCallNotTheFollowUp)
 {

@@ -1,11 +1,10 @@
 // The dialogs created at start-up: reason codes and additional payment types.
-#include "pages/fiscal/fmuReasonCodes.h"
-#include "pages/fiscal/fmuExpayments.h"
-#include "pages/receipts/fmuExpayments2.h"
-
+#include "ScriptedDialogs.h"
 #include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
-#include "ScriptedDialogs.h"
+#include "pages/fiscal/fmuExpayments.h"
+#include "pages/fiscal/fmuReasonCodes.h"
+#include "pages/receipts/fmuExpayments2.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -14,6 +13,7 @@
 #include <QSettings>
 #include <QTimer>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 namespace {

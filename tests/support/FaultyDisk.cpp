@@ -9,22 +9,19 @@ namespace {
 
 sqlite3_vfs* Real = nullptr;
 sqlite3_vfs Faulty;
-std::atomic<bool> Armed{false};
-std::atomic<qint64> Left{0};
-std::atomic<bool> Full{false};
-std::atomic<qint64> Refused{0};
-std::atomic<bool> ReadOnlyFiles{false};
-std::atomic<bool> NoNewFiles{false};
+std::atomic<bool> Armed {false};
+std::atomic<qint64> Left {0};
+std::atomic<bool> Full {false};
+std::atomic<qint64> Refused {0};
+std::atomic<bool> ReadOnlyFiles {false};
+std::atomic<bool> NoNewFiles {false};
 
 struct TFile {
     sqlite3_file base;
     sqlite3_file* real;
 };
 
-sqlite3_file* RealOf(sqlite3_file* file)
-{
-    return reinterpret_cast<TFile*>(file)->real;
-}
+sqlite3_file* RealOf(sqlite3_file* file) { return reinterpret_cast<TFile*>(file)->real; }
 
 int Close(sqlite3_file* f)
 {
@@ -59,7 +56,10 @@ int ShmMap(sqlite3_file* f, int page, int size, int extend, void volatile** out)
 {
     return RealOf(f)->pMethods->xShmMap(RealOf(f), page, size, extend, out);
 }
-int ShmLock(sqlite3_file* f, int offset, int n, int flags) { return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags); }
+int ShmLock(sqlite3_file* f, int offset, int n, int flags)
+{
+    return RealOf(f)->pMethods->xShmLock(RealOf(f), offset, n, flags);
+}
 void ShmBarrier(sqlite3_file* f) { RealOf(f)->pMethods->xShmBarrier(RealOf(f)); }
 int ShmUnmap(sqlite3_file* f, int deleteFlag) { return RealOf(f)->pMethods->xShmUnmap(RealOf(f), deleteFlag); }
 int Fetch(sqlite3_file* f, sqlite3_int64 offset, int amount, void** out)
@@ -73,8 +73,25 @@ int Unfetch(sqlite3_file* f, sqlite3_int64 offset, void* page)
 }
 
 const sqlite3_io_methods Methods = {
-    3, &Close, &Read, &Write, &Truncate, &Sync, &FileSize, &Lock, &Unlock, &CheckReservedLock, &FileControl,
-    &SectorSize, &DeviceCharacteristics, &ShmMap, &ShmLock, &ShmBarrier, &ShmUnmap, &Fetch, &Unfetch,
+    3,
+    &Close,
+    &Read,
+    &Write,
+    &Truncate,
+    &Sync,
+    &FileSize,
+    &Lock,
+    &Unlock,
+    &CheckReservedLock,
+    &FileControl,
+    &SectorSize,
+    &DeviceCharacteristics,
+    &ShmMap,
+    &ShmLock,
+    &ShmBarrier,
+    &ShmUnmap,
+    &Fetch,
+    &Unfetch,
 };
 
 int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int* outFlags)
@@ -96,7 +113,10 @@ int Open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
 }
 int Delete(sqlite3_vfs*, const char* name, int syncDir) { return Real->xDelete(Real, name, syncDir); }
 int Access(sqlite3_vfs*, const char* name, int flags, int* out) { return Real->xAccess(Real, name, flags, out); }
-int FullPathname(sqlite3_vfs*, const char* name, int size, char* out) { return Real->xFullPathname(Real, name, size, out); }
+int FullPathname(sqlite3_vfs*, const char* name, int size, char* out)
+{
+    return Real->xFullPathname(Real, name, size, out);
+}
 
 } // namespace
 
@@ -136,27 +156,12 @@ void TFaultyDisk::fillAfter(qint64 limit)
     Armed = true;
 }
 
-void TFaultyDisk::free()
-{
-    Armed = false;
-}
+void TFaultyDisk::free() { Armed = false; }
 
-bool TFaultyDisk::full() const
-{
-    return Full;
-}
+bool TFaultyDisk::full() const { return Full; }
 
-void TFaultyDisk::setReadOnlyFiles(bool on)
-{
-    ReadOnlyFiles = on;
-}
+void TFaultyDisk::setReadOnlyFiles(bool on) { ReadOnlyFiles = on; }
 
-void TFaultyDisk::setNoNewFiles(bool on)
-{
-    NoNewFiles = on;
-}
+void TFaultyDisk::setNoNewFiles(bool on) { NoNewFiles = on; }
 
-qint64 TFaultyDisk::refused() const
-{
-    return Refused;
-}
+qint64 TFaultyDisk::refused() const { return Refused; }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QWidget>
+
 #include <gtest/gtest.h>
 
 struct TPageControls {

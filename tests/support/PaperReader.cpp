@@ -2,12 +2,11 @@
 
 #define ZX_USE_UTF8 1
 #include <ZXing/ReadBarcode.h>
-
 #include <cstring>
 
 QImage RenderItem(const TEmuPaperItem& item)
 {
-    TEmuDevice scratch(-1, TEmuDeviceConfig{});
+    TEmuDevice scratch(-1, TEmuDeviceConfig {});
     TEmuPaperItem alone = item;
     alone.station = TEmuStation::Receipt;
     EmuPaper::Add(scratch, alone);
@@ -46,8 +45,8 @@ TReadBarcode ReadPrintedBarcode(const QImage& image)
     const QImage aimed = Aimed(image);
     if (aimed.isNull())
         return {};
-    const ZXing::ImageView view(aimed.constBits(), aimed.width(), aimed.height(), ZXing::ImageFormat::Lum,
-        int(aimed.bytesPerLine()));
+    const ZXing::ImageView view(
+        aimed.constBits(), aimed.width(), aimed.height(), ZXing::ImageFormat::Lum, int(aimed.bytesPerLine()));
     ZXing::DecodeHints hints;
     hints.setTryHarder(true);
     // A lone symbol may also be read as a pure image (small matrix codes).
@@ -60,10 +59,7 @@ TReadBarcode ReadPrintedBarcode(const QImage& image)
     return {};
 }
 
-QString DecodeBarcode(const QImage& image)
-{
-    return ReadPrintedBarcode(image).text;
-}
+QString DecodeBarcode(const QImage& image) { return ReadPrintedBarcode(image).text; }
 
 namespace {
 
@@ -78,12 +74,6 @@ QList<TEmuPaperItem> ItemsOf(TEmuDevice& device, TEmuPaperItem::TKind kind)
 
 } // namespace
 
-QList<TEmuPaperItem> BarcodeItems(TEmuDevice& device)
-{
-    return ItemsOf(device, TEmuPaperItem::TKind::Barcode);
-}
+QList<TEmuPaperItem> BarcodeItems(TEmuDevice& device) { return ItemsOf(device, TEmuPaperItem::TKind::Barcode); }
 
-QList<TEmuPaperItem> RasterItems(TEmuDevice& device)
-{
-    return ItemsOf(device, TEmuPaperItem::TKind::Raster);
-}
+QList<TEmuPaperItem> RasterItems(TEmuDevice& device) { return ItemsOf(device, TEmuPaperItem::TKind::Raster); }

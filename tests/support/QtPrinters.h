@@ -2,6 +2,7 @@
 // Readable test failure output for Qt texts and lists of texts.
 #include <QString>
 #include <QStringList>
+
 #include <ostream>
 
 inline void PrintTo(const QString& text, std::ostream* os) { *os << '"' << text.toStdString() << '"'; }

@@ -1,7 +1,7 @@
 #include "ScriptedDialogs.h"
 
-TMsgResult TScriptedDialogs::message(TMsgIcon icon, const QString& title, const QString& text,
-    TMsgButtons buttons, TMsgResult defaultButton)
+TMsgResult TScriptedDialogs::message(
+    TMsgIcon icon, const QString& title, const QString& text, TMsgButtons buttons, TMsgResult defaultButton)
 {
     TShownDialog d;
     d.icon = icon;
@@ -18,8 +18,8 @@ QString TScriptedDialogs::openFile(const QString& title, const QString& fileName
     return choose(TShownDialog::OpenFile, title, fileName, filter, {});
 }
 
-QString TScriptedDialogs::saveFile(const QString& title, const QString& fileName, const QString& filter,
-    const QString& defaultSuffix)
+QString TScriptedDialogs::saveFile(
+    const QString& title, const QString& fileName, const QString& filter, const QString& defaultSuffix)
 {
     return choose(TShownDialog::SaveFile, title, fileName, filter, defaultSuffix);
 }

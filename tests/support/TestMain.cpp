@@ -1,14 +1,15 @@
 // Shared main of every test program: a QApplication on the offscreen platform, with the
 // user's settings, data and config folders redirected to a temporary folder.
+#include "ScriptedDialogs.h"
+#include "emulator/EmuBackend.h"
+#include "emulator/EmuUi.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
-#include "ScriptedDialogs.h"
-#include "emulator/EmuBackend.h"
-#include "emulator/EmuUi.h"
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
@@ -19,7 +20,8 @@ int main(int argc, char** argv)
     QFile screens(home.filePath(QStringLiteral("screens.json")));
     if (!screens.open(QIODevice::WriteOnly)
         || screens.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 1024,
-            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})") < 0)
+            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
+            < 0)
         return 2;
     screens.close();
     qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());

@@ -1,14 +1,13 @@
 #pragma once
 // A wizard window driven from the start to the job choice over the TCP step, for the
 // tests of the job steps.
-#include "WizardWindowTest.h"
-#include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/fmuMain.h"
-
 #include "ScriptedDialogs.h"
+#include "WizardWindowTest.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -17,8 +16,8 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <memory>
 
 class JobSteps : public TWizardWindowTest {

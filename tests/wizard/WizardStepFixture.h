@@ -1,21 +1,20 @@
 #pragma once
 // The wizard's window with a launcher step in front of the registration steps of the step
 // table: "Далее >" on the launcher goes straight to the step under test.
-#include "wizard/framework/Controller.h"
-#include "wizard/framework/StepTable.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/fmuMain.h"
-
 #include "SampleRegParams.h"
 #include "ScriptedDialogs.h"
 #include "emulator/EmuTesting.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepTable.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <memory>
 
 // The first step of the test window: its Next names the step under test.
@@ -64,7 +63,10 @@ protected:
         return Current<T>();
     }
     template <class T>
-    T* Current() const { return qobject_cast<T*>(Controller().CurrentPage); }
+    T* Current() const
+    {
+        return qobject_cast<T*>(Controller().CurrentPage);
+    }
 
     template <class W = QLineEdit>
     W* Control(const char* name) const

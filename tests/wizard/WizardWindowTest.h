@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QTest>
+
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -13,7 +14,10 @@ protected:
     void TearDown() override { window.reset(); }
 
     template <class T>
-    T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
+    T* Step() const
+    {
+        return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>()));
+    }
     template <class W>
     W* Control(const QWidget* step, const char* name) const
     {
@@ -22,7 +26,10 @@ protected:
         return control;
     }
     // "btnNext", "btnPrev", "btnHome" or "btnMenu".
-    QAbstractButton* Nav(const char* name) const { return window->findChild<QAbstractButton*>(QString::fromLatin1(name)); }
+    QAbstractButton* Nav(const char* name) const
+    {
+        return window->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    }
     bool NextEnabled() const { return Nav("btnNext")->isEnabled(); }
     void ClickNext() const { QTest::mouseClick(Nav("btnNext"), Qt::LeftButton); }
     void ClickPrev() const { QTest::mouseClick(Nav("btnPrev"), Qt::LeftButton); }

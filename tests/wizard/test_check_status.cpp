@@ -1,7 +1,6 @@
 // The state check before a registration, a re-registration and the closing of the archive,
 // driven through the real wizard window.
 #include "JobStepsFixture.h"
-
 #include "common/platform/Now.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"

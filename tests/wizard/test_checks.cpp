@@ -5,24 +5,21 @@
 TEST(CheckINN, AcceptsOnlyTenOrTwelveDigitsWithFittingCheckDigitsAndTellsALetterApart)
 {
     using enum TINNCheck;
-    const struct { const char* inn; TINNCheck found; } cases[] = {
-        {"1234567894", Valid},    // digits 1..9 and their check digit
+    const struct {
+        const char* inn;
+        TINNCheck found;
+    } cases[] = {
+        {"1234567894", Valid}, // digits 1..9 and their check digit
         {"1234567890", Invalid}, {"1234567893", Invalid}, {"1234567895", Invalid},
-        {"7707083893", Valid},    // real INNs of organisations
-        {"7736207543", Valid},
-        {"7830002293", Valid},
-        {"7707083894", Invalid},
-        {"500100732259", Valid},  // real INNs of sole traders
-        {"784806113663", Valid},
-        {"500100732250", Invalid}, // twelfth digit wrong
+        {"7707083893", Valid}, // real INNs of organisations
+        {"7736207543", Valid}, {"7830002293", Valid}, {"7707083894", Invalid},
+        {"500100732259", Valid}, // real INNs of sole traders
+        {"784806113663", Valid}, {"500100732250", Invalid}, // twelfth digit wrong
         {"500100732266", Invalid}, // twelfth digit fits, eleventh does not
-        {"12345678901", Invalid},  // eleven digits
-        {"00000000000", Invalid},
-        {"", Invalid},
-        {"123456789", Invalid},
-        {"1234567894 ", NotDigits},
+        {"12345678901", Invalid}, // eleven digits
+        {"00000000000", Invalid}, {"", Invalid}, {"123456789", Invalid}, {"1234567894 ", NotDigits},
         {"12345678a4", NotDigits}, // a letter cannot be taken as a digit
-        {"12a", NotDigits},        // whatever the length
+        {"12a", NotDigits}, // whatever the length
         {"５００１００７３２２５９", NotDigits}, // full-width digits are not decimal digits here
     };
     for (const auto& c : cases) {
@@ -64,7 +61,7 @@ TEST(RegistrationNumber, CheckRnmComparesTheWholeNumber)
 
 TEST(CompareVersions, ComparesPartByPartFromTheFirst)
 {
-    const TVersion4 minimum{4, 13, 0, 594};
+    const TVersion4 minimum {4, 13, 0, 594};
     EXPECT_EQ(CompareVersions({4, 13, 0, 594}, minimum), 0);
     EXPECT_EQ(CompareVersions({4, 13, 0, 593}, minimum), -1);
     EXPECT_EQ(CompareVersions({4, 12, 9, 9999}, minimum), -1);

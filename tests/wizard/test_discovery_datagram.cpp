@@ -1,7 +1,6 @@
+#include "emulator/EmuAnnouncer.h"
 #include "wizard/discovery/TCPAnnouncement.h"
 #include "wizard/discovery/TCPDeviceSearch.h"
-
-#include "emulator/EmuAnnouncer.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -77,14 +76,17 @@ TEST(DiscoveryDatagram, RandomAnnouncementsReadBackAndRandomBytesNeverBreakTheRe
         }
         return text;
     };
-    const auto separator = [&] { char c = byte(0, 255); return c == ';' ? '=' : c; };
+    const auto separator = [&] {
+        char c = byte(0, 255);
+        return c == ';' ? '=' : c;
+    };
 
     // Well-formed announcements with any bytes in serial, address and separators.
     for (int i = 0; i < 5000; ++i) {
         const QByteArray serial = fieldText(), ip = fieldText();
         const int port = std::uniform_int_distribution<int>()(random) - (i % 2 ? 0 : 1 << 30);
-        const QByteArray datagram = "SN" + QByteArray(1, separator()) + serial + ";IP" + QByteArray(1, separator())
-            + ip + ";" + QByteArray(1, byte(0, 255)) + "port" + QByteArray(1, separator()) + QByteArray::number(port);
+        const QByteArray datagram = "SN" + QByteArray(1, separator()) + serial + ";IP" + QByteArray(1, separator()) + ip
+            + ";" + QByteArray(1, byte(0, 255)) + "port" + QByteArray(1, separator()) + QByteArray::number(port);
         const auto parsed = ParseTCPAnnouncement(datagram);
         ASSERT_TRUE(parsed) << datagram.toHex().constData();
         ASSERT_EQ(parsed->Serial, QString::fromLatin1(serial));
@@ -128,7 +130,7 @@ TEST(DiscoveryListener, IgnoresUnreachableAnnouncementsAndKeepsTheListBounded)
     TEmuAnnouncer announcer(search.Port());
     const QByteArray longSerial(100, '7');
     for (const QByteArray& datagram : {
-             QByteArray("SN:0001;IP:999.1.1.1; port:7000"),   // no address
+             QByteArray("SN:0001;IP:999.1.1.1; port:7000"), // no address
              QByteArray("SN:0002;IP:host.example; port:7000"), // a name, not an address
              QByteArray("SN:0003;IP:127.0.0.3; port:0"),
              QByteArray("SN:0004;IP:127.0.0.4; port:70000"),

@@ -8,6 +8,7 @@
 #include <QNetworkDatagram>
 #include <QTest>
 #include <QUdpSocket>
+
 #include <gtest/gtest.h>
 
 TEST(DiscoveryPorts, PortNumberComesFromTheFriendlyName)
@@ -39,10 +40,10 @@ TEST(DiscoveryPorts, VendorAndProductComeFromTheHardwareId)
     } cases[] = {
         {"USB\\VID_0E8D&PID_2000&REV_0100", 0x0E8D, 0x2000},
         {"usb\\vid_1a86&pid_7523", 0x1A86, 0x7523},
-        {"USB\\VID_12G4&PID_2012", 0, 0x2012},   // not hexadecimal: 0
+        {"USB\\VID_12G4&PID_2012", 0, 0x2012}, // not hexadecimal: 0
         {"FTDIBUS\\VID_0403+PID_6001", 0x0403, 0x6001},
         {"ACPI\\PNP0501", 0, 0},
-        {"USB\\PID_2012", 0, 0},                 // a product id counts only after a vendor id
+        {"USB\\PID_2012", 0, 0}, // a product id counts only after a vendor id
         {"USB\\VID_04", 0x04, 0},
     };
     for (const auto& c : cases) {
@@ -121,18 +122,21 @@ TEST(DiscoveryAnnouncer, SendsOneReadableDatagramPerEndpointToLoopback)
     ASSERT_EQ(announcer.announceNow(), 4);
 
     QStringList heard;
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        while (receiver.hasPendingDatagrams()) {
-            const QNetworkDatagram datagram = receiver.receiveDatagram();
-            EXPECT_TRUE(datagram.senderAddress().isLoopback());
-            const auto parsed = ParseTCPAnnouncement(datagram.data());
-            EXPECT_TRUE(parsed);
-            if (parsed)
-                heard << QStringLiteral("%1 %2:%3").arg(parsed->Serial, parsed->IP).arg(parsed->Port);
-        }
-        return heard.size() >= 4;
-    }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            while (receiver.hasPendingDatagrams()) {
+                const QNetworkDatagram datagram = receiver.receiveDatagram();
+                EXPECT_TRUE(datagram.senderAddress().isLoopback());
+                const auto parsed = ParseTCPAnnouncement(datagram.data());
+                EXPECT_TRUE(parsed);
+                if (parsed)
+                    heard << QStringLiteral("%1 %2:%3").arg(parsed->Serial, parsed->IP).arg(parsed->Port);
+            }
+            return heard.size() >= 4;
+        },
+        5000));
     heard.sort();
-    EXPECT_EQ(heard, QStringList({"0012345678 127.0.0.1:7779", "0098765432 127.0.0.1:7779",
-                         "0098765432 127.0.0.2:7780", "0098765432 localhost:7781"}));
+    EXPECT_EQ(heard,
+        QStringList({"0012345678 127.0.0.1:7779", "0098765432 127.0.0.1:7779", "0098765432 127.0.0.2:7780",
+            "0098765432 localhost:7781"}));
 }

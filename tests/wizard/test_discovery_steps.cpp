@@ -1,23 +1,22 @@
 // The wizard's first steps driven through the real window: connection, port type, serial
 // port search and the TCP step with its UDP listener.
+#include "ScriptedDialogs.h"
 #include "WizardWindowTest.h"
-#include "wizard/framework/Controller.h"
+#include "common/text/ValueTexts.h"
+#include "driver/Fendrix.h"
+#include "emulator/EmuAnnouncer.h"
+#include "emulator/EmuTesting.h"
 #include "wizard/driver/WizardDriver.h"
-#include "wizard/steps/fmuConnectDevice.h"
 #include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/steps/fmuConnectDevice.h"
 #include "wizard/steps/fmuSearchDevice.h"
 #include "wizard/steps/fmuSelectPortType.h"
 #include "wizard/steps/fmuTCPParams.h"
 
-#include "ScriptedDialogs.h"
-#include "driver/Fendrix.h"
-#include "emulator/EmuAnnouncer.h"
-#include "emulator/EmuTesting.h"
-#include "common/text/ValueTexts.h"
-
-#include <QLabel>
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -27,6 +26,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QUdpSocket>
+
 #include <gtest/gtest.h>
 
 using enum TFendrixMember;
@@ -124,10 +124,7 @@ protected:
         return lines;
     }
     // The position the window shows after a step named the job choice.
-    int JobChoicePosition() const
-    {
-        return std::max(0, window->Pages().IndexOfClass(TPageClass("TfmSelectWorkType")));
-    }
+    int JobChoicePosition() const { return std::max(0, window->Pages().IndexOfClass(TPageClass("TfmSelectWorkType"))); }
 
     QTemporaryDir folder;
     TScriptedDialogs* dialogs = nullptr;
@@ -145,7 +142,7 @@ TEST_F(Discovery, ConnectionStepChecksTheDriverVersionAndItsCreation)
     const struct {
         TVersion4 version;
         QString failure;
-        QString info;   // empty: the label stays hidden
+        QString info; // empty: the label stays hidden
         bool next;
         bool settings;
     } cases[] = {
@@ -156,7 +153,7 @@ TEST_F(Discovery, ConnectionStepChecksTheDriverVersionAndItsCreation)
         {{4, 15, 2, 845}, QStringLiteral("Класс не зарегистрирован"), missingText, false, false},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE((QStringList{QString::number(c.version[3]), c.failure}.join(' ')).toStdString());
+        SCOPED_TRACE((QStringList {QString::number(c.version[3]), c.failure}.join(' ')).toStdString());
         TEmuWorldConfig config;
         config.driverMajorVersion = c.version[0];
         config.driverMinorVersion = c.version[1];
@@ -186,7 +183,7 @@ TEST_F(Discovery, PortTypeStepSetsThePasswordAndChoosesTheWay)
     } cases[] = {{0, "TfmSearchDevice", true}, {1, "TfmTCPParams", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.step);
-        Open(TEmuWorldConfig{});
+        Open(TEmuWorldConfig {});
         ClickNext();
         auto* step = Step<TfmSelectPortType>();
         ASSERT_EQ(Controller().CurrentPage, step);
@@ -222,7 +219,7 @@ TEST_F(Discovery, PortTypeStepSetsThePasswordAndChoosesTheWay)
 TEST_F(Discovery, ThePasswordAndTheTCPPortTakeDigitsOnlyTypedOrPasted)
 {
     TTCPDeviceSearch::setNewListenerPort(0);
-    Open(TEmuWorldConfig{});
+    Open(TEmuWorldConfig {});
     auto* password = Control<QLineEdit>(Step<TfmSelectPortType>(), "edtSysAdminPassword");
     ChoosePortType(1);
     ASSERT_EQ(Controller().CurrentPage, Step<TfmTCPParams>());
@@ -301,13 +298,12 @@ TEST_F(Discovery, SearchWithoutAnAnsweringRegisterEndsWithNothingFound)
 TEST_F(Discovery, APositiveMetricsAnswerStillCountsAsFound)
 {
     ResetEmuWorld();
-    EmuWorld().scripts().next(GetDeviceMetrics, {TEmuAnswer::Code(3, QStringLiteral("Команда не поддерживается"))},
-        TEmuScope{0, -1});
+    EmuWorld().scripts().next(
+        GetDeviceMetrics, {TEmuAnswer::Code(3, QStringLiteral("Команда не поддерживается"))}, TEmuScope {0, -1});
     Open();
     ChoosePortType(0);
     ASSERT_TRUE(WaitSearchFinished());
-    EXPECT_EQ(FoundLines(),
-        QStringList({"Эмулятор ККТ, COM1, 115200, ЗН: 0012345678: 3, Команда не поддерживается"}));
+    EXPECT_EQ(FoundLines(), QStringList({"Эмулятор ККТ, COM1, 115200, ЗН: 0012345678: 3, Команда не поддерживается"}));
 }
 
 TEST_F(Discovery, StopEndsTheSearchAndRepeatStartsAnew)
@@ -391,7 +387,7 @@ TEST_F(Discovery, FirmwareOlderThanTheMinimumDateIsRefused)
 TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
 {
     TTCPDeviceSearch::setNewListenerPort(0); // any free loopback port, told to the announcer below
-    Open(TEmuWorldConfig{});
+    Open(TEmuWorldConfig {});
     ChoosePortType(1);
     auto* step = Step<TfmTCPParams>();
     ASSERT_EQ(Controller().CurrentPage, step);
@@ -407,9 +403,9 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
     ASSERT_EQ(announcer.announceNow(), 1);
     for (const char* datagram : {
              "SN:0012345678;IP:127.0.0.9; port:7000", // a known serial: its new address is not taken
-             "SN:0055;IP:127.0.0.5; prt:7001",         // no port
-             "SN:0056;IP:127.0.0.6; port:70x2",        // a port that is no number
-             "SN:0077;IP:127.0.0.7; port:7003",        // the last one tells that all have arrived
+             "SN:0055;IP:127.0.0.5; prt:7001", // no port
+             "SN:0056;IP:127.0.0.6; port:70x2", // a port that is no number
+             "SN:0077;IP:127.0.0.7; port:7003", // the last one tells that all have arrived
          })
         ASSERT_TRUE(announcer.sendRaw(datagram));
     auto* list = Control<QTreeWidget>(step, "ListView");
@@ -418,7 +414,7 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
     ASSERT_EQ(list->topLevelItemCount(), 2);
     const auto row = [&](int i) {
         const auto* item = list->topLevelItem(i);
-        return QStringList{item->text(0), item->text(1), item->text(2)};
+        return QStringList {item->text(0), item->text(1), item->text(2)};
     };
     EXPECT_EQ(row(0), QStringList({"0012345678", "127.0.0.1", "7779"}));
     EXPECT_EQ(row(1), QStringList({"0077", "127.0.0.7", "7003"}));
@@ -435,8 +431,9 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
 
     ClickLine(list, 0);
     Click(Control<QPushButton>(step, "btnCheckConnection"));
-    EXPECT_EQ(info->text(), "Найдено устройство Эмулятор ККТ, Зав. номер: 0012345678\r\n"
-                            "Для продолжения нажмите \"Далее\"");
+    EXPECT_EQ(info->text(),
+        "Найдено устройство Эмулятор ККТ, Зав. номер: 0012345678\r\n"
+        "Для продолжения нажмите \"Далее\"");
     EXPECT_TRUE(NextEnabled());
     EXPECT_EQ(Controller().KKTName, "Эмулятор ККТ");
     EXPECT_EQ(Controller().KKTSN, "0012345678");
@@ -468,7 +465,7 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
 TEST_F(Discovery, TCPStepBusyBarStopsWhenTheSearchEnds)
 {
     TTCPDeviceSearch::setNewListenerPort(0);
-    Open(TEmuWorldConfig{});
+    Open(TEmuWorldConfig {});
     ChoosePortType(1);
     auto* step = Step<TfmTCPParams>();
     ASSERT_EQ(Controller().CurrentPage, step);
@@ -496,7 +493,7 @@ TEST_F(Discovery, TCPStepSaysWhenTheUDPPortIsTakenAndManualEntryStillWorks)
     QUdpSocket holder; // another program holding the port
     ASSERT_TRUE(holder.bind(QHostAddress::AnyIPv4, 0, QAbstractSocket::DontShareAddress));
     TTCPDeviceSearch::setNewListenerPort(holder.localPort());
-    Open(TEmuWorldConfig{});
+    Open(TEmuWorldConfig {});
     ChoosePortType(1);
     auto* step = Step<TfmTCPParams>();
     ASSERT_EQ(Controller().CurrentPage, step);

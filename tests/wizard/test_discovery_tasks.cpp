@@ -2,6 +2,7 @@
 #include "wizard/driver/WorkThread.h"
 
 #include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -10,10 +11,10 @@ namespace {
 class TStepTask final : public TWorkThread {
 public:
     int steps = 3;
-    bool waitForStop = false;  // loops on the stop check after the first step
+    bool waitForStop = false; // loops on the stop check after the first step
     QString successText = QStringLiteral("Готово");
-    std::atomic<int> runs{0};
-    std::atomic<bool> looping{false};
+    std::atomic<int> runs {0};
+    std::atomic<bool> looping {false};
 
     ~TStepTask() override { Shutdown(); }
 

@@ -1,19 +1,18 @@
 // The registration data and fiscalisation steps through the wizard's window: user data,
 // INN and registration number, the summary that registers, and the result with its
 // printing and saving.
-#include "wizard/registration/Checks.h"
-#include "wizard/registration/Slip.h"
-#include "wizard/steps/fmuFiscalizationBefore.h"
-#include "wizard/steps/fmuFiscalizationInfo.h"
-#include "wizard/steps/fmuINN.h"
-#include "wizard/steps/fmuUserParams.h"
-
 #include "WizardStepFixture.h"
 #include "common/text/CodePage.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/registration/Slip.h"
+#include "wizard/steps/fmuFiscalizationBefore.h"
+#include "wizard/steps/fmuFiscalizationInfo.h"
+#include "wizard/steps/fmuINN.h"
+#include "wizard/steps/fmuUserParams.h"
 
 #include <QFile>
 #include <QLabel>
@@ -94,7 +93,8 @@ TEST_F(FiscalizationSteps, UserDataChecks)
     const QList<TCase> cases = {
         {"no address and no place", 2, "", "", "a@b", "", {}, {}, true},
         {"address without place, OK", 2, "Адрес", "", "a@b", "", {TMsgResult::Ok}, {ask}, true},
-        {"address without place, Cancel", 2, "Адрес", "", "a@b", "", {TMsgResult::Cancel}, {ask, "Введите значение \"Место расчетов\"!"}, false},
+        {"address without place, Cancel", 2, "Адрес", "", "a@b", "", {TMsgResult::Cancel},
+            {ask, "Введите значение \"Место расчетов\"!"}, false},
         {"place without address", 2, "", "Место", "a@b", "", {}, {"Введите значение \"Адрес организации\"!"}, false},
         {"no e-mail", 2, "Адрес", "Место", "", "", {}, {"Введите значение \"E-mail отправителя\"!"}, false},
         {"e-mail ending with @", 2, "Адрес", "Место", "a@", "", {}, {"Введен некорректный E-mail отправителя"}, false},
@@ -164,8 +164,7 @@ TEST_F(FiscalizationSteps, INNAndRegistrationNumberChecks)
     const QString serial = EmuWorld().device().config().serial;
     const QString goodRNM = MakeRNM("0000000001", "7707083893", serial);
     Open<TfmINN>();
-    const QList<std::pair<QString, QString>> refused = {
-        {"7707083894", goodRNM}, {"", goodRNM}, {"7707083893", ""}};
+    const QList<std::pair<QString, QString>> refused = {{"7707083894", goodRNM}, {"", goodRNM}, {"7707083893", ""}};
     const QStringList messages = {"Введен некорректный ИНН!", "Введен некорректный ИНН!", "Введите РНМ!"};
     for (int i = 0; i < refused.size(); ++i) {
         SetText("edtINN", refused[i].first);
@@ -231,7 +230,8 @@ TEST_F(FiscalizationSteps, TheSummaryRegistersAndTheResultIsReadBack)
     EXPECT_FALSE(p.FiscalSign.isEmpty());
     EXPECT_GT(p.DocNumber, 0);
     const QStringList lines = MemoLines();
-    EXPECT_EQ(std::max_element(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.size() < b.size(); })->size(),
+    EXPECT_EQ(
+        std::max_element(lines.begin(), lines.end(), [](auto& a, auto& b) { return a.size() < b.size(); })->size(),
         576 / 12);
     EXPECT_TRUE(lines.join('\n').contains(p.RNM));
     EXPECT_TRUE(TakeMessages().isEmpty());

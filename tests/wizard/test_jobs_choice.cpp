@@ -1,6 +1,5 @@
 // The job choice step driven through the real wizard window.
 #include "JobStepsFixture.h"
-
 #include "wizard/steps/fmuConnectDevice.h"
 #include "wizard/steps/fmuSelectWorkType.h"
 
@@ -34,14 +33,14 @@ TEST_F(JobSteps, JobChoiceOffersTheOFDSetupOnlyWithTheOFDTable)
         ToJobChoice();
         auto* step = Step<TfmSelectWorkType>();
         auto* list = Control<QListWidget>(step, "listBox");
-        EXPECT_EQ(Items(list), ofdTable ? FiveJobs + QStringList{"Настройка связи с ОФД"} : FiveJobs);
+        EXPECT_EQ(Items(list), ofdTable ? FiveJobs + QStringList {"Настройка связи с ОФД"} : FiveJobs);
         EXPECT_EQ(list->currentRow(), 0);
         EXPECT_EQ(Controller().RegParams.OFDEnabled, ofdTable != 0);
         EXPECT_EQ(Controller().RegParams.INN, ""); // a new job starts with cleared parameters
         EXPECT_EQ(Control<QLabel>(step, "lblDevice")->text(), "Эмулятор ККТ, зав. номер 0012345678");
         // The show reads model parameter 73 and leaves the register disconnected.
-        EXPECT_TRUE(JournalSince(mark).endsWith(
-            "Disconnect→0; ModelParamNumber=73; ReadModelParamValue→0; Disconnect→0"));
+        EXPECT_TRUE(
+            JournalSince(mark).endsWith("Disconnect→0; ModelParamNumber=73; ReadModelParamValue→0; Disconnect→0"));
         EXPECT_TRUE(dialogs->shown.isEmpty());
         window.reset();
     }

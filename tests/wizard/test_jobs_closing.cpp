@@ -1,12 +1,10 @@
 // The settlement report and the closing of the fiscal storage archive driven through the
 // real wizard window.
 #include "JobStepsFixture.h"
-
+#include "emulator/EmuClock.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"
 #include "emulator/families/emuTables.h"
-
-#include "emulator/EmuClock.h"
 
 #include <QDeadlineTimer>
 #include <QLabel>
@@ -133,7 +131,7 @@ TEST_F(JobSteps, ClosingTheWindowDuringTheClosingJobLetsItFinishThenEnds)
     Control<QLineEdit>(Controller().CurrentPage, "edtCashier")->setText("Кассир");
     EmuWorld().scripts().delay(FNCloseFiscalMode, 300);
 
-    std::atomic<bool> closedDuringCall{false};
+    std::atomic<bool> closedDuringCall {false};
     wizard::TfmMain* target = window.get();
     std::thread closer([&] {
         const QDeadlineTimer deadline(10000);

@@ -1,14 +1,12 @@
 // The first steps of a re-registration after the state check: the client type and the
 // format version, driven through the real wizard window.
 #include "JobStepsFixture.h"
+#include "common/widgets/FormBuilder.h"
+#include "emulator/families/emuOFD.h"
 #include "wizard/registration/OFDTemplates.h"
 
-#include "emulator/families/emuOFD.h"
-
-#include "common/widgets/FormBuilder.h"
-
-#include <QDir>
 #include <QComboBox>
+#include <QDir>
 
 using enum TFendrixMember;
 

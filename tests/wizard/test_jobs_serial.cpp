@@ -1,6 +1,5 @@
 // The serial number step of a new registration driven through the real wizard window.
 #include "JobStepsFixture.h"
-
 #include "wizard/steps/fmuSerial.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,8 @@
 // re-registration with and without a new fiscal storage, the OFD link job over each network
 // type, and closing the archive with the X5 report.
 #include "JobStepsFixture.h"
-
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/TextFile.h"
+#include "common/widgets/FormBuilder.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"
 #include "emulator/families/emuReceipts.h"
@@ -161,16 +160,15 @@ TEST_F(WholeJobs, RegistrationWithTheX5Files)
     // The chain's registration file: excise and lottery among the flags.
     ASSERT_TRUE(Shows("TfmOpenRegParamsX5"));
     const QString rnm = MakeRNM("0000000003", UserINN, Device().config().serial);
-    SaveLinesToFile({"наименование пользователя: ООО Ромашка", "адрес: г. Москва", "ИНН пользователя: " + UserINN,
-                        "рег. номер ККТ: " + rnm, "системы налогообложения: 0", "Признак банковского агента: 0",
-                        "Признак банковского субагента: 0", "признак платежного агента: 0",
-                        "Признак платежного субагента: 0", "автономный режим: 0", "признак АС БСО: 0",
-                        "признак шифрования: 0", "автоматический режим: 0", "признак услуги: 0",
-                        "признак расчетов в интернете: 0", "признак лотереи: 1", "признак развозной торговли: 0",
-                        "признак продажи подакцизных товаров: 1", "признак проведения игр: 0",
-                        "признак платежный терминал: 0", "признак установки принтера в автомате: 0",
-                        "место расчетов: Магазин", "наименование ОФД: ОФД", "ИНН ОФД: 7704358518",
-                        "Сервер ОФД: ofd.x5.example", "Порт: 7777"},
+    SaveLinesToFile(
+        {"наименование пользователя: ООО Ромашка", "адрес: г. Москва", "ИНН пользователя: " + UserINN,
+            "рег. номер ККТ: " + rnm, "системы налогообложения: 0", "Признак банковского агента: 0",
+            "Признак банковского субагента: 0", "признак платежного агента: 0", "Признак платежного субагента: 0",
+            "автономный режим: 0", "признак АС БСО: 0", "признак шифрования: 0", "автоматический режим: 0",
+            "признак услуги: 0", "признак расчетов в интернете: 0", "признак лотереи: 1",
+            "признак развозной торговли: 0", "признак продажи подакцизных товаров: 1", "признак проведения игр: 0",
+            "признак платежный терминал: 0", "признак установки принтера в автомате: 0", "место расчетов: Магазин",
+            "наименование ОФД: ОФД", "ИНН ОФД: 7704358518", "Сервер ОФД: ofd.x5.example", "Порт: 7777"},
         Path("reg.txt"));
     dialogs->paths << Path("reg.txt");
     ClickNext();
@@ -248,8 +246,8 @@ TEST_F(WholeJobs, OFDLinkOverEachNetworkType)
         int row;
         const char* settings;
         const char* check; // empty: no link check
-    } cases[] = {{0, "TfmEthernetParams", "TfmCheckEthernet"}, {1, "TfmWiFiParams", ""},
-        {2, "TfmRNDISParams", "TfmCheckRNDIS"}};
+    } cases[] = {
+        {0, "TfmEthernetParams", "TfmCheckEthernet"}, {1, "TfmWiFiParams", ""}, {2, "TfmRNDISParams", "TfmCheckRNDIS"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.settings);
         window.reset();
@@ -306,7 +304,8 @@ TEST_F(WholeJobs, ClosingTheArchiveWithTheX5Report)
     // The closing report's values are read right after the closing, in this order.
     const QString calls = CallsSince(mark);
     EXPECT_TRUE(calls.contains("FNCloseFiscalMode→0; ReadModelParamValue→0; ReadTable→0")) << calls.toStdString();
-    EXPECT_TRUE(calls.endsWith("ReadTable→0; FNGetStatus→0; FNFindDocument→0; FNGetCurrentSessionParams→0; Disconnect→0"))
+    EXPECT_TRUE(
+        calls.endsWith("ReadTable→0; FNGetStatus→0; FNFindDocument→0; FNGetCurrentSessionParams→0; Disconnect→0"))
         << calls.toStdString();
     auto* code = Control<QLineEdit>(Current(), "edtX5FactoryCode");
     ASSERT_TRUE(code->isVisible());

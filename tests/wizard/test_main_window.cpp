@@ -1,13 +1,12 @@
-#include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/fmuMain.h"
-
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/platform/Version.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
 
 #include <QFile>
 #include <QLabel>
@@ -16,12 +15,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <atomic>
+#include <gtest/gtest.h>
 
-using wizard::TfmMain;
 using wizard::MainCaption;
+using wizard::TfmMain;
 #include <thread>
 
 namespace {
@@ -81,12 +80,12 @@ template <class T>
 TStepInfo Row(int position, const char* name, const QString& caption, QSize minimum = {})
 {
     return {position, TPageClass::Of<T>(), caption, {}, [name, minimum] {
-        auto step = std::make_unique<T>();
-        step->setObjectName(QString::fromLatin1(name));
-        if (minimum.isValid())
-            step->setMinimumSize(minimum);
-        return step;
-    }};
+                auto step = std::make_unique<T>();
+                step->setObjectName(QString::fromLatin1(name));
+                if (minimum.isValid())
+                    step->setMinimumSize(minimum);
+                return step;
+            }};
 }
 
 QList<TStepInfo> TestSteps()
@@ -112,7 +111,10 @@ protected:
     void TearDown() override { window.reset(); }
 
     template <class T = TstStep>
-    T* Step(int index) const { return static_cast<T*>(window->Pages().GetItem(index)); }
+    T* Step(int index) const
+    {
+        return static_cast<T*>(window->Pages().GetItem(index));
+    }
     QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
     QToolButton* Tool(const char* name) const { return window->findChild<QToolButton*>(name); }
     QString Title() const { return window->findChild<QLabel*>("pnlTop")->text(); }
@@ -336,10 +338,10 @@ public:
             std::this_thread::yield();
     }
     static inline bool driverAliveAtStop = false;
-    std::atomic<int> calls{0};
+    std::atomic<int> calls {0};
 
 private:
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop {false};
     std::thread FThread;
 };
 
@@ -351,7 +353,8 @@ TEST(WizardWindowDestroy, StepsStopTheirWorkBeforeTheDriverIsFreed)
     wizard::CreateDriver();
     QTemporaryDir folder;
     {
-        TfmMain window({{0, TPageClass::Of<TstWorkerStep>(), "Работа", {}, [] { return std::make_unique<TstWorkerStep>(); }}},
+        TfmMain window(
+            {{0, TPageClass::Of<TstWorkerStep>(), "Работа", {}, [] { return std::make_unique<TstWorkerStep>(); }}},
             folder.path());
         window.show();
         TstWorkerStep::driverAliveAtStop = false;

@@ -1,26 +1,25 @@
 // The network settings steps and the link check driven through the real window: Ethernet
 // with DHCP or a static address, RNDIS, Wi-Fi, stopping and leaving a running check, and the
 // operator exchange state.
-#include "WizardWindowTest.h"
-#include "wizard/discovery/CheckLAN.h"
-#include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/steps/fmuCheckEthernet.h"
-#include "wizard/steps/fmuCheckRNDIS.h"
-#include "wizard/steps/fmuEthernetParams.h"
-#include "wizard/fmuMain.h"
-#include "wizard/steps/fmuOFDExchangeState.h"
-#include "wizard/steps/fmuRNDISParams.h"
-#include "wizard/steps/fmuSearchDevice.h"
-#include "wizard/steps/fmuSelectNetType.h"
-#include "wizard/steps/fmuWiFiParams.h"
-
 #include "ScriptedDialogs.h"
+#include "WizardWindowTest.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/discovery/CheckLAN.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/steps/fmuCheckEthernet.h"
+#include "wizard/steps/fmuCheckRNDIS.h"
+#include "wizard/steps/fmuEthernetParams.h"
+#include "wizard/steps/fmuOFDExchangeState.h"
+#include "wizard/steps/fmuRNDISParams.h"
+#include "wizard/steps/fmuSearchDevice.h"
+#include "wizard/steps/fmuSelectNetType.h"
+#include "wizard/steps/fmuWiFiParams.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,9 +30,9 @@
 #include <QTest>
 #include <QThread>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
 #include <functional>
+#include <gtest/gtest.h>
 
 using enum TFendrixMember;
 
@@ -95,13 +94,13 @@ protected:
 
     bool NavigationEnabled() const
     {
-        return Nav("btnNext")->isEnabled() && Nav("btnPrev")->isEnabled() && Nav("btnHome")->isEnabled() &&
-               Nav("btnMenu")->isEnabled();
+        return Nav("btnNext")->isEnabled() && Nav("btnPrev")->isEnabled() && Nav("btnHome")->isEnabled()
+            && Nav("btnMenu")->isEnabled();
     }
     bool NavigationDisabled() const
     {
-        return !Nav("btnNext")->isEnabled() && !Nav("btnPrev")->isEnabled() && !Nav("btnHome")->isEnabled() &&
-               !Nav("btnMenu")->isEnabled();
+        return !Nav("btnNext")->isEnabled() && !Nav("btnPrev")->isEnabled() && !Nav("btnHome")->isEnabled()
+            && !Nav("btnMenu")->isEnabled();
     }
     void SetText(const QWidget* step, const char* name, const QString& text) const
     {
@@ -111,8 +110,8 @@ protected:
     // Waits until the check of the step has ended and its completion was handled.
     bool WaitCheckEnded(const QWidget* step) const
     {
-        return QTest::qWaitFor([&] { return Control<QPushButton>(step, "btnStart")->isEnabled() && NavigationEnabled(); },
-            WaitMs);
+        return QTest::qWaitFor(
+            [&] { return Control<QPushButton>(step, "btnStart")->isEnabled() && NavigationEnabled(); }, WaitMs);
     }
     // Ethernet with DHCP on a register that never obtains a lease: the check stays waiting.
     TfmCheckEthernet* StartEthernetCheckWithoutLease()
@@ -165,7 +164,7 @@ TEST_F(NetSteps, EthernetWithDHCPWritesTheFlagOnlyAndTheCheckWaitsForTheLease)
     const quint64 mark = EmuWorld().journal().mark();
     ClickNext();
     EXPECT_EQ(dialogs->messages(),
-        QStringList{"Настройки Ethernet успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
+        QStringList {"Настройки Ethernet успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
     EXPECT_EQ(Field(16, 1), 0);
     EXPECT_EQ(Field(21, 3), 1);
     EXPECT_EQ(Field(21, 4), 7779);
@@ -191,7 +190,8 @@ TEST_F(NetSteps, EthernetWithDHCPWritesTheFlagOnlyAndTheCheckWaitsForTheLease)
     ClickNext();
     auto* exchange = Step<TfmOFDExchangeState>();
     ASSERT_EQ(Controller().CurrentPage, exchange);
-    EXPECT_EQ(Control<QLabel>(exchange, "lblInfo")->text(), "Все документы успешно отправлены в ОФД\r\nНажмите \"Далее\"");
+    EXPECT_EQ(
+        Control<QLabel>(exchange, "lblInfo")->text(), "Все документы успешно отправлены в ОФД\r\nНажмите \"Далее\"");
     ClickNext();
     EXPECT_EQ(window->PageIndex(), 0); // the final step is not in this window
 }
@@ -209,10 +209,10 @@ TEST_F(NetSteps, EthernetStaticAddressIsWrittenAndAnUnreachableRegisterGivesTheC
     SetText(step, "edtTCPPort", "5555");
     ClickNext();
     EXPECT_EQ(Field(16, 1), 1);
-    EXPECT_EQ((QList<qint64>{Field(16, 3), Field(16, 4), Field(16, 5), Field(16, 6)}), (QList<qint64>{10, 0, 0, 5}));
-    EXPECT_EQ((QList<qint64>{Field(16, 7), Field(16, 8), Field(16, 9), Field(16, 10)}), (QList<qint64>{10, 0, 0, 1}));
-    EXPECT_EQ((QList<qint64>{Field(16, 11), Field(16, 12), Field(16, 13), Field(16, 14)}),
-        (QList<qint64>{255, 255, 0, 0}));
+    EXPECT_EQ((QList<qint64> {Field(16, 3), Field(16, 4), Field(16, 5), Field(16, 6)}), (QList<qint64> {10, 0, 0, 5}));
+    EXPECT_EQ((QList<qint64> {Field(16, 7), Field(16, 8), Field(16, 9), Field(16, 10)}), (QList<qint64> {10, 0, 0, 1}));
+    EXPECT_EQ(
+        (QList<qint64> {Field(16, 11), Field(16, 12), Field(16, 13), Field(16, 14)}), (QList<qint64> {255, 255, 0, 0}));
     EXPECT_EQ(Field(21, 4), 5555);
     EXPECT_FALSE(Controller().DHCP);
     EXPECT_EQ(Controller().IP, "10.0.0.5");
@@ -264,7 +264,7 @@ TEST_F(NetSteps, RNDISWritesAStaticAddressAndTheCheckUsesTheTypedAddressWithoutT
     const Qt::HANDLE uiThread = QThread::currentThreadId();
     ClickNext();
     EXPECT_EQ(dialogs->messages(),
-        QStringList{"Настройки RNDIS успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
+        QStringList {"Настройки RNDIS успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
     EXPECT_EQ(Field(16, 1), 1);
     EXPECT_EQ(Field(16, 3), 192);
     EXPECT_EQ(Field(16, 6), 111);
@@ -306,7 +306,8 @@ TEST_F(NetSteps, WiFiWritesItsOwnTableAndKeepsTheStoredStaticAddress)
     SetText(step, "ipDNS", "8.8.8.8");
     const qint64 ethernetStatic = Field(16, 1);
     ClickNext();
-    EXPECT_EQ(dialogs->messages(), QStringList{"Настройки WiFi успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
+    EXPECT_EQ(dialogs->messages(),
+        QStringList {"Настройки WiFi успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""});
     EXPECT_EQ(Field(21, 3), 1);
     EXPECT_EQ(Field(21, 6), 1);
     EXPECT_EQ(Field(21, 9), 0);
@@ -348,7 +349,7 @@ TEST_F(NetSteps, WiFiRefusesAnEmptyAccessPointOrAddressAndWritesNothing)
         SetText(step, "ipGateway", "192.168.1.1");
         SetText(step, "ipDNS", "8.8.8.8");
         ClickNext();
-        EXPECT_EQ(dialogs->messages(), QStringList{c.message}) << c.ssid << c.mask;
+        EXPECT_EQ(dialogs->messages(), QStringList {c.message}) << c.ssid << c.mask;
         EXPECT_EQ(Controller().CurrentPage, step);
         EXPECT_EQ(FieldText(21, 7), "Shop");
         EXPECT_EQ(FieldText(22, 3), "255.255.0.0");
@@ -374,7 +375,8 @@ TEST_F(NetSteps, WiFiWithAStaticAddressPassesWhateverTheHiddenAddressHoldsAndWri
         SetText(step, "ipDNS", "8.8.8.8");
         dialogs->clear();
         ClickNext();
-        EXPECT_EQ(dialogs->messages(), QStringList{"Настройки WiFi успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""})
+        EXPECT_EQ(dialogs->messages(),
+            QStringList {"Настройки WiFi успешно записаны.\r\nПерезагрузите устройство и нажмите \"ОК\""})
             << hidden.toStdString();
         EXPECT_EQ(Controller().CurrentPage, Step<TfmOFDExchangeState>());
         EXPECT_EQ(Field(22, 1), 1);
@@ -425,7 +427,7 @@ TEST_F(NetSteps, ClosingTheWindowDuringABackgroundOperationEndsItsWork)
     const struct {
         const char* operation;
         std::function<const QWidget*()> start; // brings the window to the running operation
-        const char* runningText;               // the step's status while it runs
+        const char* runningText; // the step's status while it runs
     } cases[] = {
         {"serial port search",
             [this]() -> const QWidget* {
@@ -444,8 +446,7 @@ TEST_F(NetSteps, ClosingTheWindowDuringABackgroundOperationEndsItsWork)
                 return Step<TfmSearchDevice>();
             },
             "Поиск устройств.."},
-        {"link check waiting for the address",
-            [this]() -> const QWidget* { return StartEthernetCheckWithoutLease(); },
+        {"link check waiting for the address", [this]() -> const QWidget* { return StartEthernetCheckWithoutLease(); },
             "Ожидание получения IP адреса..."},
     };
     for (const auto& c : cases) {

@@ -1,12 +1,11 @@
 // The OFD parameters step through the wizard's window: values from the registration
 // parameters or the register, the template list, loading and saving templates, and the
 // checks of "Далее >".
-#include "wizard/registration/OFDTemplates.h"
-#include "wizard/steps/fmuOFDParams.h"
-
 #include "WizardStepFixture.h"
 #include "driver/Fendrix.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/registration/OFDTemplates.h"
+#include "wizard/steps/fmuOFDParams.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -16,8 +15,8 @@
 
 namespace {
 
-const QStringList Fields = {"edtOFDServer", "edtOFDPort", "edtOFDName", "edtOFDUrl", "edtINNOFD",
-    "edtTaxOfficeURL", "edtServerKM", "edtPortKM", "edtSenderEmail"};
+const QStringList Fields = {"edtOFDServer", "edtOFDPort", "edtOFDName", "edtOFDUrl", "edtINNOFD", "edtTaxOfficeURL",
+    "edtServerKM", "edtPortKM", "edtSenderEmail"};
 
 void WriteFile(const QString& fileName, const QByteArray& data)
 {
@@ -92,8 +91,8 @@ protected:
     // Valid values in every field.
     void FillValid() const
     {
-        const QStringList values = {"ofd.example", "7777", "ОФД", "www.ofd.ru", "7704358518",
-            TaxServiceSite, "km.example", "7778", "a@b"};
+        const QStringList values
+            = {"ofd.example", "7777", "ОФД", "www.ofd.ru", "7704358518", TaxServiceSite, "km.example", "7778", "a@b"};
         for (int i = 0; i < Fields.size(); ++i)
             SetText(Fields[i].toLatin1().constData(), values[i]);
     }
@@ -108,8 +107,9 @@ TEST_F(OFDParams, ShowsRegisterValuesWhenNoneAreCollectedAndRegistrationValuesOt
     EmuTables::SetField(device, 18, 1, 12, "7704358518");
     EmuTables::SetField(device, 18, 1, 15, "kkt@ofd.ru");
     ASSERT_NE(Open<TfmOFDParams>(), nullptr);
-    EXPECT_EQ(Texts(), QStringList({"ofd.invalid", "7777", "ООО \"ОФД-ОБРАЗЕЦ\"", "ofd.invalid", "7704358518",
-                           TaxServiceSite, "km.invalid", "7778", "kkt@ofd.ru"}));
+    EXPECT_EQ(Texts(),
+        QStringList({"ofd.invalid", "7777", "ООО \"ОФД-ОБРАЗЕЦ\"", "ofd.invalid", "7704358518", TaxServiceSite,
+            "km.invalid", "7778", "kkt@ofd.ru"}));
     EXPECT_TRUE(Edit("edtOFDServer")->isEnabled());
     EXPECT_TRUE(Edit("edtServerKM")->isEnabled());
     EXPECT_TRUE(TakeMessages().isEmpty());
@@ -127,8 +127,9 @@ TEST_F(OFDParams, ShowsRegisterValuesWhenNoneAreCollectedAndRegistrationValuesOt
     p.SenderEmail = "me@my.ru";
     p.PortKM = 9000;
     Open<TfmOFDParams>();
-    EXPECT_EQ(Texts(), QStringList({"ofd.example", "21101", "Мой ОФД", "www.my.ru", "7736207543", "www.other.ru",
-                           "km.invalid", "", "me@my.ru"}));
+    EXPECT_EQ(Texts(),
+        QStringList({"ofd.example", "21101", "Мой ОФД", "www.my.ru", "7736207543", "www.other.ru", "km.invalid", "",
+            "me@my.ru"}));
 }
 
 TEST_F(OFDParams, ListsThePreferredTemplateFirstAndTheOthersInListingOrder)
@@ -155,8 +156,9 @@ TEST_F(OFDParams, ChoosingTheFirstItemAfterATemplateBringsBackTheEntryValues)
     Open<TfmOFDParams>();
     const QStringList entry = Texts();
     Choose(1);
-    EXPECT_EQ(Texts(), QStringList({"first.example", "21101", "Первый ОФД", "www.t.ru", "7704358518",
-                           "www.nalog.gov.ru", "", "9000", ""}));
+    EXPECT_EQ(Texts(),
+        QStringList(
+            {"first.example", "21101", "Первый ОФД", "www.t.ru", "7704358518", "www.nalog.gov.ru", "", "9000", ""}));
     Choose(0);
     EXPECT_EQ(Texts(), entry);
     EXPECT_TRUE(TakeMessages().isEmpty());
@@ -184,8 +186,9 @@ TEST_F(OFDParams, TemplatesSaveAndLoadBackThroughTheButtons)
     for (QDomElement e = document.documentElement().firstChildElement(); !e.isNull(); e = e.nextSiblingElement())
         order << e.tagName();
     EXPECT_EQ(document.documentElement().tagName(), "OFDParams");
-    EXPECT_EQ(order, QStringList({"OFDServer", "OFDPort", "OFDName", "OFDUrl", "INNOFD", "TaxOfficeURL", "ServerKM",
-                         "PortKM", "SenderEmail"}));
+    EXPECT_EQ(order,
+        QStringList({"OFDServer", "OFDPort", "OFDName", "OFDUrl", "INNOFD", "TaxOfficeURL", "ServerKM", "PortKM",
+            "SenderEmail"}));
 
     for (const QString& name : Fields)
         SetText(name.toLatin1().constData(), "x");
@@ -231,7 +234,8 @@ TEST_F(OFDParams, ATemplateIsSavedWhereTheUserChoseItButOnlyUnderATemplateName)
         dialogs->clear();
         dialogs->paths.enqueue(chosen);
         Click("btnSaveFile");
-        EXPECT_TRUE(dialogs->messages().isEmpty()) << chosen.toStdString() << ": " << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(dialogs->messages().isEmpty())
+            << chosen.toStdString() << ": " << dialogs->messages().join('\n').toStdString();
         QMap<QString, QString> elements;
         ASSERT_TRUE(LoadTemplate(chosen, elements)) << chosen.toStdString();
         EXPECT_EQ(elements.value("OFDName"), saved[Fields.indexOf("edtOFDName")]) << chosen.toStdString();
@@ -372,8 +376,8 @@ TEST_F(OFDParams, NextChecksTheFieldsInOrder)
     const TRegParams& p = Controller().RegParams;
     EXPECT_EQ(QStringList({p.OFDServer, QString::number(p.OFDPort), p.OFDName, p.OFDUrl, p.OFDINN, p.TaxOfficeURL,
                   p.ServerKM, QString::number(p.PortKM), p.SenderEmail}),
-        QStringList({"ofd.example", "7777", "ОФД", "www.ofd.ru", "7704358518", TaxServiceSite, "km.example", "7778",
-            "a@b@"}));
+        QStringList(
+            {"ofd.example", "7777", "ОФД", "www.ofd.ru", "7704358518", TaxServiceSite, "km.example", "7778", "a@b@"}));
 }
 
 TEST_F(OFDParams, AnotherTaxOfficeAddressIsConfirmedAndTheOFDLinkJobGoesToTheNetworkStep)

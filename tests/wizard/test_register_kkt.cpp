@@ -1,6 +1,3 @@
-#include "wizard/registration/RegParams.h"
-#include "wizard/driver/WizardDriver.h"
-
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
 #include "common/errors/Errors.h"
@@ -9,6 +6,8 @@
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/RegParams.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +24,8 @@ QStringList RegistrationSteps(quint64 since)
     QStringList steps;
     QMap<TFendrixMember, QVariant> inputs;
     TFendrixMember lastValue = ValueOfFieldInteger;
-    const QSet<TFendrixMember> shown = {Timeout, ReportTypeInt, INN, KKTRegistrationNumber, TaxType, WorkMode,
-        RegistrationReasonCode};
+    const QSet<TFendrixMember> shown
+        = {Timeout, ReportTypeInt, INN, KKTRegistrationNumber, TaxType, WorkMode, RegistrationReasonCode};
     for (const TEmuJournalEntry& e : EmuWorld().journal().entries({EmuObjectId(wizard::Driver()), since})) {
         if (e.kind == TEmuJournalKind::Write) {
             inputs[e.member] = e.value;
@@ -38,14 +37,13 @@ QStringList RegistrationSteps(quint64 since)
         }
         switch (e.member) {
         case ReadModelParamValue:
-        case GetFieldStruct:
-            break;
+        case GetFieldStruct: break;
         case WriteTable:
             steps << QStringLiteral("W %1.%2=%3")
                          .arg(inputs[TableNumber].toInt())
                          .arg(inputs[FieldNumber].toInt())
                          .arg(inputs[lastValue].toString())
-                  + (e.result ? QStringLiteral("→%1").arg(e.result) : QString());
+                    + (e.result ? QStringLiteral("→%1").arg(e.result) : QString());
             break;
         case FNSendTag:
             steps << QStringLiteral("Tag %1=%2→%3")
@@ -53,8 +51,7 @@ QStringList RegistrationSteps(quint64 since)
                          .arg(inputs[inputs[TagType].toInt() == 7 ? TagValueStr : TagValueInt].toString())
                          .arg(e.result);
             break;
-        default:
-            steps << e.text();
+        default: steps << e.text();
         }
     }
     return steps;
@@ -119,29 +116,30 @@ QList<TCase> Cases()
     const QStringList begin2 = {"ReportTypeInt=2", "FNBeginRegistrationReport→0"};
     return {
         {"base, first registration, format 1.05", TEmuPreset::Base, TJob::First, 2,
-            start + QStringList{"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
-                + QStringList{"W 18.16=4", "W 18.21=17", "W 24.1=A-17", "W 19.1=ofd.example.ru", "W 19.2=7777"}
+            start + QStringList {"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
+                + QStringList {"W 18.16=4", "W 18.21=17", "W 24.1=A-17", "W 19.1=ofd.example.ru", "W 19.2=7777"}
                 + begin0 + Report(0, 2, "FNBuildRegistrationReport")},
         {"base, new fiscal storage, format 1.05", TEmuPreset::Base, TJob::NewFN, 2,
-            start + QStringList{"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
-                + QStringList{"W 18.16=4", "W 18.21=17", "W 19.1=ofd.example.ru", "W 19.2=7777"}
-                + begin1 + Tag1203 + Report(1, 1, "FNBuildRegistrationReport")},
+            start + QStringList {"GetDeviceMetrics→0", "W 17.17=2", "W 17.3=2"} + UserData(18)
+                + QStringList {"W 18.16=4", "W 18.21=17", "W 19.1=ofd.example.ru", "W 19.2=7777"} + begin1 + Tag1203
+                + Report(1, 1, "FNBuildRegistrationReport")},
         {"base, re-registration, format 1.2", TEmuPreset::Base, TJob::Reregistration, 4,
-            start + QStringList{"GetDeviceMetrics→0", "W 17.17=4", "W 17.3=2"} + UserData(18)
-                + QStringList{"W 18.21=0", "W 19.5=km.example.ru", "W 19.6=7791"}
-                + begin2 + Tag1203 + QStringList{"W 18.22=-2147483644"} + Report(2, 3, "FNBuildReregistrationReport")},
+            start + QStringList {"GetDeviceMetrics→0", "W 17.17=4", "W 17.3=2"} + UserData(18)
+                + QStringList {"W 18.21=0", "W 19.5=km.example.ru", "W 19.6=7791"} + begin2 + Tag1203
+                + QStringList {"W 18.22=-2147483644"} + Report(2, 3, "FNBuildReregistrationReport")},
         {"T, first registration, format 1.05", TEmuPreset::T, TJob::First, 2,
-            start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=2"} + UserData(13)
-                + QStringList{"W 13.21=17", "W 16.1=A-17", "W 15.1=ofd.example.ru", "W 15.2=7777"}
-                + begin0 + QStringList{"Tag 1057=4→0"} + Report(0, 2, "FNBuildRegistrationReport")},
+            start + QStringList {"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=2"} + UserData(13)
+                + QStringList {"W 13.21=17", "W 16.1=A-17", "W 15.1=ofd.example.ru", "W 15.2=7777"} + begin0
+                + QStringList {"Tag 1057=4→0"} + Report(0, 2, "FNBuildRegistrationReport")},
         {"T, new fiscal storage, format 1.2", TEmuPreset::T, TJob::NewFN, 4,
-            start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)
-                + QStringList{"W 13.21=17", "W 15.1=ofd.example.ru", "W 15.2=7777", "W 15.5=km.example.ru", "W 15.6=7791"}
-                + begin1 + Tag1203 + QStringList{"W 13.22=-2147483644"} + Report(1, 1, "FNBuildReregistrationReport")},
+            start + QStringList {"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)
+                + QStringList {"W 13.21=17", "W 15.1=ofd.example.ru", "W 15.2=7777", "W 15.5=km.example.ru",
+                    "W 15.6=7791"}
+                + begin1 + Tag1203 + QStringList {"W 13.22=-2147483644"} + Report(1, 1, "FNBuildReregistrationReport")},
         {"T, re-registration, format 1.2", TEmuPreset::T, TJob::Reregistration, 4,
-            start + QStringList{"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)
-                + QStringList{"W 13.21=0", "W 15.5=km.example.ru", "W 15.6=7791"}
-                + begin2 + Tag1203 + QStringList{"W 13.22=-2147483644"} + Report(2, 3, "FNBuildReregistrationReport")},
+            start + QStringList {"W 10.32=1", "GetDeviceMetrics→0", "W 10.29=4"} + UserData(13)
+                + QStringList {"W 13.21=0", "W 15.5=km.example.ru", "W 15.6=7791"} + begin2 + Tag1203
+                + QStringList {"W 13.22=-2147483644"} + Report(2, 3, "FNBuildReregistrationReport")},
     };
 }
 

@@ -26,9 +26,8 @@ TEST(RegParams, ClearResetsTheJobFieldsAndKeepsTheRest)
 
     p.ClearRegParams();
 
-    for (const QString* text : {&p.INN, &p.RNM, &p.User, &p.Cashier, &p.Address, &p.AutomatNumber,
-             &p.TaxOfficeURL, &p.SenderEmail, &p.PayPlace, &p.OFDName, &p.OFDUrl, &p.OFDINN,
-             &p.OFDServer, &p.CashierINN})
+    for (const QString* text : {&p.INN, &p.RNM, &p.User, &p.Cashier, &p.Address, &p.AutomatNumber, &p.TaxOfficeURL,
+             &p.SenderEmail, &p.PayPlace, &p.OFDName, &p.OFDUrl, &p.OFDINN, &p.OFDServer, &p.CashierINN})
         EXPECT_TRUE(text->isEmpty());
     for (const quint8 mask : {p.TaxSystem, p.Agent, p.WorkMode, p.WorkModeEx})
         EXPECT_EQ(mask, 255);
@@ -55,14 +54,20 @@ TEST(RegParams, BitAccessorsReadAndSetTheirBit)
     using Test = bool (TRegParams::*)() const;
     using Set = void (TRegParams::*)();
     const std::pair<Test, Set> workModes[] = {
-        {&TRegParams::IsEncryption, &TRegParams::SetEncryption}, {&TRegParams::IsAutonomous, &TRegParams::SetAutonomous},
-        {&TRegParams::IsAutomatic, &TRegParams::SetAutomatic}, {&TRegParams::IsServices, &TRegParams::SetServices},
-        {&TRegParams::IsBSO, &TRegParams::SetBSO}, {&TRegParams::IsInternet, &TRegParams::SetInternet},
+        {&TRegParams::IsEncryption, &TRegParams::SetEncryption},
+        {&TRegParams::IsAutonomous, &TRegParams::SetAutonomous},
+        {&TRegParams::IsAutomatic, &TRegParams::SetAutomatic},
+        {&TRegParams::IsServices, &TRegParams::SetServices},
+        {&TRegParams::IsBSO, &TRegParams::SetBSO},
+        {&TRegParams::IsInternet, &TRegParams::SetInternet},
     };
     const std::pair<Test, Set> taxSystems[] = {
-        {&TRegParams::IsOSN, &TRegParams::SetOSN}, {&TRegParams::IsUSNIncome, &TRegParams::SetUSNIncome},
-        {&TRegParams::IsUSNIncomeExpense, &TRegParams::SetUSNIncomeExpense}, {&TRegParams::IsENVD, &TRegParams::SetENVD},
-        {&TRegParams::IsESHN, &TRegParams::SetESHN}, {&TRegParams::IsPSN, &TRegParams::SetPSN},
+        {&TRegParams::IsOSN, &TRegParams::SetOSN},
+        {&TRegParams::IsUSNIncome, &TRegParams::SetUSNIncome},
+        {&TRegParams::IsUSNIncomeExpense, &TRegParams::SetUSNIncomeExpense},
+        {&TRegParams::IsENVD, &TRegParams::SetENVD},
+        {&TRegParams::IsESHN, &TRegParams::SetESHN},
+        {&TRegParams::IsPSN, &TRegParams::SetPSN},
     };
     for (int bit = 0; bit < 6; ++bit) {
         EXPECT_FALSE((p.*workModes[bit].first)());
@@ -74,7 +79,7 @@ TEST(RegParams, BitAccessorsReadAndSetTheirBit)
         EXPECT_EQ(p.TaxSystem, (2u << bit) - 1) << bit;
     }
     const Set agents[] = {&TRegParams::SetBankPaymentAgent, &TRegParams::SetBankPaymentSubagent,
-                          &TRegParams::SetPaymentAgent, &TRegParams::SetPaymentSubagent};
+        &TRegParams::SetPaymentAgent, &TRegParams::SetPaymentSubagent};
     for (int bit = 0; bit < 4; ++bit) {
         (p.*agents[bit])();
         EXPECT_EQ(p.Agent, (2u << bit) - 1) << bit;

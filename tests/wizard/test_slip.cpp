@@ -1,8 +1,8 @@
-#include "wizard/registration/RegParams.h"
-#include "wizard/registration/Slip.h"
-#include "common/text/ValueTexts.h"
 #include "QtPrinters.h"
 #include "SampleRegParams.h"
+#include "common/text/ValueTexts.h"
+#include "wizard/registration/RegParams.h"
+#include "wizard/registration/Slip.h"
 
 #include <gtest/gtest.h>
 
@@ -11,9 +11,9 @@ TEST(Slip, AddStrCentresOrWrapsAtTheWidth)
     TSlip slip(10);
     slip.AddStr("abcd", true);
     slip.AddStr("0123456789ABCDE");
-    slip.AddStr("");                         // no line
-    slip.AddStr("0123456789012", true);      // longer than the width: not cut, no indent
-    slip.AddStr("0123456789");               // exactly the width: one line
+    slip.AddStr(""); // no line
+    slip.AddStr("0123456789012", true); // longer than the width: not cut, no indent
+    slip.AddStr("0123456789"); // exactly the width: one line
     EXPECT_EQ(slip.Lines(), QStringList({"   abcd", "0123456789", "ABCDE", "0123456789012", "0123456789"}));
     slip.Clear();
     EXPECT_TRUE(slip.Lines().isEmpty());
@@ -41,8 +41,8 @@ TEST(Slip, PairStyles)
     column.SetWidth2(24);
     column.AddPair("Кассир:", "Иванов");
     column.AddPair("Очень длинное название поля:", "x"); // longer than the column: no blanks
-    EXPECT_EQ(column.Lines(), QStringList({"Кассир:" + QString(17, ' ') + ": Иванов",
-                                           "Очень длинное название поля:: x"}));
+    EXPECT_EQ(
+        column.Lines(), QStringList({"Кассир:" + QString(17, ' ') + ": Иванов", "Очень длинное название поля:: x"}));
     // The name-column style never wraps.
     TSlip narrow(10);
     narrow.AddPair2("Имя:", "очень длинное значение");
@@ -66,8 +66,9 @@ TEST(Slip, ExtendedReasonLinesAreNumberedByBitAndWrap)
 {
     TSlip slip(40);
     AddReasonCodesEx(slip, 0x80000001u);
-    EXPECT_EQ(slip.Lines(), QStringList({"Расширенные коды причин изменения сведен", "ий о ККТ:",
-                                         "  0 [Замена фискального накопителя]", "  31 [Иные причины]"}));
+    EXPECT_EQ(slip.Lines(),
+        QStringList({"Расширенные коды причин изменения сведен", "ий о ККТ:", "  0 [Замена фискального накопителя]",
+            "  31 [Иные причины]"}));
     TSlip none(80);
     AddReasonCodesEx(none, 0);
     EXPECT_EQ(none.Lines(), QStringList({"Расширенные коды причин изменения сведений о ККТ:"}));
@@ -125,7 +126,7 @@ TEST(RegistrationSummary, ReRegistrationResultWithHeaderRightAligned)
     TRegParams p = SampleRegParams();
     p.FirstTime = false;
     p.NewFN = false;
-    p.ReasonCode = 255;     // not set: the reason pair is empty
+    p.ReasonCode = 255; // not set: the reason pair is empty
     p.FFD = 4;
     p.ReasonCodesEx = 0x80000001u;
     p.CashierINN = "500100732259";
@@ -149,22 +150,26 @@ TEST(RegistrationSummary, ReRegistrationResultWithHeaderRightAligned)
         return wrapped;
     };
     QStringList expected = {"      ОТЧЕТ О РЕГИСТРАЦИИ"};
-    expected << pair("Дата, Время:", DateOrTimeStr(p.DateTime)) << pair("Номер ФД:", "12")
-             << pair("ФПД:", "1234567890") << pair("РНМ ККТ:", "0000000001010091")
-             << pair("ЗН ККТ:", "0012345678") << pair("ЗН ФН:", "9999078900001234")
-             << pair("Пользователь:", "ООО Ромашка") << pair("ИНН пользователя:", "7707083893")
-             << pair("Кассир:", "Иванов") << pair("ИНН кассира:", "500100732259")
-             << pair("Адрес расчета:", "г. Москва") << pair("Место расчета:", "Магазин")
-             << pair("E-mail отправит.:", "kkt@example.ru");
-    expected << "Сайт налог. органа: www.nalog.go" << "v.ru"; // 35 characters: wrapped
-    expected << pair("Версия ФФД:", "ФФД 1.2")
-             << "Причина перерегистр.:           " // reason 255 has an empty name
-             << "Расширенные коды причин изменени" << "я сведений о ККТ:"
-             << "  0 [Замена фискального накопите" << "ля]" << "  31 [Иные причины]"
-             << pair("Имя ОФД:", "ОФД") << pair("ИНН ОФД:", "7736207543")
-             << pair("Сайт ОФД:", "www.ofd.ru") << pair("Сервер ОФД:", "ofd.example.ru")
-             << pair("Порт ОФД:", "7777") << pair("Сервер КМ:", "km.example.ru") << pair("Порт КМ:", "8888")
-             << "Системы налогообложения" << "Режим работы" << "Признак агента" << " [Плат. агент]" << " [Агент]";
+    expected << pair("Дата, Время:", DateOrTimeStr(p.DateTime)) << pair("Номер ФД:", "12") << pair("ФПД:", "1234567890")
+             << pair("РНМ ККТ:", "0000000001010091") << pair("ЗН ККТ:", "0012345678")
+             << pair("ЗН ФН:", "9999078900001234") << pair("Пользователь:", "ООО Ромашка")
+             << pair("ИНН пользователя:", "7707083893") << pair("Кассир:", "Иванов")
+             << pair("ИНН кассира:", "500100732259") << pair("Адрес расчета:", "г. Москва")
+             << pair("Место расчета:", "Магазин") << pair("E-mail отправит.:", "kkt@example.ru");
+    expected << "Сайт налог. органа: www.nalog.go"
+             << "v.ru"; // 35 characters: wrapped
+    expected << pair("Версия ФФД:", "ФФД 1.2") << "Причина перерегистр.:           " // reason 255 has an empty name
+             << "Расширенные коды причин изменени"
+             << "я сведений о ККТ:"
+             << "  0 [Замена фискального накопите"
+             << "ля]"
+             << "  31 [Иные причины]" << pair("Имя ОФД:", "ОФД") << pair("ИНН ОФД:", "7736207543")
+             << pair("Сайт ОФД:", "www.ofd.ru") << pair("Сервер ОФД:", "ofd.example.ru") << pair("Порт ОФД:", "7777")
+             << pair("Сервер КМ:", "km.example.ru") << pair("Порт КМ:", "8888") << "Системы налогообложения"
+             << "Режим работы"
+             << "Признак агента"
+             << " [Плат. агент]"
+             << " [Агент]";
     EXPECT_EQ(lines, expected);
 }
 

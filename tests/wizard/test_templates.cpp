@@ -1,16 +1,15 @@
 // OFD parameter template files, the listing of the templates folder and the safe path of a
 // template being saved.
-#include "wizard/registration/OFDTemplates.h"
-
 #include "common/errors/Errors.h"
+#include "wizard/registration/OFDTemplates.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 namespace {
@@ -19,8 +18,8 @@ TEST(OFDTemplates, RoundTripKeepsEveryTextAndReadsElementsByName)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath("t.xml");
-    const TTemplateFields fields = {{"OFDServer", "ofd.ru"}, {"OFDName", "ООО \"Тест & <Ко>\""},
-        {"SenderEmail", "  a@b  "}, {"PortKM", ""}};
+    const TTemplateFields fields
+        = {{"OFDServer", "ofd.ru"}, {"OFDName", "ООО \"Тест & <Ко>\""}, {"SenderEmail", "  a@b  "}, {"PortKM", ""}};
     SaveTemplate(fileName, fields);
     QMap<QString, QString> read;
     ASSERT_TRUE(LoadTemplate(fileName, read));
@@ -31,7 +30,8 @@ TEST(OFDTemplates, RoundTripKeepsEveryTextAndReadsElementsByName)
     QFile file(fileName);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray xml = file.readAll();
-    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OFDParams>\n  <OFDServer>")) << xml.constData();
+    EXPECT_TRUE(xml.startsWith("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<OFDParams>\n  <OFDServer>"))
+        << xml.constData();
 }
 
 TEST(OFDTemplates, ListingTakesFilesOfAnyMaskAndAMissingFolderIsAnError)
@@ -59,7 +59,7 @@ TEST(OFDTemplates, OnlyRegularFilesOfASaneSizeAreListedAndRead)
     QStringList names;
     for (const QString& file : GetFiles(dir.path(), "*.xml"))
         names << QFileInfo(file).fileName();
-    EXPECT_EQ(names, QStringList{"good.xml"});
+    EXPECT_EQ(names, QStringList {"good.xml"});
 
     QMap<QString, QString> read;
     EXPECT_THROW(LoadTemplate(dir.filePath("fifo.xml"), read), EError);
@@ -75,7 +75,8 @@ TEST(OFDTemplates, FieldsWithControlCharactersAreRefusedAndNothingIsWritten)
 {
     QTemporaryDir dir;
     const QString fileName = dir.filePath("t.xml");
-    for (const QString& bad : {QString("ofd\u0001.ru"), QString("two\nlines"), QString("tab\there"), QString(QChar(0xD800))}) {
+    for (const QString& bad :
+        {QString("ofd\u0001.ru"), QString("two\nlines"), QString("tab\there"), QString(QChar(0xD800))}) {
         EXPECT_THROW(SaveTemplate(fileName, {{"OFDServer", "ok"}, {"OFDName", bad}}), EError);
         EXPECT_FALSE(QFile::exists(fileName));
     }

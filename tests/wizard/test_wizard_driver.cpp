@@ -1,11 +1,10 @@
-#include "wizard/driver/WizardDriver.h"
-
 #include "QtPrinters.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -78,22 +77,29 @@ TEST_F(WizardDriver, LogicalTablesAreMappedForReadsAndWrites)
     start(TEmuPreset::T); // 18 -> 13, 19 -> 15, 24 -> 16
     EmuTables::SetField(device(), 13, 1, 7, QStringLiteral("ООО Ромашка"));
     EXPECT_EQ(wizard::ReadTableStr(18, 1, 7), QStringLiteral("ООО Ромашка"));
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
-                                        "TableNumber=13; RowNumber=1; FieldNumber=7; ReadTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
+                       "TableNumber=13; RowNumber=1; FieldNumber=7; ReadTable→0"));
     wizard::WriteTableStr(19, 1, 1, QStringLiteral("ofd.example.ru"));
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=73; ReadModelParamValue→0; "
-                                        "TableNumber=15; RowNumber=1; FieldNumber=1; ValueOfFieldString=ofd.example.ru; WriteTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=73; ReadModelParamValue→0; "
+                       "TableNumber=15; RowNumber=1; FieldNumber=1; ValueOfFieldString=ofd.example.ru; WriteTable→0"));
     EXPECT_EQ(EmuTables::FieldText(device(), 15, 1, 1), QStringLiteral("ofd.example.ru"));
     // A number into a text field goes as its decimal text (the automatic device number).
     wizard::WriteTableInt(24, 1, 1, 42);
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=75; ReadModelParamValue→0; "
-                                        "TableNumber=16; RowNumber=1; FieldNumber=1; GetFieldStruct→0; ValueOfFieldString=42; WriteTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral(
+            "ModelParamNumber=75; ReadModelParamValue→0; "
+            "TableNumber=16; RowNumber=1; FieldNumber=1; GetFieldStruct→0; ValueOfFieldString=42; WriteTable→0"));
     EXPECT_EQ(EmuTables::FieldText(device(), 16, 1, 1), QStringLiteral("42"));
     wizard::WriteTableInt(17, 1, 17, 2);
-    EXPECT_EQ(journal(), QStringLiteral("TableNumber=17; RowNumber=1; FieldNumber=17; GetFieldStruct→0; ValueOfFieldInteger=2; WriteTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral(
+            "TableNumber=17; RowNumber=1; FieldNumber=17; GetFieldStruct→0; ValueOfFieldInteger=2; WriteTable→0"));
     wizard::WriteTableRow1Int(18, 22, 5);
-    EXPECT_EQ(journal(), QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
-                                        "TableNumber=13; RowNumber=1; FieldNumber=22; ValueOfFieldInteger=5; WriteTable→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("ModelParamNumber=72; ReadModelParamValue→0; "
+                       "TableNumber=13; RowNumber=1; FieldNumber=22; ValueOfFieldInteger=5; WriteTable→0"));
     EXPECT_EQ(wizard::ReadTableInt(18, 1, 22), 5);
     EXPECT_EQ(wizard::GetTableNumber(10), 10);
 }
@@ -110,8 +116,8 @@ TEST_F(WizardDriver, TolerantReadsGiveEmptyOrZeroForAMissingTableOrField)
     scripts().next(ReadTable, {TEmuAnswer::Code(-1, QStringLiteral("Нет связи"))});
     EXPECT_EQ(ErrorOf([] { wizard::ReadTableIntSafe(18, 1, 16); }), QStringLiteral("Ошибка -1, Нет связи"));
     // The plain reads raise on 93 too.
-    EXPECT_EQ(ErrorOf([] { wizard::ReadTableStr(18, 1, 99); }),
-        QStringLiteral("Ошибка 93, ") + EmuErrorDescription(93));
+    EXPECT_EQ(
+        ErrorOf([] { wizard::ReadTableStr(18, 1, 99); }), QStringLiteral("Ошибка 93, ") + EmuErrorDescription(93));
 }
 
 TEST_F(WizardDriver, FormatVersionRulesOfBothFamilies)
@@ -163,15 +169,16 @@ TEST_F(WizardDriver, BusyCallsAreRepeatedUpToTheBound)
     scripts().next(FNSendTag, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80)});
     mark = EmuWorld().journal().mark();
     wizard::SendTagStr(1203, QStringLiteral("500100732259"));
-    EXPECT_EQ(journal(), QStringLiteral("TagNumber=1203; TagValueStr=500100732259; TagType=7; "
-                                        "FNSendTag→80; FNSendTag→75; FNSendTag→80; FNSendTag→0"));
+    EXPECT_EQ(journal(),
+        QStringLiteral("TagNumber=1203; TagValueStr=500100732259; TagType=7; "
+                       "FNSendTag→80; FNSendTag→75; FNSendTag→80; FNSendTag→0"));
     wizard::SendTagByte(1057, 0x144);
     EXPECT_EQ(journal(), QStringLiteral("TagNumber=1057; TagValueInt=68; TagType=0; FNSendTag→0"));
 
     // A register that stays busy: the bound of tries, then its last answer as the error.
     scripts().always(FNBuildRegistrationReport, 80);
-    EXPECT_EQ(ErrorOf([] { wizard::FNBuildRegistrationReport(); }),
-        QStringLiteral("Ошибка 80, ") + EmuErrorDescription(80));
+    EXPECT_EQ(
+        ErrorOf([] { wizard::FNBuildRegistrationReport(); }), QStringLiteral("Ошибка 80, ") + EmuErrorDescription(80));
     const QStringList calls = EmuWorld().journal().callsText({EmuObjectId(wizard::Driver()), mark}).split("; ");
     EXPECT_EQ(calls.size(), wizard::BusyMaxTries);
     EXPECT_EQ(calls.count(QStringLiteral("FNBuildRegistrationReport→80")), wizard::BusyMaxTries);

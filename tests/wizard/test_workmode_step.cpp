@@ -1,15 +1,14 @@
 // The work mode step driven through the real window, with the wizard's reason-codes dialog.
-#include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/fmuMain.h"
-#include "wizard/registration/fmuReasonCodes.h"
-#include "wizard/steps/fmuWorkMode.h"
-
 #include "ScriptedDialogs.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuTables.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/registration/fmuReasonCodes.h"
+#include "wizard/steps/fmuWorkMode.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+
 #include <gtest/gtest.h>
 
 using enum TFendrixMember;
@@ -124,7 +124,7 @@ TEST_F(WorkMode, FirstRegistrationWithFormat105ReadsNothingAndStoresTheBoxes)
         EXPECT_FALSE(Box(name)->isEnabled()) << name;
     EXPECT_TRUE(Box("chkAgent0")->isEnabled());
     EXPECT_TRUE(Control<QLabel>("lblAgent")->isEnabled());
-    EXPECT_EQ(Calls(), QStringList{});
+    EXPECT_EQ(Calls(), QStringList {});
     // The boxes show the parameters; automatic mode enables the automat number.
     EXPECT_TRUE(Box("chkTax0")->isChecked());
     EXPECT_FALSE(Box("chkTax1")->isChecked());
@@ -149,7 +149,7 @@ TEST_F(WorkMode, FirstRegistrationWithFormat105ReadsNothingAndStoresTheBoxes)
     Box("chkTax0")->click();
     ClickNext();
     EXPECT_EQ(Controller().CurrentPage, step);
-    EXPECT_EQ(dialogs->messages(), QStringList{"Внимание!\r\nВыберите систему налогообложения"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Внимание!\r\nВыберите систему налогообложения"});
 
     Box("chkTax2")->click();
     Box("chkTax5")->click();

@@ -1,17 +1,16 @@
 // The X5 profile's text files: the registration-parameter file, the register-parameters
 // file, the registration and archive-closing reports and their default names.
-#include "wizard/registration/X5Files.h"
-
 #include "SampleRegParams.h"
-#include "common/text/CodePage.h"
 #include "common/errors/Errors.h"
 #include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
+#include "wizard/registration/X5Files.h"
 
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 
 #include <functional>
+#include <gtest/gtest.h>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -75,7 +74,7 @@ TAttrLines SampleAttributes()
 
 QStringList FileLines(const TAttrLines& attributes)
 {
-    QStringList lines{QStringLiteral("Параметры регистрации")};
+    QStringList lines {QStringLiteral("Параметры регистрации")};
     for (const auto& [name, value] : attributes)
         lines << name + QStringLiteral(": ") + value;
     return lines;
@@ -196,7 +195,7 @@ TEST(X5Files, ArchiveClosingReportLines)
 TEST(X5Files, ReadingTheRegistrationParametersFillsEveryTarget)
 {
     TRegParams p = Cleared();
-    p.Agent = 0xF0;    // starts again at 0
+    p.Agent = 0xF0; // starts again at 0
     p.WorkMode = 0xC0; // likewise
     ReadX5RegParams(p, FileLines(SampleAttributes()));
     EXPECT_EQ(p.User, "ООО \"Ромашка\" "); // trailing blank kept
@@ -248,7 +247,8 @@ TEST(X5Files, FlagsAreSetOnlyByOne)
     const struct {
         QString value;
         bool set;
-    } cases[] = {{"1", true}, {" 1  ", true}, {"yes", false}, {"true", false}, {"0", false}, {"", false}, {"11", false}};
+    } cases[]
+        = {{"1", true}, {" 1  ", true}, {"yes", false}, {"true", false}, {"0", false}, {"", false}, {"11", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value.toStdString());
         TRegParams p = Cleared();
@@ -297,7 +297,8 @@ TEST(X5Files, BadOrMissingAttributesRaiseAndKeepWhatWasRead)
         EXPECT_EQ(p.RNM, "0000000001010091");
     }
     TRegParams p = Cleared();
-    EXPECT_EQ(ErrorOf([&] { ReadX5RegParams(p, QStringList()); }), "Не найден атрибут файла: наименование пользователя");
+    EXPECT_EQ(
+        ErrorOf([&] { ReadX5RegParams(p, QStringList()); }), "Не найден атрибут файла: наименование пользователя");
 }
 
 TEST(X5Files, ParameterFileIsReadInItsEncoding)
@@ -312,7 +313,8 @@ TEST(X5Files, ParameterFileIsReadInItsEncoding)
         {"Windows-1251 LF, no final break", StringToWin1251(lines.join("\n"))},
         {"Windows-1251 CR", StringToWin1251(lines.join("\r"))},
         {"UTF-8 with mark", QByteArray("\xEF\xBB\xBF") + text.toUtf8()},
-        {"UTF-16LE with mark", QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
+        {"UTF-16LE with mark",
+            QByteArray("\xFF\xFE") + QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2)},
     };
     QTemporaryDir dir;
     for (const auto& c : cases) {
@@ -327,7 +329,8 @@ TEST(X5Files, ParameterFileIsReadInItsEncoding)
     }
     EXPECT_EQ(TextToLines("a\r\n\r\nb\r\n"), QStringList({"a", "", "b"}));
     TRegParams p = Cleared();
-    EXPECT_TRUE(ErrorOf([&] { ReadX5RegParams(p, dir.filePath("missing.txt")); }).startsWith("Не удалось открыть файл"));
+    EXPECT_TRUE(
+        ErrorOf([&] { ReadX5RegParams(p, dir.filePath("missing.txt")); }).startsWith("Не удалось открыть файл"));
 }
 
 TEST(X5Files, RegistrationReportHas39LinesForAFirstRegistrationAnd40Otherwise)

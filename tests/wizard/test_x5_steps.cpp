@@ -1,20 +1,19 @@
 // The X5 steps driven through the wizard's window with the X5 profile on: saving the
 // register parameters, opening the chain's parameter file and the registration values.
-#include "WizardWindowTest.h"
-#include "wizard/framework/Controller.h"
-#include "wizard/framework/StepTable.h"
-#include "wizard/driver/WizardDriver.h"
-#include "wizard/registration/X5Files.h"
-#include "wizard/steps/fmuKKTParamsX5.h"
-#include "wizard/fmuMain.h"
-#include "wizard/steps/fmuOpenRegParamsX5.h"
-#include "wizard/steps/fmuRegParamsX5.h"
-
 #include "ScriptedDialogs.h"
+#include "WizardWindowTest.h"
 #include "common/errors/Errors.h"
 #include "common/platform/TextFile.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/fmuMain.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepTable.h"
+#include "wizard/registration/X5Files.h"
+#include "wizard/steps/fmuKKTParamsX5.h"
+#include "wizard/steps/fmuOpenRegParamsX5.h"
+#include "wizard/steps/fmuRegParamsX5.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -25,14 +24,15 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
+
 #include <gtest/gtest.h>
 
 using enum TFendrixMember;
 
 namespace {
 
-const QString FNModelPrefix =
-    "ФН Шифровальное (криптографическое) средство защиты фискальных данных фискальный накопитель ФН-";
+const QString FNModelPrefix
+    = "ФН Шифровальное (криптографическое) средство защиты фискальных данных фискальный накопитель ФН-";
 
 // Stands for the step that leads into the X5 steps (the job choice or the serial number).
 class TstX5Entry : public TParamPage {
@@ -45,8 +45,8 @@ public:
 // The entry step, then the X5 rows of the wizard's own step table.
 QList<TStepInfo> X5StepRows()
 {
-    QList<TStepInfo> steps = {
-        {0, TPageClass::Of<TstX5Entry>(), "Выберите тип работы", {}, [] { return std::make_unique<TstX5Entry>(); }}};
+    QList<TStepInfo> steps
+        = {{0, TPageClass::Of<TstX5Entry>(), "Выберите тип работы", {}, [] { return std::make_unique<TstX5Entry>(); }}};
     for (const TStepInfo& step : StepTable())
         if (step.PageClass.name().endsWith("X5"))
             steps << step;
@@ -85,7 +85,7 @@ protected:
     QString Path(const char* name) const { return files.filePath(QString::fromLatin1(name)); }
 
     QTemporaryDir folder; // the program's folder, with "X5.ini"
-    QTemporaryDir files;  // where the files are saved and read
+    QTemporaryDir files; // where the files are saved and read
     std::optional<TEmuTestSetup> setup;
     TScriptedDialogs* dialogs = nullptr;
 };
@@ -121,18 +121,19 @@ TEST_F(X5Steps, RegisterParametersAreSavedUnderTheOfferedNameAndTheFileStepFollo
         EXPECT_EQ(save.text, QDate::currentDate().toString("yyyyMMdd") + "_04_77_0012345678.txt");
         EXPECT_EQ(save.filter, "*.txt;;*.*");
         EXPECT_EQ(save.defaultSuffix, "txt");
-        EXPECT_EQ(LoadLinesFromFile(Path("params.txt")), QStringList({
-            "Параметры ФР",
-            "====================================",
-            "Код завода: 77",
-            "зав. номер ККТ: 0012345678",
-            "Модель ККТ: Эмулятор ККТ",
-            "зав. номер ФН: 9999078902004671",
-            "Модель ФН: " + FNModelPrefix + c.version,
-            "Версия модели: 6",
-            "Номер автомата: A-15",
-            "Производитель: КОРВЕНТ",
-        }));
+        EXPECT_EQ(LoadLinesFromFile(Path("params.txt")),
+            QStringList({
+                "Параметры ФР",
+                "====================================",
+                "Код завода: 77",
+                "зав. номер ККТ: 0012345678",
+                "Модель ККТ: Эмулятор ККТ",
+                "зав. номер ФН: 9999078902004671",
+                "Модель ФН: " + FNModelPrefix + c.version,
+                "Версия модели: 6",
+                "Номер автомата: A-15",
+                "Производитель: КОРВЕНТ",
+            }));
         EXPECT_EQ(Controller().RegParams.AutomatNumber, "A-15");
         EXPECT_EQ(Controller().RegParams.X5FactoryCode, "77");
         EXPECT_EQ(Controller().CurrentPage, Step<TfmOpenRegParamsX5>());
@@ -191,17 +192,15 @@ TEST_F(X5Steps, TheParameterFileFillsTheRegistrationParameters)
     EXPECT_EQ(Controller().RegParams.User, "ООО Ромашка");
     EXPECT_EQ(Controller().CurrentPage, step);
 
-    SaveLinesToFile({"наименование пользователя: ООО Ромашка", "адрес: г. Москва, ул. Мира: 5",
-                        "ИНН пользователя: 7707083893", "рег. номер ККТ: 0000000001010091",
-                        "системы налогообложения: 2", "Признак банковского агента: 1",
-                        "Признак банковского субагента: 0", "признак платежного агента: 0",
-                        "Признак платежного субагента: 0", "автономный режим: 0", "признак АС БСО: 0",
-                        "признак шифрования: 1", "автоматический режим: 0", "признак услуги: 1",
-                        "признак расчетов в интернете: 0", "признак лотереи: 0", "признак развозной торговли: 0",
-                        "признак продажи подакцизных товаров: 1", "признак проведения игр: 0",
-                        "признак платежный терминал: 0", "признак установки принтера в автомате: 0",
-                        "место расчетов: Магазин", "наименование ОФД: ОФД", "ИНН ОФД: 7736207543",
-                        "Сервер ОФД: ofd.example.ru", "Порт: 7777"},
+    SaveLinesToFile(
+        {"наименование пользователя: ООО Ромашка", "адрес: г. Москва, ул. Мира: 5", "ИНН пользователя: 7707083893",
+            "рег. номер ККТ: 0000000001010091", "системы налогообложения: 2", "Признак банковского агента: 1",
+            "Признак банковского субагента: 0", "признак платежного агента: 0", "Признак платежного субагента: 0",
+            "автономный режим: 0", "признак АС БСО: 0", "признак шифрования: 1", "автоматический режим: 0",
+            "признак услуги: 1", "признак расчетов в интернете: 0", "признак лотереи: 0",
+            "признак развозной торговли: 0", "признак продажи подакцизных товаров: 1", "признак проведения игр: 0",
+            "признак платежный терминал: 0", "признак установки принтера в автомате: 0", "место расчетов: Магазин",
+            "наименование ОФД: ОФД", "ИНН ОФД: 7736207543", "Сервер ОФД: ofd.example.ru", "Порт: 7777"},
         Path("reg.txt"));
     dialogs->clear();
     dialogs->paths << Path("reg.txt");

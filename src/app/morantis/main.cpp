@@ -1,10 +1,9 @@
-#include "wizard/fmuMain.h"
-#include "wizard/registration/fmuReasonCodes.h"
-
 #include "common/platform/GuiStart.h"
 #include "common/settings/Language.h"
 #include "emulator/EmuProgram.h"
 #include "emulator/EmuStore.h"
+#include "wizard/fmuMain.h"
+#include "wizard/registration/fmuReasonCodes.h"
 
 #include <QApplication>
 

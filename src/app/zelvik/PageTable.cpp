@@ -2,11 +2,21 @@
 // group, at its place in the tab order given in the group's comment, plus its include.
 #include "PageTable.h"
 
-#include "shell/Page.h"
-
+#include "common/text/Texts.h"
+#include "pages/device/fmuCashTotalizer.h"
+#include "pages/device/fmuDB.h"
+#include "pages/device/fmuDBSession.h"
+#include "pages/device/fmuDeviceStatus.h"
+#include "pages/device/fmuFullStatus.h"
+#include "pages/device/fmuNonClearableSumm.h"
+#include "pages/device/fmuTable.h"
+#include "pages/device/fmuTaxOfficer.h"
+#include "pages/device/fmuTaxOfficer2.h"
+#include "pages/device/fmuTotalizers.h"
+#include "pages/device/fmuWorkTotalizer.h"
 #include "pages/fiscal/fmuFN.h"
-#include "pages/fiscal/fmuFNArchive.h"
 #include "pages/fiscal/fmuFNAgent.h"
+#include "pages/fiscal/fmuFNArchive.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 #include "pages/fiscal/fmuFNData.h"
 #include "pages/fiscal/fmuFNFiscalization.h"
@@ -19,13 +29,7 @@
 #include "pages/fiscal/fmuMinimizeEF.h"
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
 #include "pages/fiscal/fmuRNM.h"
-
-#include "pages/receipts/fmuReceipt.h"
-#include "pages/receipts/fmuReports.h"
-#include "pages/receipts/fmuTestMultiReceipt.h"
-#include "pages/receipts/fmuTestReceipt.h"
 #include "pages/printing/fmu2DBarcode.h"
-#include "pages/receipts/fmuCashDrawer.h"
 #include "pages/printing/fmuFont.h"
 #include "pages/printing/fmuIBMPrinter.h"
 #include "pages/printing/fmuPDF417.h"
@@ -42,40 +46,33 @@
 #include "pages/printing/fmuPrintTest.h"
 #include "pages/printing/fmuPrintText.h"
 #include "pages/printing/fmuTestEncoding.h"
+#include "pages/receipts/fmuCashDrawer.h"
+#include "pages/receipts/fmuReceipt.h"
+#include "pages/receipts/fmuReports.h"
+#include "pages/receipts/fmuTestMultiReceipt.h"
+#include "pages/receipts/fmuTestReceipt.h"
 #include "pages/receipts/fmuVornix.h"
 #include "pages/receipts/fmuWares.h"
-
-#include "common/text/Texts.h"
-#include "pages/device/fmuDeviceStatus.h"
 #include "pages/service/fmuAuthKey.h"
-#include "pages/service/fmuDateTime.h"
-#include "pages/service/fmuExtendedService.h"
-#include "pages/service/fmuFirmwareUpdate.h"
-#include "pages/device/fmuFullStatus.h"
 #include "pages/service/fmuCommand.h"
 #include "pages/service/fmuConnection.h"
 #include "pages/service/fmuConnectionTest.h"
+#include "pages/service/fmuDateTime.h"
+#include "pages/service/fmuExtendedService.h"
 #include "pages/service/fmuFindDevice.h"
+#include "pages/service/fmuFirmwareUpdate.h"
+#include "pages/service/fmuLoader.h"
 #include "pages/service/fmuLogicDevice.h"
 #include "pages/service/fmuOrmelle.h"
 #include "pages/service/fmuPrintServer.h"
-#include "pages/service/fmuTest.h"
-#include "pages/device/fmuCashTotalizer.h"
-#include "pages/device/fmuDB.h"
-#include "pages/device/fmuDBSession.h"
-#include "pages/device/fmuNonClearableSumm.h"
-#include "pages/device/fmuTable.h"
-#include "pages/device/fmuTaxOfficer.h"
-#include "pages/device/fmuTaxOfficer2.h"
-#include "pages/device/fmuTotalizers.h"
-#include "pages/device/fmuWorkTotalizer.h"
-#include "pages/service/fmuLoader.h"
 #include "pages/service/fmuReadDump.h"
 #include "pages/service/fmuReboot.h"
 #include "pages/service/fmuResetSettings.h"
 #include "pages/service/fmuSDCard.h"
+#include "pages/service/fmuTest.h"
 #include "pages/service/fmuTrevalt.h"
 #include "pages/service/fmuWriteSerial.h"
+#include "shell/Page.h"
 
 const std::vector<TPageGroup>& PageGroups()
 {
@@ -83,12 +80,13 @@ const std::vector<TPageGroup>& PageGroups()
         // TfmDeviceStatus, TfmFullStatus
         {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
         // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
-        {GetRes(QStringLiteral("ФН сервис")), {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>,
-            CreatePage<TfmFNData>, CreatePage<TfmFNOFD>, CreatePage<TfmFNArchive>, CreatePage<TfmRNM>}},
+        {GetRes(QStringLiteral("ФН сервис")),
+            {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>, CreatePage<TfmFNData>, CreatePage<TfmFNOFD>,
+                CreatePage<TfmFNArchive>, CreatePage<TfmRNM>}},
         // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
-        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")), {CreatePage<TfmFNOperation>, CreatePage<TfmFNCheckAttributes>,
-            CreatePage<TfmFNTag>, CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>,
-            CreatePage<TfmFNAgent>}},
+        {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")),
+            {CreatePage<TfmFNOperation>, CreatePage<TfmFNCheckAttributes>, CreatePage<TfmFNTag>,
+                CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>, CreatePage<TfmFNAgent>}},
         // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
         {GetRes(QStringLiteral("Чеки (ФФД 1.0)")),
             {CreatePage<TfmReceipt>, CreatePage<TfmTestReceipt>, CreatePage<TfmTestMultiReceipt>}},
@@ -96,14 +94,16 @@ const std::vector<TPageGroup>& PageGroups()
         {GetRes(QStringLiteral("Отчеты")), {CreatePage<TfmReports>}},
         // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
         // TfmTestEncoding
-        {GetRes(QStringLiteral("Печать текста")), {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>,
-            CreatePage<TfmPrintAttribute>, CreatePage<TfmPrintBuffer>, CreatePage<TfmPrintOperations>,
-            CreatePage<TfmPrintTest>, CreatePage<TfmTestEncoding>}},
+        {GetRes(QStringLiteral("Печать текста")),
+            {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>, CreatePage<TfmPrintAttribute>,
+                CreatePage<TfmPrintBuffer>, CreatePage<TfmPrintOperations>, CreatePage<TfmPrintTest>,
+                CreatePage<TfmTestEncoding>}},
         // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
         // TfmPDF417
-        {GetRes(QStringLiteral("Печать графики")), {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>,
-            CreatePage<TfmPrintBarcode>, CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>,
-            CreatePage<Tfm2DBarcode>, CreatePage<TfmPDF417>}},
+        {GetRes(QStringLiteral("Печать графики")),
+            {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>, CreatePage<TfmPrintBarcode>,
+                CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>, CreatePage<Tfm2DBarcode>,
+                CreatePage<TfmPDF417>}},
         // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
         // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
@@ -112,18 +112,19 @@ const std::vector<TPageGroup>& PageGroups()
                 CreatePage<TfmNonClearableSumm>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
         // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
         // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
-        {GetRes(QStringLiteral("Сервис")), {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>,
-            CreatePage<TfmWriteSerial>, CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmCashDrawer>,
-            CreatePage<TfmSDCard>, CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>, CreatePage<TfmAuthKey>,
-            CreatePage<TfmReboot>}},
+        {GetRes(QStringLiteral("Сервис")),
+            {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>, CreatePage<TfmWriteSerial>,
+                CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmCashDrawer>, CreatePage<TfmSDCard>,
+                CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>, CreatePage<TfmAuthKey>, CreatePage<TfmReboot>}},
         // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {CreatePage<TfmDB>, CreatePage<TfmDBSession>}},
         // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
         // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
-        {GetRes(QStringLiteral("Прочее")), {CreatePage<TfmExtendedService>, CreatePage<TfmConnectionTest>,
-            CreatePage<TfmLogicDevice>, CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>,
-            CreatePage<TfmPresenter>, CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTrevalt>,
-            CreatePage<TfmTest>, CreatePage<TfmConnection>}},
+        {GetRes(QStringLiteral("Прочее")),
+            {CreatePage<TfmExtendedService>, CreatePage<TfmConnectionTest>, CreatePage<TfmLogicDevice>,
+                CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>, CreatePage<TfmPresenter>,
+                CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTrevalt>, CreatePage<TfmTest>,
+                CreatePage<TfmConnection>}},
         // TfmVornix
         {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };

@@ -3,8 +3,8 @@
 // in the order of the start and destroyed in the reverse order, so that the dialogs save their
 // fields before the main window.
 #include "common/settings/ParamStore.h"
-#include "pages/fiscal/fmuReasonCodes.h"
 #include "pages/fiscal/fmuExpayments.h"
+#include "pages/fiscal/fmuReasonCodes.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "shell/fmuMain.h"
 
@@ -21,7 +21,7 @@ struct TZelvikForms {
 private:
     // The forms restore their controls from one reading of the settings store; it is let go
     // (and what loading changed written) once they all exist.
-    std::optional<TParamsReadSharing> FStartRead{std::in_place};
+    std::optional<TParamsReadSharing> FStartRead {std::in_place};
 
 public:
     TfmMain mainForm;

@@ -1,4 +1,5 @@
 #include "Dialogs.h"
+
 #include "common/widgets/FitText.h"
 
 #include <QApplication>
@@ -60,8 +61,8 @@ std::unique_ptr<IDialogs> SetDialogs(std::unique_ptr<IDialogs> dialogs)
     return dialogs;
 }
 
-TMsgResult TQtDialogs::message(TMsgIcon icon, const QString& title, const QString& text,
-    TMsgButtons buttons, TMsgResult defaultButton)
+TMsgResult TQtDialogs::message(
+    TMsgIcon icon, const QString& title, const QString& text, TMsgButtons buttons, TMsgResult defaultButton)
 {
     QMessageBox box(ToStandard(icon), title, text, ToStandard(buttons), QApplication::activeWindow());
     box.setDefaultButton(ToStandard(defaultButton));
@@ -79,8 +80,8 @@ QString TQtDialogs::openFile(const QString& title, const QString& fileName, cons
     return QFileDialog::getOpenFileName(QApplication::activeWindow(), title, fileName, filter);
 }
 
-QString TQtDialogs::saveFile(const QString& title, const QString& fileName, const QString& filter,
-    const QString& defaultSuffix)
+QString TQtDialogs::saveFile(
+    const QString& title, const QString& fileName, const QString& filter, const QString& defaultSuffix)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, fileName, filter);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -90,17 +91,14 @@ QString TQtDialogs::saveFile(const QString& title, const QString& fileName, cons
     return dialog.selectedFiles().first();
 }
 
-QString IDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
-    int& filterIndex)
+QString IDialogs::saveFileWithFilters(
+    const QString& title, const QString& fileName, const QStringList& filters, int& filterIndex)
 {
     filterIndex = 1;
     return saveFile(title, fileName, filters.join(QStringLiteral(";;")), {});
 }
 
-bool IDialogs::chooseFont(const QString& /*title*/, QFont& /*font*/)
-{
-    return false;
-}
+bool IDialogs::chooseFont(const QString& /*title*/, QFont& /*font*/) { return false; }
 
 bool TQtDialogs::chooseFont(const QString& title, QFont& font)
 {
@@ -111,8 +109,8 @@ bool TQtDialogs::chooseFont(const QString& title, QFont& font)
     return ok;
 }
 
-QString TQtDialogs::saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
-    int& filterIndex)
+QString TQtDialogs::saveFileWithFilters(
+    const QString& title, const QString& fileName, const QStringList& filters, int& filterIndex)
 {
     QFileDialog dialog(QApplication::activeWindow(), title, fileName);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -171,7 +169,6 @@ bool ConfirmOkCancel(const QString& text, bool defaultCancel)
 
 bool ConfirmYesNo(const QString& text, bool defaultNo, TMsgIcon icon)
 {
-    return Dialogs().message(icon, AppTitle(), text, TMsgButtons::YesNo,
-               defaultNo ? TMsgResult::No : TMsgResult::Yes)
+    return Dialogs().message(icon, AppTitle(), text, TMsgButtons::YesNo, defaultNo ? TMsgResult::No : TMsgResult::Yes)
         == TMsgResult::Yes;
 }

@@ -3,6 +3,7 @@
 // through it, so that tests can install a scripted service that records and answers.
 #include <QString>
 #include <QStringList>
+
 #include <memory>
 
 class QFont;
@@ -15,17 +16,19 @@ class IDialogs {
 public:
     virtual ~IDialogs() = default;
     // A message box; returns the button pressed (the default one is focused).
-    virtual TMsgResult message(TMsgIcon icon, const QString& title, const QString& text,
-        TMsgButtons buttons, TMsgResult defaultButton) = 0;
+    virtual TMsgResult message(
+        TMsgIcon icon, const QString& title, const QString& text, TMsgButtons buttons, TMsgResult defaultButton)
+        = 0;
     // File choices return the chosen path, or an empty text when cancelled.
     virtual QString openFile(const QString& title, const QString& fileName, const QString& filter) = 0;
-    virtual QString saveFile(const QString& title, const QString& fileName, const QString& filter,
-        const QString& defaultSuffix) = 0;
+    virtual QString saveFile(
+        const QString& title, const QString& fileName, const QString& filter, const QString& defaultSuffix)
+        = 0;
     virtual QString chooseFolder(const QString& title, const QString& folder) = 0;
     // A save choice among named filters ("Name (*.ext)"); filterIndex gets the 1-based filter
     // chosen. The default offers them through saveFile and reports the first.
-    virtual QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
-        int& filterIndex);
+    virtual QString saveFileWithFilters(
+        const QString& title, const QString& fileName, const QStringList& filters, int& filterIndex);
     // A font choice starting from `font`, which gets the chosen font; false when cancelled.
     // The default cancels.
     virtual bool chooseFont(const QString& title, QFont& font);
@@ -39,14 +42,14 @@ std::unique_ptr<IDialogs> SetDialogs(std::unique_ptr<IDialogs> dialogs);
 // The Qt implementation.
 class TQtDialogs final : public IDialogs {
 public:
-    TMsgResult message(TMsgIcon icon, const QString& title, const QString& text,
-        TMsgButtons buttons, TMsgResult defaultButton) override;
+    TMsgResult message(TMsgIcon icon, const QString& title, const QString& text, TMsgButtons buttons,
+        TMsgResult defaultButton) override;
     QString openFile(const QString& title, const QString& fileName, const QString& filter) override;
-    QString saveFile(const QString& title, const QString& fileName, const QString& filter,
-        const QString& defaultSuffix) override;
+    QString saveFile(
+        const QString& title, const QString& fileName, const QString& filter, const QString& defaultSuffix) override;
     QString chooseFolder(const QString& title, const QString& folder) override;
-    QString saveFileWithFilters(const QString& title, const QString& fileName, const QStringList& filters,
-        int& filterIndex) override;
+    QString saveFileWithFilters(
+        const QString& title, const QString& fileName, const QStringList& filters, int& filterIndex) override;
     bool chooseFont(const QString& title, QFont& font) override;
 };
 

@@ -1,4 +1,5 @@
 #include "Errors.h"
+
 #include "Dialogs.h"
 
 void Abort() { throw EAbort(); }

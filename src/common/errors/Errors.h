@@ -2,6 +2,7 @@
 // Exceptions of both programs and the guard through which every UI event handler runs.
 #include <QObject>
 #include <QString>
+
 #include <exception>
 #include <functional>
 #include <tuple>
@@ -10,7 +11,7 @@
 // Base of the program's own exceptions.
 class EBaseError : public std::exception {
 public:
-    explicit EBaseError(QString message = {}) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) {}
+    explicit EBaseError(QString message = {}) : FMessage(std::move(message)), FUtf8(FMessage.toUtf8()) { }
     const QString& message() const noexcept { return FMessage; }
     const char* what() const noexcept override { return FUtf8.constData(); }
 
@@ -22,8 +23,8 @@ private:
 // The silent abort: ends a handler without any message (the user's cancel, a failed Check).
 class EAbort : public EBaseError {
 public:
-    EAbort() : EBaseError(QStringLiteral("Operation aborted")) {}
-    explicit EAbort(QString message) : EBaseError(std::move(message)) {}
+    EAbort() : EBaseError(QStringLiteral("Operation aborted")) { }
+    explicit EAbort(QString message) : EBaseError(std::move(message)) { }
 };
 
 // An error with a Russian message for the user.
@@ -57,20 +58,25 @@ bool RunGuarded(Fn&& fn) noexcept
 
 namespace guarded_detail {
 template <typename T>
-struct Signature : Signature<decltype(&T::operator())> {};
+struct Signature : Signature<decltype(&T::operator())> { };
 template <typename C, typename R, typename... A>
-struct Signature<R (C::*)(A...) const> { using Args = std::tuple<A...>; };
+struct Signature<R (C::*)(A...) const> {
+    using Args = std::tuple<A...>;
+};
 template <typename C, typename R, typename... A>
-struct Signature<R (C::*)(A...)> { using Args = std::tuple<A...>; };
+struct Signature<R (C::*)(A...)> {
+    using Args = std::tuple<A...>;
+};
 template <typename R, typename... A>
-struct Signature<R (*)(A...)> { using Args = std::tuple<A...>; };
+struct Signature<R (*)(A...)> {
+    using Args = std::tuple<A...>;
+};
 
 template <typename Fn, typename... A>
 auto Wrap(Fn handler, std::tuple<A...>*)
 {
-    return [handler = std::move(handler)](A... args) mutable {
-        RunGuarded([&] { handler(std::forward<A>(args)...); });
-    };
+    return
+        [handler = std::move(handler)](A... args) mutable { RunGuarded([&] { handler(std::forward<A>(args)...); }); };
 }
 } // namespace guarded_detail
 
@@ -80,6 +86,6 @@ template <typename Sender, typename Signal, typename Fn>
 QMetaObject::Connection Bind(Sender* sender, Signal signal, const QObject* context, Fn handler)
 {
     using Args = typename guarded_detail::Signature<std::decay_t<Fn>>::Args;
-    return QObject::connect(sender, signal, context,
-        guarded_detail::Wrap(std::move(handler), static_cast<Args*>(nullptr)));
+    return QObject::connect(
+        sender, signal, context, guarded_detail::Wrap(std::move(handler), static_cast<Args*>(nullptr)));
 }

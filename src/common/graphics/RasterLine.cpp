@@ -28,10 +28,7 @@ QImage OnWhitePaper(const QImage& image)
     return result;
 }
 
-bool IsBlackPixel(QRgb pixel)
-{
-    return qAlpha(pixel) == 255 && (pixel & 0xFFFFFFu) == 0;
-}
+bool IsBlackPixel(QRgb pixel) { return qAlpha(pixel) == 255 && (pixel & 0xFFFFFFu) == 0; }
 
 QByteArray GetLineData(const QImage& image, int y, int bufferType, bool cut)
 {
@@ -46,8 +43,8 @@ QByteArray GetLineData(const QImage& image, int y, int bufferType, bool cut)
     const bool direct = image.format() == QImage::Format_ARGB32 || image.format() == QImage::Format_RGB32;
     const auto* row = direct ? reinterpret_cast<const QRgb*>(image.constScanLine(y)) : nullptr;
     for (int x = 0; x < dots; ++x) {
-        const QRgb pixel = row ? (image.format() == QImage::Format_RGB32 ? row[x] | 0xFF000000u : row[x])
-                               : image.pixel(x, y);
+        const QRgb pixel
+            = row ? (image.format() == QImage::Format_RGB32 ? row[x] | 0xFF000000u : row[x]) : image.pixel(x, y);
         if (IsBlackPixel(pixel))
             line[x / 8] = char(quint8(line[x / 8]) | (1u << (x % 8)));
     }
@@ -67,10 +64,7 @@ QByteArray SwapLineBytes(const QByteArray& line)
     return result;
 }
 
-int ColorToInt(QRgb pixel)
-{
-    return qRed(pixel) + qGreen(pixel) + qBlue(pixel);
-}
+int ColorToInt(QRgb pixel) { return qRed(pixel) + qGreen(pixel) + qBlue(pixel); }
 
 int GetPixelColor(QRgb pixel)
 {
@@ -112,9 +106,8 @@ QImage MonochromeImage2(const QImage& image, const TRasterProgress& progress)
     const int w = plain.width();
     const int h = plain.height();
     std::vector<bool> black(size_t(w) * size_t(h), false);
-    const auto at = [&plain](int x, int y) {
-        return ColorToInt(reinterpret_cast<const QRgb*>(plain.constScanLine(y))[x]);
-    };
+    const auto at
+        = [&plain](int x, int y) { return ColorToInt(reinterpret_cast<const QRgb*>(plain.constScanLine(y))[x]); };
     for (int y = 1; y < h - 1; ++y) {
         for (int x = 1; x < w - 1; ++x) {
             int neighbours = 0;

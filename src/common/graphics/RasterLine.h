@@ -4,6 +4,7 @@
 // filters turn a picture into black and white before it becomes lines.
 #include <QByteArray>
 #include <QImage>
+
 #include <functional>
 
 // Graphics buffer types: 0 the extended buffer (40-byte lines), 1 the 512 buffer (64-byte lines).

@@ -1,4 +1,5 @@
 #include "Currency.h"
+
 #include "common/errors/Errors.h"
 
 #include <cmath>

@@ -1,4 +1,5 @@
 #include "IntText.h"
+
 #include "common/errors/Errors.h"
 
 #include <QEvent>
@@ -6,6 +7,7 @@
 #include <QObject>
 #include <QSpinBox>
 #include <QWidget>
+
 #include <limits>
 
 namespace {
@@ -43,7 +45,7 @@ qint64 ParseInteger(const QString& text, qint64 min, qint64 max)
 
 class TNumberKeyFilter final : public QObject {
 public:
-    TNumberKeyFilter(QObject* parent, bool allowPoint) : QObject(parent), FAllowPoint(allowPoint) {}
+    TNumberKeyFilter(QObject* parent, bool allowPoint) : QObject(parent), FAllowPoint(allowPoint) { }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
@@ -54,7 +56,8 @@ protected:
             if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
                 return QObject::eventFilter(watched, event);
             const QString text = key->text();
-            if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit() && !(FAllowPoint && text[0] == QLatin1Char('.')))
+            if (text.size() == 1 && text[0].isPrint() && !text[0].isDigit()
+                && !(FAllowPoint && text[0] == QLatin1Char('.')))
                 return true;
             if (text.size() == 1 && text[0].isDigit() && (text[0] < QLatin1Char('0') || text[0] > QLatin1Char('9')))
                 return true;
@@ -78,17 +81,8 @@ qint64 StrToInt64(const QString& text)
     return ParseInteger(text, std::numeric_limits<qint64>::min(), std::numeric_limits<qint64>::max());
 }
 
-void SetNumberKeyFilter(QWidget* edit)
-{
-    edit->installEventFilter(new TNumberKeyFilter(edit, true));
-}
+void SetNumberKeyFilter(QWidget* edit) { edit->installEventFilter(new TNumberKeyFilter(edit, true)); }
 
-void SetDigitKeyFilter(QWidget* edit)
-{
-    edit->installEventFilter(new TNumberKeyFilter(edit, false));
-}
+void SetDigitKeyFilter(QWidget* edit) { edit->installEventFilter(new TNumberKeyFilter(edit, false)); }
 
-int SpinValue(const QSpinBox* spin)
-{
-    return StrToInt(spin->cleanText());
-}
+int SpinValue(const QSpinBox* spin) { return StrToInt(spin->cleanText()); }

@@ -1,8 +1,10 @@
 #include "Money.h"
+
 #include "common/errors/Errors.h"
 #include "common/text/Texts.h"
 
 #include <QLocale>
+
 #include <cmath>
 
 namespace {
@@ -47,11 +49,7 @@ void CheckIntStr(const QString& value, const QString& fieldName)
         RaiseError(InvalidFieldText(QStringLiteral(" "), fieldName));
 }
 
-
-void RaiseInvalidField(const QString& fieldName)
-{
-    RaiseError(InvalidFieldText(QStringLiteral("\r\n"), fieldName));
-}
+void RaiseInvalidField(const QString& fieldName) { RaiseError(InvalidFieldText(QStringLiteral("\r\n"), fieldName)); }
 
 int GetIntField(const QString& text, int minValue, int maxValue, const QString& fieldName)
 {

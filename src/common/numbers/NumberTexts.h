@@ -3,6 +3,7 @@
 #include "common/widgets/FormBuilder.h"
 
 #include <QString>
+
 #include <initializer_list>
 #include <vector>
 

@@ -13,8 +13,8 @@ QString Field(const QString& text, int width, TRNMFieldFit fit)
 
 } // namespace
 
-QString BuildRNM(const QString& number, const QString& inn, const QString& serial, TRNMFieldFit fit,
-    TRNMCharBytes toBytes)
+QString BuildRNM(
+    const QString& number, const QString& inn, const QString& serial, TRNMFieldFit fit, TRNMCharBytes toBytes)
 {
     const QString n = Field(number, 10, fit);
     const QByteArray data = toBytes(n) + toBytes(Field(inn, 12, fit)) + toBytes(Field(serial, 20, fit));

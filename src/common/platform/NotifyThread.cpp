@@ -1,4 +1,5 @@
 #include "NotifyThread.h"
+
 #include "common/errors/Errors.h"
 
 struct TNotifyThread::TSyncCall {
@@ -10,11 +11,9 @@ struct TNotifyThread::TSyncCall {
 
 TNotifyThread::TNotifyThread(TExecuteEvent onExecute, QObject* parent)
     : QThread(parent), FOnExecute(std::move(onExecute))
-{
-}
+{ }
 
-TNotifyThread::TNotifyThread(std::function<void()> onExecute, QObject* parent)
-    : QThread(parent)
+TNotifyThread::TNotifyThread(std::function<void()> onExecute, QObject* parent) : QThread(parent)
 {
     if (onExecute)
         FOnExecute = [fn = std::move(onExecute)](TNotifyThread&) { fn(); };
@@ -52,7 +51,8 @@ void TNotifyThread::run()
         FRunEnded = true;
     }
     FChanged.notify_all();
-    QMetaObject::invokeMethod(this, [this] { DeliverTerminate(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { DeliverTerminate(); }, Qt::QueuedConnection);
 }
 
 void TNotifyThread::WaitFor()
@@ -88,7 +88,8 @@ bool TNotifyThread::Synchronize(const std::function<void()>& fn)
         FSyncCalls.push_back(call);
     }
     FChanged.notify_all();
-    QMetaObject::invokeMethod(this, [this] { ServeSyncCalls(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { ServeSyncCalls(); }, Qt::QueuedConnection);
     {
         std::unique_lock lock(FMutex);
         FChanged.wait(lock, [&] { return call->done; });

@@ -14,6 +14,7 @@
 // Synchronize calls (they return false) and waits for the worker; the hand-back is not
 // run then, as its owner is going away.
 #include <QThread>
+
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -60,7 +61,7 @@ private:
 
     TExecuteEvent FOnExecute;
     std::function<void()> FOnTerminate;
-    std::atomic<bool> FTerminated{false};
+    std::atomic<bool> FTerminated {false};
     bool FTerminateDelivered = false; // creating thread only
 
     mutable std::mutex FMutex;

@@ -32,7 +32,4 @@ void SetNowSource(std::function<QDateTime()> source)
     Source() = std::move(source);
 }
 
-qint64 TickCount()
-{
-    return Now().toMSecsSinceEpoch();
-}
+qint64 TickCount() { return Now().toMSecsSinceEpoch(); }

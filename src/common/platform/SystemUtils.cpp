@@ -1,4 +1,5 @@
 #include "SystemUtils.h"
+
 #include "common/errors/Errors.h"
 
 #include <QCoreApplication>
@@ -6,6 +7,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+
 #include <array>
 #include <chrono>
 
@@ -67,8 +69,8 @@ void CenterWindow(QWidget* window)
 
 int IntToBaudRate(int index)
 {
-    static constexpr std::array<int, 10> Rates = {
-        2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+    static constexpr std::array<int, 10> Rates
+        = {2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
     return index >= 0 && index < static_cast<int>(Rates.size()) ? Rates[static_cast<std::size_t>(index)] : 4800;
 }
 

@@ -1,8 +1,8 @@
 #include "common/platform/TextFile.h"
 
-#include "common/text/CodePage.h"
 #include "common/errors/Errors.h"
 #include "common/platform/SystemUtils.h"
+#include "common/text/CodePage.h"
 
 #include <QDir>
 #include <QSaveFile>
@@ -24,7 +24,8 @@ QString DecodeText(const QByteArray& bytes)
         if (bytes.startsWith(m.mark)) {
             // The mark is taken off here; a byte-order mark after it is the text's own first
             // character (a memo that begins with U+FEFF), which the decoder would drop too.
-            QStringDecoder decoder(m.encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+            QStringDecoder decoder(
+                m.encoding, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
             return decoder.decode(bytes.mid(m.mark.size()));
         }
     }
@@ -48,8 +49,8 @@ void SaveBytesToFile(const QString& fileName, const QByteArray& bytes)
 {
     QString reason;
     if (!WriteFileAtomically(fileName, bytes, &reason))
-        RaiseError(QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2")
-                       .arg(QDir::toNativeSeparators(fileName), reason));
+        RaiseError(
+            QStringLiteral("Не удалось сохранить файл \"%1\":\r\n%2").arg(QDir::toNativeSeparators(fileName), reason));
 }
 
 void SaveLinesToFile(const QStringList& lines, const QString& fileName)
@@ -81,7 +82,4 @@ QStringList TextToLines(const QByteArray& bytes)
     return lines;
 }
 
-QStringList LoadLinesFromFile(const QString& fileName)
-{
-    return TextToLines(ReadFileData(fileName));
-}
+QStringList LoadLinesFromFile(const QString& fileName) { return TextToLines(ReadFileData(fileName)); }

@@ -1,4 +1,5 @@
 #include "Version.h"
+
 #include "SystemUtils.h"
 
 #include <QFileInfo>
@@ -26,7 +27,11 @@ TFileVersionInfo GetFileVersionInfo()
 
 QString GetFileVersionInfoStr(const TFileVersionInfo& info)
 {
-    return QStringLiteral("%1.%2.%3.%4").arg(info.MajorVersion).arg(info.MinorVersion).arg(info.Release).arg(info.Build);
+    return QStringLiteral("%1.%2.%3.%4")
+        .arg(info.MajorVersion)
+        .arg(info.MinorVersion)
+        .arg(info.Release)
+        .arg(info.Build);
 }
 
 QString GetFileVersionInfoStr() { return GetFileVersionInfoStr(GetFileVersionInfo()); }

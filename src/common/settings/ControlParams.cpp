@@ -1,4 +1,5 @@
 #include "ControlParams.h"
+
 #include "common/widgets/RadioGroup.h"
 
 #include <QCheckBox>
@@ -8,9 +9,9 @@
 #include <QMetaProperty>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QSet>
 #include <QSettings>
-#include <QScrollArea>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QTextEdit>
@@ -147,15 +148,9 @@ void SaveValue(const QString& name, const QWidget* w, const TControlRule& rule, 
         break;
     case TValueKind::Int:
     case TValueKind::ComboIndex:
-    case TValueKind::ItemIndex:
-        store.setValue(name, value.toInt());
-        break;
-    case TValueKind::Bool:
-        store.setValue(name, value.toBool() ? 1 : 0);
-        break;
-    case TValueKind::DateTime:
-        store.setValue(name, DateTimeToBytes(value.toDateTime()));
-        break;
+    case TValueKind::ItemIndex: store.setValue(name, value.toInt()); break;
+    case TValueKind::Bool: store.setValue(name, value.toBool() ? 1 : 0); break;
+    case TValueKind::DateTime: store.setValue(name, DateTimeToBytes(value.toDateTime())); break;
     }
 }
 
@@ -220,8 +215,8 @@ TValueNames Append(const TValueNames& names, const QString& segment)
 // What Walk does with a control: its value names, the control, the rule for its value.
 using TVisit = std::function<void(const TValueNames&, QWidget*, const TControlRule&)>;
 
-void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
-    const TVisit* notStored);
+void WalkChild(
+    const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within, const TVisit* notStored);
 
 // Visits every stored control under `control`. With `within` (a widget under `control`), only
 // the branch that leads to it is walked and only the controls inside it are visited. With
@@ -245,14 +240,15 @@ void Walk(const TValueNames& prefix, const QWidget* control, const TVisit& visit
     }
 }
 
-void WalkChild(const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within,
-    const TVisit* notStored)
+void WalkChild(
+    const TValueNames& prefix, QWidget* child, const TVisit& visit, const QWidget* within, const TVisit* notStored)
 {
     if (QtInner(child))
         return Walk(prefix, child, visit, within, notStored);
     if (const TLayoutOnly layoutOnly = LayoutOnly(child); layoutOnly != TLayoutOnly::No) {
-        return Walk({prefix.name, layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
-                                                                     : prefix.legacy},
+        return Walk({prefix.name,
+                        layoutOnly == TLayoutOnly::Earlier ? prefix.legacy + QLatin1Char('.') + child->objectName()
+                                                           : prefix.legacy},
             child, visit, within, notStored);
     }
     const TValueNames names = Append(prefix, child->objectName());
@@ -289,7 +285,8 @@ void SaveControlParams(const QString& prefix, const QWidget* control, QSettings&
     const TVisit forget = [&forgotten](const TValueNames& names, const QWidget*, const TControlRule&) {
         forgotten << names.name << names.legacy;
     };
-    Walk({prefix, prefix}, control,
+    Walk(
+        {prefix, prefix}, control,
         [&store, &saved](const TValueNames& names, const QWidget* w, const TControlRule& rule) {
             SaveValue(names.name, w, rule, store);
             saved.insert(names.name);
@@ -309,11 +306,14 @@ void LoadControlParams(const QString& prefix, QWidget* control, QSettings& store
     };
     std::vector<TStored> controls;
     QList<QPair<QString, QString>> earlierNames;
-    Walk({prefix, prefix}, control, [&](const TValueNames& names, QWidget* w, const TControlRule& rule) {
-        controls.push_back({names.name, w, &rule});
-        if (names.legacy != names.name)
-            earlierNames.append({names.legacy, names.name});
-    }, within);
+    Walk(
+        {prefix, prefix}, control,
+        [&](const TValueNames& names, QWidget* w, const TControlRule& rule) {
+            controls.push_back({names.name, w, &rule});
+            if (names.legacy != names.name)
+                earlierNames.append({names.legacy, names.name});
+        },
+        within);
     // The values that earlier versions stored are moved to their names in one pass, before
     // any is read.
     CarryOverEarlierNames(store, earlierNames);

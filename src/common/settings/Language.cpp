@@ -1,14 +1,15 @@
 #include "Language.h"
+
 #include "SettingsFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
-#include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTranslator>
 
 namespace {
 
@@ -39,10 +40,7 @@ QString GetUserKorventPath()
     return QDir::toNativeSeparators(path);
 }
 
-QString GetLanguageParamsFileName()
-{
-    return GetUserKorventPath() + QDir::separator() + QStringLiteral("locale.ini");
-}
+QString GetLanguageParamsFileName() { return GetUserKorventPath() + QDir::separator() + QStringLiteral("locale.ini"); }
 
 QString TLanguageSetting::Get()
 {
@@ -73,8 +71,8 @@ bool InstallQtRussian()
 {
     // The interface is Russian whatever the system's language: Qt's catalogue follows it.
     auto* translator = new QTranslator(QCoreApplication::instance()); // owned by the application
-    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"),
-            QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    if (!translator->load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+            QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         delete translator;
         return false;
     }

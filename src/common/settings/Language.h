@@ -2,6 +2,7 @@
 // The user's language choice ("RU" or "EN"), kept in "locale.ini" (section "Locale", key "Lang")
 // in the program's folder under the user's application-data folder.
 #include <QString>
+
 #include <optional>
 
 // The user's application-data folder, then "KORVENT" and "Fendrix" (created when missing);
@@ -12,7 +13,7 @@ QString GetLanguageParamsFileName();
 // Reads and writes one language file; the choice read is cached for the object's life.
 class TLanguageSetting {
 public:
-    explicit TLanguageSetting(QString fileName) : FFileName(std::move(fileName)) {}
+    explicit TLanguageSetting(QString fileName) : FFileName(std::move(fileName)) { }
     // The cached choice, else the file's "Lang" when it is exactly "RU" or "EN", else "RU".
     QString Get();
     // Writes the choice; the cache is left as it is.

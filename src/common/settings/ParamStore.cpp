@@ -34,8 +34,8 @@ QString ParamsStoreLocation()
 bool ParamsStoreExists()
 {
 #ifdef Q_OS_WIN
-    QSettings parent(QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4"),
-        QSettings::NativeFormat);
+    QSettings parent(
+        QStringLiteral("HKEY_CURRENT_USER\\SOFTWARE\\Lumidor\\Tests\\Tavrin\\A4"), QSettings::NativeFormat);
     return parent.childGroups().contains(QStringLiteral("Param"), Qt::CaseInsensitive);
 #else
     return QFileInfo(ParamsStoreLocation()).isFile();

@@ -2,6 +2,7 @@
 // The program's settings store (Param.ini): where it lives, opening it for reading (shared
 // while many forms restore their controls) and for writing, and writing it back.
 #include <QString>
+
 #include <memory>
 
 class QSettings;

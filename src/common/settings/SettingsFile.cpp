@@ -128,9 +128,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
 } // namespace settings_detail
 
 TSettingsFile::TSettingsFile(const QString& fileName)
-    : TScratch(fileName), QSettings(FScratch, QSettings::IniFormat)
-{
-}
+    : TScratch(fileName), QSettings(FScratch, QSettings::IniFormat) { }
 
 TSettingsFile::~TSettingsFile()
 {
@@ -197,6 +195,7 @@ bool TSettingsFile::Save()
 
 void ReportSettingsNotSaved(const QString& fileName, const QString& reason)
 {
-    ShowError(QStringLiteral("Не удалось сохранить настройки в файл \"%1\":\r\n%2\r\nПрежний файл настроек оставлен без изменений.")
+    ShowError(QStringLiteral(
+        "Не удалось сохранить настройки в файл \"%1\":\r\n%2\r\nПрежний файл настроек оставлен без изменений.")
                   .arg(QDir::toNativeSeparators(fileName), reason));
 }

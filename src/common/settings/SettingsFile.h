@@ -18,7 +18,7 @@ struct TScratch {
     QString FTarget;
     QString FScratch;
     QByteArray FSaved; // the file's content as last read or written
-    QString FError;    // why the copy could not be made
+    QString FError; // why the copy could not be made
 };
 } // namespace settings_detail
 

@@ -3,6 +3,7 @@
 // bit of a 32-bit mask: bits 0 to 21, and 31 for any other reason. Zelvik's and Morantis's
 // reason dialogs, their reports and the registration slip all show these texts.
 #include <QString>
+
 #include <vector>
 
 struct TReasonCode {

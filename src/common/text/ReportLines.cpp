@@ -1,4 +1,5 @@
 #include "ReportLines.h"
+
 #include "Texts.h"
 
 #include <QPlainTextEdit>
@@ -10,18 +11,15 @@ QString ReportLine(const QString& caption, const QString& value, int width)
 
 TReportLines::TReportLines(QPlainTextEdit* memo, int lineWidth, int boolWidth)
     : FMemo(memo), FLineWidth(lineWidth), FBoolWidth(boolWidth)
-{
-}
+{ }
 
 TReportLines::TReportLines(QStringList& lines, int lineWidth, int boolWidth)
     : FLines(&lines), FLineWidth(lineWidth), FBoolWidth(boolWidth)
-{
-}
+{ }
 
 TReportLines::TReportLines(TSink sink, int lineWidth, int boolWidth, int separatorWidth)
     : FSink(std::move(sink)), FLineWidth(lineWidth), FBoolWidth(boolWidth), FSeparatorWidth(separatorWidth)
-{
-}
+{ }
 
 void TReportLines::Add(const QString& line)
 {
@@ -40,10 +38,7 @@ void TReportLines::AddLineWidth(const QString& caption, const QString& value, in
     AddMemoLine(ReportLine(caption, value, width));
 }
 
-void TReportLines::AddLine(const QString& caption, const QString& value)
-{
-    AddLineWidth(caption, value, FLineWidth);
-}
+void TReportLines::AddLine(const QString& caption, const QString& value) { AddLineWidth(caption, value, FLineWidth); }
 
 void TReportLines::AddBool(const QString& caption, bool value)
 {

@@ -3,6 +3,7 @@
 // fixed width, ": " and the value; yes/no values; separators.
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 
 class QPlainTextEdit;

@@ -1,14 +1,12 @@
 #include "Texts.h"
+
 #include "common/numbers/Bits.h"
 
 QString GetRes(const QString& text) { return text; }
 
 QString GetRes(const char* text) { return GetRes(QString::fromUtf8(text)); }
 
-QString BoolToYesNo(bool value)
-{
-    return value ? GetRes(QStringLiteral("[да]")) : GetRes(QStringLiteral("[нет]"));
-}
+QString BoolToYesNo(bool value) { return value ? GetRes(QStringLiteral("[да]")) : GetRes(QStringLiteral("[нет]")); }
 
 QString GetBitStr(quint32 value, int bit) { return BoolToYesNo(TestBit(value, bit)); }
 
@@ -27,9 +25,9 @@ QString GetSerialNumber(const QString& text) { return OrIfEmpty(text, QStringLit
 
 const QStringList& TaxSystemNames()
 {
-    static const QStringList names = {QStringLiteral("ОСН"), QStringLiteral("УСН доход"),
-        QStringLiteral("УСН доход минус расход"), QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"),
-        QStringLiteral("Патент")};
+    static const QStringList names
+        = {QStringLiteral("ОСН"), QStringLiteral("УСН доход"), QStringLiteral("УСН доход минус расход"),
+            QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"), QStringLiteral("Патент")};
     return names;
 }
 

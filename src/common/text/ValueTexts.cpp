@@ -8,10 +8,7 @@ QLocale DateLocale()
     return system.language() == QLocale::Russian ? system : QLocale(QLocale::Russian, QLocale::Russia);
 }
 
-QString ShortDateStr(const QDate& date)
-{
-    return DateLocale().toString(date, QLocale::ShortFormat);
-}
+QString ShortDateStr(const QDate& date) { return DateLocale().toString(date, QLocale::ShortFormat); }
 
 namespace {
 // The locale's long time format without its time-zone part (the "t" outside quotes).
@@ -30,18 +27,12 @@ QString LongTimeFormat()
     return result.trimmed();
 }
 
-QString WithDecimalPoint(QString number)
-{
-    return number.replace(u'.', QLocale().decimalPoint());
-}
+QString WithDecimalPoint(QString number) { return number.replace(u'.', QLocale().decimalPoint()); }
 
 const QDate ZeroDate(1899, 12, 30);
 } // namespace
 
-QString LongTimeStr(const QTime& time)
-{
-    return QLocale().toString(time, LongTimeFormat());
-}
+QString LongTimeStr(const QTime& time) { return QLocale().toString(time, LongTimeFormat()); }
 
 QString DateOrTimeStr(const QDateTime& value)
 {
@@ -52,13 +43,6 @@ QString DateOrTimeStr(const QDateTime& value)
     return ShortDateStr(value.date()) + u' ' + LongTimeStr(value.time());
 }
 
-QString FloatToStr(double value)
-{
-    return WithDecimalPoint(QString::number(value, 'g', 15));
-}
+QString FloatToStr(double value) { return WithDecimalPoint(QString::number(value, 'g', 15)); }
 
-QString FixedToStr(double value, int decimals)
-{
-    return WithDecimalPoint(QString::number(value, 'f', decimals));
-}
-
+QString FixedToStr(double value, int decimals) { return WithDecimalPoint(QString::number(value, 'f', decimals)); }

@@ -18,4 +18,3 @@ QString DateOrTimeStr(const QDateTime& value);
 QString FloatToStr(double value);
 // Fixed decimals with the user's decimal separator ("%.2f").
 QString FixedToStr(double value, int decimals = 2);
-

@@ -1,6 +1,7 @@
 #include "gs1_parser.h"
 
 #include <QByteArray>
+
 #include <cstring>
 
 namespace {
@@ -19,14 +20,43 @@ struct gs1_tag_desc {
 constexpr quint16 GS1_END = 0xFFFF;
 
 constexpr gs1_tag_size_desc gs1_tag_sizes[] = {
-    {24, 3}, {25, 3}, {40, 3}, {41, 3}, {70, 4}, {80, 4}, {GS1_END, 0},
+    {24, 3},
+    {25, 3},
+    {40, 3},
+    {41, 3},
+    {70, 4},
+    {80, 4},
+    {GS1_END, 0},
 };
 
 constexpr gs1_tag_desc gs1_tags[] = {
-    {0, 1, 18},    {1, 1, 14},    {2, 1, 14},    {10, 0, 20},  {11, 1, 6},   {13, 1, 6},   {15, 1, 6},
-    {17, 0, 6},    {21, 0, 20},   {240, 0, 30},  {250, 0, 30}, {253, 0, 30}, {30, 0, 8},   {37, 0, 8},
-    {402, 1, 17},  {410, 1, 13},  {411, 1, 13},  {412, 1, 13}, {413, 1, 13}, {414, 1, 13}, {7003, 0, 10},
-    {8005, 0, 6},  {91, 0, 4},    {92, 0, 88},   {93, 0, 4},   {94, 1, 1},   {GS1_END, 0, 0},
+    {0, 1, 18},
+    {1, 1, 14},
+    {2, 1, 14},
+    {10, 0, 20},
+    {11, 1, 6},
+    {13, 1, 6},
+    {15, 1, 6},
+    {17, 0, 6},
+    {21, 0, 20},
+    {240, 0, 30},
+    {250, 0, 30},
+    {253, 0, 30},
+    {30, 0, 8},
+    {37, 0, 8},
+    {402, 1, 17},
+    {410, 1, 13},
+    {411, 1, 13},
+    {412, 1, 13},
+    {413, 1, 13},
+    {414, 1, 13},
+    {7003, 0, 10},
+    {8005, 0, 6},
+    {91, 0, 4},
+    {92, 0, 88},
+    {93, 0, 4},
+    {94, 1, 1},
+    {GS1_END, 0, 0},
 };
 
 constexpr int MAX_TAG_ROWS = 27;
@@ -62,14 +92,32 @@ int gs1_process_ai(unsigned ai, const quint8* code, int length, int p, TMarkingD
         return AI_UNKNOWN;
     const auto offset = quint16(p - 2);
     switch (ai) {
-    case 0: desc.is_sscc_present = true; desc.kiz_id_offset = offset; break;
-    case 1: desc.is_gtin_present = true; desc.kiz_id_offset = offset; break;
-    case 17: desc.is_expdate_present = true; desc.expdate_offset = offset; break;
-    case 21: desc.is_serial_present = true; desc.serial_offset = offset; break;
-    case 91: desc.is_crypto_asymmetric = true; desc.kpkiz_id_offset = offset; break;
+    case 0:
+        desc.is_sscc_present = true;
+        desc.kiz_id_offset = offset;
+        break;
+    case 1:
+        desc.is_gtin_present = true;
+        desc.kiz_id_offset = offset;
+        break;
+    case 17:
+        desc.is_expdate_present = true;
+        desc.expdate_offset = offset;
+        break;
+    case 21:
+        desc.is_serial_present = true;
+        desc.serial_offset = offset;
+        break;
+    case 91:
+        desc.is_crypto_asymmetric = true;
+        desc.kpkiz_id_offset = offset;
+        break;
     case 8005: desc.up_offset = offset; break;
     case 92: desc.kpkiz_sign_offset = offset; return 0;
-    case 93: desc.is_crypto_symmetric = true; desc.kpkiz_id_offset = offset; return 0;
+    case 93:
+        desc.is_crypto_symmetric = true;
+        desc.kpkiz_id_offset = offset;
+        return 0;
     default: break;
     }
     if (row->is_fixed) {
@@ -164,9 +212,7 @@ int parse_gs1(const quint8* code, quint16 length, TMarkingDesc& desc)
         desc.data_type = GS1_TYPE_DATAMATRIX;
         desc.is_crypto_tobacco = true;
         return GS1_OK;
-    default:
-        desc.data_type = GS1_TYPE_DATAMATRIX;
-        return parse_datamatrix(code, length, desc);
+    default: desc.data_type = GS1_TYPE_DATAMATRIX; return parse_datamatrix(code, length, desc);
     }
 }
 

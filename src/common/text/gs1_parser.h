@@ -36,9 +36,9 @@ constexpr quint16 GS1_TYPE_DATAMATRIX = 0x444D;
 
 // Results of parse_gs1.
 constexpr int GS1_OK = 0;
-constexpr int GS1_BAD_AI = 1;        // a non-digit where an AI digit is expected, or an unknown AI
-constexpr int GS1_BAD_ELEMENT = 3;   // a variable-length element without data or without an end
-constexpr int GS1_BAD_FUR_CODE = 5;  // a 20-character code without its two hyphens
+constexpr int GS1_BAD_AI = 1; // a non-digit where an AI digit is expected, or an unknown AI
+constexpr int GS1_BAD_ELEMENT = 3; // a variable-length element without data or without an end
+constexpr int GS1_BAD_FUR_CODE = 5; // a 20-character code without its two hyphens
 
 constexpr char GS1_GROUP_SEPARATOR = 0x1D;
 

@@ -1,6 +1,7 @@
 #include "BrowseComputer.h"
-#include "common/errors/Dialogs.h"
+
 #include "FitText.h"
+#include "common/errors/Dialogs.h"
 #include "common/platform/SystemUtils.h"
 
 #include <QComboBox>
@@ -14,8 +15,7 @@
 #include <QRegularExpression>
 #include <QVBoxLayout>
 
-TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& computerName, const QString& title,
-    int helpContext)
+TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& computerName, const QString& title, int helpContext)
     : QDialog(parent)
 {
     setWindowTitle(AppTitle());
@@ -59,14 +59,11 @@ TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& computerName,
 
 QString TBrowseFolderDlg::computerName() const { return cbComputer->currentText().trimmed(); }
 
-void TBrowseFolderDlg::updateButtons()
-{
-    buttons->button(QDialogButtonBox::Ok)->setEnabled(!computerName().isEmpty());
-}
+void TBrowseFolderDlg::updateButtons() { buttons->button(QDialogButtonBox::Ok)->setEnabled(!computerName().isEmpty()); }
 
 QStringList KnownComputerNames()
 {
-    QStringList names{QHostInfo::localHostName()};
+    QStringList names {QHostInfo::localHostName()};
     QFile hosts(QStringLiteral("/etc/hosts"));
     if (hosts.open(QIODevice::ReadOnly | QIODevice::Text)) {
         static const QRegularExpression blanks(QStringLiteral("\\s+"));

@@ -1,6 +1,7 @@
 #include "FormBuilder.h"
-#include "common/settings/ControlParams.h"
+
 #include "RadioGroup.h"
+#include "common/settings/ControlParams.h"
 #include "common/text/ValueTexts.h"
 
 #include <QBoxLayout>
@@ -27,7 +28,9 @@ namespace Layouting {
 namespace {
 
 template <typename... F>
-struct Overloaded : F... { using F::operator()...; };
+struct Overloaded : F... {
+    using F::operator()...;
+};
 template <typename... F>
 Overloaded(F...) -> Overloaded<F...>;
 
@@ -65,21 +68,22 @@ QWidget* BuddyOf(const TLayoutItem* item)
 void AddToBox(QBoxLayout* box, const TRow& row)
 {
     for (size_t i = 0; i < row.size(); ++i) {
-        std::visit(Overloaded{
-            [&](QWidget* w) { box->addWidget(w); },
-            [&](const QString& text) {
-                QLabel* label = MakeLabel(text);
-                if (i + 1 < row.size())
-                    if (QWidget* buddy = BuddyOf(row[i + 1]))
-                        label->setBuddy(buddy);
-                box->addWidget(label);
-            },
-            [&](TBreak) {},
-            [&](TStretch s) { box->addStretch(s.factor); },
-            [&](TSpace s) { box->addSpacing(s.size); },
-            [&](const TLayoutItem::TMakeLayout& make) { box->addLayout(make()); },
-            [&](const TLayoutItem::TMakeWidget& make) { box->addWidget(make()); },
-        }, row[i]->value());
+        std::visit(Overloaded {
+                       [&](QWidget* w) { box->addWidget(w); },
+                       [&](const QString& text) {
+                           QLabel* label = MakeLabel(text);
+                           if (i + 1 < row.size())
+                               if (QWidget* buddy = BuddyOf(row[i + 1]))
+                                   label->setBuddy(buddy);
+                           box->addWidget(label);
+                       },
+                       [&](TBreak) {},
+                       [&](TStretch s) { box->addStretch(s.factor); },
+                       [&](TSpace s) { box->addSpacing(s.size); },
+                       [&](const TLayoutItem::TMakeLayout& make) { box->addLayout(make()); },
+                       [&](const TLayoutItem::TMakeWidget& make) { box->addWidget(make()); },
+                   },
+            row[i]->value());
     }
 }
 
@@ -100,15 +104,16 @@ std::vector<TRow> SplitRows(const std::vector<TLayoutItem>& items)
 // Places one item in a grid cell (a stretch or space becomes a spacer).
 void AddToCell(QGridLayout* grid, const TLayoutItem* item, int row, int column, int columnSpan = 1)
 {
-    std::visit(Overloaded{
-        [&](QWidget* w) { grid->addWidget(w, row, column, 1, columnSpan); },
-        [&](const QString& text) { grid->addWidget(MakeLabel(text), row, column, 1, columnSpan); },
-        [&](TBreak) {},
-        [&](TStretch) { grid->setColumnStretch(column, 1); },
-        [&](TSpace s) { grid->setColumnMinimumWidth(column, s.size); },
-        [&](const TLayoutItem::TMakeLayout& make) { grid->addLayout(make(), row, column, 1, columnSpan); },
-        [&](const TLayoutItem::TMakeWidget& make) { grid->addWidget(make(), row, column, 1, columnSpan); },
-    }, item->value());
+    std::visit(Overloaded {
+                   [&](QWidget* w) { grid->addWidget(w, row, column, 1, columnSpan); },
+                   [&](const QString& text) { grid->addWidget(MakeLabel(text), row, column, 1, columnSpan); },
+                   [&](TBreak) {},
+                   [&](TStretch) { grid->setColumnStretch(column, 1); },
+                   [&](TSpace s) { grid->setColumnMinimumWidth(column, s.size); },
+                   [&](const TLayoutItem::TMakeLayout& make) { grid->addLayout(make(), row, column, 1, columnSpan); },
+                   [&](const TLayoutItem::TMakeWidget& make) { grid->addWidget(make(), row, column, 1, columnSpan); },
+               },
+        item->value());
 }
 
 TRow AllItems(const std::vector<TLayoutItem>& items)
@@ -123,8 +128,7 @@ TRow AllItems(const std::vector<TLayoutItem>& items)
 
 TLayoutItem::TLayoutItem(const TLayoutBuilder& layout)
     : FValue(TMakeLayout([nested = layout.clone()] { return nested->build(); }))
-{
-}
+{ }
 
 void TLayoutBuilder::applySpacing(QLayout* layout) const
 {
@@ -295,10 +299,7 @@ void SetMemoMaxLength(QPlainTextEdit* memo, int maxLength)
         memo->setPlainText(memo->toPlainText().left(maxLength));
 }
 
-int MemoMaxLength(const QPlainTextEdit* memo)
-{
-    return memo->property("maxLength").toInt();
-}
+int MemoMaxLength(const QPlainTextEdit* memo) { return memo->property("maxLength").toInt(); }
 
 QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items, int index)
 {
@@ -353,8 +354,8 @@ QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& caption
     return radio;
 }
 
-TRadioGroup* NewRadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
-    int index, int columns)
+TRadioGroup* NewRadioGroup(
+    QWidget* parent, const char* name, const QString& title, const QStringList& items, int index, int columns)
 {
     auto* group = Named(new TRadioGroup(title, items, parent), name);
     group->setColumns(columns);

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QString>
 #include <QStringList>
+
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -49,14 +50,18 @@ void SetTag(QObject* object, int tag);
 // ---- Layouts --------------------------------------------------------------------------------
 namespace Layouting {
 
-struct TBreak {};
-struct TStretch { int factor = 1; };
-struct TSpace { int size = 0; };
+struct TBreak { };
+struct TStretch {
+    int factor = 1;
+};
+struct TSpace {
+    int size = 0;
+};
 
-inline constexpr TBreak br{};      // ends a row of a Form or Grid
-inline constexpr TStretch st{};    // a stretch in a Row or Column
-inline TSpace Space(int size) { return TSpace{size}; }
-inline TStretch Stretch(int factor) { return TStretch{factor}; }
+inline constexpr TBreak br {}; // ends a row of a Form or Grid
+inline constexpr TStretch st {}; // a stretch in a Row or Column
+inline TSpace Space(int size) { return TSpace {size}; }
+inline TStretch Stretch(int factor) { return TStretch {factor}; }
 
 class TLayoutBuilder;
 
@@ -66,14 +71,14 @@ public:
     using TMakeWidget = std::function<QWidget*()>;
     using TValue = std::variant<QWidget*, QString, TBreak, TStretch, TSpace, TMakeLayout, TMakeWidget>;
 
-    TLayoutItem(QWidget* widget) : FValue(widget) {}
-    TLayoutItem(const char* text) : FValue(QString::fromUtf8(text)) {}
-    TLayoutItem(const QString& text) : FValue(text) {}
-    TLayoutItem(TBreak b) : FValue(b) {}
-    TLayoutItem(TStretch s) : FValue(s) {}
-    TLayoutItem(TSpace s) : FValue(s) {}
+    TLayoutItem(QWidget* widget) : FValue(widget) { }
+    TLayoutItem(const char* text) : FValue(QString::fromUtf8(text)) { }
+    TLayoutItem(const QString& text) : FValue(text) { }
+    TLayoutItem(TBreak b) : FValue(b) { }
+    TLayoutItem(TStretch s) : FValue(s) { }
+    TLayoutItem(TSpace s) : FValue(s) { }
     TLayoutItem(const TLayoutBuilder& layout);
-    TLayoutItem(TMakeWidget make) : FValue(std::move(make)) {}
+    TLayoutItem(TMakeWidget make) : FValue(std::move(make)) { }
 
     const TValue& value() const { return FValue; }
 
@@ -95,13 +100,21 @@ public:
     // while a layout is attached, it starts as a child of that layout's widget.
     QWidget* emerge() const;
     // Chainable settings: margins around the items and spacing between them.
-    TLayoutBuilder& margins(int m) { FMargins = m; return *this; }
-    TLayoutBuilder& spacing(int s) { FSpacing = s; return *this; }
+    TLayoutBuilder& margins(int m)
+    {
+        FMargins = m;
+        return *this;
+    }
+    TLayoutBuilder& spacing(int s)
+    {
+        FSpacing = s;
+        return *this;
+    }
     std::shared_ptr<const TLayoutBuilder> clone() const { return doClone(); }
 
 protected:
-    explicit TLayoutBuilder(std::initializer_list<TLayoutItem> items) : FItems(items) {}
-    explicit TLayoutBuilder(std::vector<TLayoutItem> items) : FItems(std::move(items)) {}
+    explicit TLayoutBuilder(std::initializer_list<TLayoutItem> items) : FItems(items) { }
+    explicit TLayoutBuilder(std::vector<TLayoutItem> items) : FItems(std::move(items)) { }
     void applySpacing(QLayout* layout) const;
     std::vector<TLayoutItem> FItems;
 
@@ -115,8 +128,16 @@ template <typename Self>
 class TLayoutBuilderOf : public TLayoutBuilder {
 public:
     using TLayoutBuilder::TLayoutBuilder;
-    Self& margins(int m) { TLayoutBuilder::margins(m); return static_cast<Self&>(*this); }
-    Self& spacing(int s) { TLayoutBuilder::spacing(s); return static_cast<Self&>(*this); }
+    Self& margins(int m)
+    {
+        TLayoutBuilder::margins(m);
+        return static_cast<Self&>(*this);
+    }
+    Self& spacing(int s)
+    {
+        TLayoutBuilder::spacing(s);
+        return static_cast<Self&>(*this);
+    }
 
 private:
     std::shared_ptr<const TLayoutBuilder> doClone() const override
@@ -128,16 +149,16 @@ private:
 // Items side by side.
 class Row : public TLayoutBuilderOf<Row> {
 public:
-    Row(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
-    explicit Row(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
+    Row(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
+    explicit Row(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
     QLayout* build() const override;
 };
 
 // Items one below the other.
 class Column : public TLayoutBuilderOf<Column> {
 public:
-    Column(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
-    explicit Column(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
+    Column(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
+    explicit Column(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
     QLayout* build() const override;
 };
 
@@ -145,16 +166,16 @@ public:
 // A row that does not start with a text spans both columns.
 class Form : public TLayoutBuilderOf<Form> {
 public:
-    Form(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
-    explicit Form(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
+    Form(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
+    explicit Form(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
     QLayout* build() const override;
 };
 
 // Rows of cells separated by br, one item per cell.
 class Grid : public TLayoutBuilderOf<Grid> {
 public:
-    Grid(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) {}
-    explicit Grid(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) {}
+    Grid(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
+    explicit Grid(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
     QLayout* build() const override;
     // Gives the column a share of the spare width.
     Grid& stretchColumn(int column, int factor = 1)
@@ -204,8 +225,8 @@ QComboBox* NewEditCombo(QWidget* parent, const char* name, const QStringList& it
 QSpinBox* NewSpin(QWidget* parent, const char* name, int min, int max, int value = 0);
 QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption, bool checked = false);
 QRadioButton* NewRadio(QWidget* parent, const char* name, const QString& caption, bool checked = false);
-TRadioGroup* NewRadioGroup(QWidget* parent, const char* name, const QString& title, const QStringList& items,
-    int index = 0, int columns = 1);
+TRadioGroup* NewRadioGroup(
+    QWidget* parent, const char* name, const QString& title, const QStringList& items, int index = 0, int columns = 1);
 QDateTimeEdit* NewDateTimeEdit(QWidget* parent, const char* name, const QDateTime& value = {});
 QDateEdit* NewDateEdit(QWidget* parent, const char* name, const QDate& value = {});
 QTimeEdit* NewTimeEdit(QWidget* parent, const char* name, const QTime& value = {});

@@ -3,6 +3,7 @@
 // text it refuses, the error is shown by the default handler and nothing is inserted.
 // Covers the paste shortcut, the context menu, the middle button and dropping.
 #include <QLineEdit>
+
 #include <functional>
 
 class TPasteCheckEdit : public QLineEdit {

@@ -14,8 +14,7 @@ TRadioGroup::TRadioGroup(QWidget* parent)
     });
 }
 
-TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent)
-    : TRadioGroup(parent)
+TRadioGroup::TRadioGroup(const QString& title, const QStringList& items, QWidget* parent) : TRadioGroup(parent)
 {
     setTitle(title);
     setItems(items);
@@ -52,10 +51,7 @@ void TRadioGroup::rebuild()
 
 int TRadioGroup::ItemIndex() const { return FGroup->checkedId(); }
 
-QRadioButton* TRadioGroup::button(int index) const
-{
-    return qobject_cast<QRadioButton*>(FGroup->button(index));
-}
+QRadioButton* TRadioGroup::button(int index) const { return qobject_cast<QRadioButton*>(FGroup->button(index)); }
 
 void TRadioGroup::setItemIndex(int index)
 {

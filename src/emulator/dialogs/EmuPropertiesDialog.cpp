@@ -2,20 +2,20 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FitText.h"
 #include "common/platform/SystemUtils.h"
+#include "common/widgets/FitText.h"
 #include "emulator/EmuBackend.h"
-#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
+#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/families/emuPaper.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
 #include <QApplication>
 #include <QComboBox>
-#include <QDir>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,10 +58,8 @@ public:
         case Qt::DisplayRole:
             // A text line's text; a barcode's data.
             return item.text.isEmpty() ? QVariant() : QVariant(item.text);
-        case Qt::SizeHintRole:
-            return QSize(EmuPaper::PaperDots, EmuPaper::ItemHeight(item));
-        default:
-            return {};
+        case Qt::SizeHintRole: return QSize(EmuPaper::PaperDots, EmuPaper::ItemHeight(item));
+        default: return {};
         }
     }
 
@@ -162,8 +160,8 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
     QPalette white = lvPaper->palette();
     white.setColor(QPalette::Base, Qt::white);
     lvPaper->setPalette(white);
-    lvPaper->setMinimumWidth(EmuPaper::PaperDots + 2 * lvPaper->frameWidth()
-        + lvPaper->verticalScrollBar()->sizeHint().width());
+    lvPaper->setMinimumWidth(
+        EmuPaper::PaperDots + 2 * lvPaper->frameWidth() + lvPaper->verticalScrollBar()->sizeHint().width());
     lblNoPaper = new QLabel(QStringLiteral("Нет устройства с такими параметрами связи"), this);
     lblNoPaper->setObjectName(QStringLiteral("lblNoPaper"));
     lblNoPaper->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
@@ -276,10 +274,7 @@ void TEmuPropertiesDialog::showPaper()
     QMetaObject::invokeMethod(lvPaper, &QListView::scrollToBottom, Qt::QueuedConnection);
 }
 
-QImage TEmuPropertiesDialog::paperImage() const
-{
-    return FHasPaper ? EmuPaper::Render(FPaper->items()) : QImage();
-}
+QImage TEmuPropertiesDialog::paperImage() const { return FHasPaper ? EmuPaper::Render(FPaper->items()) : QImage(); }
 
 void TEmuPropertiesDialog::savePaper()
 {
@@ -311,7 +306,9 @@ void TEmuPropertiesDialog::resetDevice()
     if (!ConfirmYesNo(QStringLiteral("ККТ %1 забудет всё, что хранит: таблицы, регистры, смену, товары "
                                      "и архив фискального накопителя. Она вернется к заводскому состоянию "
                                      "с новым фискальным накопителем, который не зарегистрирован.\n\n"
-                                     "Продолжить?").arg(name), true, TMsgIcon::Warning))
+                                     "Продолжить?")
+                          .arg(name),
+            true, TMsgIcon::Warning))
         return;
     const QString failed = EmuWorld().resetDeviceToFactory(device->id());
     if (!failed.isEmpty())
@@ -346,22 +343,19 @@ void TEmuPropertiesDialog::checkConnection()
     const int code = probe.invoke(GetECRStatus);
     QString text = QStringLiteral("(%1) %2").arg(code).arg(probe.getProperty(ResultCodeDescription).toString());
     if (code == 0)
-        text += QStringLiteral("\n%1, заводской номер %2").arg(probe.getProperty(UDescription).toString(),
-            probe.getProperty(SerialNumber).toString());
+        text += QStringLiteral("\n%1, заводской номер %2")
+                    .arg(probe.getProperty(UDescription).toString(), probe.getProperty(SerialNumber).toString());
     lblCheckResult->setText(text);
 }
 
-QString TEmuPropertiesDialog::checkResult() const
-{
-    return lblCheckResult->text();
-}
+QString TEmuPropertiesDialog::checkResult() const { return lblCheckResult->text(); }
 
 namespace {
 
 class TEmuQtUi final : public IEmuUi {
 public:
-    std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings& current,
-        qintptr parentWnd) override
+    std::optional<TEmuConnectionSettings> showProperties(
+        const TEmuConnectionSettings& current, qintptr parentWnd) override
     {
         std::optional<TEmuConnectionSettings> result;
         auto run = [&] {
@@ -406,7 +400,4 @@ private:
 
 } // namespace
 
-std::unique_ptr<IEmuUi> CreateEmuQtUi()
-{
-    return std::make_unique<TEmuQtUi>();
-}
+std::unique_ptr<IEmuUi> CreateEmuQtUi() { return std::make_unique<TEmuQtUi>(); }

@@ -1,8 +1,7 @@
 #include "EmuTablesDialog.h"
 
-#include "common/widgets/FitText.h"
-
 #include "common/errors/Errors.h"
+#include "common/widgets/FitText.h"
 #include "emulator/EmuBackend.h"
 
 #include <QHBoxLayout>
@@ -55,10 +54,7 @@ TEmuTablesDialog::TEmuTablesDialog(const TEmuConnectionSettings& link, int passw
 
 TEmuTablesDialog::~TEmuTablesDialog() = default;
 
-int TEmuTablesDialog::invoke(int member)
-{
-    return FProbe->invoke(TFendrixMember(member));
-}
+int TEmuTablesDialog::invoke(int member) { return FProbe->invoke(TFendrixMember(member)); }
 
 void TEmuTablesDialog::refresh()
 {
@@ -124,18 +120,17 @@ void TEmuTablesDialog::writeCell(int row, int column)
     FProbe->setProperty(FieldNumber, column + 1);
     FProbe->setProperty(ValueOfFieldString, item->text());
     const int code = invoke(int(WriteTable));
-    lblStatus->setText(code == 0 ? QString()
-                                 : QStringLiteral("(%1) %2").arg(code).arg(FProbe->getProperty(ResultCodeDescription).toString()));
+    lblStatus->setText(code == 0
+            ? QString()
+            : QStringLiteral("(%1) %2").arg(code).arg(FProbe->getProperty(ResultCodeDescription).toString()));
     // Show what the field holds now.
     FProbe->setProperty(RowNumber, row + 1);
     FProbe->setProperty(FieldNumber, column + 1);
-    const QString text = invoke(int(ReadTable)) == 0 ? FProbe->getProperty(ValueOfFieldString).toString() : item->text();
+    const QString text
+        = invoke(int(ReadTable)) == 0 ? FProbe->getProperty(ValueOfFieldString).toString() : item->text();
     FLoading = true;
     item->setText(text);
     FLoading = false;
 }
 
-QString TEmuTablesDialog::status() const
-{
-    return lblStatus->text();
-}
+QString TEmuTablesDialog::status() const { return lblStatus->text(); }

@@ -4,6 +4,7 @@
 #include "emulator/EmuConfig.h"
 
 #include <QDialog>
+
 #include <memory>
 
 class QLabel;

@@ -5,7 +5,7 @@
 #include <QList>
 
 struct TEmuArchiveState : TEmuFamilyState {
-    explicit TEmuArchiveState(TEmuDevice&) {}
-    bool reading = false;       // FNBeginReadArchive called
-    QList<int> documents;       // numbers read with FNReadArchiveItem
+    explicit TEmuArchiveState(TEmuDevice&) { }
+    bool reading = false; // FNBeginReadArchive called
+    QList<int> documents; // numbers read with FNReadArchiveItem
 };

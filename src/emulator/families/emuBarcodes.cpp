@@ -1,9 +1,9 @@
 // The barcode family: linear and two-dimensional codes drawn by libzint onto the paper.
 #include "emulator/families/emuBarcodes.h"
 
-#include "common/text/CodePage.h"
-#include "common/numbers/Hex.h"
 #include "common/graphics/RasterLine.h"
+#include "common/numbers/Hex.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -27,10 +27,7 @@ constexpr int PaperDots = EmuGraphics::PaperBytes * 8;
 constexpr int SubstituteWidth = 160;
 constexpr int SubstituteHeight = 48;
 
-TEmuBarcodesState& State(TEmuDevice& device)
-{
-    return device.state<TEmuBarcodesState>();
-}
+TEmuBarcodesState& State(TEmuDevice& device) { return device.state<TEmuBarcodesState>(); }
 
 QByteArray Digits(const QByteArray& data)
 {
@@ -58,17 +55,14 @@ char CheckDigit(const QByteArray& digits)
 }
 
 struct TZintSymbol {
-    TZintSymbol() : symbol(ZBarcode_Create()) {}
+    TZintSymbol() : symbol(ZBarcode_Create()) { }
     ~TZintSymbol() { ZBarcode_Delete(symbol); }
     TZintSymbol(const TZintSymbol&) = delete;
     TZintSymbol& operator=(const TZintSymbol&) = delete;
     zint_symbol* symbol;
 };
 
-bool IsGS1(int symbology)
-{
-    return symbology == BARCODE_DBAR_EXP || symbology == BARCODE_DBAR_EXPSTK;
-}
+bool IsGS1(int symbology) { return symbology == BARCODE_DBAR_EXP || symbology == BARCODE_DBAR_EXPSTK; }
 
 constexpr char GroupSeparator = 0x1D; // FNC1 between GS1 element strings
 
@@ -170,8 +164,8 @@ bool IsMatrix(int symbology)
 }
 
 // One attempt with libzint; false when it refuses the data or the options.
-bool Encode(const TEmuBarcodeSpec& spec, const QByteArray& data, int moduleDots, bool options,
-    TEmuBarcodeRaster& raster)
+bool Encode(
+    const TEmuBarcodeSpec& spec, const QByteArray& data, int moduleDots, bool options, TEmuBarcodeRaster& raster)
 {
     TZintSymbol zint;
     zint_symbol* s = zint.symbol;
@@ -191,8 +185,8 @@ bool Encode(const TEmuBarcodeSpec& spec, const QByteArray& data, int moduleDots,
         if (spec.option3 > 0)
             s->option_3 = spec.option3;
     }
-    const int code = ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.constData()),
-        int(data.size()), 0);
+    const int code
+        = ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
     if (code >= ZINT_ERROR || !s->bitmap || s->bitmap_width <= 0)
         return false;
     raster.width = s->bitmap_width;
@@ -271,16 +265,13 @@ int TextPosition(int printBarcodeText)
 // Symbologies of the barcode page's types 0-12.
 int PageSymbology(int type)
 {
-    static const int symbologies[] = {BARCODE_CODE128, BARCODE_CODE128B, BARCODE_CODE128, BARCODE_QRCODE,
-        BARCODE_CODE128, BARCODE_CODE39, BARCODE_CODE93, BARCODE_ITF14, BARCODE_UPCA, BARCODE_UPCE, BARCODE_PDF417,
-        BARCODE_AZTEC, BARCODE_C25INTER};
+    static const int symbologies[]
+        = {BARCODE_CODE128, BARCODE_CODE128B, BARCODE_CODE128, BARCODE_QRCODE, BARCODE_CODE128, BARCODE_CODE39,
+            BARCODE_CODE93, BARCODE_ITF14, BARCODE_UPCA, BARCODE_UPCE, BARCODE_PDF417, BARCODE_AZTEC, BARCODE_C25INTER};
     return type >= 0 && type < int(std::size(symbologies)) ? symbologies[type] : 0;
 }
 
-QByteArray BarcodeData(const TEmuCall& call)
-{
-    return StringToWin1251(call.inString(BarCode));
-}
+QByteArray BarcodeData(const TEmuCall& call) { return StringToWin1251(call.inString(BarCode)); }
 
 int DoPrintBarCode(TEmuCall& call)
 {
@@ -327,8 +318,8 @@ int DoPrintBarcodeLine(TEmuCall& call)
     if (call.inBool(LineSwapBytes)) {
         raster.rows = SwapLineBytes(raster.rows);
     }
-    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, call.inInt(BarcodeAlignment),
-        type, TextPosition(call.inInt(PrintBarcodeText)));
+    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, call.inInt(BarcodeAlignment), type,
+        TextPosition(call.inInt(PrintBarcodeText)));
 }
 
 int DoPrintBarcodeGraph(TEmuCall& call)
@@ -343,11 +334,11 @@ int DoPrintBarcodeGraph(TEmuCall& call)
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, EmuGraphics::LineBytes * 8);
     // The code goes through the extended graphics buffer from the first line on.
     const QByteArray rows = EmuBarcodes::Align(raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment));
-    if (const int code = EmuGraphics::StoreLines(call.device(), EmuGraphics::TBuffer::Extended, first, rows,
-            EmuGraphics::LineBytes))
+    if (const int code
+        = EmuGraphics::StoreLines(call.device(), EmuGraphics::TBuffer::Extended, first, rows, EmuGraphics::LineBytes))
         return code;
-    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment),
-        type, TextPosition(call.inInt(PrintBarcodeText)));
+    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment), type,
+        TextPosition(call.inInt(PrintBarcodeText)));
 }
 
 int DoPrintBarcodeUsingPrinter(TEmuCall& call)
@@ -375,7 +366,7 @@ int DoPrintBarcodeUsingPrinter(TEmuCall& call)
     // The EAN codes print at the length of their type, whatever the length of the data.
     spec.data = type == 2 ? EmuBarcodes::EanDigits(data, 13) : type == 3 ? EmuBarcodes::EanDigits(data, 8) : data;
     spec.moduleDots = width;
-    spec.heightDots = type == 12 ? qMin(height, 13 * width) : height;  // the truncated DataBar is low
+    spec.heightDots = type == 12 ? qMin(height, 13 * width) : height; // the truncated DataBar is low
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
     // HRI positions: 0 none, 1 above, 2 below, 3 both.
     return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, 0, type, hri);
@@ -406,8 +397,8 @@ int Print2D(TEmuCall& call, const QByteArray& data)
     const int type = call.inInt(BarcodeType);
     const int alignment = call.inInt(BarcodeAlignment);
     int p[6] = {0};
-    const TFendrixMember params[] = {BarcodeParameter1, BarcodeParameter2, BarcodeParameter3, BarcodeParameter4,
-        BarcodeParameter5};
+    const TFendrixMember params[]
+        = {BarcodeParameter1, BarcodeParameter2, BarcodeParameter3, BarcodeParameter4, BarcodeParameter5};
     for (int i = 0; i < 5; ++i) {
         p[i + 1] = call.inInt(params[i]);
         call.inputInt(quint32(p[i + 1]), 1);
@@ -445,8 +436,7 @@ int Print2D(TEmuCall& call, const QByteArray& data)
         spec.moduleDots = p[3];
         spec.option1 = p[5] >= 0 && p[5] <= 3 ? p[5] + 1 : -1;
         break;
-    default:
-        return EmuCode::OutOfRange;
+    default: return EmuCode::OutOfRange;
     }
     spec.moduleDots = qBound(1, spec.moduleDots == 0 ? 2 : spec.moduleDots, 8);
     const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
@@ -493,7 +483,7 @@ QByteArray Lenient(int symbology, const QByteArray& data)
         // Number system 0 or 1 and six digits; the check digit is computed.
         const QByteArray digits = Digits(data);
         return digits.startsWith('0') || digits.startsWith('1') ? DigitsOfLength(digits, 7)
-                                                                 : "0" + DigitsOfLength(digits, 6);
+                                                                : "0" + DigitsOfLength(digits, 6);
     }
     case BARCODE_DBAR_LTD: {
         // A limited DataBar carries 13 digits starting with 0 or 1.
@@ -555,10 +545,7 @@ bool GS1Acceptable(int symbology, const QByteArray& data)
         < ZINT_ERROR;
 }
 
-QByteArray EanDigits(const QByteArray& data, int length)
-{
-    return DigitsOfLength(data, length - 1);
-}
+QByteArray EanDigits(const QByteArray& data, int length) { return DigitsOfLength(data, length - 1); }
 
 TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots)
 {
@@ -626,7 +613,11 @@ int PrinterSymbology(int code)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuBarcodesState& x) { io & x.blocks; }
+template <typename Io>
+void Fields(Io& io, TEmuBarcodesState& x)
+{
+    io& x.blocks;
+}
 
 void RegisterEmuBarcodes(TEmuMethodTable& table)
 {

@@ -8,7 +8,7 @@
 #include <QString>
 
 struct TEmuBarcodesState : TEmuFamilyState {
-    explicit TEmuBarcodesState(TEmuDevice&) : blocks(BlockCount * BlockSize, '\0') {}
+    explicit TEmuBarcodesState(TEmuDevice&) : blocks(BlockCount * BlockSize, '\0') { }
     static constexpr int BlockCount = 256;
     static constexpr int BlockSize = 64;
     QByteArray blocks;
@@ -16,11 +16,11 @@ struct TEmuBarcodesState : TEmuFamilyState {
 
 // What a barcode is to draw.
 struct TEmuBarcodeSpec {
-    int symbology = 0;      // libzint's symbology
-    QByteArray data;        // as sent (code page 1251 for texts)
-    int moduleDots = 2;     // dots per narrow bar or module
-    int heightDots = 100;   // height of a linear code
-    int option1 = -1;       // libzint's symbol options (see its manual); -1 and 0 leave defaults
+    int symbology = 0; // libzint's symbology
+    QByteArray data; // as sent (code page 1251 for texts)
+    int moduleDots = 2; // dots per narrow bar or module
+    int heightDots = 100; // height of a linear code
+    int option1 = -1; // libzint's symbol options (see its manual); -1 and 0 leave defaults
     int option2 = 0;
     int option3 = 0;
 };
@@ -30,8 +30,8 @@ struct TEmuBarcodeRaster {
     QByteArray rows;
     int bytesPerRow = 0;
     int height = 0;
-    int width = 0;          // dots
-    QString text;           // the data actually encoded (after padding, with check digits)
+    int width = 0; // dots
+    QString text; // the data actually encoded (after padding, with check digits)
     bool substitute = false;
 };
 

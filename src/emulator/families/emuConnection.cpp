@@ -47,15 +47,9 @@ int DoSaveParams(TEmuCall& call)
     return EmuCode::Ok;
 }
 
-int DoClearResult(TEmuCall&)
-{
-    return EmuCode::Ok;
-}
+int DoClearResult(TEmuCall&) { return EmuCode::Ok; }
 
-int DoLockPort(TEmuCall& call)
-{
-    return EmuWorld().lockPort(call.inInt(ComNumber), call.object().id());
-}
+int DoLockPort(TEmuCall& call) { return EmuWorld().lockPort(call.inInt(ComNumber), call.object().id()); }
 
 int DoUnlockPort(TEmuCall& call)
 {
@@ -156,8 +150,8 @@ int DoSetExchangeParam(TEmuCall& call)
 int DoPing(TEmuCall& call)
 {
     const QString host = call.inString(URL).trimmed();
-    const bool loopback = TEmuWorld::isLocalName(host) || host.startsWith(QLatin1String("127."))
-        || host == QLatin1String("::1");
+    const bool loopback
+        = TEmuWorld::isLocalName(host) || host.startsWith(QLatin1String("127.")) || host == QLatin1String("::1");
     call.out(PingResult, loopback ? 0 : EmuConnection::PingUnreachable);
     call.out(PingTime, loopback ? 1 : 0);
     return EmuCode::Ok;
@@ -179,7 +173,7 @@ TEmuConnectionState::TEmuConnectionState(TEmuDevice& device)
     const TEmuDeviceConfig& config = device.config();
     const int tcpPort = config.endpoints.isEmpty() ? 7779 : config.endpoints.first().port;
     for (int code : {0, 1, 2, 3, 128})
-        exchange.insert(code, TEmuExchangeParams{config.baudCode, 100, tcpPort});
+        exchange.insert(code, TEmuExchangeParams {config.baudCode, 100, tcpPort});
 }
 
 TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfaceCode)
@@ -190,9 +184,17 @@ TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfa
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuExchangeParams& x) { io & x.baudRate & x.timeout & x.tcpPort; }
+template <typename Io>
+void Fields(Io& io, TEmuExchangeParams& x)
+{
+    io& x.baudRate& x.timeout& x.tcpPort;
+}
 
-template <typename Io> void Fields(Io& io, TEmuConnectionState& x) { io & x.exchange; }
+template <typename Io>
+void Fields(Io& io, TEmuConnectionState& x)
+{
+    io& x.exchange;
+}
 
 void RegisterEmuConnection(TEmuMethodTable& table)
 {
@@ -212,7 +214,7 @@ void RegisterEmuConnection(TEmuMethodTable& table)
     table.addRegister(family, GetExchangeParam, DoGetExchangeParam, 0x15);
     table.addRegister(family, SetExchangeParam, DoSetExchangeParam, 0x14);
     table.addRegister(family, RebootKKT, DoRebootKKT, 0xFEF3);
-    table.add(ShowProperties, TEmuMethod{family, DoShowProperties, TEmuSide::Dialog, 0, false});
+    table.add(ShowProperties, TEmuMethod {family, DoShowProperties, TEmuSide::Dialog, 0, false});
     table.addLive(Connected, [](TEmuBackend& object) { return QVariant(object.connected()); });
     table.addWriteHook(Connected, [](TEmuBackend& object, const QVariant& value) {
         if (value.toBool()) {

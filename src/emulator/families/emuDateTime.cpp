@@ -10,10 +10,7 @@ using enum TFendrixMember;
 
 namespace {
 
-QByteArray DateBytes(const QDate& date)
-{
-    return EmuBytes({date.day(), date.month(), date.year() % 100});
-}
+QByteArray DateBytes(const QDate& date) { return EmuBytes({date.day(), date.month(), date.year() % 100}); }
 
 int DoSetDate(TEmuCall& call)
 {
@@ -67,7 +64,11 @@ void Set(TEmuDevice& device, const QDateTime& time)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuDateTimeState& x) { io & x.offsetMs & x.pendingDate; }
+template <typename Io>
+void Fields(Io& io, TEmuDateTimeState& x)
+{
+    io& x.offsetMs& x.pendingDate;
+}
 
 void RegisterEmuDateTime(TEmuMethodTable& table)
 {

@@ -3,12 +3,13 @@
 #include "emulator/EmuDevice.h"
 
 #include <QDateTime>
+
 #include <optional>
 
 struct TEmuDateTimeState : TEmuFamilyState {
-    explicit TEmuDateTimeState(TEmuDevice&) {}
+    explicit TEmuDateTimeState(TEmuDevice&) { }
     qint64 offsetMs = 0;
-    std::optional<QDate> pendingDate;   // SetDate waiting for ConfirmDate
+    std::optional<QDate> pendingDate; // SetDate waiting for ConfirmDate
 };
 
 namespace EmuDateTime {

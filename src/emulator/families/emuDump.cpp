@@ -28,15 +28,9 @@ QString CodeDescription(int code)
     }
 }
 
-int Size(TEmuDevice& device, int code)
-{
-    return device.state<TEmuDumpState>().sizes.value(code, EmuDump::DefaultSize);
-}
+int Size(TEmuDevice& device, int code) { return device.state<TEmuDumpState>().sizes.value(code, EmuDump::DefaultSize); }
 
-int BlockCount(int size)
-{
-    return (size + EmuDump::BlockSize - 1) / EmuDump::BlockSize;
-}
+int BlockCount(int size) { return (size + EmuDump::BlockSize - 1) / EmuDump::BlockSize; }
 
 int DoDampRequest(TEmuCall& call)
 {
@@ -46,7 +40,7 @@ int DoDampRequest(TEmuCall& call)
         return EmuCode::OutOfRange;
     TEmuDevice& device = call.device();
     const int blocks = BlockCount(Size(device, code));
-    device.state<TEmuDumpState>().stream = TEmuDumpState::TStream{code, 0};
+    device.state<TEmuDumpState>().stream = TEmuDumpState::TStream {code, 0};
     call.out(DataBlockNumber, blocks);
     call.out(DeviceCodeDescription, CodeDescription(code));
     call.answer(EmuBytes({blocks & 0xFF, (blocks >> 8) & 0xFF}));
@@ -84,10 +78,7 @@ int DoInterruptDataStream(TEmuCall& call)
 
 namespace EmuDump {
 
-bool ValidCode(int code)
-{
-    return (code >= 0 && code <= 10) || code == 134;
-}
+bool ValidCode(int code) { return (code >= 0 && code <= 10) || code == 134; }
 
 QByteArray Image(TEmuDevice& device, int code)
 {

@@ -6,14 +6,15 @@
 
 #include <QByteArray>
 #include <QMap>
+
 #include <optional>
 
 struct TEmuDumpState : TEmuFamilyState {
-    explicit TEmuDumpState(TEmuDevice&) {}
-    QMap<int, int> sizes;           // image size per device code (tests); else the default
+    explicit TEmuDumpState(TEmuDevice&) { }
+    QMap<int, int> sizes; // image size per device code (tests); else the default
     struct TStream {
         int code = 0;
-        int nextBlock = 0;          // 0-based
+        int nextBlock = 0; // 0-based
     };
     std::optional<TStream> stream;
 };

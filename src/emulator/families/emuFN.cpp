@@ -1,5 +1,6 @@
 #include "emuFN.h"
 
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -8,11 +9,11 @@
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuModelParams.h"
 #include "emulator/families/emuReceipts.h"
-#include "emulator/families/emuTags.h"
 #include "emulator/families/emuTables.h"
-#include "common/numbers/Hex.h"
+#include "emulator/families/emuTags.h"
 
 #include <QStringEncoder>
+
 #include <zlib.h>
 
 using enum TFendrixMember;
@@ -83,7 +84,7 @@ QString AmountText(Currency amount)
 // An item as a composite field: its own fields, then the tags sent to it.
 TEmuFNField ItemField(const TEmuFNItem& item)
 {
-    QList<TEmuFNField> children{
+    QList<TEmuFNField> children {
         {1030, QStringLiteral("НАИМЕНОВАНИЕ"), Cp866(item.name), item.name, {}},
         {1079, QStringLiteral("ЦЕНА"), Vln(item.price), AmountText(item.price), {}},
         {1023, QStringLiteral("КОЛ-ВО"), EmuTags::FvlnBytes(item.quantity), QString::number(item.quantity, 'f', 3), {}},
@@ -251,8 +252,8 @@ int DoBeginRegistrationReport(TEmuCall& call)
         return EmuCode::FNWrongState;
     const bool fresh = s.phase == TEmuFNPhase::Fresh;
     const bool allowed = type == 0 ? fresh && !s.replaced
-        : type == 1               ? InFiscalMode(s) || (fresh && s.replaced)
-                                  : InFiscalMode(s);
+        : type == 1                ? InFiscalMode(s) || (fresh && s.replaced)
+                                   : InFiscalMode(s);
     if (!allowed || s.registrationsLeft <= 0)
         return EmuCode::FNWrongState;
     s.openDocument = type == 0 ? EmuFN::DocRegistration
@@ -382,7 +383,8 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
         // memory that cannot be read makes none).
         switch (store->hasDocument(device.storeKey(), 1)) {
         case TEmuStore::TRead::Found:
-            store->documentDamaged(device.storeKey(), 1, QStringLiteral("documents without the fiscal storage's record"));
+            store->documentDamaged(
+                device.storeKey(), 1, QStringLiteral("documents without the fiscal storage's record"));
             return;
         case TEmuStore::TRead::Failed: return;
         case TEmuStore::TRead::Missing: break;
@@ -432,7 +434,8 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
             receipt.receiptNumber = i;
             receipt.operationType = i % 3 == 0 ? 2 : 1;
             const quint32 roubles = 100 + (seed * 37 + quint32(session) * 11 + quint32(i) * 7) % 900;
-            receipt.sum = Currency::fromRaw(qint64(roubles) * Currency::Scale + qint64((seed + quint32(i)) % 100) * 100);
+            receipt.sum
+                = Currency::fromRaw(qint64(roubles) * Currency::Scale + qint64((seed + quint32(i)) % 100) * 100);
             receipt.dateTime = opened.addSecs(i * 15 * 60);
             add(receipt);
         }
@@ -450,15 +453,9 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
     }
 }
 
-TEmuFNFound TEmuFNFound::missing()
-{
-    return TEmuFNFound(EmuCode::FNNoData, {});
-}
+TEmuFNFound TEmuFNFound::missing() { return TEmuFNFound(EmuCode::FNNoData, {}); }
 
-TEmuFNFound TEmuFNFound::failed(QString why)
-{
-    return TEmuFNFound(EmuCode::FNFailure, std::move(why));
-}
+TEmuFNFound TEmuFNFound::failed(QString why) { return TEmuFNFound(EmuCode::FNFailure, std::move(why)); }
 
 int TEmuFNFound::refuse(TEmuCall& call) const
 {
@@ -551,9 +548,7 @@ QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
     }
     switch (doc.type) {
     case FindOpenSession:
-    case FindCloseSession:
-        number(1038, "СМЕНА", quint32(doc.sessionNumber));
-        break;
+    case FindCloseSession: number(1038, "СМЕНА", quint32(doc.sessionNumber)); break;
     case FindCloseFiscalMode:
         text(1018, "ИНН ПОЛЬЗ.", r.inn);
         text(1037, "РН ККТ", r.rnm);
@@ -621,12 +616,30 @@ auto KeepingState(TEmuDevice& device, Fn fn)
 }
 } // namespace
 
-TEmuFNPhase Phase(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.phase; }); }
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase) { WithState(device, [&](TEmuFNState& s) { s.phase = phase; }); }
-QString Serial(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.serial; }); }
-void SetSessionOpen(TEmuDevice& device, bool open) { WithState(device, [&](TEmuFNState& s) { s.sessionOpen = open; }); }
-int OpenDocument(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openDocument; }); }
-QList<TEmuFNTag> OpenTags(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.openTags; }); }
+TEmuFNPhase Phase(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.phase; });
+}
+void SetPhase(TEmuDevice& device, TEmuFNPhase phase)
+{
+    WithState(device, [&](TEmuFNState& s) { s.phase = phase; });
+}
+QString Serial(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.serial; });
+}
+void SetSessionOpen(TEmuDevice& device, bool open)
+{
+    WithState(device, [&](TEmuFNState& s) { s.sessionOpen = open; });
+}
+int OpenDocument(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.openDocument; });
+}
+QList<TEmuFNTag> OpenTags(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.openTags; });
+}
 QList<TEmuFNDocument> Archive(TEmuDevice& device)
 {
     QList<TEmuFNDocument> docs;
@@ -830,8 +843,14 @@ bool ConfirmFirst(TEmuDevice& device, int count)
     return WithState(device, [&](TEmuFNState& s) { return Confirm(s, s.lastDocument, count); });
 }
 
-bool SessionOpen(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.sessionOpen; }); }
-int SessionNumber(TEmuDevice& device) { return WithState(device, [](TEmuFNState& s) { return s.sessionNumber; }); }
+bool SessionOpen(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.sessionOpen; });
+}
+int SessionNumber(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuFNState& s) { return s.sessionNumber; });
+}
 
 bool SessionOver24h(TEmuDevice& device)
 {
@@ -867,7 +886,10 @@ int OpenSession(TEmuDevice& device)
     return EmuCode::Ok;
 }
 
-void SetExpiry(TEmuDevice& device, const QDate& date) { WithState(device, [&](TEmuFNState& s) { s.expiry = date; }); }
+void SetExpiry(TEmuDevice& device, const QDate& date)
+{
+    WithState(device, [&](TEmuFNState& s) { s.expiry = date; });
+}
 
 void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill)
 {
@@ -878,34 +900,40 @@ void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int m
     });
 }
 
-void SetWarningFlags(TEmuDevice& device, int flags) { WithState(device, [&](TEmuFNState& s) { s.warningFlags = flags; }); }
+void SetWarningFlags(TEmuDevice& device, int flags)
+{
+    WithState(device, [&](TEmuFNState& s) { s.warningFlags = flags; });
+}
 
 } // namespace EmuFN
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuFNRegistration& x)
+template <typename Io>
+void Fields(Io& io, TEmuFNRegistration& x)
 {
-    io & x.reportType & x.inn & x.rnm & x.innOFD & x.taxType & x.workMode & x.workModeEx & x.reasonCode & x.reasonCodeEx;
+    io& x.reportType& x.inn& x.rnm& x.innOFD& x.taxType& x.workMode& x.workModeEx& x.reasonCode& x.reasonCodeEx;
 }
 
 // A document of the archive, one row each (EmuEncodeDocument); the operator's ticket, the only
 // part of a document that changes after it is made, is kept beside the row's data.
-template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
+template <typename Io>
+void Fields(Io& io, TEmuFNDocument& x)
 {
-    io & x.number & x.type & x.dateTime & x.fiscalSign & x.tags & x.tlv & x.isRegistration & x.registration
-        & x.sessionNumber & x.receiptNumber & x.operationType & x.sum & x.cash & x.electronic & x.taxSystem & x.items
-        & x.unconfirmedCount & x.firstUnconfirmed;
+    io& x.number& x.type& x.dateTime& x.fiscalSign& x.tags& x.tlv& x.isRegistration& x.registration& x.sessionNumber& x
+        .receiptNumber& x.operationType& x.sum& x.cash& x.electronic& x.taxSystem& x.items& x.unconfirmedCount& x
+        .firstUnconfirmed;
 }
 
 // The fiscal storage: its phase, session and open document, and of its archive the last
 // document's number, the registrations' numbers and the count waiting for a ticket (the
 // documents themselves are rows of their own).
-template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+template <typename Io>
+void FNFields(Io& io, TEmuFNState& x)
 {
-    io & x.phase & x.serial & x.replaced & x.registrationsLeft & x.expiry & x.sessionOpen & x.sessionNumber
-        & x.receiptNumber & x.sessionOpened & x.resource5Year & x.resource30Day & x.markingFill & x.warningFlags
-        & x.openDocument & x.openReportType & x.openTags & x.lastDocument & x.registrations & x.unconfirmed;
+    io& x.phase& x.serial& x.replaced& x.registrationsLeft& x.expiry& x.sessionOpen& x.sessionNumber& x.receiptNumber& x
+        .sessionOpened& x.resource5Year& x.resource30Day& x.markingFill& x.warningFlags& x.openDocument& x
+        .openReportType& x.openTags& x.lastDocument& x.registrations& x.unconfirmed;
 }
 
 // The values the fiscal storage's code relies on.

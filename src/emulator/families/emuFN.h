@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QVariant>
+
 #include <functional>
 #include <optional>
 
@@ -36,48 +37,48 @@ struct TEmuFNItem {
     Currency price;
     double quantity = 0;
     Currency sum;
-    int tax = 0;                    // the VAT rate code (1199)
-    int paymentTypeSign = 0;        // 1214
-    int paymentItemSign = 0;        // 1212
-    QList<TEmuFNTag> tags;          // the tags sent to the item
+    int tax = 0; // the VAT rate code (1199)
+    int paymentTypeSign = 0; // 1214
+    int paymentItemSign = 0; // 1212
+    QList<TEmuFNTag> tags; // the tags sent to the item
 };
 
 // The registration data of a registration or re-registration report.
 struct TEmuFNRegistration {
-    int reportType = 0;             // the ReportTypeInt the report was opened with
+    int reportType = 0; // the ReportTypeInt the report was opened with
     QString inn;
     QString rnm;
-    QString innOFD;                 // empty when none was written
+    QString innOFD; // empty when none was written
     int taxType = 0;
     int workMode = 0;
     int workModeEx = 0;
-    int reasonCode = 0;             // re-registrations only
-    quint32 reasonCodeEx = 0;       // re-registrations only
+    int reasonCode = 0; // re-registrations only
+    quint32 reasonCodeEx = 0; // re-registrations only
 };
 
 // One fiscal document of the archive. Everything but the ticket is fixed when it is made.
 struct TEmuFNDocument {
-    int number = 0;                 // from 1
-    int type = 0;                   // find code (EmuFN::Find...)
+    int number = 0; // from 1
+    int type = 0; // find code (EmuFN::Find...)
     QDateTime dateTime;
     quint32 fiscalSign = 0;
-    QList<TEmuFNTag> tags;          // the tags sent while it was open
-    QByteArray tlv;                 // its TLV bytes (the fiscal sign is derived from them)
+    QList<TEmuFNTag> tags; // the tags sent while it was open
+    QByteArray tlv; // its TLV bytes (the fiscal sign is derived from them)
     bool isRegistration = false;
     // Registration data: of a registration report, and the INN and registration number of the
     // fiscal-mode closing report.
     TEmuFNRegistration registration;
-    int sessionNumber = 0;          // session reports and receipts
-    int receiptNumber = 0;          // receipts: the number within the session
-    int operationType = 0;          // receipts: 1 sale, 2 sale return, 3 buy, 4 buy return
-    Currency sum;                   // receipts: the total
-    Currency cash;                  // receipts: paid in cash (net of the change)
-    Currency electronic;            // receipts: paid otherwise
-    int taxSystem = 0;              // receipts: the tax system bit (0: not recorded)
-    QList<TEmuFNItem> items;        // receipts: the items
-    int unconfirmedCount = 0;       // settlement-state report: documents without a ticket
-    QDateTime firstUnconfirmed;     // settlement-state report: the first of them (invalid: none)
-    bool ticket = false;            // the operator's ticket was received
+    int sessionNumber = 0; // session reports and receipts
+    int receiptNumber = 0; // receipts: the number within the session
+    int operationType = 0; // receipts: 1 sale, 2 sale return, 3 buy, 4 buy return
+    Currency sum; // receipts: the total
+    Currency cash; // receipts: paid in cash (net of the change)
+    Currency electronic; // receipts: paid otherwise
+    int taxSystem = 0; // receipts: the tax system bit (0: not recorded)
+    QList<TEmuFNItem> items; // receipts: the items
+    int unconfirmedCount = 0; // settlement-state report: documents without a ticket
+    QDateTime firstUnconfirmed; // settlement-state report: the first of them (invalid: none)
+    bool ticket = false; // the operator's ticket was received
 };
 
 class TEmuCall;
@@ -87,7 +88,7 @@ class TEmuCall;
 // (with its description).
 class TEmuFNFound {
 public:
-    TEmuFNFound(TEmuFNDocument document) : FDocument(std::move(document)) {}
+    TEmuFNFound(TEmuFNDocument document) : FDocument(std::move(document)) { }
     static TEmuFNFound missing();
     static TEmuFNFound failed(QString why);
 
@@ -100,7 +101,7 @@ public:
     int refuse(TEmuCall& call) const;
 
 private:
-    TEmuFNFound(int code, QString description) : FCode(code), FDescription(std::move(description)) {}
+    TEmuFNFound(int code, QString description) : FCode(code), FDescription(std::move(description)) { }
     std::optional<TEmuFNDocument> FDocument;
     int FCode = 0;
     QString FDescription;
@@ -110,9 +111,9 @@ private:
 struct TEmuFNField {
     int tag = 0;
     QString name;
-    QByteArray value;               // TLV value bytes
-    QString text;                   // the value as the document's text shows it
-    QList<TEmuFNField> children;    // the fields of a composite (an item), shown below it
+    QByteArray value; // TLV value bytes
+    QString text; // the value as the document's text shows it
+    QList<TEmuFNField> children; // the fields of a composite (an item), shown below it
 };
 
 struct TEmuFNState : TEmuFamilyState {
@@ -120,12 +121,12 @@ struct TEmuFNState : TEmuFamilyState {
 
     TEmuFNPhase phase = TEmuFNPhase::Fresh;
     QString serial;
-    bool replaced = false;          // a new FN, put in after the register was registered
+    bool replaced = false; // a new FN, put in after the register was registered
     int registrationsLeft = 30;
     QDate expiry;
     bool sessionOpen = false;
-    int sessionNumber = 0;          // the session open, or the last one
-    int receiptNumber = 0;          // receipts in that session
+    int sessionNumber = 0; // the session open, or the last one
+    int receiptNumber = 0; // receipts in that session
     QDateTime sessionOpened;
     // Free resources: documents of 5-year storage, KB of 30-day storage, fill of the marking
     // notification area in per cent (-1: not reported).
@@ -269,8 +270,13 @@ QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
 bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document);
 
 // Saved fields of the parts the receipts keep too (EmuRecordFields.h).
-template <typename Io> void Fields(Io& io, TEmuFNTag& x) { io & x.number & x.type & x.value; }
-template <typename Io> void Fields(Io& io, TEmuFNItem& x)
+template <typename Io>
+void Fields(Io& io, TEmuFNTag& x)
 {
-    io & x.name & x.price & x.quantity & x.sum & x.tax & x.paymentTypeSign & x.paymentItemSign & x.tags;
+    io& x.number& x.type& x.value;
+}
+template <typename Io>
+void Fields(Io& io, TEmuFNItem& x)
+{
+    io& x.name& x.price& x.quantity& x.sum& x.tax& x.paymentTypeSign& x.paymentItemSign& x.tags;
 }

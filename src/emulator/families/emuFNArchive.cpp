@@ -1,13 +1,11 @@
 // The fiscal storage's archive: finding a document by number with the fields of its type, the
 // document as text (shown or printed), one tag of a registration document, and a receipt's QR
 // code text.
-#include "emulator/families/emuFN.h"
-
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
-
-#include "common/numbers/Hex.h"
 
 using enum TFendrixMember;
 
@@ -40,7 +38,7 @@ QStringList DocumentLines(const TEmuFNDocument& doc, bool tagNumbers)
     auto line = [tagNumbers](int tag, const QString& name, const QString& text) {
         return (tagNumbers ? QStringLiteral("[%1] ").arg(tag) : QString()) + name + QStringLiteral(": ") + text;
     };
-    QStringList lines{TypeTitle(doc.type)};
+    QStringList lines {TypeTitle(doc.type)};
     for (const TEmuFNField& field : EmuFN::DocumentFields(doc)) {
         lines << line(field.tag, field.name, field.text);
         for (const TEmuFNField& child : field.children)
@@ -173,10 +171,7 @@ int DoReadFiscalBarcode(TEmuCall& call)
 
 } // namespace
 
-QStringList EmuFN::DocumentText(const TEmuFNDocument& document)
-{
-    return DocumentLines(document, false);
-}
+QStringList EmuFN::DocumentText(const TEmuFNDocument& document) { return DocumentLines(document, false); }
 
 void RegisterEmuFNArchive(TEmuMethodTable& table)
 {

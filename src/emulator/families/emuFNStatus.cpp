@@ -1,14 +1,12 @@
 // The fiscal storage's status and service: status, serial, expiry, versions, resources, OSU
 // support, the size of the open document, dropping it, the current session; opening and
 // closing sessions, closing the fiscal mode and the settlement-state report.
-#include "emulator/families/emuFN.h"
-
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
-
-#include "common/numbers/Hex.h"
 
 #include <optional>
 
@@ -214,7 +212,8 @@ int DoPrintReportWithCleaning(TEmuCall& call)
     const QStringList totals = EmuReceipts::SessionLines(device);
     EmuReceipts::ClearSession(device);
     if (!hasFN) {
-        QStringList lines{QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(s.sessionNumber)};
+        QStringList lines {
+            QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(s.sessionNumber)};
         EmuPaper::PrintDocument(device, EmuPaper::Stations(call), lines + totals);
         return EmuCode::Ok;
     }

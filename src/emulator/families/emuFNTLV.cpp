@@ -1,12 +1,10 @@
 // The fiscal storage's documents as TLV: the type and length of a document, reading a whole
 // document one top-level TLV per call (then "no more data", 8), and TLV bytes attached to the
 // open document or to its last item.
-#include "emulator/families/emuFN.h"
-
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
-
-#include "common/numbers/Hex.h"
+#include "emulator/families/emuFN.h"
 
 using enum TFendrixMember;
 
@@ -15,7 +13,7 @@ namespace {
 // The TLV read cursor of the fiscal storage: the document being read and the offset of its
 // next top-level TLV (-1: no read open).
 struct TEmuFNTLVState : TEmuFamilyState {
-    explicit TEmuFNTLVState(TEmuDevice&) {}
+    explicit TEmuFNTLVState(TEmuDevice&) { }
     int document = 0;
     qsizetype offset = -1;
 };

@@ -14,10 +14,7 @@ using enum TFendrixMember;
 
 namespace {
 
-TEmuFirmwareState& State(TEmuDevice& device)
-{
-    return device.state<TEmuFirmwareState>();
-}
+TEmuFirmwareState& State(TEmuDevice& device) { return device.state<TEmuFirmwareState>(); }
 
 int DoUpdateFirmware(TEmuCall& call)
 {
@@ -62,7 +59,7 @@ int DoLoadBlockOnSDCard(TEmuCall& call)
     if ((type != 0 && type != 1) || data.size() > EmuFirmware::SDBlockSize)
         return EmuCode::BadValue;
     if (number == 0 && !data.isEmpty())
-        state.files.append(TEmuSDFile{type, 0, {}, false});
+        state.files.append(TEmuSDFile {type, 0, {}, false});
     if (state.files.isEmpty() || state.files.last().complete || state.files.last().type != type)
         return EmuCode::WrongState;
     TEmuSDFile& file = state.files.last();
@@ -141,12 +138,17 @@ TEmuSDFile SDFile(TEmuDevice& device, int type)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuSDFile& x) { io & x.type & x.blocks & x.data & x.complete; }
-
-template <typename Io> void Fields(Io& io, TEmuFirmwareState& x)
+template <typename Io>
+void Fields(Io& io, TEmuSDFile& x)
 {
-    io & x.durationMs & x.finalStatus & x.newVersion & x.status & x.started & x.method & x.fileName & x.cardPresent
-        & x.files & x.formats;
+    io& x.type& x.blocks& x.data& x.complete;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuFirmwareState& x)
+{
+    io& x.durationMs& x.finalStatus& x.newVersion& x.status& x.started& x.method& x.fileName& x.cardPresent& x.files& x
+        .formats;
 }
 
 void RegisterEmuFirmware(TEmuMethodTable& table)

@@ -21,14 +21,14 @@ constexpr int SDBlockSize = 128;
 } // namespace EmuFirmware
 
 struct TEmuSDFile {
-    int type = 0;           // 0 loader, 1 firmware
-    int blocks = 0;         // blocks taken (the final empty block not counted)
+    int type = 0; // 0 loader, 1 firmware
+    int blocks = 0; // blocks taken (the final empty block not counted)
     QByteArray data;
-    bool complete = false;  // ended by an empty block
+    bool complete = false; // ended by an empty block
 };
 
 struct TEmuFirmwareState : TEmuFamilyState {
-    explicit TEmuFirmwareState(TEmuDevice&) {}
+    explicit TEmuFirmwareState(TEmuDevice&) { }
     // The outcome of a run (tests change it): its length, final status and message, and the
     // firmware version installed on success.
     int durationMs = 3000;
@@ -41,7 +41,7 @@ struct TEmuFirmwareState : TEmuFamilyState {
     QString fileName;
     // The SD card.
     bool cardPresent = true;
-    QList<TEmuSDFile> files;    // the last one may still be taking blocks
+    QList<TEmuSDFile> files; // the last one may still be taking blocks
     int formats = 0;
 };
 

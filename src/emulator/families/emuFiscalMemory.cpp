@@ -9,8 +9,7 @@
 using enum TFendrixMember;
 
 // A legacy register comes fiscalised once, with its fiscal memory and EKLZ in order.
-TEmuFiscalMemoryState::TEmuFiscalMemoryState(TEmuDevice& device)
-    : present(device.config().preset == TEmuPreset::Legacy)
+TEmuFiscalMemoryState::TEmuFiscalMemoryState(TEmuDevice& device) : present(device.config().preset == TEmuPreset::Legacy)
 {
     if (present) {
         registrations = 1;
@@ -76,8 +75,8 @@ int Flags(TEmuDevice& device)
     const auto& s = device.state<TEmuFiscalMemoryState>();
     if (!s.present)
         return 0;
-    const bool bits[] = {true, s.fm2Present, s.registrations > 0, s.overflow, s.batteryLow,
-        s.lastRecordCorrupted, EmuFN::SessionOpen(device), EmuFN::SessionOver24h(device)};
+    const bool bits[] = {true, s.fm2Present, s.registrations > 0, s.overflow, s.batteryLow, s.lastRecordCorrupted,
+        EmuFN::SessionOpen(device), EmuFN::SessionOver24h(device)};
     int flags = 0;
     for (int bit = 0; bit < 8; ++bit)
         flags |= bits[bit] ? 1 << bit : 0;
@@ -97,11 +96,12 @@ int FlagsEx(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuFiscalMemoryState& x)
+template <typename Io>
+void Fields(Io& io, TEmuFiscalMemoryState& x)
 {
-    io & x.present & x.registrations & x.maxRegistrations & x.capacity & x.inn & x.fm2Present & x.batteryLow
-        & x.overflow & x.lastRecordCorrupted & x.corruptedRecords & x.corruptedFiscalization & x.aspdMode
-        & x.taxPasswordBlocked & x.resultCode & x.eklzResultCode;
+    io& x.present& x.registrations& x.maxRegistrations& x.capacity& x.inn& x.fm2Present& x.batteryLow& x.overflow& x
+        .lastRecordCorrupted& x.corruptedRecords& x.corruptedFiscalization& x.aspdMode& x.taxPasswordBlocked& x
+        .resultCode& x.eklzResultCode;
 }
 
 // Counts a register can reach (and arithmetic on them cannot overflow).

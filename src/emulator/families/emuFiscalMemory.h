@@ -8,20 +8,20 @@
 
 struct TEmuFiscalMemoryState : TEmuFamilyState {
     explicit TEmuFiscalMemoryState(TEmuDevice& device);
-    bool present = false;           // the device has a fiscal memory
-    int registrations = 0;          // fiscalisations made
+    bool present = false; // the device has a fiscal memory
+    int registrations = 0; // fiscalisations made
     int maxRegistrations = 16;
-    int capacity = 2100;            // records (fiscalisations and session totals)
-    QString inn;                    // of the last fiscalisation
+    int capacity = 2100; // records (fiscalisations and session totals)
+    QString inn; // of the last fiscalisation
     bool fm2Present = false;
     bool batteryLow = false;
     bool overflow = false;
     bool lastRecordCorrupted = false;
-    bool corruptedRecords = false;  // three or more records corrupted
+    bool corruptedRecords = false; // three or more records corrupted
     bool corruptedFiscalization = false;
     bool aspdMode = false;
     bool taxPasswordBlocked = false;
-    int resultCode = 0;             // of the fiscal memory, in the short status
+    int resultCode = 0; // of the fiscal memory, in the short status
     int eklzResultCode = 0;
 };
 

@@ -18,8 +18,8 @@ constexpr int MaxWareCode = 99999999;
 constexpr int MaxDepartment = 16;
 constexpr int TaxGroups = 4;
 constexpr TFendrixMember TaxMembers[] = {Tax1, Tax2, Tax3, Tax4};
-constexpr TFendrixMember RegisterMembers[] = {RegSaleRec, RegBuyRec, RegSaleReturnRec, RegBuyReturnRec,
-    RegSaleSession, RegBuySession, RegSaleReturnSession, RegBuyReturnSession};
+constexpr TFendrixMember RegisterMembers[] = {RegSaleRec, RegBuyRec, RegSaleReturnRec, RegBuyReturnRec, RegSaleSession,
+    RegBuySession, RegSaleReturnSession, RegBuyReturnSession};
 
 TEmuGoodsState& Goods(TEmuCall& call) { return call.device().state<TEmuGoodsState>(); }
 
@@ -58,7 +58,8 @@ int DoUpdateWare(TEmuCall& call)
     ware.department = call.inInt(Department);
     for (int i = 0; i < TaxGroups; ++i)
         ware.taxes[size_t(i)] = call.inInt(TaxMembers[i]);
-    const bool taxesValid = std::all_of(ware.taxes.begin(), ware.taxes.end(), [](int tax) { return tax >= 0 && tax <= TaxGroups; });
+    const bool taxesValid
+        = std::all_of(ware.taxes.begin(), ware.taxes.end(), [](int tax) { return tax >= 0 && tax <= TaxGroups; });
     if (code < 0 || code > MaxWareCode || ware.price < Currency() || ware.department < 0
         || ware.department > MaxDepartment || !taxesValid)
         return EmuCode::OutOfRange;
@@ -154,9 +155,17 @@ void SetWare(TEmuDevice& device, int wareCode, const TEmuWare& ware)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuWare& x) { io & x.name & x.price & x.department & x.taxes & x.registers; }
+template <typename Io>
+void Fields(Io& io, TEmuWare& x)
+{
+    io& x.name& x.price& x.department& x.taxes& x.registers;
+}
 
-template <typename Io> void Fields(Io& io, TEmuGoodsState& x) { io & x.wares; }
+template <typename Io>
+void Fields(Io& io, TEmuGoodsState& x)
+{
+    io& x.wares;
+}
 
 void RegisterEmuGoods(TEmuMethodTable& table)
 {

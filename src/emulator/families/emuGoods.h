@@ -8,6 +8,7 @@
 
 #include <QMap>
 #include <QString>
+
 #include <array>
 #include <optional>
 
@@ -15,13 +16,13 @@ struct TEmuWare {
     QString name;
     Currency price;
     int department = 0;
-    std::array<int, 4> taxes{};
+    std::array<int, 4> taxes {};
     // Sale, buy, sale return, buy return in the open receipt, then the same for the session.
-    std::array<Currency, 8> registers{};
+    std::array<Currency, 8> registers {};
 };
 
 struct TEmuGoodsState : TEmuFamilyState {
-    explicit TEmuGoodsState(TEmuDevice&) {}
+    explicit TEmuGoodsState(TEmuDevice&) { }
     QMap<int, TEmuWare> wares;
 };
 

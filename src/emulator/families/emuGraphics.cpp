@@ -1,8 +1,8 @@
 // The graphics family: buffer loads, buffer printing, line printing and image loading.
 #include "emulator/families/emuGraphics.h"
 
-#include "common/numbers/Hex.h"
 #include "common/graphics/RasterLine.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -20,10 +20,7 @@ namespace {
 constexpr int FirstDrawLineParam = 27;
 constexpr int MaxCmdLengthParam = 53;
 
-TEmuGraphicsState& State(TEmuDevice& device)
-{
-    return device.state<TEmuGraphicsState>();
-}
+TEmuGraphicsState& State(TEmuDevice& device) { return device.state<TEmuGraphicsState>(); }
 
 QVector<QByteArray>& Lines(TEmuDevice& device, TBuffer buffer)
 {
@@ -66,10 +63,7 @@ int Store(TEmuDevice& device, TBuffer buffer, int first, const QByteArray& data,
     return EmuCode::Ok;
 }
 
-int MaxBlock(TEmuDevice& device)
-{
-    return EmuModelParams::IntValue(device, MaxCmdLengthParam) - 10;
-}
+int MaxBlock(TEmuDevice& device) { return EmuModelParams::IntValue(device, MaxCmdLengthParam) - 10; }
 
 // Lines first..last of a buffer as one raster on the chosen stations.
 int PrintBuffer(TEmuCall& call, TBuffer buffer, const QList<TEmuStation>& stations, int horizontal, int vertical)
@@ -147,15 +141,9 @@ int LoadExtended(TEmuCall& call, bool limited)
     return Store(device, TBuffer::Extended, line, data, EmuGraphics::LineBytes);
 }
 
-int DoLoadLineDataEx(TEmuCall& call)
-{
-    return LoadExtended(call, true);
-}
+int DoLoadLineDataEx(TEmuCall& call) { return LoadExtended(call, true); }
 
-int DoWideLoadLineData(TEmuCall& call)
-{
-    return LoadExtended(call, false);
-}
+int DoWideLoadLineData(TEmuCall& call) { return LoadExtended(call, false); }
 
 int DoLoadGraphics512(TEmuCall& call)
 {
@@ -180,26 +168,20 @@ int DoLoadGraphics512(TEmuCall& call)
     return Store(device, type == 1 ? TBuffer::Graphics512 : TBuffer::Extended, first, lines, length);
 }
 
-int DoDraw(TEmuCall& call)
-{
-    return PrintBuffer(call, TBuffer::Basic, {TEmuStation::Receipt}, 1, 1);
-}
+int DoDraw(TEmuCall& call) { return PrintBuffer(call, TBuffer::Basic, {TEmuStation::Receipt}, 1, 1); }
 
-int DoDrawEx(TEmuCall& call)
-{
-    return PrintBuffer(call, TBuffer::Extended, EmuPaper::Stations(call), 1, 1);
-}
+int DoDrawEx(TEmuCall& call) { return PrintBuffer(call, TBuffer::Extended, EmuPaper::Stations(call), 1, 1); }
 
 int DoDrawScale(TEmuCall& call)
 {
-    return PrintBuffer(call, TBuffer::Extended, EmuPaper::Stations(call), call.inInt(HorizScale),
-        call.inInt(VertScale));
+    return PrintBuffer(
+        call, TBuffer::Extended, EmuPaper::Stations(call), call.inInt(HorizScale), call.inInt(VertScale));
 }
 
 int DoPrintGraphics512(TEmuCall& call)
 {
-    return PrintBuffer(call, TBuffer::Graphics512, EmuPaper::Stations(call), call.inInt(HorizScale),
-        call.inInt(VertScale));
+    return PrintBuffer(
+        call, TBuffer::Graphics512, EmuPaper::Stations(call), call.inInt(HorizScale), call.inInt(VertScale));
 }
 
 int DoPrintLine(TEmuCall& call)
@@ -280,8 +262,7 @@ int DoLoadImage(TEmuCall& call)
 
 TEmuGraphicsState::TEmuGraphicsState(TEmuDevice&)
     : basic(EmuGraphics::BasicLines), extended(EmuGraphics::ExtendedLines), buffer512(EmuGraphics::Lines512)
-{
-}
+{ }
 
 namespace EmuGraphics {
 
@@ -325,7 +306,11 @@ QByteArray ScaleRaster(const QByteArray& rows, int bytesPerRow, int horizontal, 
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuGraphicsState& x) { io & x.basic & x.extended & x.buffer512; }
+template <typename Io>
+void Fields(Io& io, TEmuGraphicsState& x)
+{
+    io& x.basic& x.extended& x.buffer512;
+}
 
 void RegisterEmuGraphics(TEmuMethodTable& table)
 {

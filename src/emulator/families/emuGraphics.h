@@ -10,9 +10,9 @@
 
 struct TEmuGraphicsState : TEmuFamilyState {
     explicit TEmuGraphicsState(TEmuDevice& device);
-    QVector<QByteArray> basic;      // index 0 is line 1
-    QVector<QByteArray> extended;   // index 0 is line 1
-    QVector<QByteArray> buffer512;  // index 0 is line 1
+    QVector<QByteArray> basic; // index 0 is line 1
+    QVector<QByteArray> extended; // index 0 is line 1
+    QVector<QByteArray> buffer512; // index 0 is line 1
 };
 
 namespace EmuGraphics {

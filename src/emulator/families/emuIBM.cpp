@@ -30,17 +30,15 @@ int Mode(TEmuDevice& device)
     return EmuFN::SessionOver24h(device) ? 3 : 2;
 }
 
-bool Serialised(const QString& serial)
-{
-    return !serial.isEmpty() && serial.count(QLatin1Char('0')) != serial.size();
-}
+bool Serialised(const QString& serial) { return !serial.isEmpty() && serial.count(QLatin1Char('0')) != serial.size(); }
 
 int LongFlags(TEmuDevice& device)
 {
     const bool fiscal = EmuFN::Phase(device) != TEmuFNPhase::Fresh;
     const bool session = EmuFN::SessionOpen(device);
-    return Bit(Serialised(device.config().serial), 0) | Bit(fiscal, 1) | Bit(EmuFN::Phase(device) == TEmuFNPhase::Fiscalised, 2)
-        | Bit(session, 3) | Bit(session && EmuFN::SessionOver24h(device), 4);
+    return Bit(Serialised(device.config().serial), 0) | Bit(fiscal, 1)
+        | Bit(EmuFN::Phase(device) == TEmuFNPhase::Fiscalised, 2) | Bit(session, 3)
+        | Bit(session && EmuFN::SessionOver24h(device), 4);
 }
 
 void FillBytes(TEmuCall& call)

@@ -55,7 +55,7 @@ int DoAddLD(TEmuCall& call)
         for (const auto& record : devices.records)
             last = qMax(last, record.number);
         devices.records.append(InputRecord(call, last + 1));
-        return std::pair{last + 1, int(devices.records.size())};
+        return std::pair {last + 1, int(devices.records.size())};
     });
     call.out(LDNumber, number);
     call.out(LDCount, count);
@@ -97,9 +97,8 @@ int DoEnumLD(TEmuCall& call)
 int DoSetParamLD(TEmuCall& call)
 {
     const int number = call.inInt(LDNumber);
-    return WithRecord(number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) {
-        record = InputRecord(call, number);
-    });
+    return WithRecord(
+        number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) { record = InputRecord(call, number); });
 }
 
 int DoGetParamLD(TEmuCall& call)

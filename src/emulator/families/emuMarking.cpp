@@ -32,10 +32,10 @@ QByteArray CodeOf(TEmuCall& call)
 // Kind of the code (MarkingType) and of the DataMatrix code (MarkingTypeEx).
 void Recognise(TEmuCall& call, const QByteArray& code)
 {
-    TMarkingDesc desc{};
+    TMarkingDesc desc {};
     const int result = code.size() > 0xFFFF
-                           ? GS1_BAD_AI
-                           : parse_gs1(reinterpret_cast<const quint8*>(code.constData()), quint16(code.size()), desc);
+        ? GS1_BAD_AI
+        : parse_gs1(reinterpret_cast<const quint8*>(code.constData()), quint16(code.size()), desc);
     const int type = result == GS1_OK ? desc.data_type : TypeUnknown;
     int typeEx = 255;
     if (type == TypeDataMatrix) {
@@ -138,14 +138,16 @@ int DoClearBuffer(TEmuCall& call)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuMarkingOutcome& x)
+template <typename Io>
+void Fields(Io& io, TEmuMarkingOutcome& x)
 {
-    io & x.localResult & x.localError & x.markingType2 & x.serverError & x.serverStatus & x.serverTLVHex;
+    io& x.localResult& x.localError& x.markingType2& x.serverError& x.serverStatus& x.serverTLVHex;
 }
 
-template <typename Io> void Fields(Io& io, TEmuMarkingState& x)
+template <typename Io>
+void Fields(Io& io, TEmuMarkingState& x)
 {
-    io & x.outcome & x.pending & x.pendingStatus & x.savedResults & x.realizationCount & x.lastItemCode;
+    io& x.outcome& x.pending& x.pendingStatus& x.savedResults& x.realizationCount& x.lastItemCode;
 }
 
 void RegisterEmuMarking(TEmuMethodTable& table)

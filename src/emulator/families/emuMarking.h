@@ -6,23 +6,24 @@
 
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
 
 struct TEmuMarkingOutcome {
-    int localResult = 3;           // CheckItemLocalResult; -1: the code cannot be checked
-    int localError = 0;            // CheckItemLocalError
-    int markingType2 = 2;          // MarkingType2
-    int serverError = 0;           // KMServerErrorCode: -1 no online check, 0, or 32
-    int serverStatus = 15;         // KMServerCheckingStatus (the reason when serverError is 32)
-    QString serverTLVHex = QStringLiteral("2C 08 01 00 0F");   // TLVDataHex of the answer
+    int localResult = 3; // CheckItemLocalResult; -1: the code cannot be checked
+    int localError = 0; // CheckItemLocalError
+    int markingType2 = 2; // MarkingType2
+    int serverError = 0; // KMServerErrorCode: -1 no online check, 0, or 32
+    int serverStatus = 15; // KMServerCheckingStatus (the reason when serverError is 32)
+    QString serverTLVHex = QStringLiteral("2C 08 01 00 0F"); // TLVDataHex of the answer
 };
 
 struct TEmuMarkingState : TEmuFamilyState {
-    explicit TEmuMarkingState(TEmuDevice&) {}
+    explicit TEmuMarkingState(TEmuDevice&) { }
     TEmuMarkingOutcome outcome;
-    std::optional<QByteArray> pending;   // code under check
-    int pendingStatus = 0;               // its checking status
+    std::optional<QByteArray> pending; // code under check
+    int pendingStatus = 0; // its checking status
     int savedResults = 0;
     int realizationCount = 0;
-    QByteArray lastItemCode;             // FNSendItemCodeData
+    QByteArray lastItemCode; // FNSendItemCodeData
 };

@@ -164,15 +164,9 @@ QVariant Value(TEmuDevice& device, int number)
     return device.state<TEmuModelParamsState>().values.value(number);
 }
 
-int IntValue(TEmuDevice& device, int number)
-{
-    return Value(device, number).toInt();
-}
+int IntValue(TEmuDevice& device, int number) { return Value(device, number).toInt(); }
 
-bool BoolValue(TEmuDevice& device, int number)
-{
-    return Value(device, number).toBool();
-}
+bool BoolValue(TEmuDevice& device, int number) { return Value(device, number).toBool(); }
 
 void Set(TEmuDevice& device, int number, const QVariant& value)
 {
@@ -182,10 +176,7 @@ void Set(TEmuDevice& device, int number, const QVariant& value)
     device.state<TEmuModelParamsState>().values[number] = Typed(number, value);
 }
 
-int Count(TEmuDevice& device)
-{
-    return int(Numbers(device).size());
-}
+int Count(TEmuDevice& device) { return int(Numbers(device).size()); }
 
 QList<int> Numbers(TEmuDevice& device)
 {
@@ -209,7 +200,11 @@ bool IsIntParam(int number)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuModelParamsState& x) { io & x.values; }
+template <typename Io>
+void Fields(Io& io, TEmuModelParamsState& x)
+{
+    io& x.values;
+}
 
 void RegisterEmuModelParams(TEmuMethodTable& table)
 {

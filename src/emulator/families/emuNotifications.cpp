@@ -101,18 +101,24 @@ int Count(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuNotification& x) { io & x.number & x.data & x.created; }
-
-template <typename Io> void Fields(Io& io, TEmuNotificationsState& x)
+template <typename Io>
+void Fields(Io& io, TEmuNotification& x)
 {
-    io & x.queue & x.nextNumber & x.blockSize & x.reading & x.readIndex & x.readOffset;
+    io& x.number& x.data& x.created;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuNotificationsState& x)
+{
+    io& x.queue& x.nextNumber& x.blockSize& x.reading& x.readIndex& x.readOffset;
 }
 
 bool Valid(const TEmuNotificationsState& x)
 {
     return x.nextNumber >= 0 && x.blockSize >= 0 && x.readIndex >= 0 && x.readIndex <= x.queue.size()
         && x.readOffset >= 0
-        && (x.readIndex == x.queue.size() ? x.readOffset == 0 : x.readOffset < qMax<qsizetype>(1, x.queue[x.readIndex].data.size()));
+        && (x.readIndex == x.queue.size() ? x.readOffset == 0
+                                          : x.readOffset < qMax<qsizetype>(1, x.queue[x.readIndex].data.size()));
 }
 
 void RegisterEmuNotifications(TEmuMethodTable& table)

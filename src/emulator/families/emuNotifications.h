@@ -9,21 +9,21 @@
 
 struct TEmuNotification {
     int number = 0;
-    QByteArray data;     // bytes 3 and 4: CRC-16/CCITT-FALSE of the other bytes
+    QByteArray data; // bytes 3 and 4: CRC-16/CCITT-FALSE of the other bytes
     QDateTime created;
 };
 
 struct TEmuNotificationsState : TEmuFamilyState {
-    explicit TEmuNotificationsState(TEmuDevice&) {}
+    explicit TEmuNotificationsState(TEmuDevice&) { }
     QList<TEmuNotification> queue;
     int nextNumber = 1;
-    int blockSize = 32;          // bytes per FNReadNotificationBlock
-    bool reading = false;        // FNBeginReadNotifications called
-    int readIndex = 0;           // notification and offset of the next block
+    int blockSize = 32; // bytes per FNReadNotificationBlock
+    bool reading = false; // FNBeginReadNotifications called
+    int readIndex = 0; // notification and offset of the next block
     int readOffset = 0;
-    int extraBlockBytes = 0;     // test: the next blocks carry that many extra bytes
-    bool emptyBlocks = false;    // test: the blocks carry no bytes
-    int statedSize = 0;          // test: the size the blocks state instead of the real one (0: real)
+    int extraBlockBytes = 0; // test: the next blocks carry that many extra bytes
+    bool emptyBlocks = false; // test: the blocks carry no bytes
+    int statedSize = 0; // test: the size the blocks state instead of the real one (0: real)
 };
 
 namespace EmuNotifications {

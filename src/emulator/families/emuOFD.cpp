@@ -1,5 +1,6 @@
 #include "emulator/families/emuOFD.h"
 
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -7,9 +8,8 @@
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 
-#include "common/numbers/Hex.h"
-
 #include <QCryptographicHash>
+
 #include <limits>
 
 using enum TFendrixMember;
@@ -89,7 +89,8 @@ int DoPrintOperatorConfirm(TEmuCall& call)
     const QStringList lines = {
         QStringLiteral("ПОДТВЕРЖДЕНИЕ ОПЕРАТОРА"),
         QStringLiteral("ФД: %1").arg(doc->number),
-        QStringLiteral("ДАТА: %1").arg(EmuOFD::TicketDateTime(doc->dateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
+        QStringLiteral("ДАТА: %1")
+            .arg(EmuOFD::TicketDateTime(doc->dateTime).toString(QStringLiteral("dd.MM.yyyy HH:mm"))),
         QStringLiteral("ФПО: %1").arg(StrToHex(EmuOFD::FiscalSignOFD(doc->number, doc->fiscalSign), false)),
     };
     EmuPaper::PrintDocument(device, EmuPaper::Stations(call), lines);
@@ -152,19 +153,17 @@ void SetKMExchange(TEmuDevice& device, int messageState, int count, int number, 
     });
 }
 
-void Deliver(TEmuDevice& device, int count)
-{
-    EmuFN::ConfirmUpTo(device, std::numeric_limits<int>::max(), count);
-}
+void Deliver(TEmuDevice& device, int count) { EmuFN::ConfirmUpTo(device, std::numeric_limits<int>::max(), count); }
 
 } // namespace EmuOFD
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuOFDState& x)
+template <typename Io>
+void Fields(Io& io, TEmuOFDState& x)
 {
-    io & x.deliveryPerExchange & x.statusBits & x.messageState & x.kmMessageState & x.kmMessageCount
-        & x.kmMessageNumber & x.kmDateTime;
+    io& x.deliveryPerExchange& x.statusBits& x.messageState& x.kmMessageState& x.kmMessageCount& x.kmMessageNumber& x
+        .kmDateTime;
 }
 
 void RegisterEmuOFD(TEmuMethodTable& table)

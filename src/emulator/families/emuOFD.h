@@ -8,7 +8,7 @@
 #include <QDateTime>
 
 struct TEmuOFDState : TEmuFamilyState {
-    explicit TEmuOFDState(TEmuDevice&) {}
+    explicit TEmuOFDState(TEmuDevice&) { }
     // Documents that get their ticket after each exchange status query of an object whose
     // OFDExchangeSuspended is false: -1 all of the queue, 0 none.
     int deliveryPerExchange = -1;

@@ -2,8 +2,8 @@
 // the print buffer, the print test and the paper switch.
 #include "emulator/families/emuPaper.h"
 
-#include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -11,6 +11,7 @@
 
 #include <QFile>
 #include <QPainter>
+
 #include <cstring>
 #include <limits>
 #include <zlib.h>
@@ -23,16 +24,10 @@ using TKind = TEmuPaperItem::TKind;
 
 constexpr int CutterParam = 35;
 
-TEmuPaperState& State(TEmuDevice& device)
-{
-    return device.state<TEmuPaperState>();
-}
+TEmuPaperState& State(TEmuDevice& device) { return device.state<TEmuPaperState>(); }
 
 // Text as the register holds it: code page 1251, "?" for what it lacks.
-QString RegisterText(const QString& text)
-{
-    return Win1251ToString(StringToWin1251(text));
-}
+QString RegisterText(const QString& text) { return Win1251ToString(StringToWin1251(text)); }
 
 // Puts the item at the end of the paper; the oldest items go once the paper holds more than
 // a roll. The open document's start moves with the items it follows.
@@ -178,15 +173,9 @@ int PrintLines(TEmuCall& call, const QStringList& lines)
     return EmuCode::Ok;
 }
 
-int DoPrintCliche(TEmuCall& call)
-{
-    return PrintLines(call, State(call.device()).cliche);
-}
+int DoPrintCliche(TEmuCall& call) { return PrintLines(call, State(call.device()).cliche); }
 
-int DoPrintTrailer(TEmuCall& call)
-{
-    return PrintLines(call, State(call.device()).trailer);
-}
+int DoPrintTrailer(TEmuCall& call) { return PrintLines(call, State(call.device()).trailer); }
 
 int DoPrintDocumentTitle(TEmuCall& call)
 {
@@ -321,10 +310,7 @@ int DoRepeatDocument(TEmuCall& call)
     return EmuCode::Ok;
 }
 
-int DoWaitForPrinting(TEmuCall& call)
-{
-    return EmuPaper::CheckPaper(call.device());
-}
+int DoWaitForPrinting(TEmuCall& call) { return EmuPaper::CheckPaper(call.device()); }
 
 int DoClearPrintBuffer(TEmuCall& call)
 {
@@ -391,7 +377,8 @@ int DoLoadFont(TEmuCall& call)
 int DoReadFontHash(TEmuCall& call)
 {
     const QByteArray& bytes = State(call.device()).loadedFont;
-    const uLong crc = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
+    const uLong crc
+        = crc32(crc32(0L, Z_NULL, 0), reinterpret_cast<const Bytef*>(bytes.constData()), uInt(bytes.size()));
     call.out(FontHashHex, QStringLiteral("%1").arg(quint32(crc), 8, 16, QLatin1Char('0')).toUpper());
     return EmuCode::Ok;
 }
@@ -408,10 +395,7 @@ constexpr int RasterGap = 4;
 // The tallest item drawn: a raster of a record read back may say anything.
 constexpr int MaxItemHeight = 1 << 16;
 
-int Scale(const TEmuPaperItem& item)
-{
-    return qBound(1, item.scale, 64);
-}
+int Scale(const TEmuPaperItem& item) { return qBound(1, item.scale, 64); }
 
 // A raster's rows as an image: byte i of a row holds dots 8i...8i+7, lowest bit leftmost;
 // rows the data does not reach stay white.
@@ -430,7 +414,8 @@ QImage RasterImage(const TEmuPaperItem& item)
         const qsizetype from = qsizetype(row) * bytes;
         if (from >= item.data.size())
             break;
-        memcpy(image.scanLine(row), item.data.constData() + from, size_t(qMin<qsizetype>(bytes, item.data.size() - from)));
+        memcpy(
+            image.scanLine(row), item.data.constData() + from, size_t(qMin<qsizetype>(bytes, item.data.size() - from)));
     }
     return image;
 }
@@ -465,11 +450,10 @@ void ResetFonts(TEmuDevice& device)
     state.fonts = device.config().fonts.isEmpty() ? PresetFonts() : device.config().fonts;
 }
 
-
 QList<TEmuFontMetrics> PresetFonts()
 {
-    return {{576, 12, 24}, {576, 24, 45}, {576, 12, 24}, {576, 18, 32}, {576, 9, 16},
-        {576, 12, 24}, {576, 8, 16}, {576, 10, 20}, {576, 16, 30}, {576, 12, 36}};
+    return {{576, 12, 24}, {576, 24, 45}, {576, 12, 24}, {576, 18, 32}, {576, 9, 16}, {576, 12, 24}, {576, 8, 16},
+        {576, 10, 20}, {576, 16, 30}, {576, 12, 36}};
 }
 
 bool FontExists(TEmuDevice& device, int font)
@@ -524,10 +508,7 @@ int Add(TEmuDevice& device, const TEmuPaperItem& item)
     return AddItem(State(device), item);
 }
 
-int CheckPaper(TEmuDevice& device)
-{
-    return PaperOut(device) ? EmuCode::PaperOut : EmuCode::Ok;
-}
+int CheckPaper(TEmuDevice& device) { return PaperOut(device) ? EmuCode::PaperOut : EmuCode::Ok; }
 
 void BeginDocument(TEmuDevice& device, const QString& name)
 {
@@ -613,10 +594,7 @@ QStringList Lines(TEmuDevice& device, TEmuStation station)
     return lines;
 }
 
-QString Text(TEmuDevice& device, TEmuStation station)
-{
-    return Lines(device, station).join(QLatin1Char('\n'));
-}
+QString Text(TEmuDevice& device, TEmuStation station) { return Lines(device, station).join(QLatin1Char('\n')); }
 
 int Beeps(TEmuDevice& device)
 {
@@ -672,8 +650,7 @@ void DrawItem(QPainter& painter, QPoint topLeft, const TEmuPaperItem& item)
         painter.restore();
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -715,10 +692,7 @@ QImage Render(const QList<TEmuPaperItem>& items)
     return image;
 }
 
-QImage Render(TEmuDevice& device, TEmuStation station)
-{
-    return Render(Items(device, station));
-}
+QImage Render(TEmuDevice& device, TEmuStation station) { return Render(Items(device, station)); }
 
 bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
 {
@@ -729,16 +703,17 @@ bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuPaperItem& x)
+template <typename Io>
+void Fields(Io& io, TEmuPaperItem& x)
 {
-    io & x.kind & x.station & x.text & x.font & x.wide & x.count & x.partial & x.bytesPerRow & x.rows & x.scale
-        & x.data & x.barcodeType & x.substitute;
+    io& x.kind& x.station& x.text& x.font& x.wide& x.count& x.partial& x.bytesPerRow& x.rows& x.scale& x.data& x
+        .barcodeType& x.substitute;
 }
 
-template <typename Io> void Fields(Io& io, TEmuPaperState& x)
+template <typename Io>
+void Fields(Io& io, TEmuPaperState& x)
 {
-    io & x.fonts & x.loadedFont & x.paperOut & x.documentNumber & x.nonfiscalOpen & x.lastDocument & x.cliche
-        & x.trailer;
+    io& x.fonts& x.loadedFont& x.paperOut& x.documentNumber& x.nonfiscalOpen& x.lastDocument& x.cliche& x.trailer;
 }
 
 bool Valid(const TEmuPaperItem& x)

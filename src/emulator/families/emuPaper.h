@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QList>
 #include <QStringList>
+
 #include <deque>
 #include <optional>
 
@@ -32,24 +33,24 @@ struct TEmuPaperItem {
     enum class TKind : quint8 { Text, Feed, Cut, Raster, Barcode, DocumentBegin, DocumentEnd };
     TKind kind = TKind::Text;
     TEmuStation station = TEmuStation::Receipt;
-    QString text;               // a text line, a barcode's data, a document's name
+    QString text; // a text line, a barcode's data, a document's name
     int font = 1;
     bool wide = false;
-    int count = 0;              // lines fed
-    bool partial = false;       // a partial cut
-    int bytesPerRow = 0;        // raster: rows of bits, lowest bit leftmost
+    int count = 0; // lines fed
+    bool partial = false; // a partial cut
+    int bytesPerRow = 0; // raster: rows of bits, lowest bit leftmost
     int rows = 0;
     int scale = 1;
     QByteArray data;
     int barcodeType = 0;
-    bool substitute = false;    // a barcode that could not be drawn
+    bool substitute = false; // a barcode that could not be drawn
 };
 
 struct TEmuPaperState : TEmuFamilyState {
     explicit TEmuPaperState(TEmuDevice& device);
-    std::deque<TEmuPaperItem> items;    // the tail of the paper, oldest first
-    qsizetype rasterBytes = 0;          // raster data the items hold
-    qint64 added = 0;                   // items ever put on the paper: a position that only grows
+    std::deque<TEmuPaperItem> items; // the tail of the paper, oldest first
+    qsizetype rasterBytes = 0; // raster data the items hold
+    qint64 added = 0; // items ever put on the paper: a position that only grows
     QList<TEmuFontMetrics> fonts;
     QByteArray loadedFont;
     bool paperOut = false;
@@ -59,8 +60,8 @@ struct TEmuPaperState : TEmuFamilyState {
     int documentNumber = 0;
     bool nonfiscalOpen = false;
     bool testRunning = false;
-    qsizetype documentFrom = -1;        // index in items of the open document's first item after
-                                        // its beginning (0 once its start left the tail); -1: none
+    qsizetype documentFrom = -1; // index in items of the open document's first item after
+                                 // its beginning (0 once its start left the tail); -1: none
     QList<TEmuPaperItem> lastDocument;
     std::optional<TEmuPaperItem> interrupted;
     QStringList cliche;
@@ -80,8 +81,8 @@ bool FontExists(TEmuDevice& device, int font);
 QList<TEmuStation> Stations(const TEmuCall& call);
 
 // Printing for every family. A refusal (paper out) is returned as its code.
-int PrintLine(TEmuDevice& device, const QList<TEmuStation>& stations, const QString& text, int font = 1,
-    bool wide = false);
+int PrintLine(
+    TEmuDevice& device, const QList<TEmuStation>& stations, const QString& text, int font = 1, bool wide = false);
 int Add(TEmuDevice& device, const TEmuPaperItem& item);
 void BeginDocument(TEmuDevice& device, const QString& name);
 void EndDocument(TEmuDevice& device);

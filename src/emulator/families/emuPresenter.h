@@ -7,10 +7,10 @@
 #include "emulator/EmuDevice.h"
 
 struct TEmuPresenterState : TEmuFamilyState {
-    explicit TEmuPresenterState(TEmuDevice&) {}
-    qint64 takenItems = 0;      // the paper's position (items ever printed) at the last output
-    bool heldIn = false;        // a receipt kept at the entrance
-    bool heldOut = false;       // a receipt presented and held at the exit
+    explicit TEmuPresenterState(TEmuDevice&) { }
+    qint64 takenItems = 0; // the paper's position (items ever printed) at the last output
+    bool heldIn = false; // a receipt kept at the entrance
+    bool heldOut = false; // a receipt presented and held at the exit
     bool screenOpen = false;
     bool drawerHeldOpen = false;
     int drawerOpenings = 0;

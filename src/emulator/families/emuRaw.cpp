@@ -2,8 +2,8 @@
 // their raw commands with TEmuMethodTable::addRawCommand.
 #include "emulator/families/emuRaw.h"
 
-#include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -126,16 +126,17 @@ int CommandKey(const QByteArray& command)
     return first;
 }
 
-QString BoardVersion()
-{
-    return QStringLiteral("UM 2.04 12.05.2023");
-}
+QString BoardVersion() { return QStringLiteral("UM 2.04 12.05.2023"); }
 
 } // namespace EmuRaw
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuRawState& x) { io & x.lastDocumentDate & x.ethernet100 & x.dfuRequests; }
+template <typename Io>
+void Fields(Io& io, TEmuRawState& x)
+{
+    io& x.lastDocumentDate& x.ethernet100& x.dfuRequests;
+}
 
 void RegisterEmuRaw(TEmuMethodTable& table)
 {

@@ -5,10 +5,10 @@
 #include <QByteArray>
 
 struct TEmuRawState : TEmuFamilyState {
-    explicit TEmuRawState(TEmuDevice&) {}
-    QByteArray lastDocumentDate;    // the four parameter bytes of FE E2
-    bool ethernet100 = false;       // FE 0E 01 xx
-    int dfuRequests = 0;            // FE ED
+    explicit TEmuRawState(TEmuDevice&) { }
+    QByteArray lastDocumentDate; // the four parameter bytes of FE E2
+    bool ethernet100 = false; // FE 0E 01 xx
+    int dfuRequests = 0; // FE ED
 };
 
 namespace EmuRaw {

@@ -102,10 +102,10 @@ int DocType(int findCode, int operationType)
     if (findCode != EmuFN::FindReceipt)
         return 5;
     switch (operationType) {
-    case 1: return 1;   // sale: income
-    case 2: return 3;   // sale return: income return
-    case 3: return 2;   // buy: outcome
-    case 4: return 4;   // buy return: outcome return
+    case 1: return 1; // sale: income
+    case 2: return 3; // sale return: income return
+    case 3: return 2; // buy: outcome
+    case 4: return 4; // buy return: outcome return
     default: return 5;
     }
 }

@@ -3,11 +3,10 @@
 // storage, found by number or walked session by session with a cursor of the driver object.
 #include "emulator/EmuBackend.h"
 
-
 // The session walk: the session, the number to look from for its next document, and the last
 // document of the walk (the archive's last when it started; 0: no walk).
 struct TEmuReceiptDBCursor : TEmuObjectState {
-    explicit TEmuReceiptDBCursor(TEmuBackend&) {}
+    explicit TEmuReceiptDBCursor(TEmuBackend&) { }
     int session = 0;
     int next = 1;
     int last = 0;

@@ -3,6 +3,8 @@
 // cancelling, cash in and out, and the session reports.
 #include "emulator/families/emuReceipts.h"
 
+#include "common/numbers/Hex.h"
+#include "common/text/Texts.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -12,10 +14,8 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuStatus.h"
 
-#include "common/numbers/Hex.h"
-#include "common/text/Texts.h"
-
 #include <QMap>
+
 #include <cmath>
 
 using enum TFendrixMember;
@@ -179,8 +179,9 @@ int AddLine(TEmuCall& call, TEmuReceiptItem line)
     if (line.storno)
         Print(call, QStringLiteral("СТОРНО"));
     Print(call, line.item.name);
-    Print(call, QStringLiteral("%1 x %2 = %3").arg(Money(line.item.price), QuantityText(line.item.quantity),
-                    Money(line.item.sum)));
+    Print(call,
+        QStringLiteral("%1 x %2 = %3")
+            .arg(Money(line.item.price), QuantityText(line.item.quantity), Money(line.item.sum)));
     return EmuCode::Ok;
 }
 
@@ -322,8 +323,8 @@ int DoFNOperation(TEmuCall& call)
     call.inputInt(quint32(item.tax), 1);
     call.inputInt(quint32(item.paymentTypeSign), 1);
     call.inputInt(quint32(item.paymentItemSign), 1);
-    if (item.price < Currency() || !(item.quantity > 0) || item.tax < 1 || item.tax > 10
-        || item.paymentTypeSign < 1 || item.paymentTypeSign > 7 || item.paymentItemSign < 1)
+    if (item.price < Currency() || !(item.quantity > 0) || item.tax < 1 || item.tax > 10 || item.paymentTypeSign < 1
+        || item.paymentTypeSign > 7 || item.paymentItemSign < 1)
         return EmuCode::BadValue;
     if (call.inBool(Summ1Enabled))
         item.sum = call.in<Currency>(Summ1);
@@ -352,7 +353,7 @@ int DoCheckSubTotal(TEmuCall& call)
 // What a closing call gives: the payment sums by number (1-16), a discount and a charge on the
 // whole receipt, the rounding and the tax system.
 struct TClosing {
-    std::array<Currency, 17> payments{};
+    std::array<Currency, 17> payments {};
     double discountPercent = 0;
     Currency discount;
     Currency charge;
@@ -364,8 +365,8 @@ struct TClosing {
 
 TClosing ReadPayments(TEmuCall& call, int count)
 {
-    static const TFendrixMember sums[] = {Summ1, Summ2, Summ3, Summ4, Summ5, Summ6, Summ7, Summ8, Summ9, Summ10,
-        Summ11, Summ12, Summ13, Summ14, Summ15, Summ16};
+    static const TFendrixMember sums[] = {Summ1, Summ2, Summ3, Summ4, Summ5, Summ6, Summ7, Summ8, Summ9, Summ10, Summ11,
+        Summ12, Summ13, Summ14, Summ15, Summ16};
     TClosing closing;
     for (int n = 1; n <= count; ++n) {
         closing.payments[size_t(n)] = call.in<Currency>(sums[n - 1]);
@@ -404,7 +405,8 @@ QString TaxSystemRefusal(int asked, int registered)
     if (asked < 0 || asked > 0x3F)
         wrong = QStringLiteral("неизвестная система налогообложения чека (%1)").arg(asked);
     else if ((asked & (asked - 1)) != 0)
-        wrong = QStringLiteral("у чека одна система налогообложения, указано несколько (%1)").arg(TaxSystemNamesOf(asked));
+        wrong = QStringLiteral("у чека одна система налогообложения, указано несколько (%1)")
+                    .arg(TaxSystemNamesOf(asked));
     else
         wrong = QStringLiteral("система налогообложения чека \"%1\" не зарегистрирована").arg(TaxSystemNamesOf(asked));
     return QStringLiteral("%1: %2; зарегистрированы: %3")
@@ -437,7 +439,8 @@ int ResolveTaxSystem(TEmuCall& call, int asked, int& taxSystem)
 QString KpkText(TEmuDevice& device, Currency total, int number)
 {
     const quint32 seed = EmuWorld().seed() * 2654435761u;
-    const quint64 code = (quint64(seed) ^ quint64(total.raw()) * 40503u ^ quint64(number) * 2246822519u) % 10000000000ull;
+    const quint64 code
+        = (quint64(seed) ^ quint64(total.raw()) * 40503u ^ quint64(number) * 2246822519u) % 10000000000ull;
     Q_UNUSED(device);
     return QStringLiteral("%1 #%2").arg(code, 10, 10, QLatin1Char('0')).arg(number, 6, 10, QLatin1Char('0'));
 }
@@ -568,7 +571,7 @@ int Close(TEmuCall& call, TClosing closing)
         Print(call, QStringLiteral("КПК: ") + kpk);
     }
     EmuPaper::EndDocument(device);
-    s.session << TEmuSessionReceipt{EmuFN::Now(device), TEmuCall::operatorOf(call.password()), s.checkType, total};
+    s.session << TEmuSessionReceipt {EmuFN::Now(device), TEmuCall::operatorOf(call.password()), s.checkType, total};
     s.sessionItems << s.items;
     s.open = false;
     s.items.clear();
@@ -713,7 +716,7 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
     EmuRegisters::AddCash(device, CashCorrectionSession + checkType, sum);
     EmuRegisters::AddCash(device, CashNonClearable + checkType, sum);
     EmuRegisters::AddOperation(device, OpDocumentNumber, 1);
-    const QStringList lines{QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ"), TypeName(checkType),
+    const QStringList lines {QStringLiteral("КАССОВЫЙ ЧЕК КОРРЕКЦИИ"), TypeName(checkType),
         QStringLiteral("ИТОГ: ") + Money(sum), QStringLiteral("ФД: ") + QString::number(number),
         QStringLiteral("ФП: ") + QString::number(made->fiscalSign)};
     EmuPaper::PrintDocument(device, Stations(call), lines);
@@ -798,7 +801,7 @@ int Report(TEmuCall& call, const QString& title, const QStringList& body)
         return EmuCode::WrongReceiptState;
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
-    QStringList lines{title, QStringLiteral("СМЕНА: ") + QString::number(FN(call).sessionNumber)};
+    QStringList lines {title, QStringLiteral("СМЕНА: ") + QString::number(FN(call).sessionNumber)};
     lines << body;
     EmuPaper::PrintDocument(device, Stations(call), lines);
     return EmuCode::Ok;
@@ -886,7 +889,9 @@ int DoPrintHourlyReport(TEmuCall& call)
 {
     const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
         const int hour = r.time.time().hour();
-        return QStringLiteral("%1:00-%2:00").arg(hour, 2, 10, QLatin1Char('0')).arg((hour + 1) % 24, 2, 10, QLatin1Char('0'));
+        return QStringLiteral("%1:00-%2:00")
+            .arg(hour, 2, 10, QLatin1Char('0'))
+            .arg((hour + 1) % 24, 2, 10, QLatin1Char('0'));
     });
     return Report(call, QStringLiteral("ПОЧАСОВОЙ ОТЧЕТ"), OrNothing(lines));
 }
@@ -918,7 +923,8 @@ int DoPrintZReportInBuffer(TEmuCall& call)
         return EmuCode::SessionMustBeOpen;
     if (HasFN(device) && (fn.phase != TEmuFNPhase::Fiscalised || fn.openDocument != 0))
         return EmuCode::FNWrongState;
-    QStringList lines{QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(fn.sessionNumber)};
+    QStringList lines {
+        QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(fn.sessionNumber)};
     lines << SessionLines(device);
     fn.sessionOpen = false;
     if (HasFN(device)) {
@@ -975,9 +981,18 @@ auto WithState(TEmuDevice& device, Fn fn)
 }
 } // namespace
 
-bool IsOpen(TEmuDevice& device) { return WithState(device, [](TEmuReceiptState& s) { return s.open; }); }
-Currency Total(TEmuDevice& device) { return WithState(device, [](TEmuReceiptState& s) { return ItemsTotal(s); }); }
-QList<TEmuReceiptItem> Items(TEmuDevice& device) { return WithState(device, [](TEmuReceiptState& s) { return s.items; }); }
+bool IsOpen(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuReceiptState& s) { return s.open; });
+}
+Currency Total(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuReceiptState& s) { return ItemsTotal(s); });
+}
+QList<TEmuReceiptItem> Items(TEmuDevice& device)
+{
+    return WithState(device, [](TEmuReceiptState& s) { return s.items; });
+}
 
 int AttachToLastItem(TEmuDevice& device, const TEmuFNTag& tag)
 {
@@ -1036,25 +1051,28 @@ void ClearSession(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuReceiptItem& x) { io & x.item & x.department & x.storno; }
+template <typename Io>
+void Fields(Io& io, TEmuReceiptItem& x)
+{
+    io& x.item& x.department& x.storno;
+}
 
-template <typename Io> void Fields(Io& io, TEmuSessionReceipt& x) { io & x.time & x.operatorNumber & x.checkType & x.sum; }
+template <typename Io>
+void Fields(Io& io, TEmuSessionReceipt& x)
+{
+    io& x.time& x.operatorNumber& x.checkType& x.sum;
+}
 
 // The receipt state: the open receipt in the record, the session's receipts and lines as rows.
-template <typename Io> void Fields(Io& io, TEmuReceiptState& x)
+template <typename Io>
+void Fields(Io& io, TEmuReceiptState& x)
 {
-    io & x.open & x.checkType & x.correction & x.items & x.discounts & x.charges & x.zBuffer & x.kpkNumber;
+    io& x.open& x.checkType& x.correction& x.items& x.discounts& x.charges& x.zBuffer& x.kpkNumber;
 }
 
-bool Valid(const TEmuReceiptState& x)
-{
-    return x.checkType >= 0 && x.checkType <= 3;
-}
+bool Valid(const TEmuReceiptState& x) { return x.checkType >= 0 && x.checkType <= 3; }
 
-static quint64 Mix(quint64 a, quint64 b)
-{
-    return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2)));
-}
+static quint64 Mix(quint64 a, quint64 b) { return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))); }
 
 static void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
 {

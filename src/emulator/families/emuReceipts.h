@@ -11,8 +11,8 @@ class TEmuCall;
 
 // One line of the open receipt.
 struct TEmuReceiptItem {
-    TEmuFNItem item;                // name, price, quantity, sum (negative for a storno), tax, signs, tags
-    int department = 1;             // 1-16
+    TEmuFNItem item; // name, price, quantity, sum (negative for a storno), tax, signs, tags
+    int department = 1; // 1-16
     bool storno = false;
 };
 
@@ -25,9 +25,9 @@ struct TEmuSessionReceipt {
 };
 
 struct TEmuReceiptState : TEmuFamilyState {
-    explicit TEmuReceiptState(TEmuDevice&) {}
+    explicit TEmuReceiptState(TEmuDevice&) { }
     bool open = false;
-    int checkType = 0;              // the legacy type: 0 sale, 1 buy, 2 sale return, 3 buy return
+    int checkType = 0; // the legacy type: 0 sale, 1 buy, 2 sale return, 3 buy return
     // 0 an ordinary receipt, 1 an item-based correction, 2 a correction built from its sums.
     int correction = 0;
     QList<TEmuReceiptItem> items;
@@ -35,30 +35,30 @@ struct TEmuReceiptState : TEmuFamilyState {
     Currency charges;
     QList<TEmuSessionReceipt> session;
     QList<TEmuReceiptItem> sessionItems;
-    QList<QStringList> zBuffer;     // Z reports taken into the buffer, not printed yet
+    QList<QStringList> zBuffer; // Z reports taken into the buffer, not printed yet
     int kpkNumber = 0;
 };
 
 namespace EmuReceipts {
 // Register layout (legacy receipt type o = 0..3, department d = 1..16).
-constexpr int CashDepartmentReceipt = 0;     // + (d - 1) * 4 + o
-constexpr int CashDepartmentSession = 64;    // + (d - 1) * 4 + o
-constexpr int CashDiscountSession = 132;     // + o
-constexpr int CashChargeSession = 140;       // + o
-constexpr int CashPaymentSession = 144;      // + payment kind * 4 + o
-constexpr int CashTaxSession = 160;          // + tax * 4 + o
-constexpr int CashCorrectionSession = 184;   // + o
-constexpr int CashTotalSession = 188;        // + o
-constexpr int CashNonClearable = 192;        // + o
+constexpr int CashDepartmentReceipt = 0; // + (d - 1) * 4 + o
+constexpr int CashDepartmentSession = 64; // + (d - 1) * 4 + o
+constexpr int CashDiscountSession = 132; // + o
+constexpr int CashChargeSession = 140; // + o
+constexpr int CashPaymentSession = 144; // + payment kind * 4 + o
+constexpr int CashTaxSession = 160; // + tax * 4 + o
+constexpr int CashCorrectionSession = 184; // + o
+constexpr int CashTotalSession = 188; // + o
+constexpr int CashNonClearable = 192; // + o
 constexpr int CashInDrawer = 241;
 constexpr int CashIncomeSession = 242;
 constexpr int CashOutcomeSession = 243;
-constexpr int OpDepartmentSession = 0;       // + (d - 1) * 4 + o
-constexpr int OpReceiptsSession = 64;        // + o
-constexpr int OpReceiptNumber = 68;          // + o
-constexpr int OpDiscountsSession = 72;       // + o
-constexpr int OpChargesSession = 76;         // + o
-constexpr int OpCancelledSession = 80;       // + o
+constexpr int OpDepartmentSession = 0; // + (d - 1) * 4 + o
+constexpr int OpReceiptsSession = 64; // + o
+constexpr int OpReceiptNumber = 68; // + o
+constexpr int OpDiscountsSession = 72; // + o
+constexpr int OpChargesSession = 76; // + o
+constexpr int OpCancelledSession = 80; // + o
 constexpr int OpDocumentNumber = 148;
 constexpr int OpIncomesSession = 149;
 constexpr int OpOutcomesSession = 150;

@@ -3,7 +3,6 @@
 #include "emulator/families/emuRegisters.h"
 
 #include "common/numbers/Hex.h"
-
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -31,11 +30,15 @@ QStringList MakeCashNames()
     for (const char* period : {"в чеке", "за смену"})
         for (int department = 1; department <= 16; ++department)
             for (int op = 0; op < 4; ++op)
-                names << QStringLiteral("Сумма %1 в отдел %2 %3").arg(Op(op)).arg(department).arg(QString::fromUtf8(period));
+                names << QStringLiteral("Сумма %1 в отдел %2 %3")
+                             .arg(Op(op))
+                             .arg(department)
+                             .arg(QString::fromUtf8(period));
     for (const char* kind : {"скидок", "надбавок"})
         for (const char* period : {"в чеке", "за смену"})
             for (int op = 0; op < 4; ++op)
-                names << QStringLiteral("Сумма %1 %2 %3").arg(QString::fromUtf8(kind), Op(op), QString::fromUtf8(period));
+                names
+                    << QStringLiteral("Сумма %1 %2 %3").arg(QString::fromUtf8(kind), Op(op), QString::fromUtf8(period));
     for (const char* payment : Payments)
         for (int op = 0; op < 4; ++op)
             names << QStringLiteral("Оплата %1 %2 за смену").arg(QString::fromUtf8(payment), Op(op));
@@ -94,7 +97,7 @@ const QStringList& OperationNames()
 // A small deterministic generator (xorshift) for the seeded values.
 class TSeq {
 public:
-    explicit TSeq(quint32 seed) : FState(seed ? seed : 0x9E3779B9u) {}
+    explicit TSeq(quint32 seed) : FState(seed ? seed : 0x9E3779B9u) { }
     int next(int bound)
     {
         FState ^= FState << 13;
@@ -190,8 +193,8 @@ int DoGetNonClearableSummEx(TEmuCall& call)
     if (!ValidType(type))
         return EmuCode::FNBadParameter;
     const auto& sums = call.device().state<TEmuRegistersState>().nonClearable[size_t(type - 1)];
-    const TFendrixMember members[] = {Summ1, Summ2, Summ3, Summ4, Summ5, Summ6, Summ7, Summ8, Summ9, Summ10,
-        Summ11, Summ12, Summ13, Summ14, Summ15, Summ16};
+    const TFendrixMember members[] = {Summ1, Summ2, Summ3, Summ4, Summ5, Summ6, Summ7, Summ8, Summ9, Summ10, Summ11,
+        Summ12, Summ13, Summ14, Summ15, Summ16};
     const int count = type == EmuRegisters::NonClearableTypes ? 4 : EmuRegisters::NonClearableSumms;
     for (int i = 0; i < EmuRegisters::NonClearableSumms; ++i)
         call.out(members[i], QVariant::fromValue(i < count ? sums[size_t(i)] : Currency()));
@@ -223,13 +226,13 @@ TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
     const qint64 income = 1000000 + seq.next(50000000); // kopecks, since the first session
     const qint64 returns = seq.next(int(income / 20));
     const qint64 drawer = 100000 + seq.next(2000000);
-    cash[192] = Roubles(income);                        // non-clearable sum of income
-    cash[194] = Roubles(returns);                       // non-clearable sum of income returns
-    cash[241] = Roubles(drawer);                        // cash in the drawer
-    operation[148] = 40 + seq.next(400);                // documents issued
-    operation[151] = 1 + seq.next(20);                  // deposits
-    operation[152] = 1 + seq.next(20);                  // withdrawals
-    operation[156] = 2 + seq.next(50);                  // closed sessions
+    cash[192] = Roubles(income); // non-clearable sum of income
+    cash[194] = Roubles(returns); // non-clearable sum of income returns
+    cash[241] = Roubles(drawer); // cash in the drawer
+    operation[148] = 40 + seq.next(400); // documents issued
+    operation[151] = 1 + seq.next(20); // deposits
+    operation[152] = 1 + seq.next(20); // withdrawals
+    operation[156] = 2 + seq.next(50); // closed sessions
     // The fiscal storage counts the same totals: income in cash, its returns in cash.
     nonClearable[0][0] = cash[192];
     nonClearable[1][0] = cash[194];
@@ -237,15 +240,9 @@ TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
 
 namespace EmuRegisters {
 
-QString CashName(int number)
-{
-    return ValidNumber(number) ? CashNames().at(number) : QString();
-}
+QString CashName(int number) { return ValidNumber(number) ? CashNames().at(number) : QString(); }
 
-QString OperationName(int number)
-{
-    return ValidNumber(number) ? OperationNames().at(number) : QString();
-}
+QString OperationName(int number) { return ValidNumber(number) ? OperationNames().at(number) : QString(); }
 
 namespace {
 // Runs fn on the register's slot under the device's lock; a number outside 0..255 gives the
@@ -301,15 +298,16 @@ void SetOperationCount(TEmuDevice& device, int count)
 
 namespace {
 // Extended registers that hold counts rather than amounts.
-constexpr int CountRegisters[] = {4228, 4229, 4230, 4243, 4256, 4269, 4282, 4283, 4285, 4287, 4289, 4291, 4292,
-    4293, 4306, 4319, 4332, 4345, 4346, 4348, 4350, 4352, 4354, 4355, 4357, 4359, 4361};
+constexpr int CountRegisters[] = {4228, 4229, 4230, 4243, 4256, 4269, 4282, 4283, 4285, 4287, 4289, 4291, 4292, 4293,
+    4306, 4319, 4332, 4345, 4346, 4348, 4350, 4352, 4354, 4355, 4357, 4359, 4361};
 } // namespace
 
 QString CashExName(int number)
 {
     if (!ValidNumberEx(number))
         return QString();
-    const bool count = std::find(std::begin(CountRegisters), std::end(CountRegisters), number) != std::end(CountRegisters);
+    const bool count
+        = std::find(std::begin(CountRegisters), std::end(CountRegisters), number) != std::end(CountRegisters);
     return (count ? QStringLiteral("Количество операций (К) %1") : QStringLiteral("Накопление (К) %1")).arg(number);
 }
 
@@ -361,9 +359,10 @@ int NonClearableCashRegister(int type)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuRegistersState& x)
+template <typename Io>
+void Fields(Io& io, TEmuRegistersState& x)
 {
-    io & x.cash & x.operation & x.operationCount & x.cashEx & x.nonClearable;
+    io& x.cash& x.operation& x.operationCount& x.cashEx& x.nonClearable;
 }
 
 void RegisterEmuRegisters(TEmuMethodTable& table)

@@ -5,6 +5,7 @@
 #include "emulator/EmuDevice.h"
 
 #include <QString>
+
 #include <array>
 
 namespace EmuRegisters {
@@ -17,17 +18,17 @@ constexpr int CountEx = LastEx - FirstEx + 1;
 // 3 outcome, 4 outcome return, 5 correction; sixteen sums each (by payment kind).
 constexpr int NonClearableTypes = 5;
 constexpr int NonClearableSumms = 16;
-}
+} // namespace EmuRegisters
 
 struct TEmuRegistersState : TEmuFamilyState {
     explicit TEmuRegistersState(TEmuDevice& device);
-    std::array<Currency, EmuRegisters::Count> cash{};
-    std::array<int, EmuRegisters::Count> operation{};
+    std::array<Currency, EmuRegisters::Count> cash {};
+    std::array<int, EmuRegisters::Count> operation {};
     // Operation registers the device has; GetOperationReg beyond them answers 51.
     int operationCount = EmuRegisters::Count;
-    std::array<Currency, EmuRegisters::CountEx> cashEx{};
+    std::array<Currency, EmuRegisters::CountEx> cashEx {};
     // [type - 1][sum - 1]
-    std::array<std::array<Currency, EmuRegisters::NonClearableSumms>, EmuRegisters::NonClearableTypes> nonClearable{};
+    std::array<std::array<Currency, EmuRegisters::NonClearableSumms>, EmuRegisters::NonClearableTypes> nonClearable {};
 };
 
 namespace EmuRegisters {

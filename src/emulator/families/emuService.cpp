@@ -89,15 +89,9 @@ int StoreKey(TEmuCall& call, bool rewrite)
     return EmuCode::Ok;
 }
 
-int DoWriteAuthKey(TEmuCall& call)
-{
-    return StoreKey(call, false);
-}
+int DoWriteAuthKey(TEmuCall& call) { return StoreKey(call, false); }
 
-int DoRewriteAuthKey(TEmuCall& call)
-{
-    return StoreKey(call, true);
-}
+int DoRewriteAuthKey(TEmuCall& call) { return StoreKey(call, true); }
 
 int DoResetAuthKey(TEmuCall& call)
 {
@@ -119,7 +113,11 @@ QByteArray AuthKey(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuServiceState& x) { io & x.authKey & x.resets; }
+template <typename Io>
+void Fields(Io& io, TEmuServiceState& x)
+{
+    io& x.authKey& x.resets;
+}
 
 void RegisterEmuService(TEmuMethodTable& table)
 {

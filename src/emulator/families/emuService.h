@@ -5,12 +5,13 @@
 #include "emulator/EmuDevice.h"
 
 #include <QByteArray>
+
 #include <optional>
 
 struct TEmuServiceState : TEmuFamilyState {
-    explicit TEmuServiceState(TEmuDevice&) {}
-    std::optional<QByteArray> authKey;  // 16 bytes once written
-    int resets = 0;                     // ResetSettings and InitEEPROM calls that succeeded
+    explicit TEmuServiceState(TEmuDevice&) { }
+    std::optional<QByteArray> authKey; // 16 bytes once written
+    int resets = 0; // ResetSettings and InitEEPROM calls that succeeded
 };
 
 namespace EmuService {

@@ -35,10 +35,7 @@ int Mode(TEmuDevice& device)
     return ModeSessionClosed;
 }
 
-int AdvancedMode(TEmuDevice& device)
-{
-    return device.state<TEmuPaperState>().paperOut ? 2 : 0;
-}
+int AdvancedMode(TEmuDevice& device) { return device.state<TEmuPaperState>().paperOut ? 2 : 0; }
 
 // The SKNO module, when the model has one (parameter 57): working, its crypto unit and the
 // server link up, identified, and the session flag following the register's session.
@@ -165,8 +162,8 @@ int DoGetDeviceMetrics(TEmuCall& call)
     call.out(UMinorType, config.minorType);
     call.out(UModel, config.uModel);
     call.out(ModelParamCount, EmuModelParams::Count(device));
-    call.answer(EmuBytes({config.majorType, config.minorType, config.majorProtocolVersion,
-                    config.minorProtocolVersion, config.uModel, 1})
+    call.answer(EmuBytes({config.majorType, config.minorType, config.majorProtocolVersion, config.minorProtocolVersion,
+                    config.uModel, 1})
         + StringToWin1251(config.uDescription));
     return EmuCode::Ok;
 }
@@ -247,7 +244,11 @@ QString AdvancedModeDescription(int mode)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuStatusState& x) { io & x.pointPosition & x.drawerOpen & x.lidOpen & x.previousMode; }
+template <typename Io>
+void Fields(Io& io, TEmuStatusState& x)
+{
+    io& x.pointPosition& x.drawerOpen& x.lidOpen& x.previousMode;
+}
 
 void RegisterEmuStatus(TEmuMethodTable& table)
 {

@@ -5,8 +5,8 @@
 #include "emulator/EmuDevice.h"
 
 struct TEmuStatusState : TEmuFamilyState {
-    explicit TEmuStatusState(TEmuDevice&) {}
-    bool pointPosition = true;      // prices with two decimals
+    explicit TEmuStatusState(TEmuDevice&) { }
+    bool pointPosition = true; // prices with two decimals
     bool drawerOpen = false;
     bool lidOpen = false;
     int previousMode = 4;

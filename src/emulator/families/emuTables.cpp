@@ -2,10 +2,10 @@
 // InitTable, ExportTables, ImportTables and the tables dialog; DHCP and network endpoints.
 #include "emulator/families/emuTables.h"
 
-#include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/RNM.h"
 #include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -13,6 +13,7 @@
 
 #include <QFile>
 #include <QTextStream>
+
 #include <algorithm>
 
 using enum TFendrixMember;
@@ -20,14 +21,14 @@ using enum TFendrixMember;
 namespace {
 
 constexpr qint64 Max32 = 4294967295LL;
-constexpr int FSTable = 18;     // physical numbers of the base preset
+constexpr int FSTable = 18; // physical numbers of the base preset
 constexpr int NetworkTable = 16;
 constexpr int InterfacesTable = 21;
 constexpr int WifiTable = 22;
 
 TEmuTable Filler(const QString& name, int fields = 1, int rows = 1)
 {
-    TEmuTable table{name, rows, {}};
+    TEmuTable table {name, rows, {}};
     for (int i = 1; i <= fields; ++i)
         table.fields.append(EmuTables::Num(QStringLiteral("Поле %1").arg(i)));
     return table;
@@ -36,7 +37,7 @@ TEmuTable Filler(const QString& name, int fields = 1, int rows = 1)
 // A table of number fields named "Параметр N" with the given overrides.
 TEmuTable Numbers(const QString& name, int fields, const QMap<int, TEmuField>& named)
 {
-    TEmuTable table{name, 1, {}};
+    TEmuTable table {name, 1, {}};
     for (int i = 1; i <= fields; ++i)
         table.fields.append(named.value(i, EmuTables::Num(QStringLiteral("Параметр %1").arg(i))));
     return table;
@@ -51,69 +52,72 @@ TEmuTable FSTableSchema()
     TEmuField fnSerial = Text(QStringLiteral("Заводской номер ФН"), 16);
     fnSerial.mirror = TEmuField::TMirror::FNSerial;
     fnSerial.readOnly = true;
-    return TEmuTable{QStringLiteral("Фискальный накопитель"), 1, {
-        serial,
-        Text(QStringLiteral("ИНН"), 12),
-        Text(QStringLiteral("РНМ"), 20),
-        fnSerial,
-        Num(QStringLiteral("Резерв 5")),
-        Num(QStringLiteral("Резерв 6")),
-        Text(QStringLiteral("Пользователь"), 128, QStringLiteral("ООО \"ОБРАЗЕЦ\"")),
-        Text(QStringLiteral("Кассир"), 64, QStringLiteral("Кассир")),
-        Text(QStringLiteral("Адрес расчетов"), 128, QStringLiteral("г. Москва, ул. Примерная, д. 1")),
-        Text(QStringLiteral("Наименование ОФД"), 64, QStringLiteral("ООО \"ОФД-ОБРАЗЕЦ\"")),
-        Text(QStringLiteral("Адрес сайта ОФД"), 64, QStringLiteral("ofd.invalid")),
-        Text(QStringLiteral("ИНН ОФД"), 12),
-        Text(QStringLiteral("Адрес сайта ФНС"), 64, QStringLiteral("www.nalog.gov.ru")),
-        Text(QStringLiteral("Место расчетов"), 128, QStringLiteral("Магазин")),
-        Text(QStringLiteral("Адрес электронной почты отправителя"), 64),
-        Num(QStringLiteral("Признак агента")),
-        Num(QStringLiteral("Резерв 17")),
-        Num(QStringLiteral("Резерв 18")),
-        Num(QStringLiteral("Резерв 19")),
-        Num(QStringLiteral("Резерв 20")),
-        Num(QStringLiteral("Дополнительные режимы работы")),
-        Num(QStringLiteral("Дополнительные причины перерегистрации"), Max32),
-    }};
+    return TEmuTable {QStringLiteral("Фискальный накопитель"), 1,
+        {
+            serial,
+            Text(QStringLiteral("ИНН"), 12),
+            Text(QStringLiteral("РНМ"), 20),
+            fnSerial,
+            Num(QStringLiteral("Резерв 5")),
+            Num(QStringLiteral("Резерв 6")),
+            Text(QStringLiteral("Пользователь"), 128, QStringLiteral("ООО \"ОБРАЗЕЦ\"")),
+            Text(QStringLiteral("Кассир"), 64, QStringLiteral("Кассир")),
+            Text(QStringLiteral("Адрес расчетов"), 128, QStringLiteral("г. Москва, ул. Примерная, д. 1")),
+            Text(QStringLiteral("Наименование ОФД"), 64, QStringLiteral("ООО \"ОФД-ОБРАЗЕЦ\"")),
+            Text(QStringLiteral("Адрес сайта ОФД"), 64, QStringLiteral("ofd.invalid")),
+            Text(QStringLiteral("ИНН ОФД"), 12),
+            Text(QStringLiteral("Адрес сайта ФНС"), 64, QStringLiteral("www.nalog.gov.ru")),
+            Text(QStringLiteral("Место расчетов"), 128, QStringLiteral("Магазин")),
+            Text(QStringLiteral("Адрес электронной почты отправителя"), 64),
+            Num(QStringLiteral("Признак агента")),
+            Num(QStringLiteral("Резерв 17")),
+            Num(QStringLiteral("Резерв 18")),
+            Num(QStringLiteral("Резерв 19")),
+            Num(QStringLiteral("Резерв 20")),
+            Num(QStringLiteral("Дополнительные режимы работы")),
+            Num(QStringLiteral("Дополнительные причины перерегистрации"), Max32),
+        }};
 }
 
 TEmuTable OFDTableSchema()
 {
     using namespace EmuTables;
-    return TEmuTable{QStringLiteral("Параметры ОФД"), 1, {
-        Text(QStringLiteral("Сервер ОФД"), 64, QStringLiteral("ofd.invalid")),
-        Num(QStringLiteral("Порт ОФД"), 65535, 7777),
-        Num(QStringLiteral("Таймаут чтения ответа, с"), 255, 60),
-        Num(QStringLiteral("Таймер ФН"), 255, 60),
-        Text(QStringLiteral("Сервер ОИСМ"), 64, QStringLiteral("km.invalid")),
-        Num(QStringLiteral("Порт ОИСМ"), 65535, 7778),
-    }};
+    return TEmuTable {QStringLiteral("Параметры ОФД"), 1,
+        {
+            Text(QStringLiteral("Сервер ОФД"), 64, QStringLiteral("ofd.invalid")),
+            Num(QStringLiteral("Порт ОФД"), 65535, 7777),
+            Num(QStringLiteral("Таймаут чтения ответа, с"), 255, 60),
+            Num(QStringLiteral("Таймер ФН"), 255, 60),
+            Text(QStringLiteral("Сервер ОИСМ"), 64, QStringLiteral("km.invalid")),
+            Num(QStringLiteral("Порт ОИСМ"), 65535, 7778),
+        }};
 }
 
 TEmuTable AutomatTableSchema()
 {
-    return TEmuTable{QStringLiteral("Номер автомата"), 1, {EmuTables::Text(QStringLiteral("Номер автомата"), 20)}};
+    return TEmuTable {QStringLiteral("Номер автомата"), 1, {EmuTables::Text(QStringLiteral("Номер автомата"), 20)}};
 }
 
 QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
 {
     using namespace EmuTables;
     QMap<int, TEmuTable> s;
-    s[1] = Numbers(QStringLiteral("Тип и режим кассы"), 29, {
-        {16, Num(QStringLiteral("Форма печати чека"), 255, 1)},
-        {29, Num(QStringLiteral("Вариант формы печати"), 255, 4)},
-    });
-    TEmuTable cashiers{QStringLiteral("Пароли кассиров и администраторов"), 30, {
-        Num(QStringLiteral("Пароль"), 99999999),
-        Text(QStringLiteral("Имя"), 24),     // holds "Системный администратор"
-    }};
+    s[1] = Numbers(QStringLiteral("Тип и режим кассы"), 29,
+        {
+            {16, Num(QStringLiteral("Форма печати чека"), 255, 1)},
+            {29, Num(QStringLiteral("Вариант формы печати"), 255, 4)},
+        });
+    TEmuTable cashiers {QStringLiteral("Пароли кассиров и администраторов"), 30,
+        {
+            Num(QStringLiteral("Пароль"), 99999999), Text(QStringLiteral("Имя"), 24), // holds "Системный администратор"
+        }};
     s[2] = cashiers;
     s[3] = Filler(QStringLiteral("Перевод времени"), 3);
-    s[4] = TEmuTable{QStringLiteral("Текст в чеке"), 14, {Text(QStringLiteral("Строка"), 48)}};
-    s[5] = TEmuTable{QStringLiteral("Наименования типов оплаты"), 16, {Text(QStringLiteral("Наименование"), 48)}};
-    s[6] = TEmuTable{QStringLiteral("Налоговые ставки"), 6, {
-        Num(QStringLiteral("Ставка"), 10000), Text(QStringLiteral("Наименование"), 16)}};
-    s[7] = TEmuTable{QStringLiteral("Наименования отделов"), 16, {Text(QStringLiteral("Наименование"), 48)}};
+    s[4] = TEmuTable {QStringLiteral("Текст в чеке"), 14, {Text(QStringLiteral("Строка"), 48)}};
+    s[5] = TEmuTable {QStringLiteral("Наименования типов оплаты"), 16, {Text(QStringLiteral("Наименование"), 48)}};
+    s[6] = TEmuTable {QStringLiteral("Налоговые ставки"), 6,
+        {Num(QStringLiteral("Ставка"), 10000), Text(QStringLiteral("Наименование"), 16)}};
+    s[7] = TEmuTable {QStringLiteral("Наименования отделов"), 16, {Text(QStringLiteral("Наименование"), 48)}};
     TEmuTable format = Numbers(QStringLiteral("Настройка формата чека"), 24, {});
     for (auto& f : format.fields)
         f.def = qint64(1);
@@ -121,26 +125,27 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
     format.fields[23].def = qint64(5);
     s[8] = format;
     s[9] = Filler(QStringLiteral("Параметры отчетов"), 2);
-    TEmuTable service = Numbers(QStringLiteral("Сервисная таблица"), 32, {
-        {4, Num(QStringLiteral("Версия ФФД"), 255, 4).asReadOnly()},
-        {7, Num(QStringLiteral("Ширина ленты"), 1).asService()},
-        {10, Num(QStringLiteral("Таймаут ФН, с"), 255, 30).asService()},
-        {11, Num(QStringLiteral("Чувствительность датчика чековой ленты"), 255, 130).asService()},
-        {14, Num(QStringLiteral("Обход ошибки ФН"), 1).asService()},
-        {15, Num(QStringLiteral("Логирование"), 3).asService()},
-        {29, Num(QStringLiteral("Версия ФФД для применения"), 4)},
-        {32, Num(QStringLiteral("Режим регистрации"), 1)},
-    });
+    TEmuTable service = Numbers(QStringLiteral("Сервисная таблица"), 32,
+        {
+            {4, Num(QStringLiteral("Версия ФФД"), 255, 4).asReadOnly()},
+            {7, Num(QStringLiteral("Ширина ленты"), 1).asService()},
+            {10, Num(QStringLiteral("Таймаут ФН, с"), 255, 30).asService()},
+            {11, Num(QStringLiteral("Чувствительность датчика чековой ленты"), 255, 130).asService()},
+            {14, Num(QStringLiteral("Обход ошибки ФН"), 1).asService()},
+            {15, Num(QStringLiteral("Логирование"), 3).asService()},
+            {29, Num(QStringLiteral("Версия ФФД для применения"), 4)},
+            {32, Num(QStringLiteral("Режим регистрации"), 1)},
+        });
     s[10] = service;
     s[11] = Filler(QStringLiteral("Параметры печати"), 2);
     s[12] = Filler(QStringLiteral("Параметры ЭЖ"), 2);
     s[13] = Filler(QStringLiteral("Параметры модуля"), 2);
-    s[14] = TEmuTable{QStringLiteral("Модуль модернизации"), 1, {Num(QStringLiteral("Связь с платой"))}};
+    s[14] = TEmuTable {QStringLiteral("Модуль модернизации"), 1, {Num(QStringLiteral("Связь с платой"))}};
     s[15] = Filler(QStringLiteral("Резерв"), 2);
-    TEmuTable network{QStringLiteral("Сетевые параметры"), 1, {
-        Num(QStringLiteral("Статический IP"), 1, 1),
-        Num(QStringLiteral("Состояние DHCP")).asReadOnly()}};
-    const QStringList parts = {QStringLiteral("IP-адрес"), QStringLiteral("Шлюз"), QStringLiteral("Маска"), QStringLiteral("DNS")};
+    TEmuTable network {QStringLiteral("Сетевые параметры"), 1,
+        {Num(QStringLiteral("Статический IP"), 1, 1), Num(QStringLiteral("Состояние DHCP")).asReadOnly()}};
+    const QStringList parts
+        = {QStringLiteral("IP-адрес"), QStringLiteral("Шлюз"), QStringLiteral("Маска"), QStringLiteral("DNS")};
     const qint64 defaults[4][4] = {{127, 0, 0, 1}, {127, 0, 0, 1}, {255, 255, 255, 0}, {0, 0, 0, 0}};
     for (int p = 0; p < 4; ++p)
         for (int b = 0; b < 4; ++b)
@@ -150,15 +155,16 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
         network.fields.append(Num(QStringLiteral("IP Socks5, байт %1").arg(b + 1)));
     network.fields.append(Num(QStringLiteral("Порт Socks5"), 65535));
     s[16] = network;
-    s[17] = Numbers(QStringLiteral("Региональные настройки"), 66, {
-        {3, Num(QStringLiteral("Режим работы"))},
-        {12, Num(QStringLiteral("Печать реквизитов"), Max32)},
-        {17, Num(QStringLiteral("Версия ФФД"), 4, 4)},
-        {18, Num(QStringLiteral("Форма печати позиции"))},
-        {28, Num(QStringLiteral("Минимизация электронной формы"), Max32)},
-        {56, Num(QStringLiteral("Форма печати итога"))},
-        {66, Num(QStringLiteral("Часовая зона"), 11)},
-    });
+    s[17] = Numbers(QStringLiteral("Региональные настройки"), 66,
+        {
+            {3, Num(QStringLiteral("Режим работы"))},
+            {12, Num(QStringLiteral("Печать реквизитов"), Max32)},
+            {17, Num(QStringLiteral("Версия ФФД"), 4, 4)},
+            {18, Num(QStringLiteral("Форма печати позиции"))},
+            {28, Num(QStringLiteral("Минимизация электронной формы"), Max32)},
+            {56, Num(QStringLiteral("Форма печати итога"))},
+            {66, Num(QStringLiteral("Часовая зона"), 11)},
+        });
     if (preset == TEmuPreset::T) {
         s[13] = FSTableSchema();
         s[14] = Filler(QStringLiteral("Резерв"), 2);
@@ -170,7 +176,7 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
         return s;
     s[FSTable] = FSTableSchema();
     s[19] = OFDTableSchema();
-    TEmuTable log{QStringLiteral("Лог обмена с ОФД"), 1, {}};
+    TEmuTable log {QStringLiteral("Лог обмена с ОФД"), 1, {}};
     for (int i = 1; i <= 5; ++i)
         log.fields.append(Num(QStringLiteral("Резерв %1").arg(i)).asReadOnly());
     log.fields.append(Num(QStringLiteral("Код ответа ОФД")).asReadOnly());
@@ -178,24 +184,26 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
     for (int i = 1; i <= 10; ++i)
         log.fields.append(Text(QStringLiteral("Строка %1").arg(i), 48).asReadOnly());
     s[20] = log;
-    s[InterfacesTable] = TEmuTable{QStringLiteral("Сетевые интерфейсы"), 1, {
-        Num(QStringLiteral("Резерв 1")),
-        Num(QStringLiteral("Резерв 2")),
-        Num(QStringLiteral("Интерфейс")),
-        Num(QStringLiteral("TCP-порт"), 65535, 7779),
-        Num(QStringLiteral("Резерв 5")),
-        Num(QStringLiteral("Wi-Fi"), 1),
-        Text(QStringLiteral("SSID"), 32),
-        Text(QStringLiteral("Пароль Wi-Fi"), 64),
-        Num(QStringLiteral("RNDIS"), 1),
-    }};
-    s[WifiTable] = TEmuTable{QStringLiteral("Параметры Wi-Fi"), 1, {
-        Num(QStringLiteral("DHCP"), 1, 1),
-        Text(QStringLiteral("IP-адрес"), 15),
-        Text(QStringLiteral("Маска"), 15),
-        Text(QStringLiteral("Шлюз"), 15),
-        Text(QStringLiteral("DNS"), 15),
-    }};
+    s[InterfacesTable] = TEmuTable {QStringLiteral("Сетевые интерфейсы"), 1,
+        {
+            Num(QStringLiteral("Резерв 1")),
+            Num(QStringLiteral("Резерв 2")),
+            Num(QStringLiteral("Интерфейс")),
+            Num(QStringLiteral("TCP-порт"), 65535, 7779),
+            Num(QStringLiteral("Резерв 5")),
+            Num(QStringLiteral("Wi-Fi"), 1),
+            Text(QStringLiteral("SSID"), 32),
+            Text(QStringLiteral("Пароль Wi-Fi"), 64),
+            Num(QStringLiteral("RNDIS"), 1),
+        }};
+    s[WifiTable] = TEmuTable {QStringLiteral("Параметры Wi-Fi"), 1,
+        {
+            Num(QStringLiteral("DHCP"), 1, 1),
+            Text(QStringLiteral("IP-адрес"), 15),
+            Text(QStringLiteral("Маска"), 15),
+            Text(QStringLiteral("Шлюз"), 15),
+            Text(QStringLiteral("DNS"), 15),
+        }};
     s[23] = Filler(QStringLiteral("Резерв"), 1);
     s[24] = AutomatTableSchema();
     return s;
@@ -225,7 +233,8 @@ void FillDefaults(TEmuTablesState& state, int number)
         for (int r = 0; r < rows.size(); ++r) {
             rows[r][0] = qint64(r + 1);
             const QString name = r == 29 ? QStringLiteral("Системный администратор")
-                : r == 28 ? QStringLiteral("Администратор") : QStringLiteral("Кассир %1").arg(r + 1);
+                : r == 28                ? QStringLiteral("Администратор")
+                                         : QStringLiteral("Кассир %1").arg(r + 1);
             rows[r][1] = StringToWin1251(name);
         }
     }
@@ -272,8 +281,12 @@ QList<TEmuEndpoint> NetworkEndpoints(TEmuTablesState& state)
     auto num = [&](int t, int f) { return state.values[t][0][f - 1].toLongLong(); };
     const int port = int(num(InterfacesTable, 4));
     if (num(NetworkTable, 1) == 1 || state.leased)
-        endpoints.append({QStringLiteral("%1.%2.%3.%4").arg(num(NetworkTable, 3)).arg(num(NetworkTable, 4))
-                              .arg(num(NetworkTable, 5)).arg(num(NetworkTable, 6)), port});
+        endpoints.append({QStringLiteral("%1.%2.%3.%4")
+                              .arg(num(NetworkTable, 3))
+                              .arg(num(NetworkTable, 4))
+                              .arg(num(NetworkTable, 5))
+                              .arg(num(NetworkTable, 6)),
+            port});
     if (num(InterfacesTable, 6) == 1 && num(WifiTable, 1) == 1) {
         const QString host = Win1251ToString(state.values[WifiTable][0][1].toByteArray()).trimmed();
         if (!host.isEmpty())
@@ -434,7 +447,8 @@ int DoWriteTable(TEmuCall& call)
     bool useText = f.text;
     if (call.wasWritten(ValueOfFieldString) || call.wasWritten(ValueOfFieldInteger))
         useText = call.writtenLater(ValueOfFieldString, ValueOfFieldInteger);
-    const QVariant value = useText ? QVariant(call.inString(ValueOfFieldString)) : QVariant(call.inInt(ValueOfFieldInteger));
+    const QVariant value
+        = useText ? QVariant(call.inString(ValueOfFieldString)) : QVariant(call.inInt(ValueOfFieldInteger));
     call.input(useText ? StringToWin1251(value.toString()) : IntToBin(quint32(value.toInt()), f.size));
     if (const int code = Write(call, table, row, field, value, true))
         return code;
@@ -750,16 +764,22 @@ void ApplyNetwork(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuField& x)
+template <typename Io>
+void Fields(Io& io, TEmuField& x)
 {
-    io & x.name & x.text & x.size & x.min & x.max & x.def & x.service & x.readOnly & x.mirror;
+    io& x.name& x.text& x.size& x.min& x.max& x.def& x.service& x.readOnly& x.mirror;
 }
 
-template <typename Io> void Fields(Io& io, TEmuTable& x) { io & x.name & x.rows & x.fields; }
-
-template <typename Io> void Fields(Io& io, TEmuTablesState& x)
+template <typename Io>
+void Fields(Io& io, TEmuTable& x)
 {
-    io & x.schema & x.values & x.dhcpStarted & x.dhcpReadsLeft & x.leased & x.networkEndpoints;
+    io& x.name& x.rows& x.fields;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuTablesState& x)
+{
+    io& x.schema& x.values& x.dhcpStarted& x.dhcpReadsLeft& x.leased& x.networkEndpoints;
 }
 
 bool Valid(const TEmuField& x)
@@ -801,7 +821,7 @@ void RegisterEmuTables(TEmuMethodTable& table)
     table.addRegister(family, InitTable, DoInitTable, 0x2F);
     table.addRegister(family, ExportTables, DoExportTables, 0);
     table.addRegister(family, ImportTables, DoImportTables, 0);
-    table.add(ShowTablesDlg, TEmuMethod{family, DoShowTablesDlg, TEmuSide::Dialog, 0, false});
+    table.add(ShowTablesDlg, TEmuMethod {family, DoShowTablesDlg, TEmuSide::Dialog, 0, false});
     table.addEndpoints([](TEmuDevice& device) {
         TEmuDeviceLock lock(device.mutex());
         return device.state<TEmuTablesState>().networkEndpoints;

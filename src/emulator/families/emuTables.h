@@ -12,16 +12,24 @@ struct TEmuField {
     enum class TMirror { None, Serial, FNSerial };
     QString name;
     bool text = false;
-    int size = 1;               // bytes of a number, characters (code page 1251) of a text
+    int size = 1; // bytes of a number, characters (code page 1251) of a text
     qint64 min = 0;
     qint64 max = 255;
-    QVariant def;               // qint64 for a number, QString for a text
-    bool service = false;       // written only with the service password
+    QVariant def; // qint64 for a number, QString for a text
+    bool service = false; // written only with the service password
     bool readOnly = false;
     TMirror mirror = TMirror::None; // shows the register's or the fiscal storage's serial
 
-    TEmuField& asService() { service = true; return *this; }
-    TEmuField& asReadOnly() { readOnly = true; return *this; }
+    TEmuField& asService()
+    {
+        service = true;
+        return *this;
+    }
+    TEmuField& asReadOnly()
+    {
+        readOnly = true;
+        return *this;
+    }
 };
 
 struct TEmuTable {

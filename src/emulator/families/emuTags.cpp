@@ -3,13 +3,13 @@
 // e-mail, the user's attribute).
 #include "emulator/families/emuTags.h"
 
+#include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuReceipts.h"
 
-#include "common/numbers/Hex.h"
-
 #include <QStringDecoder>
+
 #include <cmath>
 
 using enum TFendrixMember;
@@ -90,7 +90,7 @@ void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
 
 // The composite being built by a driver object: its tag and the TLV of the tags added so far.
 struct TEmuCompositeState : TEmuObjectState {
-    explicit TEmuCompositeState(TEmuBackend&) {}
+    explicit TEmuCompositeState(TEmuBackend&) { }
     int tag = 0;
     bool open = false;
     QByteArray tlv;
@@ -149,7 +149,7 @@ int SendComposite(TEmuCall& call, bool item)
     TEmuCompositeState& c = Composite(call);
     if (!c.open)
         return EmuCode::FNWrongState;
-    const TEmuFNTag tag{c.tag, 8, c.tlv};
+    const TEmuFNTag tag {c.tag, 8, c.tlv};
     if (const int code = Attach(call, tag, item))
         return code;
     c.open = false;
@@ -193,7 +193,7 @@ int DoGetTagDescription(TEmuCall& call)
 
 int SendString(TEmuCall& call, int number, const QString& value)
 {
-    return Attach(call, TEmuFNTag{number, 7, value}, false);
+    return Attach(call, TEmuFNTag {number, 7, value}, false);
 }
 
 int DoSendCustomerEmail(TEmuCall& call) { return SendString(call, 1008, call.inString(CustomerEmail)); }
@@ -204,7 +204,7 @@ int DoSendUserAttribute(TEmuCall& call)
     QByteArray tlv;
     AppendTlv(tlv, 1085, Cp866(call.inString(UserAttributeName)));
     AppendTlv(tlv, 1086, Cp866(call.inString(UserAttributeValue)));
-    return Attach(call, TEmuFNTag{1084, 8, tlv}, false);
+    return Attach(call, TEmuFNTag {1084, 8, tlv}, false);
 }
 
 // A value read back from TLV bytes by the dictionary's type of its tag.
@@ -213,8 +213,13 @@ QString ValueText(int tag, const QByteArray& value)
     EmuTags::TTagInfo info;
     const int type = EmuTags::Describe(tag, info) ? info.type : 9;
     switch (type) {
-    case 0: case 1: case 2: case 3: return QString::number(BinToInt(value, 1, int(value.size())));
-    case 6: return QDateTime::fromSecsSinceEpoch(BinToInt(value, 1, int(value.size()))).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    case 0:
+    case 1:
+    case 2:
+    case 3: return QString::number(BinToInt(value, 1, int(value.size())));
+    case 6:
+        return QDateTime::fromSecsSinceEpoch(BinToInt(value, 1, int(value.size())))
+            .toString(QStringLiteral("dd.MM.yyyy HH:mm"));
     case 7: {
         QStringDecoder decoder("IBM866");
         return decoder.decode(value);
@@ -233,20 +238,25 @@ int ReadTag(const TEmuCall& call, TEmuFNTag& tag)
     tag.number = call.inInt(TagNumber);
     tag.type = call.inInt(TagType);
     switch (tag.type) {
-    case 0: case 1: case 2: tag.value = call.inInt(TagValueInt); break;
+    case 0:
+    case 1:
+    case 2: tag.value = call.inInt(TagValueInt); break;
     case 3:
         // The number as text, or its bytes as the tags page sends them.
         if (call.wasWritten(TagValueVLN) && !call.writtenLater(TagValueBin, TagValueVLN))
             tag.value = call.inString(TagValueVLN);
         else
-            tag.value = QString::number(BinToInt(call.in<QByteArray>(TagValueBin), 1,
-                int(call.in<QByteArray>(TagValueBin).size())));
+            tag.value = QString::number(
+                BinToInt(call.in<QByteArray>(TagValueBin), 1, int(call.in<QByteArray>(TagValueBin).size())));
         break;
     case 5: tag.value = call.in<QByteArray>(TagValueBin); break;
     case 6: tag.value = call.in<QDateTime>(TagValueDateTime); break;
     case 7: tag.value = call.inString(TagValueStr); break;
     case 9: tag.value = call.in<QByteArray>(TagValueBin); break;
-    case 11: tag.type = 9; tag.value = FvlnBytes(call.in<double>(TagValueFVLND)); break;
+    case 11:
+        tag.type = 9;
+        tag.value = FvlnBytes(call.in<double>(TagValueFVLND));
+        break;
     default: return EmuCode::FNBadParameter;
     }
     return EmuCode::Ok;

@@ -32,7 +32,8 @@ QList<TEmuSessionRecord> SeedSessions(TEmuDevice& device)
         record.number = i;
         record.date = today.addDays(i - count - 1);
         for (int k = 0; k < 4; ++k)
-            record.totals[size_t(k)] = Currency::fromRaw(qint64((seed >> (k * 4)) % 97 + 1) * i * (k == 0 ? 100000 : 10000));
+            record.totals[size_t(k)]
+                = Currency::fromRaw(qint64((seed >> (k * 4)) % 97 + 1) * i * (k == 0 ? 100000 : 10000));
         sessions << record;
     }
     return sessions;
@@ -99,7 +100,8 @@ QList<TEmuSessionRecord> RangeOf(TEmuCall& call, bool byDates)
     if (byDates) {
         const QDate first = call.in<QDateTime>(FirstSessionDate).date();
         const QDate last = call.in<QDateTime>(LastSessionDate).date();
-        call.input(EmuBytes({first.day(), first.month(), first.year() % 100, last.day(), last.month(), last.year() % 100}));
+        call.input(
+            EmuBytes({first.day(), first.month(), first.year() % 100, last.day(), last.month(), last.year() % 100}));
         return SessionsByDate(s, first, last);
     }
     const int first = call.inInt(FirstSessionNumber);
@@ -147,7 +149,8 @@ int DoFiscalization(TEmuCall& call)
     });
     EmuPaper::PrintDocument(device, EmuPaper::Stations(call),
         {QStringLiteral("ФИСКАЛИЗАЦИЯ"), QStringLiteral("НОМЕР: %1").arg(record.number), QStringLiteral("РНМ: ") + rnm,
-            QStringLiteral("ИНН: ") + inn, QStringLiteral("ДАТА: ") + record.date.toString(QStringLiteral("dd.MM.yy"))});
+            QStringLiteral("ИНН: ") + inn,
+            QStringLiteral("ДАТА: ") + record.date.toString(QStringLiteral("dd.MM.yy"))});
     call.out(RegistrationNumber, record.number);
     call.out(FreeRegistration, fm.maxRegistrations - int(s.fiscalizations.size()));
     call.out(SessionNumber, record.sessionNumber);
@@ -198,12 +201,14 @@ int FiscalReport(TEmuCall& call, bool byDates)
         return EmuCode::NoSuchItem;
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
-    QStringList lines{full ? QStringLiteral("ПОЛНЫЙ ФИСКАЛЬНЫЙ ОТЧЕТ") : QStringLiteral("СОКРАЩЕННЫЙ ФИСКАЛЬНЫЙ ОТЧЕТ"),
+    QStringList lines {
+        full ? QStringLiteral("ПОЛНЫЙ ФИСКАЛЬНЫЙ ОТЧЕТ") : QStringLiteral("СОКРАЩЕННЫЙ ФИСКАЛЬНЫЙ ОТЧЕТ"),
         QStringLiteral("СМЕНЫ %1-%2").arg(range.first().number).arg(range.last().number)};
-    std::array<Currency, 4> sums{};
+    std::array<Currency, 4> sums {};
     for (const auto& record : range) {
         if (full)
-            lines << QStringLiteral("СМЕНА %1 %2 ПРОДАЖА %3").arg(record.number)
+            lines << QStringLiteral("СМЕНА %1 %2 ПРОДАЖА %3")
+                         .arg(record.number)
                          .arg(record.date.toString(QStringLiteral("dd.MM.yy")), Money(record.totals[0]));
         for (size_t k = 0; k < 4; ++k)
             sums[k] = Currency::fromRaw(sums[k].raw() + record.totals[k].raw());
@@ -251,7 +256,7 @@ int ShortReport(TEmuCall& call, bool byDates)
     const QList<TEmuSessionRecord> range = RangeOf(call, byDates);
     if (range.isEmpty())
         return EmuCode::NoSuchItem;
-    std::array<Currency, 4> sums{};
+    std::array<Currency, 4> sums {};
     for (const auto& record : range)
         for (size_t k = 0; k < 4; ++k)
             sums[k] = Currency::fromRaw(sums[k].raw() + record.totals[k].raw());
@@ -300,7 +305,7 @@ TEmuTaxOfficerState::TEmuTaxOfficerState(TEmuDevice& device)
     first.inn = device.state<TEmuFiscalMemoryState>().inn;
     first.password = device.config().taxPassword;
     fiscalizations << first;
-    activations << TEmuEKLZActivation{1, start, 0, QStringLiteral("0123456789")};
+    activations << TEmuEKLZActivation {1, start, 0, QStringLiteral("0123456789")};
 }
 
 namespace EmuTaxOfficer {
@@ -327,18 +332,28 @@ void SetSessions(TEmuDevice& device, const QList<TEmuSessionRecord>& sessions)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io> void Fields(Io& io, TEmuFiscalizationRecord& x)
+template <typename Io>
+void Fields(Io& io, TEmuFiscalizationRecord& x)
 {
-    io & x.number & x.date & x.rnm & x.inn & x.password & x.sessionNumber;
+    io& x.number& x.date& x.rnm& x.inn& x.password& x.sessionNumber;
 }
 
-template <typename Io> void Fields(Io& io, TEmuSessionRecord& x) { io & x.number & x.date & x.totals; }
-
-template <typename Io> void Fields(Io& io, TEmuEKLZActivation& x) { io & x.number & x.date & x.sessionNumber & x.eklzNumber; }
-
-template <typename Io> void Fields(Io& io, TEmuTaxOfficerState& x)
+template <typename Io>
+void Fields(Io& io, TEmuSessionRecord& x)
 {
-    io & x.fiscalizations & x.sessions & x.activations & x.wrongPasswords & x.wrongPasswordLimit & x.fullReportRunning;
+    io& x.number& x.date& x.totals;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuEKLZActivation& x)
+{
+    io& x.number& x.date& x.sessionNumber& x.eklzNumber;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuTaxOfficerState& x)
+{
+    io& x.fiscalizations& x.sessions& x.activations& x.wrongPasswords& x.wrongPasswordLimit& x.fullReportRunning;
 }
 
 void RegisterEmuTaxOfficer(TEmuMethodTable& table)
@@ -347,7 +362,7 @@ void RegisterEmuTaxOfficer(TEmuMethodTable& table)
     constexpr const char* family = "tax officer";
     // The tax password is checked by the family itself, not as an operator's password.
     auto add = [&](TFendrixMember method, TEmuHandler handler, quint16 command) {
-        table.add(method, TEmuMethod{family, handler, TEmuSide::Register, command, false});
+        table.add(method, TEmuMethod {family, handler, TEmuSide::Register, command, false});
     };
     add(Fiscalization, DoFiscalization, 0x65);
     add(GetFiscalizationParameters, DoGetFiscalizationParameters, 0x69);

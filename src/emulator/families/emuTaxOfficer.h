@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QList>
 #include <QString>
+
 #include <array>
 
 struct TEmuFiscalizationRecord {
@@ -16,15 +17,15 @@ struct TEmuFiscalizationRecord {
     QDate date;
     QString rnm;
     QString inn;
-    int password = 0;               // the new tax password
-    int sessionNumber = 0;          // the last session closed before it
+    int password = 0; // the new tax password
+    int sessionNumber = 0; // the last session closed before it
 };
 
 struct TEmuSessionRecord {
     int number = 0;
     QDate date;
     // Sale, buy, sale return, buy return.
-    std::array<Currency, 4> totals{};
+    std::array<Currency, 4> totals {};
 };
 
 struct TEmuEKLZActivation {
@@ -39,8 +40,8 @@ struct TEmuTaxOfficerState : TEmuFamilyState {
     QList<TEmuFiscalizationRecord> fiscalizations;
     QList<TEmuSessionRecord> sessions;
     QList<TEmuEKLZActivation> activations;
-    int wrongPasswords = 0;         // tax passwords refused in a row
-    int wrongPasswordLimit = 3;     // the lock follows this many
+    int wrongPasswords = 0; // tax passwords refused in a row
+    int wrongPasswordLimit = 3; // the lock follows this many
     bool fullReportRunning = false; // a long fiscal report that can be interrupted
 };
 

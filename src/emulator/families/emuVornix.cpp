@@ -8,6 +8,7 @@
 #include "emulator/EmuWorld.h"
 
 #include <QUrl>
+
 #include <utility>
 
 using enum TFendrixMember;
@@ -33,8 +34,8 @@ void OutStatus(TEmuCall& call, const TEmuPayment& payment)
 {
     call.out(VornixPayStatus, payment.status);
     call.out(VornixIsStatusFinal, EmuVornix::IsFinal(payment.status));
-    call.out(VornixProcessingResponse, QStringLiteral("{\"paymentId\":\"%1\",\"status\":%2}")
-        .arg(payment.serverId).arg(payment.status));
+    call.out(VornixProcessingResponse,
+        QStringLiteral("{\"paymentId\":\"%1\",\"status\":%2}").arg(payment.serverId).arg(payment.status));
 }
 
 int Create(TEmuCall& call, const QString& code)
@@ -48,28 +49,29 @@ int Create(TEmuCall& call, const QString& code)
     TEmuPayment payment;
     ++service.counter;
     payment.serverId = QString::number(quint64(base) * 1000 + quint64(service.counter));
-    payment.clientId = QStringLiteral("%1-%2").arg(base, 8, 16, QLatin1Char('0'))
-        .arg(service.counter, 6, 10, QLatin1Char('0')).toUpper();
+    payment.clientId = QStringLiteral("%1-%2")
+                           .arg(base, 8, 16, QLatin1Char('0'))
+                           .arg(service.counter, 6, 10, QLatin1Char('0'))
+                           .toUpper();
     payment.sum = sum;
     payment.status = service.script.value(0, 1);
     service.payments.insert(payment.serverId, payment);
     service.last = payment.serverId;
     call.out(VornixServerPaymentID, payment.serverId);
     call.out(VornixClientPaymentID, payment.clientId);
-    QString payload = QStringLiteral("https://%1/pay/%2?sum=%3").arg(QLatin1String(EmuVornix::PayHost),
-        payment.serverId, Kopecks(sum));
+    QString payload = QStringLiteral("https://%1/pay/%2?sum=%3")
+                          .arg(QLatin1String(EmuVornix::PayHost), payment.serverId, Kopecks(sum));
     if (!code.isEmpty())
         payload += QStringLiteral("&link=") + QString::fromLatin1(QUrl::toPercentEncoding(code));
     call.out(BarCode, payload);
-    call.out(VornixProcessingResponse, QStringLiteral("{\"paymentId\":\"%1\",\"clientId\":\"%2\",\"status\":%3}")
-        .arg(payment.serverId, payment.clientId).arg(payment.status));
+    call.out(VornixProcessingResponse,
+        QStringLiteral("{\"paymentId\":\"%1\",\"clientId\":\"%2\",\"status\":%3}")
+            .arg(payment.serverId, payment.clientId)
+            .arg(payment.status));
     return EmuCode::Ok;
 }
 
-int DoCreatePayData(TEmuCall& call)
-{
-    return Create(call, {});
-}
+int DoCreatePayData(TEmuCall& call) { return Create(call, {}); }
 
 int DoCreatePayDataByCode(TEmuCall& call)
 {
@@ -149,8 +151,10 @@ int DoCreateCashRegisterCode(TEmuCall& call)
     auto& service = Service();
     TGuard guard(service.lock);
     ++service.counter;
-    const QString code = QStringLiteral("https://%1/link/%2%3").arg(QLatin1String(EmuVornix::PayHost))
-        .arg(QStringLiteral("%1").arg(base, 8, 16, QLatin1Char('0')).toUpper()).arg(service.counter, 4, 10, QLatin1Char('0'));
+    const QString code = QStringLiteral("https://%1/link/%2%3")
+                             .arg(QLatin1String(EmuVornix::PayHost))
+                             .arg(QStringLiteral("%1").arg(base, 8, 16, QLatin1Char('0')).toUpper())
+                             .arg(service.counter, 4, 10, QLatin1Char('0'));
     service.codes.insert(code);
     call.out(VornixCashRegisterCode, code);
     call.out(VornixProcessingResponse, QStringLiteral("{\"cashRegisterCode\":\"%1\"}").arg(code));
@@ -166,20 +170,17 @@ int SaveCode(TEmuCall& call)
 
 } // namespace
 
-TEmuVornixState::TEmuVornixState(TEmuWorld&) {}
+TEmuVornixState::TEmuVornixState(TEmuWorld&) { }
 
 namespace EmuVornix {
 
-bool IsFinal(int status)
-{
-    return status >= StatusSucceeded && status <= StatusRefunded;
-}
+bool IsFinal(int status) { return status >= StatusSucceeded && status <= StatusRefunded; }
 
 void SetStatusScript(TEmuWorld& world, const QList<int>& script)
 {
     auto& service = world.state<TEmuVornixState>();
     TGuard guard(service.lock);
-    service.script = script.isEmpty() ? QList<int>{1} : script;
+    service.script = script.isEmpty() ? QList<int> {1} : script;
 }
 
 TEmuPayment Payment(TEmuWorld& world, const QString& serverId)

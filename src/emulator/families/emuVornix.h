@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+
 #include <mutex>
 
 class TEmuWorld;
@@ -19,8 +20,8 @@ struct TEmuPayment {
     Currency sum;
     Currency refunded;
     int status = 1;
-    int step = 0;               // position in the status script
-    int pendingStatus = 0;      // a refund completes to this status at the next request
+    int step = 0; // position in the status script
+    int pendingStatus = 0; // a refund completes to this status at the next request
 };
 
 struct TEmuVornixState : TEmuFamilyState {
@@ -28,8 +29,8 @@ struct TEmuVornixState : TEmuFamilyState {
     std::mutex lock;
     QList<int> script = {1, 2, 3, 4};
     QMap<QString, TEmuPayment> payments;
-    QString last;               // server id of the payment the status requests follow
-    QSet<QString> codes;        // issued register payment link codes
+    QString last; // server id of the payment the status requests follow
+    QSet<QString> codes; // issued register payment link codes
     int counter = 0;
 };
 

@@ -1,8 +1,8 @@
 #include "pages/device/RegisterListPage.h"
 
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/device/StopButton.h"
 #include "shell/ReportMemo.h"
@@ -12,8 +12,7 @@
 #include <QPushButton>
 
 TRegisterListPage::TRegisterListPage(QWidget* parent)
-    : TPage(parent),
-      Memo(NewReportMemo(this, "Memo")),
+    : TPage(parent), Memo(NewReportMemo(this, "Memo")),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; }))
 {
     btnStop->setEnabled(false);
@@ -62,7 +61,4 @@ void TRegisterListPage::CheckRead(TDriver& driver, int resultCode)
                          .arg(driver.ResultCodeDescription()));
 }
 
-void TRegisterListPage::AddLine(const QString& line)
-{
-    FWriter->Add(line);
-}
+void TRegisterListPage::AddLine(const QString& line) { FWriter->Add(line); }

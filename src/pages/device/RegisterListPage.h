@@ -32,5 +32,5 @@ protected:
 
 private:
     bool FStopFlag = false;
-    TMemoWriter* FWriter = nullptr;     // while a list runs
+    TMemoWriter* FWriter = nullptr; // while a list runs
 };

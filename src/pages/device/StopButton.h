@@ -5,7 +5,7 @@
 
 class TStopButtonOff {
 public:
-    explicit TStopButtonOff(QPushButton* button) : FButton(button) {}
+    explicit TStopButtonOff(QPushButton* button) : FButton(button) { }
     ~TStopButtonOff() { FButton->setEnabled(false); }
     TStopButtonOff(const TStopButtonOff&) = delete;
     TStopButtonOff& operator=(const TStopButtonOff&) = delete;

@@ -1,13 +1,14 @@
 #include "pages/device/fmuCashTotalizer.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/device/StopButton.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
 #include <algorithm>
 #include <iterator>
 
@@ -15,8 +16,8 @@ using namespace Layouting;
 
 namespace {
 // Sorted: decided by a binary search.
-constexpr int CountRegisters[] = {4228, 4229, 4230, 4243, 4256, 4269, 4282, 4283, 4285, 4287, 4289, 4291, 4292,
-    4293, 4306, 4319, 4332, 4345, 4346, 4348, 4350, 4352, 4354, 4355, 4357, 4359, 4361};
+constexpr int CountRegisters[] = {4228, 4229, 4230, 4243, 4256, 4269, 4282, 4283, 4285, 4287, 4289, 4291, 4292, 4293,
+    4306, 4319, 4332, 4345, 4346, 4348, 4350, 4352, 4354, 4355, 4357, 4359, 4361};
 constexpr int FirstExRegister = 4096;
 constexpr int LastExRegister = 4522;
 
@@ -46,9 +47,9 @@ qint64 RoundHalfEven(Currency value)
 TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Денежные регистры"));
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnReadAll", GetRes("Прочитать денежные регистры"), [this] { btnReadAllClick(); }),
             NewButton(this, "btnReadExCashReg", GetRes("Прочитать расширенные регистры (К)"),
                 [this] { btnReadExCashRegClick(); }),
@@ -57,7 +58,8 @@ TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
             btnStop,
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmCashTotalizer::btnReadAllClick()

@@ -2,9 +2,8 @@
 // The page "Денежные регистры": all 256 cash registers, the extended registers 4096 to 4522
 // (some of which hold counts) and the synchronisation of the registers with the fiscal
 // storage's counters.
-#include "pages/device/RegisterListPage.h"
-
 #include "common/numbers/Currency.h"
+#include "pages/device/RegisterListPage.h"
 
 // The extended register holds a count rather than an amount.
 bool IsCountRegister(int number);

@@ -1,9 +1,9 @@
 #include "pages/device/fmuDB.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -15,8 +15,7 @@ using namespace Layouting;
 
 TDBSource::TDBSource(QWidget* page)
     : edtSerialNumber(NewEdit(page, "edtSerialNumber")), edtDBFilePath(NewEdit(page, "edtDBFilePath"))
-{
-}
+{ }
 
 void TDBSource::CopyTo(TDriver& driver) const
 {
@@ -30,43 +29,51 @@ QWidget* TDBSource::Panel(QWidget* page) const
         GetRes("* Поля можно не заполнять: тогда заводской номер ФН читается из подключенной ККТ, "
                "а путь к файлам БД берется из настройки драйвера \"Доп. параметры - БД чеков\"."));
     note->setWordWrap(true);
-    return Column{
-        Form{GetRes("ЗН ФН*:"), edtSerialNumber, br, GetRes("Путь к файлам БД*:"), edtDBFilePath},
+    return Column {
+        Form {GetRes("ЗН ФН*:"), edtSerialNumber, br, GetRes("Путь к файлам БД*:"), edtDBFilePath},
         note,
-    }.margins(0).emerge();
+    }
+        .margins(0)
+        .emerge();
 }
 
 TfmDB::TfmDB(QWidget* parent)
-    : TPage(parent),
-      FSource(this),
-      edtDocumentNumber(NewEdit(this, "edtDocumentNumber", QStringLiteral("0"))),
-      edtFiscalSign(NewOutputEdit(this, "edtFiscalSign")),
-      edtDateTime(NewOutputEdit(this, "edtDateTime")),
-      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")),
-      edtSumm(NewOutputEdit(this, "edtSumm")),
+    : TPage(parent), FSource(this), edtDocumentNumber(NewEdit(this, "edtDocumentNumber", QStringLiteral("0"))),
+      edtFiscalSign(NewOutputEdit(this, "edtFiscalSign")), edtDateTime(NewOutputEdit(this, "edtDateTime")),
+      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")), edtSumm(NewOutputEdit(this, "edtSumm")),
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("БД чеков"));
-    Row{
-        Column{
+    Row {
+        Column {
             FSource.Panel(this),
-            Form{
-                GetRes("Номер ФД:"), edtDocumentNumber, br,
-                GetRes("ФП документа:"), edtFiscalSign, br,
-                GetRes("Дата и время ФД:"), edtDateTime, br,
-                GetRes("Номер смены:"), edtSessionNumber, br,
-                GetRes("Сумма чека:"), edtSumm,
+            Form {
+                GetRes("Номер ФД:"),
+                edtDocumentNumber,
+                br,
+                GetRes("ФП документа:"),
+                edtFiscalSign,
+                br,
+                GetRes("Дата и время ФД:"),
+                edtDateTime,
+                br,
+                GetRes("Номер смены:"),
+                edtSessionNumber,
+                br,
+                GetRes("Сумма чека:"),
+                edtSumm,
             },
             GetRes("Текст документа:"),
             Memo,
         },
-        Column{
+        Column {
             NewButton(this, "btnDBFindDocument", GetRes("Найти документ"), [this] { btnDBFindDocumentClick(); }),
             NewButton(this, "btnDBFindDocumentDBPrintDocument", GetRes("Найти и распечатать документ"),
                 [this] { btnDBFindDocumentDBPrintDocumentClick(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmDB::Prepare(TDriver& driver)

@@ -1,10 +1,10 @@
 #include "pages/device/fmuDBSession.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
 #include "pages/device/StopButton.h"
@@ -29,27 +29,26 @@ QString DBDocTypeToStr(int docType)
 }
 
 TfmDBSession::TfmDBSession(QWidget* parent)
-    : TPage(parent),
-      FSource(this),
-      edtSessionNumber(NewEdit(this, "edtSessionNumber", QStringLiteral("1"))),
+    : TPage(parent), FSource(this), edtSessionNumber(NewEdit(this, "edtSessionNumber", QStringLiteral("1"))),
       Memo(NewReportMemo(this, "Memo")),
       btnStopPrintKL(NewButton(this, "btnStopPrintKL", GetRes("Прервать"), [this] { FStopFlag = true; }))
 {
     setWindowTitle(GetRes("Контрольная лента"));
     btnStopPrintKL->setEnabled(false);
-    Row{
-        Column{
+    Row {
+        Column {
             FSource.Panel(this),
-            Form{GetRes("Номер смены:"), edtSessionNumber},
+            Form {GetRes("Номер смены:"), edtSessionNumber},
             Memo,
         },
-        Column{
+        Column {
             NewButton(this, "btnDBPrintKL", GetRes("Распечатать контрольную ленту"), [this] { btnDBPrintKLClick(); }),
             NewButton(this, "btn1", GetRes("Суммы чеков за смену"), [this] { btn1Click(); }),
             btnStopPrintKL,
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::function<void(TDriver&)>& handle)

@@ -1,16 +1,17 @@
 #include "pages/device/fmuDeviceStatus.h"
 
 #include "common/numbers/Bits.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"
 
 #include <QPlainTextEdit>
-#include <span>
 #include <QPushButton>
+
+#include <span>
 
 using namespace Layouting;
 
@@ -25,10 +26,7 @@ QString Num(qint64 value) { return QString::number(value); }
 // "%d, %s"
 QString NumText(int value, const QString& text) { return QStringLiteral("%1, %2").arg(Num(value), text); }
 
-QString Hex(quint32 value, int digits)
-{
-    return QString::number(value, 16).toUpper().rightJustified(digits, u'0');
-}
+QString Hex(quint32 value, int digits) { return QString::number(value, 16).toUpper().rightJustified(digits, u'0'); }
 
 // The three lines that open a report: an empty line, the title between separators.
 void AddTitle(TReportLines& lines, const QString& title)
@@ -80,10 +78,7 @@ QString PortNumToStr(int value)
     }
 }
 
-QString FMRecordTypeToStr(int value)
-{
-    return value == 0 ? GetRes("Фиск./активиз. ЭКЛЗ") : GetRes("Сменный итог");
-}
+QString FMRecordTypeToStr(int value) { return value == 0 ? GetRes("Фиск./активиз. ЭКЛЗ") : GetRes("Сменный итог"); }
 
 QString UpdateKeysStatusToStr(int status)
 {
@@ -230,8 +225,8 @@ void AddPrinterParams(TReportLines& lines, TDriver& d, bool withCodePageText)
 // ---- The page -------------------------------------------------------------------------------
 
 namespace {
-QPushButton* HintedButton(QWidget* parent, const char* name, const QString& caption, const char* hint,
-    std::function<void()> handler)
+QPushButton* HintedButton(
+    QWidget* parent, const char* name, const QString& caption, const char* hint, std::function<void()> handler)
 {
     QPushButton* button = NewButton(parent, name, caption, std::move(handler));
     if (hint)
@@ -241,35 +236,42 @@ QPushButton* HintedButton(QWidget* parent, const char* name, const QString& capt
 } // namespace
 
 TfmDeviceStatus::TfmDeviceStatus(QWidget* parent)
-    : TPage(parent)
-    , Memo(NewReportMemo(this, "Memo"))
-    , btnEcrStatus(HintedButton(this, "btnEcrStatus", GetRes("Длинный запрос"), "GetECRStatus",
-          [this] { btnEcrStatusClick(); }))
-    , btnShortEcrStatus(HintedButton(this, "btnShortEcrStatus", GetRes("Краткий запрос"),
-          "GetShortECRStatus", [this] { btnShortEcrStatusClick(); }))
-    , btnDeviceMetrics(HintedButton(this, "btnDeviceMetrics", GetRes("Параметры устройства"),
-          "GetDeviceMetrics", [this] { btnDeviceMetricsClick(); }))
-    , btnGetModelParams(HintedButton(this, "btnGetModelParams", GetRes("Параметры модели"), nullptr,
-          [this] { btnGetModelParamsClick(); }))
-    , btnErrorList(HintedButton(this, "btnErrorList", GetRes("Описания ошибок"), nullptr,
-          [this] { btnErrorListClick(); }))
-    , btnDriverVersion(HintedButton(this, "btnDriverVersion", GetRes("Версия драйвера"), nullptr,
-          [this] { btnDriverVersionClick(); }))
-    , btnResetPrinter(HintedButton(this, "btnResetPrinter", GetRes("Сбросить состояние"), "ResetECR",
-          [this] { btnResetPrinterClick(); }))
-    , btnTables(HintedButton(this, "btnTables", GetRes("Таблицы..."), "ShowTablesDlg",
-          [this] { btnTablesClick(); }))
-    , btnSerial(HintedButton(this, "btnSerial", GetRes("Заводской номер"), "ReadSerialNumber",
-          [this] { btnSerialClick(); }))
+    : TPage(parent), Memo(NewReportMemo(this, "Memo")),
+      btnEcrStatus(HintedButton(
+          this, "btnEcrStatus", GetRes("Длинный запрос"), "GetECRStatus", [this] { btnEcrStatusClick(); })),
+      btnShortEcrStatus(HintedButton(this, "btnShortEcrStatus", GetRes("Краткий запрос"), "GetShortECRStatus",
+          [this] { btnShortEcrStatusClick(); })),
+      btnDeviceMetrics(HintedButton(this, "btnDeviceMetrics", GetRes("Параметры устройства"), "GetDeviceMetrics",
+          [this] { btnDeviceMetricsClick(); })),
+      btnGetModelParams(HintedButton(
+          this, "btnGetModelParams", GetRes("Параметры модели"), nullptr, [this] { btnGetModelParamsClick(); })),
+      btnErrorList(
+          HintedButton(this, "btnErrorList", GetRes("Описания ошибок"), nullptr, [this] { btnErrorListClick(); })),
+      btnDriverVersion(HintedButton(
+          this, "btnDriverVersion", GetRes("Версия драйвера"), nullptr, [this] { btnDriverVersionClick(); })),
+      btnResetPrinter(HintedButton(
+          this, "btnResetPrinter", GetRes("Сбросить состояние"), "ResetECR", [this] { btnResetPrinterClick(); })),
+      btnTables(HintedButton(this, "btnTables", GetRes("Таблицы..."), "ShowTablesDlg", [this] { btnTablesClick(); })),
+      btnSerial(
+          HintedButton(this, "btnSerial", GetRes("Заводской номер"), "ReadSerialNumber", [this] { btnSerialClick(); }))
 {
     setWindowTitle(GetRes("Запросы"));
     Row {
         Memo,
         Column {
-            btnEcrStatus, btnShortEcrStatus, btnDeviceMetrics, btnGetModelParams, btnErrorList,
-            btnDriverVersion, btnResetPrinter, btnTables, btnSerial, st,
+            btnEcrStatus,
+            btnShortEcrStatus,
+            btnDeviceMetrics,
+            btnGetModelParams,
+            btnErrorList,
+            btnDriverVersion,
+            btnResetPrinter,
+            btnTables,
+            btnSerial,
+            st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmDeviceStatus::btnEcrStatusClick()
@@ -333,8 +335,8 @@ void TfmDeviceStatus::btnShortEcrStatusClick()
     if (d.GetModelID() == 254) {
         const int code = d.UpdateKeysResultCode();
         const int status = d.UpdateKeysStatus();
-        lines.AddLine(GetRes("Код ошибки при обновлении ключей"),
-            NumText(code, UpdateKeysErrorCodeToStr(code, status)));
+        lines.AddLine(
+            GetRes("Код ошибки при обновлении ключей"), NumText(code, UpdateKeysErrorCodeToStr(code, status)));
         lines.AddLine(GetRes("Статус обновления ключей"), NumText(status, UpdateKeysStatusToStr(status)));
         lines.AddLine(GetRes("Кол-во обновленных ключей"), Num(GetKeysCount(status)));
     }

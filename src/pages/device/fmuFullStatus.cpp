@@ -2,9 +2,9 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
 #include "pages/device/fmuDeviceStatus.h"
@@ -36,19 +36,17 @@ QString RegisterLine(int number, const QString& name, const QString& value)
 } // namespace
 
 TfmFullStatus::TfmFullStatus(QWidget* parent)
-    : TPage(parent)
-    , Memo(NewReportMemo(this, "Memo"))
-    , btnFullEcrStatus(NewButton(this, "btnFullEcrStatus", GetRes("Получить"),
-          [this] { btnFullEcrStatusClick(); }))
-    , btnInterrupt(NewButton(this, "btnInterrupt", GetRes("Прервать"), [this] { btnInterruptClick(); }))
-    , btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes("Сохранить"),
-          [this] { btnSaveToFileClick(); }))
+    : TPage(parent), Memo(NewReportMemo(this, "Memo")),
+      btnFullEcrStatus(NewButton(this, "btnFullEcrStatus", GetRes("Получить"), [this] { btnFullEcrStatusClick(); })),
+      btnInterrupt(NewButton(this, "btnInterrupt", GetRes("Прервать"), [this] { btnInterruptClick(); })),
+      btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes("Сохранить"), [this] { btnSaveToFileClick(); }))
 {
     setWindowTitle(GetRes("Полное состояние"));
     Row {
         Memo,
-        Column { btnFullEcrStatus, btnInterrupt, btnSaveToFile, st },
-    }.attachTo(this);
+        Column {btnFullEcrStatus, btnInterrupt, btnSaveToFile, st},
+    }
+        .attachTo(this);
     // Closing the program while a report runs ends the report at its next step.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         Bind(app, &QGuiApplication::lastWindowClosed, this, [this] { FStopFlag = true; });
@@ -69,7 +67,7 @@ void TfmFullStatus::btnFullEcrStatusClick()
     try {
         // The report runs on the bracket's object to the end, also when the program lets go of it
         // meanwhile.
-        TRun run{bracket.driver(), lines, memo};
+        TRun run {bracket.driver(), lines, memo};
         AddLongStatus(run);
         AddShortStatus(run);
         AddPrinterParameters(run);
@@ -84,15 +82,9 @@ void TfmFullStatus::btnFullEcrStatusClick()
     }
 }
 
-void TfmFullStatus::btnInterruptClick()
-{
-    FStopFlag = true;
-}
+void TfmFullStatus::btnInterruptClick() { FStopFlag = true; }
 
-void TfmFullStatus::btnSaveToFileClick()
-{
-    SaveMemoAs(Memo);
-}
+void TfmFullStatus::btnSaveToFileClick() { SaveMemoAs(Memo); }
 
 void TfmFullStatus::Check2(TRun& run, int resultCode)
 {
@@ -200,8 +192,8 @@ int TfmFullStatus::AddTable(TRun& run, int tableNumber)
     int fields = d.FieldNumber();
     lines.Add(QString());
     lines.AddSeparator();
-    lines.Add(GetRes(" ТАБЛИЦА %1. %2. Рядов:%3 Полей:%4")
-                  .arg(Num(d.TableNumber()), d.TableName(), Num(rows), Num(fields)));
+    lines.Add(
+        GetRes(" ТАБЛИЦА %1. %2. Рядов:%3 Полей:%4").arg(Num(d.TableNumber()), d.TableName(), Num(rows), Num(fields)));
     lines.Add(GetRes(" Ряд.Поле. Наименование:Значение"));
     lines.AddSeparator();
     d.setTableNumber(tableNumber);
@@ -239,8 +231,8 @@ void TfmFullStatus::AddCashRegisters(TRun& run)
             throw EAbort(StoppedByUser());
         d.setRegisterNumber(i);
         if (d.GetCashReg() != 0)
-            throw EAbort(GetRes("<Прервано в результате ошибки: %1 %2>")
-                             .arg(Num(d.ResultCode()), d.ResultCodeDescription()));
+            throw EAbort(
+                GetRes("<Прервано в результате ошибки: %1 %2>").arg(Num(d.ResultCode()), d.ResultCodeDescription()));
         run.lines.Add(RegisterLine(i, d.NameCashReg(), d.AmountToStr(d.ContentsOfCashRegister())));
         run.memo.FlushIfDue();
         ProcessPageMessages();

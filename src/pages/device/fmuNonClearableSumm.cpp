@@ -1,8 +1,8 @@
 #include "pages/device/fmuNonClearableSumm.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -20,10 +20,7 @@ QString SummLine(const QString& caption, double value)
     return QStringLiteral("%1: %2").arg(caption, FixedToStr(value));
 }
 
-QString SummLine(const QString& caption, Currency value)
-{
-    return SummLine(caption, value.toDouble());
-}
+QString SummLine(const QString& caption, Currency value) { return SummLine(caption, value.toDouble()); }
 
 Currency SummN(TDriver& d, int n)
 {
@@ -61,16 +58,15 @@ QString CheckTypeToStr(int checkType)
 }
 
 TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
-    : TPage(parent),
-      cbCheckType(NewCombo(this, "cbCheckType",
-          QStringList{GetRes("Приход"), GetRes("Возврат прихода"), GetRes("Расход"), GetRes("Возврат расхода"),
-              GetRes("Коррекция")})),
+    : TPage(parent), cbCheckType(NewCombo(this, "cbCheckType",
+                         QStringList {GetRes("Приход"), GetRes("Возврат прихода"), GetRes("Расход"),
+                             GetRes("Возврат расхода"), GetRes("Коррекция")})),
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Необнуляемые суммы"));
-    Row{
-        Column{Form{GetRes("Тип:"), cbCheckType}, Memo},
-        Column{
+    Row {
+        Column {Form {GetRes("Тип:"), cbCheckType}, Memo},
+        Column {
             NewButton(this, "btnFNGetNonClearableSumm", GetRes("Запрос необнуляемых сумм"),
                 [this] { btnFNGetNonClearableSummClick(); }),
             NewButton(this, "btnFNGetNonClearableSummEx", GetRes("Запрос необнуляемых сумм (расш.)"),
@@ -79,7 +75,8 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
                 [this] { btnReadAllNonClearableSummClick(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmNonClearableSumm::btnFNGetNonClearableSummClick()

@@ -1,14 +1,15 @@
 #include "pages/device/fmuTable.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+
 #include <limits>
 
 using namespace Layouting;
@@ -22,39 +23,50 @@ QSpinBox* NumberBox(QWidget* parent, const char* name)
 } // namespace
 
 TfmTable::TfmTable(QWidget* parent)
-    : TPage(parent),
-      seTableNumber(NumberBox(this, "seTableNumber")),
-      seRowNumber(NumberBox(this, "seRowNumber")),
+    : TPage(parent), seTableNumber(NumberBox(this, "seTableNumber")), seRowNumber(NumberBox(this, "seRowNumber")),
       seFieldNumber(NumberBox(this, "seFieldNumber")),
       edtValue(NewEdit(this, "edtValue", QStringLiteral("0123456789012345678901234567890123456789"))),
-      edtFileName(NewEdit(this, "edtFileName")),
-      Memo(NewMemo(this, "Memo", true))
+      edtFileName(NewEdit(this, "edtFileName")), Memo(NewMemo(this, "Memo", true))
 {
     setWindowTitle(GetRes("Таблицы"));
-    Row{
-        Column{
-            Form{
-                GetRes("Номер таблицы:"), seTableNumber, br,
-                GetRes("Номер ряда:"), seRowNumber, br,
-                GetRes("Номер поля:"), seFieldNumber, br,
-                GetRes("Значение:"), edtValue, br,
-                GetRes("Имя файла:"), edtFileName,
+    Row {
+        Column {
+            Form {
+                GetRes("Номер таблицы:"),
+                seTableNumber,
+                br,
+                GetRes("Номер ряда:"),
+                seRowNumber,
+                br,
+                GetRes("Номер поля:"),
+                seFieldNumber,
+                br,
+                GetRes("Значение:"),
+                edtValue,
+                br,
+                GetRes("Имя файла:"),
+                edtFileName,
                 NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }),
             },
             Memo,
         },
-        Column{
-            NewButton(this, "btnGetTableStruct", GetRes("Получить структуру таблицы"), [this] { btnGetTableStructClick(); }),
-            NewButton(this, "btnGetFieldStruct", GetRes("Получить структуру поля"), [this] { btnGetFieldStructClick(); }),
+        Column {
+            NewButton(
+                this, "btnGetTableStruct", GetRes("Получить структуру таблицы"), [this] { btnGetTableStructClick(); }),
+            NewButton(
+                this, "btnGetFieldStruct", GetRes("Получить структуру поля"), [this] { btnGetFieldStructClick(); }),
             NewButton(this, "btnReadTable", GetRes("Прочитать таблицу"), [this] { btnReadTableClick(); }),
             NewButton(this, "btnWriteTable", GetRes("Записать таблицу"), [this] { btnWriteTableClick(); }),
             NewButton(this, "btnInitTable", GetRes("Инициализировать таблицы"), [this] { btnInitTableClick(); }),
-            NewButton(this, "btnShowTablesDlg", GetRes("Редактирование таблиц..."), [this] { btnShowTablesDlgClick(); }),
+            NewButton(
+                this, "btnShowTablesDlg", GetRes("Редактирование таблиц..."), [this] { btnShowTablesDlgClick(); }),
             NewButton(this, "btnExportTables", GetRes("Сохранить таблицы в файл"), [this] { btnExportTablesClick(); }),
-            NewButton(this, "btnImportTables", GetRes("Загрузить таблицы из файла"), [this] { btnImportTablesClick(); }),
+            NewButton(
+                this, "btnImportTables", GetRes("Загрузить таблицы из файла"), [this] { btnImportTablesClick(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmTable::AddFieldLines(TDriver& driver, const QString& indent)
@@ -63,15 +75,17 @@ void TfmTable::AddFieldLines(TDriver& driver, const QString& indent)
     Memo->appendPlainText(indent + (driver.FieldType() ? GetRes("Тип поля: строка") : GetRes("Тип поля: число")));
     Memo->appendPlainText(indent + QStringLiteral("%1: %2").arg(GetRes("Размер поля")).arg(driver.FieldSize()));
     if (!driver.FieldType()) {
-        Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Мин. значение")).arg(quint32(driver.MINValueOfField())));
-        Memo->appendPlainText(QStringLiteral("%1: %2").arg(GetRes("Макс. значение")).arg(quint32(driver.MAXValueOfField())));
+        Memo->appendPlainText(
+            QStringLiteral("%1: %2").arg(GetRes("Мин. значение")).arg(quint32(driver.MINValueOfField())));
+        Memo->appendPlainText(
+            QStringLiteral("%1: %2").arg(GetRes("Макс. значение")).arg(quint32(driver.MAXValueOfField())));
     }
 }
 
 void TfmTable::ShowValue(TDriver& driver)
 {
-    edtValue->setText(driver.FieldType() ? driver.ValueOfFieldString()
-                                         : QString::number(quint32(driver.ValueOfFieldInteger())));
+    edtValue->setText(
+        driver.FieldType() ? driver.ValueOfFieldString() : QString::number(quint32(driver.ValueOfFieldInteger())));
 }
 
 void TfmTable::btnGetTableStructClick()
@@ -165,8 +179,8 @@ void TfmTable::btnImportTablesClick()
 
 void TfmTable::btnOpenFileClick()
 {
-    const QString name = Dialogs().saveFile(GetRes("Имя файла"), edtFileName->text(),
-        GetRes("Файлы CSV (*.csv);;Все файлы (*)"), QStringLiteral("csv"));
+    const QString name = Dialogs().saveFile(
+        GetRes("Имя файла"), edtFileName->text(), GetRes("Файлы CSV (*.csv);;Все файлы (*)"), QStringLiteral("csv"));
     if (!name.isEmpty())
         edtFileName->setText(name);
 }

@@ -1,18 +1,19 @@
 #include "pages/device/fmuTaxOfficer.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/settings/ControlParams.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
+#include "common/settings/ControlParams.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <limits>
 
 using namespace Layouting;
@@ -21,10 +22,7 @@ namespace {
 const QDate DefaultDate(2003, 12, 8);
 constexpr int MaxText = 100;
 
-QString ShortDate(const QDateTime& value)
-{
-    return ShortDateStr(value.date());
-}
+QString ShortDate(const QDateTime& value) { return ShortDateStr(value.date()); }
 
 QSpinBox* NumberBox(QWidget* parent, const char* name, int value)
 {
@@ -51,46 +49,68 @@ void ShowSessionRange(TDriver& driver, QSpinBox* first, QSpinBox* last, QDateEdi
 }
 
 TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
-    : TPage(parent),
-      edtNewPasswordTI(NewEdit(this, "edtNewPasswordTI", QStringLiteral("0"), MaxText)),
+    : TPage(parent), edtNewPasswordTI(NewEdit(this, "edtNewPasswordTI", QStringLiteral("0"), MaxText)),
       edtRNM(NewEdit(this, "edtRNM", QStringLiteral("0"), MaxText)),
       edtINN(NewEdit(this, "edtINN", QStringLiteral("0"), MaxText)),
       seRegistrationNumber(NumberBox(this, "seRegistrationNumber", 0)),
       edtFreeRegistration(NewOutputEdit(this, "edtFreeRegistration")),
-      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")),
-      edtDate(NewOutputEdit(this, "edtDate")),
+      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")), edtDate(NewOutputEdit(this, "edtDate")),
       dtpFirstSessionDate(NewDateEdit(this, "dtpFirstSessionDate", DefaultDate)),
       dtpLastSessionDate(NewDateEdit(this, "dtpLastSessionDate", DefaultDate)),
       seFirstSessionNumber(NumberBox(this, "seFirstSessionNumber", 0)),
       seLastSessionNumber(NumberBox(this, "seLastSessionNumber", 0)),
-      cbReportType(NewCombo(this, "cbReportType", QStringList{GetRes("короткий"), GetRes("длинный")}))
+      cbReportType(NewCombo(this, "cbReportType", QStringList {GetRes("короткий"), GetRes("длинный")}))
 {
     setWindowTitle(GetRes("НИ"));
     for (QLineEdit* edit : {edtNewPasswordTI, edtRNM, edtINN})
         SetNumberKeyFilter(edit);
     // A password is never written to the stored values.
     SetTag(edtNewPasswordTI, NotStoredTag);
-    Row{
-        Column{
-            Group(GetRes("Фискализация"), Form{
-                GetRes("Новый пароль НИ:"), edtNewPasswordTI, br,
-                GetRes("РНМ:"), edtRNM, br,
-                GetRes("ИНН:"), edtINN, br,
-                GetRes("Номер фискализации:"), seRegistrationNumber, br,
-                GetRes("Количество оставшихся фискализаций:"), edtFreeRegistration, br,
-                GetRes("Номер смены перед фискализацией:"), edtSessionNumber, br,
-                GetRes("Дата фискализации:"), edtDate,
-            }),
-            Group(GetRes("Отчеты"), Form{
-                GetRes("Начальная дата:"), dtpFirstSessionDate, br,
-                GetRes("Конечная дата:"), dtpLastSessionDate, br,
-                GetRes("Начальная смена:"), seFirstSessionNumber, br,
-                GetRes("Конечная смена:"), seLastSessionNumber, br,
-                GetRes("Тип отчета:"), cbReportType,
-            }),
+    Row {
+        Column {
+            Group(GetRes("Фискализация"),
+                Form {
+                    GetRes("Новый пароль НИ:"),
+                    edtNewPasswordTI,
+                    br,
+                    GetRes("РНМ:"),
+                    edtRNM,
+                    br,
+                    GetRes("ИНН:"),
+                    edtINN,
+                    br,
+                    GetRes("Номер фискализации:"),
+                    seRegistrationNumber,
+                    br,
+                    GetRes("Количество оставшихся фискализаций:"),
+                    edtFreeRegistration,
+                    br,
+                    GetRes("Номер смены перед фискализацией:"),
+                    edtSessionNumber,
+                    br,
+                    GetRes("Дата фискализации:"),
+                    edtDate,
+                }),
+            Group(GetRes("Отчеты"),
+                Form {
+                    GetRes("Начальная дата:"),
+                    dtpFirstSessionDate,
+                    br,
+                    GetRes("Конечная дата:"),
+                    dtpLastSessionDate,
+                    br,
+                    GetRes("Начальная смена:"),
+                    seFirstSessionNumber,
+                    br,
+                    GetRes("Конечная смена:"),
+                    seLastSessionNumber,
+                    br,
+                    GetRes("Тип отчета:"),
+                    cbReportType,
+                }),
             st,
         },
-        Column{
+        Column {
             NewButton(this, "btnFiscalization", GetRes("Фискализация"), [this] { btnFiscalizationClick(); }),
             NewButton(this, "btnGetFiscalizationParameters", GetRes("Параметры фискализации"),
                 [this] { btnGetFiscalizationParametersClick(); }),
@@ -106,7 +126,8 @@ TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
                 [this] { btnOperationalTaxReportClick(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 bool TfmTaxOfficer::ConfirmNI()

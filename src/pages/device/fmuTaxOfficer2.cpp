@@ -1,15 +1,16 @@
 #include "pages/device/fmuTaxOfficer2.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/device/fmuTaxOfficer.h"
 
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <limits>
 
 using namespace Layouting;
@@ -24,42 +25,61 @@ QSpinBox* NumberBox(QWidget* parent, const char* name)
 } // namespace
 
 TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
-    : TPage(parent),
-      seFirstSessionNumber(NumberBox(this, "seFirstSessionNumber")),
+    : TPage(parent), seFirstSessionNumber(NumberBox(this, "seFirstSessionNumber")),
       seLastSessionNumber(NumberBox(this, "seLastSessionNumber")),
       dtpFirstSessionDate(NewDateEdit(this, "dtpFirstSessionDate", DefaultDate)),
       dtpLastSessionDate(NewDateEdit(this, "dtpLastSessionDate", DefaultDate)),
-      seRegistrationNumber(NumberBox(this, "seRegistrationNumber")),
-      edtECRDate(NewOutputEdit(this, "edtECRDate")),
-      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")),
-      edtEKLZNumber(NewOutputEdit(this, "edtEKLZNumber")),
-      edtSumm1(NewOutputEdit(this, "edtSumm1")),
-      edtSumm2(NewOutputEdit(this, "edtSumm2")),
-      edtSumm3(NewOutputEdit(this, "edtSumm3")),
-      edtSumm4(NewOutputEdit(this, "edtSumm4"))
+      seRegistrationNumber(NumberBox(this, "seRegistrationNumber")), edtECRDate(NewOutputEdit(this, "edtECRDate")),
+      edtSessionNumber(NewOutputEdit(this, "edtSessionNumber")), edtEKLZNumber(NewOutputEdit(this, "edtEKLZNumber")),
+      edtSumm1(NewOutputEdit(this, "edtSumm1")), edtSumm2(NewOutputEdit(this, "edtSumm2")),
+      edtSumm3(NewOutputEdit(this, "edtSumm3")), edtSumm4(NewOutputEdit(this, "edtSumm4"))
 {
     setWindowTitle(GetRes("НИ 2"));
-    Row{
-        Column{
-            Group(GetRes("Короткий отчет"), Form{
-                GetRes("Начальная смена:"), seFirstSessionNumber, br,
-                GetRes("Конечная смена:"), seLastSessionNumber, br,
-                GetRes("Начальная дата:"), dtpFirstSessionDate, br,
-                GetRes("Конечная дата:"), dtpLastSessionDate, br,
-                GetRes("Продажа:"), edtSumm1, br,
-                GetRes("Покупка:"), edtSumm2, br,
-                GetRes("Возврат продаж:"), edtSumm3, br,
-                GetRes("Возврат покупок:"), edtSumm4,
-            }),
-            Group(GetRes("ЭКЛЗ"), Form{
-                GetRes("№ активизации:"), seRegistrationNumber, br,
-                GetRes("Дата:"), edtECRDate, br,
-                GetRes("Номер смены:"), edtSessionNumber, br,
-                GetRes("Регистр. номер:"), edtEKLZNumber,
-            }),
+    Row {
+        Column {
+            Group(GetRes("Короткий отчет"),
+                Form {
+                    GetRes("Начальная смена:"),
+                    seFirstSessionNumber,
+                    br,
+                    GetRes("Конечная смена:"),
+                    seLastSessionNumber,
+                    br,
+                    GetRes("Начальная дата:"),
+                    dtpFirstSessionDate,
+                    br,
+                    GetRes("Конечная дата:"),
+                    dtpLastSessionDate,
+                    br,
+                    GetRes("Продажа:"),
+                    edtSumm1,
+                    br,
+                    GetRes("Покупка:"),
+                    edtSumm2,
+                    br,
+                    GetRes("Возврат продаж:"),
+                    edtSumm3,
+                    br,
+                    GetRes("Возврат покупок:"),
+                    edtSumm4,
+                }),
+            Group(GetRes("ЭКЛЗ"),
+                Form {
+                    GetRes("№ активизации:"),
+                    seRegistrationNumber,
+                    br,
+                    GetRes("Дата:"),
+                    edtECRDate,
+                    br,
+                    GetRes("Номер смены:"),
+                    edtSessionNumber,
+                    br,
+                    GetRes("Регистр. номер:"),
+                    edtEKLZNumber,
+                }),
             st,
         },
-        Column{
+        Column {
             NewButton(this, "btnGetShortReportInSessionRange", GetRes("Запрос короткого отчета по диапазону смен"),
                 [this] { btnGetShortReportInSessionRangeClick(); }),
             NewButton(this, "btnGetShortReportInDatesRange", GetRes("Запрос короткого отчета по диапазону дат"),
@@ -68,7 +88,8 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
                 [this] { btnReadEKLZActivizationParamsClick(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 bool TfmTaxOfficer2::ConfirmNI()

@@ -1,38 +1,44 @@
 #include "pages/device/fmuTotalizers.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <limits>
 
 using namespace Layouting;
 
 TfmTotalizers::TfmTotalizers(QWidget* parent)
-    : TPage(parent),
-      seRegisterNumber(NewSpin(this, "seRegisterNumber", std::numeric_limits<int>::min(),
-          std::numeric_limits<int>::max(), 0)),
-      edtRegName(NewOutputEdit(this, "edtRegName")),
-      edtRegContent(NewOutputEdit(this, "edtRegContent"))
+    : TPage(parent), seRegisterNumber(NewSpin(this, "seRegisterNumber", std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max(), 0)),
+      edtRegName(NewOutputEdit(this, "edtRegName")), edtRegContent(NewOutputEdit(this, "edtRegContent"))
 {
     setWindowTitle(GetRes("Регистры"));
-    Column{
-        Form{
-            GetRes("Номер регистра:"), seRegisterNumber, br,
-            GetRes("Название регистра:"), edtRegName, br,
-            GetRes("Содержимое регистра:"), edtRegContent,
+    Column {
+        Form {
+            GetRes("Номер регистра:"),
+            seRegisterNumber,
+            br,
+            GetRes("Название регистра:"),
+            edtRegName,
+            br,
+            GetRes("Содержимое регистра:"),
+            edtRegContent,
         },
-        Row{
-            NewButton(this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
+        Row {
+            NewButton(
+                this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
             NewButton(this, "btnGetCashReg", GetRes("Денежный регистр"), [this] { btnGetCashRegClick(); }),
             NewButton(this, "btnGetCashRegEx", GetRes("Денежный регистр (K)"), [this] { btnGetCashRegExClick(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 template <typename Read>

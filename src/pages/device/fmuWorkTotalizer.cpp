@@ -1,13 +1,14 @@
 #include "pages/device/fmuWorkTotalizer.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
 
 #include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
 #include <map>
 
 using namespace Layouting;
@@ -16,8 +17,8 @@ namespace {
 // Low half -> high half of the registers that hold one 32-bit count.
 const std::map<int, int>& Pairs(bool withFN)
 {
-    static const std::map<int, int> fn{{185, 186}, {196, 197}, {198, 199}};
-    static const std::map<int, int> noFN{{185, 186}, {195, 196}, {197, 198}};
+    static const std::map<int, int> fn {{185, 186}, {196, 197}, {198, 199}};
+    static const std::map<int, int> noFN {{185, 186}, {195, 196}, {197, 198}};
     return withFN ? fn : noFN;
 }
 
@@ -38,10 +39,11 @@ QString Line(int number, const QString& name, const QString& value)
 TfmWorkTotalizer::TfmWorkTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Операционные регистры"));
-    Row{
+    Row {
         Memo,
-        Column{NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }), btnStop, st},
-    }.attachTo(this);
+        Column {NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }), btnStop, st},
+    }
+        .attachTo(this);
 }
 
 void TfmWorkTotalizer::btnReadAllClick()
@@ -63,7 +65,8 @@ void TfmWorkTotalizer::btnReadAllClick()
                 AddLine(Line(number, d.NameOperationReg(), QString::number(value)));
             } else if (IsHighHalf(pairs, number)) {
                 const quint32 total = lowHalf + 65536u * (quint32(value) & 0xFFFF);
-                AddLine(Line(number, d.NameOperationReg(), QStringLiteral("%1 (Total: %2)").arg(value).arg(qint32(total))));
+                AddLine(
+                    Line(number, d.NameOperationReg(), QStringLiteral("%1 (Total: %2)").arg(value).arg(qint32(total))));
             } else {
                 AddLine(Line(number, d.NameOperationReg(), QString::number(value)));
             }

@@ -11,7 +11,7 @@ const QChar GS(0x1D);
 
 } // namespace
 
-TBarcodeMemo::TBarcodeMemo(QWidget* parent) : QPlainTextEdit(parent) {}
+TBarcodeMemo::TBarcodeMemo(QWidget* parent) : QPlainTextEdit(parent) { }
 
 void TBarcodeMemo::keyPressEvent(QKeyEvent* event)
 {

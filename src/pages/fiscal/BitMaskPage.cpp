@@ -1,7 +1,7 @@
 #include "BitMaskPage.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -16,8 +16,8 @@ constexpr int PrintTable = 17;
 constexpr int PrintRow = 1;
 } // namespace
 
-TBitMaskPage::TBitMaskPage(QWidget* parent, const QString& title, int field, const QString& valueCaption,
-    const std::vector<TBit>& bits)
+TBitMaskPage::TBitMaskPage(
+    QWidget* parent, const QString& title, int field, const QString& valueCaption, const std::vector<TBit>& bits)
     : TPage(parent), FField(field)
 {
     setWindowTitle(title);
@@ -33,12 +33,13 @@ TBitMaskPage::TBitMaskPage(QWidget* parent, const QString& title, int field, con
     }
     QPushButton* btnReadValue = NewButton(this, "btnReadValue", GetRes("Прочитать"), [this] { ReadValue(); });
     QPushButton* btnWriteValue = NewButton(this, "btnWriteValue", GetRes("Записать"), [this] { WriteValue(); });
-    Column{
+    Column {
         boxes,
-        Form{valueCaption, edtValue},
-        Row{btnReadValue, btnWriteValue, st},
+        Form {valueCaption, edtValue},
+        Row {btnReadValue, btnWriteValue, st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 quint32 TBitMaskPage::GetValue() const

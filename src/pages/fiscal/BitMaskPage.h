@@ -19,8 +19,8 @@ public:
     };
 
 protected:
-    TBitMaskPage(QWidget* parent, const QString& title, int field, const QString& valueCaption,
-        const std::vector<TBit>& bits);
+    TBitMaskPage(
+        QWidget* parent, const QString& title, int field, const QString& valueCaption, const std::vector<TBit>& bits);
 
 private:
     quint32 GetValue() const;

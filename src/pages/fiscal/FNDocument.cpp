@@ -1,6 +1,6 @@
 #include "FNDocument.h"
-#include "FNTexts.h"
 
+#include "FNTexts.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"

@@ -12,9 +12,9 @@ class TReportLines;
 struct TFNFoundDocument {
     int DocumentType = 0;
     bool OFDTicketReceived = false;
-    QDateTime DateTime;       // Date + Time
-    int DocumentNumber = 0;   // shown unsigned
-    int FiscalSign = 0;       // shown unsigned
+    QDateTime DateTime; // Date + Time
+    int DocumentNumber = 0; // shown unsigned
+    int FiscalSign = 0; // shown unsigned
     QString INN;
     QString INNOFD;
     QString KKTRegistrationNumber;
@@ -27,7 +27,7 @@ struct TFNFoundDocument {
     int OperationType = 0;
     Currency Summ1;
     int DocumentCount = 0;
-    QDateTime DateTime2;      // Date2 + Time2: the first unconfirmed document
+    QDateTime DateTime2; // Date2 + Time2: the first unconfirmed document
 };
 
 // The result properties of the driver as they stand after FNFindDocument.

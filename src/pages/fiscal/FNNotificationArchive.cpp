@@ -1,10 +1,10 @@
 #include "FNNotificationArchive.h"
 
-#include "common/text/CodePage.h"
-#include "common/numbers/Crc16.h"
 #include "common/errors/Errors.h"
+#include "common/numbers/Crc16.h"
 #include "common/numbers/Hex.h"
 #include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
 
 #include <zlib.h>
 
@@ -28,26 +28,19 @@ QByteArray Int2ValueTLV(quint64 value, int n)
     return IntToBin(qint64(value), n);
 }
 
-quint16 TNotification::GetCRC() const
-{
-    return CRCCITT16(FData.left(2) + FData.mid(4));
-}
+quint16 TNotification::GetCRC() const { return CRCCITT16(FData.left(2) + FData.mid(4)); }
 
-quint16 TNotification::StoredCRC() const
-{
-    return FData.size() < 4 ? 0 : quint16(BinToInt(FData, 3, 2));
-}
+quint16 TNotification::StoredCRC() const { return FData.size() < 4 ? 0 : quint16(BinToInt(FData, 3, 2)); }
 
 QByteArray TNotification::GetData() const
 {
     return Int2ValueTLV(NotificationTag, 2) + Int2ValueTLV(quint64(FData.size()), 2) + FData;
 }
 
-TFNNotificationArchive::TFNNotificationArchive(QString progName, QByteArray rnm, QByteArray fnSerial,
-                                               quint32 ffdVersion)
+TFNNotificationArchive::TFNNotificationArchive(
+    QString progName, QByteArray rnm, QByteArray fnSerial, quint32 ffdVersion)
     : FProgName(std::move(progName)), FRNM(std::move(rnm)), FFNSerial(std::move(fnSerial)), FFFDVersion(ffdVersion)
-{
-}
+{ }
 
 void TFNNotificationArchive::Add(qint32 number, const QByteArray& data)
 {
@@ -71,7 +64,7 @@ QByteArray TFNNotificationArchive::Header() const
     header += Int2ValueTLV(quint64(qint64(FNotifications.Items(0).Number())), 4);
     header += Int2ValueTLV(quint64(qint64(FNotifications.Items(count - 1).Number())), 4);
     header += Int2ValueTLV(quint64(count), 4);
-    header += QByteArray(4, '\0');   // CRC-32, written last
+    header += QByteArray(4, '\0'); // CRC-32, written last
     return header;
 }
 

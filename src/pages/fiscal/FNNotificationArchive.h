@@ -5,12 +5,13 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+
 #include <vector>
 
 // One notification as read from the fiscal storage.
 class TNotification {
 public:
-    TNotification(qint32 number, QByteArray data) : FNumber(number), FData(std::move(data)) {}
+    TNotification(qint32 number, QByteArray data) : FNumber(number), FData(std::move(data)) { }
     qint32 Number() const { return FNumber; }
     const QByteArray& Data() const { return FData; }
     // CRC-16/CCITT-FALSE over the data without its third and fourth byte.

@@ -1,6 +1,7 @@
 #pragma once
 // Reading one marking notification from the fiscal storage, block by block.
 #include <QByteArray>
+
 #include <optional>
 
 class TDriver;

@@ -33,15 +33,9 @@ QString FNDocumentDataToStr(int value)
     return ZeroOneText(value, "Нет данных документа", "Получены данные документа");
 }
 
-QString FNSessionStateToStr(int value)
-{
-    return ZeroOneText(value, "Смена закрыта", "Смена открыта");
-}
+QString FNSessionStateToStr(int value) { return ZeroOneText(value, "Смена закрыта", "Смена открыта"); }
 
-QString FNVersionTypeToStr(int value)
-{
-    return ZeroOneText(value, "Отладочная версия", "Серийная версия");
-}
+QString FNVersionTypeToStr(int value) { return ZeroOneText(value, "Отладочная версия", "Серийная версия"); }
 
 QString OSUSupportStatusToStr(int value)
 {
@@ -62,7 +56,8 @@ QString OKPUpdateResultText(quint8 answer)
     case 1: return GetRes("Успешно. 1 ключ обновлен");
     case 2: return GetRes("Успешно. 2 ключа обновлено");
     case 254:
-        return GetRes("Ошибка. См. напечатанное.\r\n Либо не поддерживается данной прошивкой,\r\n либо ключи уже обновлены");
+        return GetRes(
+            "Ошибка. См. напечатанное.\r\n Либо не поддерживается данной прошивкой,\r\n либо ключи уже обновлены");
     case 255: return GetRes("Нет связи с сервером ОКП");
     default: return GetRes("Неизвестный ответ");
     }
@@ -94,9 +89,9 @@ const QStringList& TaxSystemBitTexts() { return TaxSystemNames(); }
 
 const QStringList& WorkModeBitTexts()
 {
-    static const QStringList texts = Texts({"Шифрование", "Автономный режим", "Автоматический режим",
-        "Применение в сфере услуг", "Режим БСО", "Применение в Интернет", "ККТ в общественном питании",
-        "Оптовая торговля с организациями и ИП"});
+    static const QStringList texts
+        = Texts({"Шифрование", "Автономный режим", "Автоматический режим", "Применение в сфере услуг", "Режим БСО",
+            "Применение в Интернет", "ККТ в общественном питании", "Оптовая торговля с организациями и ИП"});
     return texts;
 }
 

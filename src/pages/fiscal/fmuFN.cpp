@@ -1,16 +1,16 @@
 #include "fmuFN.h"
+
 #include "FNDocument.h"
 #include "FNTexts.h"
-
-#include "common/numbers/Bits.h"
-#include "common/settings/ParamStore.h"
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Bits.h"
 #include "common/numbers/IntText.h"
+#include "common/settings/ParamStore.h"
 #include "common/text/Texts.h"
+#include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/FNVocabulary.h"
-#include "common/text/ValueTexts.h"
 #include "shell/ReportMemo.h"
 
 #include <QLineEdit>
@@ -64,42 +64,54 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
     SetNumberKeyFilter(edtRequestType);
     SetDigitKeyFilter(edtDocumentNumber);
 
-    Grid buttons{
+    Grid buttons {
         button("btnFNGetStatus", "Запрос статуса ФН", [this] { FNGetStatus(); }),
-        button("btnFNGetSerial", "Запрос номера ФН", [this] { FNGetSerial(); }), br,
+        button("btnFNGetSerial", "Запрос номера ФН", [this] { FNGetSerial(); }),
+        br,
         button("btnFNGetExpirationTime", "Запрос срока действ. ФН", [this] { FNGetExpirationTime(); }),
-        button("btnFNGetVersion", "Запрос версии ФН", [this] { FNGetVersion(); }), br,
+        button("btnFNGetVersion", "Запрос версии ФН", [this] { FNGetVersion(); }),
+        br,
         button("btnFNGetImplementation", "Запрос исполнения ФН", [this] { FNGetImplementation(); }),
-        button("btnFNGetDocumentSize", "Запрос размера док-та в ФН", [this] { FNGetDocumentSize(); }), br,
+        button("btnFNGetDocumentSize", "Запрос размера док-та в ФН", [this] { FNGetDocumentSize(); }),
+        br,
         button("btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", [this] { FNGetOSUSupportStatus(); }),
-        button("btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН",
-            [this] { FNGetFreeMemoryResource(); }), br,
+        button("btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН", [this] { FNGetFreeMemoryResource(); }),
+        br,
         button("btnFNCountersSync", "Синхр регистры со счетч. ФН", [this] { FNCountersSync(); }),
-        button("btnFNGetCurrentSessionParams", "Параметры текущей смены",
-            [this] { FNGetCurrentSessionParams(); }), br,
+        button("btnFNGetCurrentSessionParams", "Параметры текущей смены", [this] { FNGetCurrentSessionParams(); }),
+        br,
         button("btnFNBeginOpenSessioin", "Начать откр. смены в ФН", checked(&TFendrix::FNBeginOpenSession),
             "FNBeginOpenSession"),
-        button("btnFNOpenSession", "Открыть смену в ФН", [this] { OpenSession(); }), br,
+        button("btnFNOpenSession", "Открыть смену в ФН", [this] { OpenSession(); }),
+        br,
         button("btnFNBeginCloseSession", "Начать закр. смены в ФН", checked(&TFendrix::FNBeginCloseSession)),
-        button("btnFNCloseSession", "Закрыть смену в ФН", checked(&TFendrix::PrintReportWithCleaning),
-            "FNCloseSession"), br,
+        button(
+            "btnFNCloseSession", "Закрыть смену в ФН", checked(&TFendrix::PrintReportWithCleaning), "FNCloseSession"),
+        br,
         button("btnBeginCalculationStateReport", "Начать отчет о сост. расчетов",
             checked(&TFendrix::FNBeginCalculationStateReport), "FNBeginCalculationStateReport"),
-        button("btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
-            [this] { BuildCalculationStateReport(); }, "FNBuildCalculationStateReport"), br,
+        button(
+            "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
+            [this] { BuildCalculationStateReport(); }, "FNBuildCalculationStateReport"),
+        br,
         button("btnFNCancelDocument", "Отменить документ в ФН", checked(&TFendrix::FNCancelDocument)),
-        button("btnFNUpdateOKPKeys", "Обновление ключей ОКП", [this] { UpdateOKPKeys(); },
-            "Требуется прошивка 13.02.23 и новее"), br,
-        button("btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима",
-            checked(&TFendrix::FNBeginCloseFiscalMode)),
-        button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); }), br,
+        button(
+            "btnFNUpdateOKPKeys", "Обновление ключей ОКП", [this] { UpdateOKPKeys(); },
+            "Требуется прошивка 13.02.23 и новее"),
+        br,
+        button("btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима", checked(&TFendrix::FNBeginCloseFiscalMode)),
+        button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); }),
+        br,
     };
-    Column{
-        Row{
-            Column{Memo, Row{button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"), st}},
-            Column{
+    Column {
+        Row {
+            Column {Memo,
+                Row {button(
+                         "btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"),
+                    st}},
+            Column {
                 buttons,
-                Form{GetRes("Код запроса:"), edtRequestType,
+                Form {GetRes("Код запроса:"), edtRequestType,
                     button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); }), br,
                     GetRes("№ документа:"), edtDocumentNumber,
                     button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); }), br,
@@ -107,7 +119,8 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
                 st,
             },
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 TReportLines TfmFN::NewReport()
@@ -264,8 +277,8 @@ void TfmFN::BuildCalculationStateReport()
     report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
     report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));
     report.AddLine(GetRes("Кол-во неподтвержденных документов"), UnsignedText(driver.DocumentCount()));
-    report.AddLine(GetRes("Дата первого неподтвержденного документа"),
-        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+    report.AddLine(
+        GetRes("Дата первого неподтвержденного документа"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }
 
 void TfmFN::FNGetCurrentSessionParams()
@@ -339,7 +352,4 @@ void TfmFN::UpdateOKPKeys()
     AddTextLines(report, OKPUpdateResultText(static_cast<quint8>(answer[0])));
 }
 
-void TfmFN::SaveAs()
-{
-    SaveMemoAs(Memo);
-}
+void TfmFN::SaveAs() { SaveMemoAs(Memo); }

@@ -2,8 +2,8 @@
 // The page "Состояние ФН": status, identity, resources and service commands of the fiscal
 // storage, its sessions and reports, and finding a fiscal document by number. Every result is
 // written as aligned text lines into one read-only memo, which can be saved to a text file.
-#include "shell/Page.h"
 #include "common/text/ReportLines.h"
+#include "shell/Page.h"
 
 class QLineEdit;
 class TFendrix;

@@ -1,7 +1,7 @@
 #include "fmuFNAgent.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -85,10 +85,10 @@ TfmFNAgent::TfmFNAgent(QWidget* parent) : TPage(parent)
     Bind(rbTagsPosition, &QRadioButton::clicked, this, [this] { UpdateLevel(); });
     Bind(rbTagsDocument, &QRadioButton::clicked, this, [this] { UpdateLevel(); });
 
-    static const char* const agentNames[] = {"chkAgent0", "chkAgent1", "chkAgent2", "chkAgent3", "chkAgent4",
-        "chkAgent5", "chkAgent6"};
-    static const char* const agentCaptions[] = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент",
-        "Пл. субагент", "Поверенный", "Комиссионер", "Агент"};
+    static const char* const agentNames[]
+        = {"chkAgent0", "chkAgent1", "chkAgent2", "chkAgent3", "chkAgent4", "chkAgent5", "chkAgent6"};
+    static const char* const agentCaptions[]
+        = {"Банк. пл. агент", "Банк. пл. субагент", "Пл. агент", "Пл. субагент", "Поверенный", "Комиссионер", "Агент"};
     for (size_t i = 0; i < chkAgent.size(); ++i)
         chkAgent[i] = NewCheckBox(this, agentNames[i], GetRes(agentCaptions[i]));
 
@@ -118,37 +118,35 @@ TfmFNAgent::TfmFNAgent(QWidget* parent) : TPage(parent)
         {1073, true, edt1073, chkUse1073}, {1074, true, edt1074, chkUse1074}, {1026, false, edt1026, chkUse1026},
         {1005, false, edt1005, chkUse1005}, {1016, false, edt1016, chkUse1016}}};
 
-    QPushButton* btnFNSendAgentSign =
-        NewButton(this, "btnFNSendAgentSign", GetRes("Передать признак агента"), [this] { AgentSignClick(); });
-    QPushButton* btnSendAgentData =
-        NewButton(this, "btnSendAgentData", GetRes("Передать данные агента"), [this] { AgentDataClick(); });
-    btnSendSupplierINN =
-        NewButton(this, "btnSendSupplierINN", GetRes("Передать ИНН поставщика"), [this] { SupplierINNClick(); });
-    QPushButton* btnSendSupplierData = NewButton(
-        this, "btnSendSupplierData", GetRes("Передать данные поставщика"), [this] { SupplierDataClick(); });
-    QLabel* lbl10 =
-        NewLabel(this, "lbl10", GetRes("* Можно указать несколько телефонных номеров, разделив их запятой"));
+    QPushButton* btnFNSendAgentSign
+        = NewButton(this, "btnFNSendAgentSign", GetRes("Передать признак агента"), [this] { AgentSignClick(); });
+    QPushButton* btnSendAgentData
+        = NewButton(this, "btnSendAgentData", GetRes("Передать данные агента"), [this] { AgentDataClick(); });
+    btnSendSupplierINN
+        = NewButton(this, "btnSendSupplierINN", GetRes("Передать ИНН поставщика"), [this] { SupplierINNClick(); });
+    QPushButton* btnSendSupplierData
+        = NewButton(this, "btnSendSupplierData", GetRes("Передать данные поставщика"), [this] { SupplierDataClick(); });
+    QLabel* lbl10
+        = NewLabel(this, "lbl10", GetRes("* Можно указать несколько телефонных номеров, разделив их запятой"));
 
-    Column{
-        Row{rbTagsPosition, rbTagsDocument, st},
+    Column {
+        Row {rbTagsPosition, rbTagsDocument, st},
         Group(GetRes("Признак агента"),
-            Grid{chkAgent[0], chkAgent[1], chkAgent[2], chkAgent[3], br, chkAgent[4], chkAgent[5], chkAgent[6]}),
+            Grid {chkAgent[0], chkAgent[1], chkAgent[2], chkAgent[3], br, chkAgent[4], chkAgent[5], chkAgent[6]}),
         Group(GetRes("Данные агента"),
-            Form{GetRes("Тел. оператора перевода*:"), edt1075, chkUse1075, br,
-                GetRes("Опер. плат. агента:"), edt1044, chkUse1044, br,
-                GetRes("Тел. плат. агента*:"), edt1073, chkUse1073, br,
-                GetRes("Тел. опер. по приему плат.*:"), edt1074, chkUse1074, br,
-                GetRes("Наим. операт. перевода:"), edt1026, chkUse1026, br,
-                GetRes("Адр. операт. перевода:"), edt1005, chkUse1005, br,
+            Form {GetRes("Тел. оператора перевода*:"), edt1075, chkUse1075, br, GetRes("Опер. плат. агента:"), edt1044,
+                chkUse1044, br, GetRes("Тел. плат. агента*:"), edt1073, chkUse1073, br,
+                GetRes("Тел. опер. по приему плат.*:"), edt1074, chkUse1074, br, GetRes("Наим. операт. перевода:"),
+                edt1026, chkUse1026, br, GetRes("Адр. операт. перевода:"), edt1005, chkUse1005, br,
                 GetRes("ИНН операт. перевода:"), edt1016, chkUse1016}),
         Group(GetRes("Данные поставщика"),
-            Form{GetRes("Тел. поставщика*:"), edt1171, chkUse1171, br,
-                GetRes("Наим. поставщика:"), edt1225, chkUse1225, br,
-                GetRes("ИНН поставщика:"), edtSupplierINN, chkUse1226}),
+            Form {GetRes("Тел. поставщика*:"), edt1171, chkUse1171, br, GetRes("Наим. поставщика:"), edt1225,
+                chkUse1225, br, GetRes("ИНН поставщика:"), edtSupplierINN, chkUse1226}),
         lbl10,
-        Row{btnFNSendAgentSign, btnSendAgentData, btnSendSupplierINN, btnSendSupplierData, st},
+        Row {btnFNSendAgentSign, btnSendAgentData, btnSendSupplierINN, btnSendSupplierData, st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     UpdateLevel();
 }
 
@@ -221,7 +219,10 @@ void TfmFNAgent::SendAgentSign(TDriver& driver, int tag, int (TDriver::*send)())
     Check((driver.*send)());
 }
 
-void TfmFNAgent::SendAgentSignPosition(TDriver& driver) { SendAgentSign(driver, TagAgentSignPosition, &TDriver::FNSendTagOperation); }
+void TfmFNAgent::SendAgentSignPosition(TDriver& driver)
+{
+    SendAgentSign(driver, TagAgentSignPosition, &TDriver::FNSendTagOperation);
+}
 
 void TfmFNAgent::SendAgentDataPosition(TDriver& driver)
 {
@@ -263,7 +264,10 @@ void TfmFNAgent::SendSupplierDataPosition(TDriver& driver)
 
 // ---- Document level ----
 
-void TfmFNAgent::SendAgentSignDocument(TDriver& driver) { SendAgentSign(driver, TagAgentSignDocument, &TDriver::FNSendTag); }
+void TfmFNAgent::SendAgentSignDocument(TDriver& driver)
+{
+    SendAgentSign(driver, TagAgentSignDocument, &TDriver::FNSendTag);
+}
 
 void TfmFNAgent::SendAgentDataDocument(TDriver& driver)
 {

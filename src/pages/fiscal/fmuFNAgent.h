@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QStringList>
+
 #include <array>
 
 class QCheckBox;
@@ -68,7 +69,7 @@ private:
 
     QRadioButton* rbTagsPosition;
     QRadioButton* rbTagsDocument;
-    std::array<QCheckBox*, 7> chkAgent{};
+    std::array<QCheckBox*, 7> chkAgent {};
     QLineEdit* edt1075;
     QCheckBox* chkUse1075;
     QLineEdit* edt1044;
@@ -90,5 +91,5 @@ private:
     QLineEdit* edtSupplierINN;
     QCheckBox* chkUse1226;
     QPushButton* btnSendSupplierINN;
-    std::array<TAgentField, 7> FAgentFields{};
+    std::array<TAgentField, 7> FAgentFields {};
 };

@@ -2,13 +2,13 @@
 
 #include "FNNotificationArchive.h"
 #include "FNNotificationRead.h"
-#include "common/text/CodePage.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
 #include "common/platform/Version.h"
+#include "common/text/CodePage.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QSpinBox>
+
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,7 @@ QString PercentText(qint64 position, qint64 maximum)
 // that it acts after the bracket has given the buttons back.
 class TStopButtonScope {
 public:
-    explicit TStopButtonScope(QPushButton* button) : FButton(button) {}
+    explicit TStopButtonScope(QPushButton* button) : FButton(button) { }
     ~TStopButtonScope() { FButton->setEnabled(false); }
     TStopButtonScope(const TStopButtonScope&) = delete;
     TStopButtonScope& operator=(const TStopButtonScope&) = delete;
@@ -44,12 +45,11 @@ private:
 } // namespace
 
 TfmFNArchive::TfmFNArchive(QWidget* parent)
-    : TPage(parent),
-      seFirstDocumentNumber(NewSpin(this, "seFirstDocumentNumber", 1, 2147483647, 1)),
+    : TPage(parent), seFirstDocumentNumber(NewSpin(this, "seFirstDocumentNumber", 1, 2147483647, 1)),
       seLastDocumentNumber(NewSpin(this, "seLastDocumentNumber", 1, 2147483647, 1)),
-      chkIncludeMarkingOnly(NewCheckBox(this, "chkIncludeMarkingOnly", QStringLiteral("Включать только чеки с тегом 1162"))),
-      Progress(new QProgressBar(this)),
-      lblPercent(NewLabel(this, "lblPercent", QStringLiteral("0%"))),
+      chkIncludeMarkingOnly(
+          NewCheckBox(this, "chkIncludeMarkingOnly", QStringLiteral("Включать только чеки с тегом 1162"))),
+      Progress(new QProgressBar(this)), lblPercent(NewLabel(this, "lblPercent", QStringLiteral("0%"))),
       btnStop(NewButton(this, "btnStop", QStringLiteral("Прервать"), [this] { FStopFlag = true; })),
       edtFirstNotification(NewEdit(this, "edtFirstNotification", QStringLiteral("1"), 25)),
       edtNotificationCount(NewEdit(this, "edtNotificationCount", QStringLiteral("1"), 25)),
@@ -59,28 +59,27 @@ TfmFNArchive::TfmFNArchive(QWidget* parent)
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setTextVisible(false);
     btnStop->setEnabled(false);
-    QPushButton* btnReadLastDoc = NewButton(this, "btnReadLastDoc", QStringLiteral("Прочитать номер последнего ФД"),
-                                            [this] { ReadLastDoc(); });
+    QPushButton* btnReadLastDoc
+        = NewButton(this, "btnReadLastDoc", QStringLiteral("Прочитать номер последнего ФД"), [this] { ReadLastDoc(); });
     QPushButton* btnReadFNArchive = NewButton(this, "btnReadFNArchive",
-                                              QStringLiteral("Прочитать и сохранить архив ФН в файл..."),
-                                              [this] { ReadFNArchive(); });
+        QStringLiteral("Прочитать и сохранить архив ФН в файл..."), [this] { ReadFNArchive(); });
     QPushButton* btnGetNotificationCount = NewButton(this, "btnGetNotificationCount",
-                                                     QStringLiteral("Запросить кол-во уведомлений"),
-                                                     [this] { GetNotificationCount(); });
+        QStringLiteral("Запросить кол-во уведомлений"), [this] { GetNotificationCount(); });
     QPushButton* btnSaveNotifications = NewButton(this, "btnSaveNotifications",
-                                                  QStringLiteral("Выгрузить уведомления в файл..."),
-                                                  [this] { SaveNotifications(); });
+        QStringLiteral("Выгрузить уведомления в файл..."), [this] { SaveNotifications(); });
     using namespace Layouting;
-    Column{
+    Column {
         Group(QStringLiteral("Выгрузка архива ФН (для ЦРПТ)"),
-              Column{Form{"Номер первого ФД:", seFirstDocumentNumber, br, "Номер последнего ФД:", seLastDocumentNumber},
-                     Row{btnReadLastDoc, st}, chkIncludeMarkingOnly, Row{btnReadFNArchive, st}}),
+            Column {Form {"Номер первого ФД:", seFirstDocumentNumber, br, "Номер последнего ФД:", seLastDocumentNumber},
+                Row {btnReadLastDoc, st}, chkIncludeMarkingOnly, Row {btnReadFNArchive, st}}),
         Group(QStringLiteral("Отчет о реализации маркированного товара (ФФД 1.2)"),
-              Column{Form{"Номер первого увед.:", edtFirstNotification, br, "Кол-во уведомлений:", edtNotificationCount},
-                     chkDownloadAll, Row{btnGetNotificationCount, btnSaveNotifications, st}}),
-        Row{Progress, lblPercent, btnStop},
+            Column {
+                Form {"Номер первого увед.:", edtFirstNotification, br, "Кол-во уведомлений:", edtNotificationCount},
+                chkDownloadAll, Row {btnGetNotificationCount, btnSaveNotifications, st}}),
+        Row {Progress, lblPercent, btnStop},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     Bind(chkDownloadAll, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     UpdateControls();
 }
@@ -138,8 +137,7 @@ void TfmFNArchive::ReadFNArchive()
     const int last = seLastDocumentNumber->value();
     const QString proposed = QString::asprintf("Arc_%016lld_%02d_%02d", serial, first, last);
     int filterIndex = 1;
-    const QString chosen = Dialogs().saveFileWithFilters(
-        QString(), proposed,
+    const QString chosen = Dialogs().saveFileWithFilters(QString(), proposed,
         {QStringLiteral("Отчет о считывании ФД (*.crpt)"), QStringLiteral("Отчет о считывании ФД (*.txt)")},
         filterIndex);
     if (chosen.isEmpty())
@@ -220,20 +218,22 @@ void TfmFNArchive::SaveNotifications()
     const QString serial = driver.ReadTableStr(18, 1, 4);
     const int ffdVersion = GetFFDVersion(driver);
     const QString rnm = driver.ReadTableStr(18, 1, 3);
-    TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(),
-                                   StringToWin1251(rnm), StringToWin1251(serial), quint32(ffdVersion));
+    TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(), StringToWin1251(rnm),
+        StringToWin1251(serial), quint32(ffdVersion));
     const bool all = chkDownloadAll->isChecked();
-    const int first = all ? 0 : GetIntField(edtFirstNotification->text(), 1, std::numeric_limits<int>::max(),
-                                            QStringLiteral("Номер первого увед."));
-    const int count = all ? 0 : GetIntField(edtNotificationCount->text(), 0, std::numeric_limits<int>::max(),
-                                            QStringLiteral("Кол-во уведомлений"));
+    const int first = all ? 0
+                          : GetIntField(edtFirstNotification->text(), 1, std::numeric_limits<int>::max(),
+                              QStringLiteral("Номер первого увед."));
+    const int count = all ? 0
+                          : GetIntField(edtNotificationCount->text(), 0, std::numeric_limits<int>::max(),
+                              QStringLiteral("Кол-во уведомлений"));
     btnStop->setEnabled(true);
     ReadNotifications(driver, archive, first, count, all);
     const TNotifications& items = archive.Notifications();
     if (items.Count() == 0)
         return;
     const QString proposed = serial + QLatin1Char('_') + QString::number(items.Items(0).Number()) + QLatin1Char('_')
-                             + QString::number(items.Items(items.Count() - 1).Number());
+        + QString::number(items.Items(items.Count() - 1).Number());
     const QString fileName = Dialogs().saveFile(QString(), proposed, QStringLiteral("*.*"), QStringLiteral("crpt2"));
     if (fileName.isEmpty())
         return;

@@ -1,12 +1,12 @@
 #include "fmuFNCheckAttributes.h"
 
-#include "common/widgets/FocusWheel.h"
-#include "common/widgets/FormBuilder.h"
-#include "common/widgets/WideListCombo.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
 #include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FocusWheel.h"
+#include "common/widgets/FormBuilder.h"
+#include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
 
 #include <QAbstractItemView>
@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTimeEdit>
 #include <QWheelEvent>
+
 #include <cmath>
 
 using namespace Layouting;
@@ -105,8 +106,8 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     edtSenderEmail = NewEdit(this, "edtSenderEmail", QStringLiteral("sender@example.com"));
     edtUserAttributeName = NewEdit(this, "edtUserAttributeName", {}, 64);
     edtUserAttributeValue = NewEdit(this, "edtUserAttributeValue", {}, 256);
-    cbCorrectionType =
-        NewCombo(this, "cbCorrectionType", QStringList{GetRes("0. Cамостоятельно "), GetRes("1. По предписанию")});
+    cbCorrectionType
+        = NewCombo(this, "cbCorrectionType", QStringList {GetRes("0. Cамостоятельно "), GetRes("1. По предписанию")});
     edtDocNumber = NewEdit(this, "edtDocNumber", QStringLiteral("0"), 32);
     dtpDate = NewDateEdit(this, "dtpDate", designDate);
     Bind(cbCorrectionType, &QComboBox::currentIndexChanged, this, [this] { UpdateDocNumber(); });
@@ -159,24 +160,24 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     edtCashlessDet = NewEdit(this, "edtCashlessDet");
     chCashlessDet = box("chCashlessDet", false);
 
-    QPushButton* btnSendCustomerEmail =
-        Button("btnSendCustomerEmail", "Передать e-mail (тел.) покупателя", [this] { SendCustomerEmail(); });
-    QPushButton* btnSendSenderEmail =
-        Button("btnSendSenderEmail", "Передать e-mail отправителя", [this] { SendSenderEmail(); });
-    QPushButton* btnSendUserAttribute =
-        Button("btnSendUserAttribute", "Передать доп. реквизит пользователя", [this] { SendUserAttribute(); });
-    QPushButton* btnSendCorrectionData =
-        Button("btnSendCorrectionData", "Передать данные коррекции", [this] { SendCorrectionData(); });
-    QPushButton* btnSendCustomerInfo =
-        Button("btnSendCustomerInfo", "Передать сведения о покупателе", [this] { SendCustomerInfo(); });
-    QPushButton* btnSendOperationRequisite =
-        Button("btnSendOperationRequisite", "Передать операционный реквизит", [this] { SendOperationRequisite(); });
-    QPushButton* btnSendCheckRequisite =
-        Button("btnSendCheckRequisite", "Передать рекв. чека", [this] { SendCheckRequisite(); });
-    QPushButton* btnSendItemRequisite =
-        Button("btnSendItemRequisite", "Передать рекв. предмета расчета", [this] { SendItemRequisite(); });
-    QPushButton* btnSendCashlessInfo =
-        Button("btnSendCashlessInfo", "Передать сведения безнал. оплаты", [this] { SendCashlessInfo(); });
+    QPushButton* btnSendCustomerEmail
+        = Button("btnSendCustomerEmail", "Передать e-mail (тел.) покупателя", [this] { SendCustomerEmail(); });
+    QPushButton* btnSendSenderEmail
+        = Button("btnSendSenderEmail", "Передать e-mail отправителя", [this] { SendSenderEmail(); });
+    QPushButton* btnSendUserAttribute
+        = Button("btnSendUserAttribute", "Передать доп. реквизит пользователя", [this] { SendUserAttribute(); });
+    QPushButton* btnSendCorrectionData
+        = Button("btnSendCorrectionData", "Передать данные коррекции", [this] { SendCorrectionData(); });
+    QPushButton* btnSendCustomerInfo
+        = Button("btnSendCustomerInfo", "Передать сведения о покупателе", [this] { SendCustomerInfo(); });
+    QPushButton* btnSendOperationRequisite
+        = Button("btnSendOperationRequisite", "Передать операционный реквизит", [this] { SendOperationRequisite(); });
+    QPushButton* btnSendCheckRequisite
+        = Button("btnSendCheckRequisite", "Передать рекв. чека", [this] { SendCheckRequisite(); });
+    QPushButton* btnSendItemRequisite
+        = Button("btnSendItemRequisite", "Передать рекв. предмета расчета", [this] { SendItemRequisite(); });
+    QPushButton* btnSendCashlessInfo
+        = Button("btnSendCashlessInfo", "Передать сведения безнал. оплаты", [this] { SendCashlessInfo(); });
 
     auto* scroll = new TWheelScrollArea(this);
     scroll->setObjectName(QStringLiteral("ScrollBox"));
@@ -228,7 +229,7 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     }.emerge();
     scroll->setWidget(content);
     WheelOnlyWhenFocused(content);
-    Column{scroll}.margins(0).attachTo(this);
+    Column {scroll}.margins(0).attachTo(this);
     UpdateDocNumber();
 }
 

@@ -1,27 +1,27 @@
 #include "fmuFNData.h"
-#include "FNTexts.h"
-#include "fmuSelectFNDocumentRange.h"
 
-#include "common/widgets/FormBuilder.h"
+#include "FNTexts.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/platform/NotifyThread.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
+#include "fmuSelectFNDocumentRange.h"
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
-#include <QPushButton>
-#include <QScopeGuard>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QSplitter>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyle>
 #include <QTreeWidget>
 
@@ -102,12 +102,11 @@ QString FNDocumentTypeToStr(const TDocumentRec& doc)
 }
 
 TfmFNData::TfmFNData(QWidget* parent)
-    : TPage(parent),
-      lblDocs(NewLabel(this, "lblDocs", GetRes("Документы ФН:"))),
+    : TPage(parent), lblDocs(NewLabel(this, "lblDocs", GetRes("Документы ФН:"))),
       lvDocuments(Named(new QTreeWidget(this), "lvDocuments")),
-      btnUpdateDocuments(NewButton(this, "btnUpdateDocuments", GetRes("Обновить список"), [this] { UpdateDocuments(); })),
-      Memo(NewMemo(this, "Memo")),
-      edtDocumentNumber(NewEdit(this, "edtDocumentNumber", QStringLiteral("0"))),
+      btnUpdateDocuments(
+          NewButton(this, "btnUpdateDocuments", GetRes("Обновить список"), [this] { UpdateDocuments(); })),
+      Memo(NewMemo(this, "Memo")), edtDocumentNumber(NewEdit(this, "edtDocumentNumber", QStringLiteral("0"))),
       chbShowTag(NewCheckBox(this, "chbShowTag", GetRes("Показ. номера тегов"), true))
 {
     setWindowTitle(GetRes("Данные"));
@@ -140,7 +139,7 @@ TfmFNData::TfmFNData(QWidget* parent)
             b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
-    QWidget* listPanel = Column{lblDocs, lvDocuments, Row{btnUpdateDocuments, st}}.margins(0).emerge();
+    QWidget* listPanel = Column {lblDocs, lvDocuments, Row {btnUpdateDocuments, st}}.margins(0).emerge();
     QWidget* memoPanel = Column{
         Named(new QLabel(GetRes("Данные TLV (HEX):"), this), "lblFMType"),
         Memo,
@@ -151,34 +150,42 @@ TfmFNData::TfmFNData(QWidget* parent)
     splitter->addWidget(memoPanel);
     splitter->setChildrenCollapsible(false);
 
-    Column{
-        Row{
+    Column {
+        Row {
             splitter,
-            Column{
-                Form{GetRes("№Док."), edtDocumentNumber},
+            Column {
+                Form {GetRes("№Док."), edtDocumentNumber},
                 chbShowTag,
-                button("btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
-                button("btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
+                button(
+                    "btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
+                button(
+                    "btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
                     "FNSendTLVOperation"),
-                button("btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
+                button(
+                    "btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
                     [this] { RequestFiscalDocumentTLV(); }, "FNRequestFiscalDocumentTLV"),
-                button("btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV",
-                    [this] { ReadFiscalDocumentTLV(); }),
-                button("btnReadTLVDoc", "Прочитать фиск. документ",
+                button(
+                    "btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV", [this] { ReadFiscalDocumentTLV(); }),
+                button(
+                    "btnReadTLVDoc", "Прочитать фиск. документ",
                     [this] {
                         const TPageBracket bracket(*this);
                         ReadTLVDoc(bracket.driver());
                     },
                     "FNGetDocumentAsString"),
-                button("btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
-                button("btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
+                button(
+                    "btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
+                button(
+                    "btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
                     "FNGetStatus;\r\nFNGetDocumentAsString;"),
-                button("btnReadAndPrintLastDocument", "Распечатать последний документ",
-                    [this] { PrintLastDocument(); }, "FNGetStatus;\r\nFNPrintDocument;"),
+                button(
+                    "btnReadAndPrintLastDocument", "Распечатать последний документ", [this] { PrintLastDocument(); },
+                    "FNGetStatus;\r\nFNPrintDocument;"),
                 st,
             },
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 TfmFNData::~TfmFNData()
@@ -287,7 +294,8 @@ void TfmFNData::UpdateDocumentsView()
         item->setText(4, doc.DocFS);
         item->setData(0, Qt::UserRole, doc.DocNumber);
     }
-    if (lvDocuments->header()->sectionSize(1) < static_cast<const QAbstractItemView*>(lvDocuments)->sizeHintForColumn(1))
+    if (lvDocuments->header()->sectionSize(1)
+        < static_cast<const QAbstractItemView*>(lvDocuments)->sizeHintForColumn(1))
         lvDocuments->resizeColumnToContents(1);
     lvDocuments->setUpdatesEnabled(true);
 }

@@ -2,11 +2,11 @@
 // The page "Данные": lists a chosen range of the fiscal storage's documents (read one by one
 // on a worker thread that can be stopped), shows a document as text or as hexadecimal TLV,
 // prints documents, sends TLV data typed into the memo and saves the memo to a file.
+#include "common/numbers/Currency.h"
 #include "shell/Page.h"
 
-#include "common/numbers/Currency.h"
-
 #include <QDateTime>
+
 #include <atomic>
 #include <memory>
 #include <vector>
@@ -25,7 +25,7 @@ struct TDocumentRec {
     QDateTime DocDate;
     int DocType = 0;
     int CheckType = 0;
-    Currency DocSum;     // receipts and strict-reporting forms only, else 0
+    Currency DocSum; // receipts and strict-reporting forms only, else 0
     int SessionNumber = 0;
     QString DocFS;
     bool HasOFDTicket = false;
@@ -71,12 +71,12 @@ private:
     QLineEdit* edtDocumentNumber;
     QCheckBox* chbShowTag;
 
-    std::vector<TDocumentRec> FDocuments;   // written by the reader, read after it has ended
+    std::vector<TDocumentRec> FDocuments; // written by the reader, read after it has ended
     std::unique_ptr<TNotifyThread> FThread;
     bool FInReadingState = false;
-    bool FReadingTLV = false;               // the whole-document TLV read runs on this thread
-    bool FStopping = false;                 // the page is closing: the finish shows nothing
-    std::atomic<bool> FStopFlag{false};
+    bool FReadingTLV = false; // the whole-document TLV read runs on this thread
+    bool FStopping = false; // the page is closing: the finish shows nothing
+    std::atomic<bool> FStopFlag {false};
     int FFirstDocumentNumber = 0;
     int FLastDocumentNumber = 0;
 };

@@ -1,24 +1,24 @@
 #include "fmuFNFiscalization.h"
-#include "FNTexts.h"
-#include "fmuReasonCodes.h"
 
-#include "common/numbers/Bits.h"
+#include "FNTexts.h"
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Bits.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
+#include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
-#include "common/text/ValueTexts.h"
+#include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
 
 #include <QAbstractItemView>
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QComboBox>
 #include <QFontMetrics>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -41,8 +41,7 @@ protected:
     {
         if (event->type() == QEvent::KeyPress) {
             const QString text = static_cast<QKeyEvent*>(event)->text();
-            if (text.size() == 1 && text[0].isPrint()
-                && FEdit->text().size() - FEdit->selectedText().size() >= FLimit)
+            if (text.size() == 1 && text[0].isPrint() && FEdit->text().size() - FEdit->selectedText().size() >= FLimit)
                 return true;
         }
         return QObject::eventFilter(watched, event);
@@ -113,7 +112,6 @@ void SetBoxes(const std::array<QCheckBox*, N>& boxes, int value)
             boxes[bit]->setChecked(TestBit(static_cast<quint32>(value), static_cast<int>(bit)));
 }
 
-
 } // namespace
 
 struct TfmFNFiscalization::TRegistrationInput {
@@ -125,10 +123,10 @@ struct TfmFNFiscalization::TRegistrationInput {
 const std::array<TfmFNFiscalization::TTimeZone, 11>& TfmFNFiscalization::TimeZones()
 {
     static const std::array<TTimeZone, 11> zones = {{
-    {"1-я часовая зона (МСК-1, UTC+2)",
+        {"1-я часовая зона (МСК-1, UTC+2)",
             "1-я часовая зона (МСК-1, московское время минус 1 час, UTC+2):\r\n"
             "Калининградская область"},
-    {"2-я часовая зона (МСК, UTC+3)",
+        {"2-я часовая зона (МСК, UTC+3)",
             "2-я часовая зона (МСК, московское время, UTC+3):\r\n"
             "Республика Адыгея (Адыгея), Республика Дагестан, Донецкая Народная Республика, Республика Ингушетия,\r\n"
             "Кабардино-Балкарская Республика, Республика Калмыкия, Карачаево-Черкесская Республика\r\n"
@@ -144,41 +142,44 @@ const std::array<TfmFNFiscalization::TTimeZone, 11>& TfmFNFiscalization::TimeZon
             "Ростовская область, Рязанская область, Смоленская область, Тамбовская область,\r\n"
             "Тверская область, Тульская область, Херсонская область, Ярославская область,\r\n"
             "города федерального значения Москва, Санкт-Петербург, Севастополь и Ненецкий автономный округ"},
-    {"3-я часовая зона (МСК+1, UTC+4)",
+        {"3-я часовая зона (МСК+1, UTC+4)",
             "3-я часовая зона (МСК+1, московское время плюс 1 час, UTC+4):\r\n"
-            "Удмуртская Республика, Астраханская область, Самарская область, Саратовская область и Ульяновская область"},
-    {"4-я часовая зона (МСК+2, UTC+5)",
+            "Удмуртская Республика, Астраханская область, Самарская область, Саратовская область и Ульяновская "
+            "область"},
+        {"4-я часовая зона (МСК+2, UTC+5)",
             "4-я часовая зона (МСК+2, московское время плюс 2 часа, UTC+5):\r\n"
             "Республика Башкортостан, Пермский край, Курганская область,\r\n"
             "Оренбургская область, Свердловская область, Тюменская область,\r\n"
             "Челябинская область, Ханты-Мансийский автономный округ - Югра и Ямало-Ненецкий автономный округ"},
-    {"5-я часовая зона (МСК+3, UTC+6)",
+        {"5-я часовая зона (МСК+3, UTC+6)",
             "5-я часовая зона (МСК+3, московское время плюс 3 часа, UTC+6): Омская область"},
-    {"6-я часовая зона (МСК+4, UTC+7)",
+        {"6-я часовая зона (МСК+4, UTC+7)",
             "6-я часовая зона (МСК+4, московское время плюс 4 часа, UTC+7):\r\n"
             "Республика Алтай, Республика Тыва, Республика Хакасия, Алтайский край,\r\n"
             "Красноярский край, Кемеровская область, Новосибирская область и Томская область"},
-    {"7-я часовая зона (МСК+5, UTC+8)",
+        {"7-я часовая зона (МСК+5, UTC+8)",
             "7-я часовая зона (МСК+5, московское время плюс 5 часов, UTC+8): Республика Бурятия и Иркутская область"},
-    {"8-я часовая зона (МСК+6, UTC+9)",
+        {"8-я часовая зона (МСК+6, UTC+9)",
             "8-я часовая зона (МСК+6, московское время плюс 6 часов, UTC+9):\r\n"
             "Республика Саха (Якутия) (Алданский, Амгинский, Анабарский,\r\n"
             "Булунский, Верхневилюйский, Вилюйский, Горный, Жиганский национальный эвенкийский,\r\n"
             "Кобяйский, Ленский, Мегино-Кангаласский, Мирнинский, Намский, Нерюнгринский,\r\n"
             "Нюрбинский, Олекминский, Оленекский эвенкийский национальный, Сунтарский,\r\n"
             "Таттинский, Томпонский, Усть-Алданский, Усть-Майский, Хангаласский,\r\n"
-            "Чурапчинский и Эвено-Бытантайский улусы (районы), город республиканского значения Якутск), Забайкальский край и Амурская область"},
-    {"9-я часовая зона (МСК+7, UTC+10)",
+            "Чурапчинский и Эвено-Бытантайский улусы (районы), город республиканского значения Якутск), Забайкальский "
+            "край и Амурская область"},
+        {"9-я часовая зона (МСК+7, UTC+10)",
             "9-я часовая зона (МСК+7, московское время плюс 7 часов, UTC+10):\r\n"
             "Республика Саха (Якутия) (Верхоянский, Оймяконский и Усть-Янский улусы (районы),\r\n"
             "Приморский край, Хабаровский край и Еврейская автономная область"},
-    {"10-я часовая зона (МСК+8, UTC+11)",
+        {"10-я часовая зона (МСК+8, UTC+11)",
             "10-я часовая зона (МСК+8, московское время плюс 8 часов, UTC+11):\r\n"
             "Республика Саха (Якутия) (Абыйский, Аллаиховский, Верхнеколымский,\r\n"
             "Момский, Нижнеколымский и Среднеколымский улусы (районы),\r\n"
             "Магаданская область, Сахалинская область"},
-    {"11-я часовая зона (МСК+9, UTC+12)",
-            "11-я часовая зона (МСК+9, московское время плюс 9 часов, UTC+12): Камчатский край и Чукотский автономный округ"},
+        {"11-я часовая зона (МСК+9, UTC+12)",
+            "11-я часовая зона (МСК+9, московское время плюс 9 часов, UTC+12): Камчатский край и Чукотский автономный "
+            "округ"},
     }};
     return zones;
 }
@@ -198,8 +199,10 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         Bind(b, &QCheckBox::toggled, this, handler);
         return b;
     };
-    auto taxBox = [&](const char* name, const char* caption) { return box(name, caption, [this] { TaxSystemClick(); }); };
-    auto modeBox = [&](const char* name, const char* caption) { return box(name, caption, [this] { WorkModeClick(); }); };
+    auto taxBox
+        = [&](const char* name, const char* caption) { return box(name, caption, [this] { TaxSystemClick(); }); };
+    auto modeBox
+        = [&](const char* name, const char* caption) { return box(name, caption, [this] { WorkModeClick(); }); };
     auto readOnlyNumber = [this](const char* name) {
         QLineEdit* edit = NewEdit(this, name, QStringLiteral("0"));
         SetReadOnlyLook(edit);
@@ -207,14 +210,15 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         return edit;
     };
 
-    cbReportTypeInt = NewCombo(this, "cbReportTypeInt", QStringList{GetRes("Отчет о регистрации ККТ"),
-        GetRes("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
-        GetRes("Отчет об изменении параметров регистрации ККТ без замены ФН")});
+    cbReportTypeInt = NewCombo(this, "cbReportTypeInt",
+        QStringList {GetRes("Отчет о регистрации ККТ"),
+            GetRes("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
+            GetRes("Отчет об изменении параметров регистрации ККТ без замены ФН")});
     edtINN = NewEdit(this, "edtINN", QStringLiteral("123456789012"));
     FINNLimit = new TTypedLengthLimit(edtINN, 12);
     edtINN->setToolTip(QStringLiteral("INN"));
     SetNumberKeyFilter(edtINN);
-    cbINNType = NewCombo(this, "cbINNType", QStringList{GetRes("ИП (12 цифр)"), GetRes("ЮР. лицо (10 цифр)")});
+    cbINNType = NewCombo(this, "cbINNType", QStringList {GetRes("ИП (12 цифр)"), GetRes("ЮР. лицо (10 цифр)")});
     Bind(cbINNType, &QComboBox::currentIndexChanged, this, [this] { UpdateForm(); });
     edtKKTRegistrationNumber = NewEdit(this, "edtKKTRegistrationNumber");
     edtKKTRegistrationNumber->setToolTip(QStringLiteral("KKTRegistrationNumber"));
@@ -233,11 +237,11 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
     chbTax[5] = taxBox("chbTax5", "ПСН");
 
     edtWorkMode = readOnlyNumber("edtWorkMode");
-    const char* const modeNames[] = {"chbWorkmode0", "chbWorkMode1", "chbWorkMode2", "chbWorkMode3",
-        "chbWorkMode4", "chbWorkMode5", "chbWorkMode6", "chbWorkMode7"};
-    const char* const modeCaptions[] = {"Шифрование", "Автономный режим", "Автоматический режим",
-        "Применение в сфере услуг", "Режим БСО", "Применение в Интернет ", "ККТ в обществ. питании*",
-        "Опт. торговля с организациями и ИП*"};
+    const char* const modeNames[] = {"chbWorkmode0", "chbWorkMode1", "chbWorkMode2", "chbWorkMode3", "chbWorkMode4",
+        "chbWorkMode5", "chbWorkMode6", "chbWorkMode7"};
+    const char* const modeCaptions[]
+        = {"Шифрование", "Автономный режим", "Автоматический режим", "Применение в сфере услуг", "Режим БСО",
+            "Применение в Интернет ", "ККТ в обществ. питании*", "Опт. торговля с организациями и ИП*"};
     for (int bit = 0; bit < 8; ++bit)
         chbWorkMode[bit] = modeBox(modeNames[bit], modeCaptions[bit]);
     chbWorkMode[6]->setToolTip(GetRes(OSUHint));
@@ -254,8 +258,10 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
     chkWorkModeEx[7]->setToolTip(GetRes(OSUHint));
 
     edtAutomatNumber = NewEdit(this, "edtAutomatNumber");
-    cbReasonCode = NewCombo(this, "cbReasonCode", QStringList{GetRes("1. Замена ФН"), GetRes("2. Замена ОФД"),
-        GetRes("3. Изменение реквизитов"), GetRes("4. Изменение настроек ККТ")}, 1);
+    cbReasonCode = NewCombo(this, "cbReasonCode",
+        QStringList {GetRes("1. Замена ФН"), GetRes("2. Замена ОФД"), GetRes("3. Изменение реквизитов"),
+            GetRes("4. Изменение настроек ККТ")},
+        1);
     edtReasonCodeEx = NewEdit(this, "edtReasonCodeEx", QStringLiteral("0"));
     edtRegistrationNumber = NewEdit(this, "edtRegistrationNumber", QStringLiteral("1"));
     edtRegistrationNumber->setToolTip(QStringLiteral("RegistrationNumber"));
@@ -273,49 +279,73 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         widest = std::max(widest, cbReportTypeInt->fontMetrics().horizontalAdvance(cbReportTypeInt->itemText(i)));
     cbReportTypeInt->view()->setMinimumWidth(widest + 10);
 
-    Row{
-        Column{
-            Form{
-                GetRes("Тип отчета:"), cbReportTypeInt, br,
-                GetRes("ИНН:"), edtINN, br,
-                GetRes("Тип ИНН:"), cbINNType, br,
-                GetRes("РНМ ККТ:"), edtKKTRegistrationNumber, br,
-                GetRes("Час. зона расчета:"), cbTimeZone, br,
-                GetRes("Код налогообложения:"), edtTaxType, br,
+    Row {
+        Column {
+            Form {
+                GetRes("Тип отчета:"),
+                cbReportTypeInt,
+                br,
+                GetRes("ИНН:"),
+                edtINN,
+                br,
+                GetRes("Тип ИНН:"),
+                cbINNType,
+                br,
+                GetRes("РНМ ККТ:"),
+                edtKKTRegistrationNumber,
+                br,
+                GetRes("Час. зона расчета:"),
+                cbTimeZone,
+                br,
+                GetRes("Код налогообложения:"),
+                edtTaxType,
+                br,
             },
-            Grid{chbTax[0], chbTax[1], chbTax[2], br, chbTax[4], chbTax[5]},
-            Form{GetRes("Режим работы:"), edtWorkMode},
-            Grid{chbWorkMode[0], chbWorkMode[1], br, chbWorkMode[2], chbWorkMode[3], br, chbWorkMode[4],
+            Grid {chbTax[0], chbTax[1], chbTax[2], br, chbTax[4], chbTax[5]},
+            Form {GetRes("Режим работы:"), edtWorkMode},
+            Grid {chbWorkMode[0], chbWorkMode[1], br, chbWorkMode[2], chbWorkMode[3], br, chbWorkMode[4],
                 chbWorkMode[5], br, chbWorkMode[6], chbWorkMode[7]},
-            Form{GetRes("Расш. режим работы:"), edtWorkModeEx},
-            Grid{chkWorkModeEx[0], chkWorkModeEx[1], br, chkWorkModeEx[2], chkWorkModeEx[3], br, chkWorkModeEx[4],
+            Form {GetRes("Расш. режим работы:"), edtWorkModeEx},
+            Grid {chkWorkModeEx[0], chkWorkModeEx[1], br, chkWorkModeEx[2], chkWorkModeEx[3], br, chkWorkModeEx[4],
                 chkWorkModeEx[5], br, chkWorkModeEx[6], chkWorkModeEx[7]},
-            Form{
-                GetRes("Номер автомата:"), edtAutomatNumber, br,
-                GetRes("Код причины перерегистрации:"), cbReasonCode, br,
-                GetRes("Коды причин изм. сведений о ККТ (ФФД 1.2):"), edtReasonCodeEx,
-                button("btn1", "...", [this] { EditReasonCodes(); }), br,
+            Form {
+                GetRes("Номер автомата:"),
+                edtAutomatNumber,
+                br,
+                GetRes("Код причины перерегистрации:"),
+                cbReasonCode,
+                br,
+                GetRes("Коды причин изм. сведений о ККТ (ФФД 1.2):"),
+                edtReasonCodeEx,
+                button("btn1", "...", [this] { EditReasonCodes(); }),
+                br,
             },
             NewLabel(this, "lblInfosupport", GetRes("* Требуется ФФД 1.2 и ФН с поддержкой ОСУ")),
             st,
         },
-        Column{
-            button("btnFNBeginFiscalization", "Начать отчет о регистрации ККТ", [this] { BeginFiscalization(); },
+        Column {
+            button(
+                "btnFNBeginFiscalization", "Начать отчет о регистрации ККТ", [this] { BeginFiscalization(); },
                 "FNBeginRegistrationReport"),
-            button("btnFNFiscalization", "Сформировать отчет о регистрации ККТ", [this] { Fiscalization(); },
+            button(
+                "btnFNFiscalization", "Сформировать отчет о регистрации ККТ", [this] { Fiscalization(); },
                 "FNBuildRegistrationReport"),
-            button("btnFNBuildReregistrationReport", "Сформ. отчет о перерегистрации ККТ",
+            button(
+                "btnFNBuildReregistrationReport", "Сформ. отчет о перерегистрации ККТ",
                 [this] { BuildReregistrationReport(); }, "FNBuildReregistrationReport"),
-            button("btnFNGetFiscalizationResult", "Запрос итогов фискализации", [this] { GetFiscalizationResult(); },
+            button(
+                "btnFNGetFiscalizationResult", "Запрос итогов фискализации", [this] { GetFiscalizationResult(); },
                 "FNGetFiscalizationResult"),
-            Form{GetRes("Номер фискализации:"), edtRegistrationNumber, br, GetRes("Номер тега:"), edtTagNumber},
-            button("btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
+            Form {GetRes("Номер фискализации:"), edtRegistrationNumber, br, GetRes("Номер тега:"), edtTagNumber},
+            button(
+                "btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
                 [this] { GetFiscalizationResultByNumber(); }, "FNGetFiscalizationResultByNumber"),
             button("btnReadRegistrationDoc", "Запрос документа о регистрации", [this] { ReadRegistrationDoc(); }),
             button("btnReadRegistrationTag", "Запрос тега документа о регистрации", [this] { ReadRegistrationTag(); }),
             Memo,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
     UpdateForm();
 }
 
@@ -349,8 +379,9 @@ void TfmFNFiscalization::UpdateForm()
 void TfmFNFiscalization::TimeZoneChange()
 {
     const int index = cbTimeZone->currentIndex();
-    const QString hint = index >= 0 && index < int(TimeZones().size()) ? GetRes(TimeZones()[index].hint)
-                                                                      : GetRes("Выберите часовой пояс, если необходимо");
+    const QString hint = index >= 0 && index < int(TimeZones().size())
+        ? GetRes(TimeZones()[index].hint)
+        : GetRes("Выберите часовой пояс, если необходимо");
     cbTimeZone->setToolTip(QString(hint).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
 }
 
@@ -372,11 +403,13 @@ bool TfmFNFiscalization::CheckAndQueryforOSU(TDriver& driver)
     const int result = driver.FNGetOSUSupportStatus();
     QString warning;
     if (IsOSUQueryMissing(result))
-        warning = GetRes("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
-                    " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
+        warning = GetRes(
+            "Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n ККТ в обществ. питании,\r\n"
+            " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     else if (driver.FNOSUSupportStatus() == 255)
-        warning = GetRes("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. питании,\r\n"
-                    " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
+        warning = GetRes(
+            "ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n ККТ в обществ. питании,\r\n"
+            " Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\nПродолжить в любом случае?");
     if (warning.isEmpty())
         return true;
     return Dialogs().message(TMsgIcon::Warning, GetRes("Внимание"), warning, TMsgButtons::OkCancel, TMsgResult::Cancel)
@@ -388,7 +421,8 @@ void TfmFNFiscalization::CheckINNLength()
     const bool legalEntity = cbINNType->currentIndex() == 1;
     const int length = legalEntity ? 10 : 12;
     if (edtINN->text().size() != length)
-        RaiseError(legalEntity ? GetRes("Длина ИНН должна быть 10 символов") : GetRes("Длина ИНН должна быть 12 символов"));
+        RaiseError(
+            legalEntity ? GetRes("Длина ИНН должна быть 10 символов") : GetRes("Длина ИНН должна быть 12 символов"));
 }
 
 TfmFNFiscalization::TRegistrationInput TfmFNFiscalization::ReadRegistrationInput()
@@ -502,8 +536,8 @@ void TfmFNFiscalization::GetFiscalizationResultByNumber()
     AddFiscalizationResult(driver, report, driver.INNOFD(), driver.WorkModeEx(), true);
 }
 
-void TfmFNFiscalization::AddFiscalizationResult(TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx,
-    bool trimINN)
+void TfmFNFiscalization::AddFiscalizationResult(
+    TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx, bool trimINN)
 {
     const QString inn = driver.INN();
     report.AddLine(GetRes("ИНН"), inn);
@@ -518,7 +552,8 @@ void TfmFNFiscalization::AddFiscalizationResult(TDriver& driver, TReportLines& r
     report.AddLine(GetRes("Дата"), ShortDateStr(driver.Date().date()));
     report.AddLine(GetRes("Время"), LongTimeStr(driver.Time().time()));
     const int reason = driver.RegistrationReasonCode();
-    report.AddLine(GetRes("Код причины перерегистрации"), QString::number(reason) + QStringLiteral(", ") + ReasonCodeToStr(reason));
+    report.AddLine(GetRes("Код причины перерегистрации"),
+        QString::number(reason) + QStringLiteral(", ") + ReasonCodeToStr(reason));
     AddRegistrationReasonLines(report, static_cast<quint32>(driver.RegistrationReasonCodeEx()));
     report.AddLine(GetRes("Номер ФД"), UnsignedText(driver.DocumentNumber()));
     report.AddLine(GetRes("Фискальный признак"), UnsignedText(driver.FiscalSign()));

@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QtGlobal>
+
 #include <array>
 
 class QCheckBox;
@@ -45,7 +46,8 @@ private:
     void WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input);
     void GetFiscalizationResult();
     void GetFiscalizationResultByNumber();
-    void AddFiscalizationResult(TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx, bool trimINN);
+    void AddFiscalizationResult(
+        TDriver& driver, TReportLines& report, const QString& innOFD, int workModeEx, bool trimINN);
     void ReadRegistrationDoc();
     void ReadRegistrationTag();
     void EditReasonCodes();
@@ -69,11 +71,11 @@ private:
     QLineEdit* edtKKTRegistrationNumber;
     QComboBox* cbTimeZone;
     QLineEdit* edtTaxType;
-    std::array<QCheckBox*, 6> chbTax{}; // by bit; bit 3 has no box
+    std::array<QCheckBox*, 6> chbTax {}; // by bit; bit 3 has no box
     QLineEdit* edtWorkMode;
-    std::array<QCheckBox*, 8> chbWorkMode{};
+    std::array<QCheckBox*, 8> chbWorkMode {};
     QLineEdit* edtWorkModeEx;
-    std::array<QCheckBox*, 8> chkWorkModeEx{};
+    std::array<QCheckBox*, 8> chkWorkModeEx {};
     QLineEdit* edtAutomatNumber;
     QComboBox* cbReasonCode;
     QLineEdit* edtReasonCodeEx;

@@ -1,10 +1,10 @@
 #include "fmuFNKTN.h"
 
 #include "BarcodeMemo.h"
-#include "common/widgets/FormBuilder.h"
-#include "common/text/CodePage.h"
 #include "common/numbers/Hex.h"
+#include "common/text/CodePage.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+
 #include <array>
 
 namespace {
@@ -46,23 +47,22 @@ std::vector<TComboItem> MarkingTypeItems()
 } // namespace
 
 TfmFNKTN::TfmFNKTN(QWidget* parent)
-    : TPage(parent),
-      cbMarkingType(NewCombo(this, "cbMarkingType", MarkingTypeItems())),
-      edtGTIN(NewEdit(this, "edtGTIN")),
-      memBarcode(NewMemo(this, "memBarcode")),
+    : TPage(parent), cbMarkingType(NewCombo(this, "cbMarkingType", MarkingTypeItems())),
+      edtGTIN(NewEdit(this, "edtGTIN")), memBarcode(NewMemo(this, "memBarcode")),
       lblDataInfo(NewLabel(this, "lblDataInfo", QStringLiteral("Serial:"))),
       rbASCII(NewRadio(this, "rbASCII", QStringLiteral("Интерпретировать как ASCII"), true)),
       rbHEX(NewRadio(this, "rbHEX", QStringLiteral("Интерпретировать как HEX")))
 {
     setWindowTitle(QStringLiteral("КТ"));
-    QPushButton* btnSend = NewButton(this, "btnFNSendItemCodeData", QStringLiteral("Передать КТ"),
-                                     [this] { SendItemCodeData(); });
+    QPushButton* btnSend
+        = NewButton(this, "btnFNSendItemCodeData", QStringLiteral("Передать КТ"), [this] { SendItemCodeData(); });
     using namespace Layouting;
-    Column{
-        Form{"Тип маркировки:", cbMarkingType, br, "GTIN:", edtGTIN},
-        Group(QStringLiteral("Код товара"), Column{lblDataInfo, memBarcode, Row{rbASCII, rbHEX, st}}),
-        Row{st, btnSend},
-    }.attachTo(this);
+    Column {
+        Form {"Тип маркировки:", cbMarkingType, br, "GTIN:", edtGTIN},
+        Group(QStringLiteral("Код товара"), Column {lblDataInfo, memBarcode, Row {rbASCII, rbHEX, st}}),
+        Row {st, btnSend},
+    }
+        .attachTo(this);
     Bind(cbMarkingType, &QComboBox::activated, this, [this] { MarkingTypeChange(); });
     MarkingTypeChange();
 }

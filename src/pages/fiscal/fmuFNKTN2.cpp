@@ -1,15 +1,15 @@
 #include "fmuFNKTN2.h"
 
 #include "BarcodeMemo.h"
-#include "FNNotificationRead.h"
 #include "FNNotificationArchive.h"
+#include "FNNotificationRead.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
 #include "common/text/gs1_parser.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/FendrixMembers.h"
 
@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+
 #include <map>
 
 namespace {
@@ -48,10 +49,9 @@ QString BitLines(int value, const std::vector<std::pair<const char*, const char*
 QString LocalResultLines(int value)
 {
     QStringList lines;
-    lines << BitLine(value & 1
-                         ? "код маркировки проверен фискальным накопителем с использованием ключа проверки КП"
-                         : "код маркировки не может быть проверен фискальным накопителем с использованием ключа "
-                           "проверки КП");
+    lines << BitLine(value & 1 ? "код маркировки проверен фискальным накопителем с использованием ключа проверки КП"
+                               : "код маркировки не может быть проверен фискальным накопителем с использованием ключа "
+                                 "проверки КП");
     if (value & 2)
         lines << BitLine("результат проверки КП КМ фискальным накопителем с использованием ключа проверки КП "
                          "положительный");
@@ -64,16 +64,16 @@ QString LocalResultLines(int value)
 QString ServerStatusLines(int value)
 {
     return BitLines(value,
-                    {{"код маркировки проверен", "код маркировки не был проверен ФН и (или) ОИСМ"},
-                     {"результат проверки КП КМ положительный",
-                      "результат проверки КП КМ отрицательный или код маркировки не был проверен"},
-                     {"проверка статуса ОИСМ выполнена", "сведения о статусе товара от ОИСМ не получены"},
-                     {"от ОИСМ получены сведения, что планируемый статус товара корректен",
-                      "от ОИСМ получены сведения, что планируемый статус товара некорректен или сведения о "
-                      "статусе товара от ОИСМ не получены"},
-                     {"результат проверки КП КМ сформирован ККТ, работающей в автономном режиме",
-                      "результат проверки КП КМ и статуса товара сформирован ККТ, работающей в режиме передачи "
-                      "данных"}});
+        {{"код маркировки проверен", "код маркировки не был проверен ФН и (или) ОИСМ"},
+            {"результат проверки КП КМ положительный",
+                "результат проверки КП КМ отрицательный или код маркировки не был проверен"},
+            {"проверка статуса ОИСМ выполнена", "сведения о статусе товара от ОИСМ не получены"},
+            {"от ОИСМ получены сведения, что планируемый статус товара корректен",
+                "от ОИСМ получены сведения, что планируемый статус товара некорректен или сведения о "
+                "статусе товара от ОИСМ не получены"},
+            {"результат проверки КП КМ сформирован ККТ, работающей в автономном режиме",
+                "результат проверки КП КМ и статуса товара сформирован ККТ, работающей в режиме передачи "
+                "данных"}});
 }
 
 const std::map<int, const char*> LocalErrorTexts = {
@@ -100,12 +100,16 @@ const std::map<int, const char*> ServerErrorTexts = {
 };
 
 const std::map<int, const char*> ServerErrorReasons = {
-    {1, "Неверный фискальный признак"}, {2, "Неверный формат ответа"}, {3, "Неверный номер запроса в ответе"},
-    {4, "Неверный номер ФН"},           {5, "Неверный CRC блока данных"}, {7, "Неверная длина ответа"},
+    {1, "Неверный фискальный признак"},
+    {2, "Неверный формат ответа"},
+    {3, "Неверный номер запроса в ответе"},
+    {4, "Неверный номер ФН"},
+    {5, "Неверный CRC блока данных"},
+    {7, "Неверная длина ответа"},
 };
 
-const std::map<int, const char*> MessageStateTexts = {
-    {0, "нет активного обмена"}, {1, "начато чтение уведомления"}, {2, "ожидание квитанции на уведомление"}};
+const std::map<int, const char*> MessageStateTexts
+    = {{0, "нет активного обмена"}, {1, "начато чтение уведомления"}, {2, "ожидание квитанции на уведомление"}};
 
 const std::map<int, const char*> CheckStatusTexts = {
     {0, "работа с КМ временно заблокирована"},
@@ -115,32 +119,36 @@ const std::map<int, const char*> CheckStatusTexts = {
     {4, "получен ответ на запрос о статусе КМ в команде B6h"},
 };
 
-const std::map<int, const char*> NotificationStatusTexts = {
-    {0, "уведомление о реализации не формируется"}, {1, "начато формирование уведомления о реализации"}};
+const std::map<int, const char*> NotificationStatusTexts
+    = {{0, "уведомление о реализации не формируется"}, {1, "начато формирование уведомления о реализации"}};
 
-const std::map<int, const char*> StorageSizeTexts = {
-    {0, "менее чем 50%"}, {1, "от 50 до 80%"}, {2, "от 80 до 90%"}, {3, "более чем 90%"}};
+const std::map<int, const char*> StorageSizeTexts
+    = {{0, "менее чем 50%"}, {1, "от 50 до 80%"}, {2, "от 80 до 90%"}, {3, "более чем 90%"}};
 
 const std::map<int, const char*> MarkingTypeTexts = {
-    {0, "Нераспознанный код"},      {17672, "Код EAN-8, UPC-E"},         {17677, "Код EAN-13, UPC-A"},
-    {18702, "Код ITF-14"},           {20232, "ОСУ EAN-8"},                {20237, "ОСУ EAN-13"},
-    {20238, "ОСУ GTIN ITF14"},       {21062, "Код мехового изделия"},     {50452, "Код EGAIS 2.0 PDF14"},
+    {0, "Нераспознанный код"},
+    {17672, "Код EAN-8, UPC-E"},
+    {17677, "Код EAN-13, UPC-A"},
+    {18702, "Код ITF-14"},
+    {20232, "ОСУ EAN-8"},
+    {20237, "ОСУ EAN-13"},
+    {20238, "ОСУ GTIN ITF14"},
+    {21062, "Код мехового изделия"},
+    {50452, "Код EGAIS 2.0 PDF14"},
     {50462, "Код EGAIS 3.0 Data Matrix"},
 };
 
-const std::map<int, const char*> MarkingTypeExTexts = {
-    {0, "КМ-88"}, {1, "Симметричный"}, {2, "Табачный"}, {3, "КМ-44"}, {255, "GS-1 без маркировки"}};
+const std::map<int, const char*> MarkingTypeExTexts
+    = {{0, "КМ-88"}, {1, "Симметричный"}, {2, "Табачный"}, {3, "КМ-44"}, {255, "GS-1 без маркировки"}};
 
 constexpr int TypeDataMatrix = 17485;
 
 std::vector<TComboItem> MeasureUnits()
 {
-    const char* units[] = {"0. шт. или ед.", "10. Грамм", "11. Килограмм", "12. Тонна", "20. Сантиметр",
-                           "21. Дециметр", "22. Метр", "30. Квадратный сантиметр", "31. Квадратный дециметр",
-                           "32. Квадратный метр", "40. Миллилитр", "41. Литр", "42. Кубический метр",
-                           "50. Киловатт час", "51. Гигакалория", "70. Сутки", "71. Час", "72. Минута",
-                           "73. Секунда", "80. Килобайт", "81. Мегабайт", "82. Гигабайт", "83. Терабайт",
-                           "255. Иное"};
+    const char* units[] = {"0. шт. или ед.", "10. Грамм", "11. Килограмм", "12. Тонна", "20. Сантиметр", "21. Дециметр",
+        "22. Метр", "30. Квадратный сантиметр", "31. Квадратный дециметр", "32. Квадратный метр", "40. Миллилитр",
+        "41. Литр", "42. Кубический метр", "50. Киловатт час", "51. Гигакалория", "70. Сутки", "71. Час", "72. Минута",
+        "73. Секунда", "80. Килобайт", "81. Мегабайт", "82. Гигабайт", "83. Терабайт", "255. Иное"};
     std::vector<TComboItem> items;
     for (const char* unit : units) {
         const QString text = QString::fromUtf8(unit);
@@ -170,14 +178,13 @@ double FloatOf(const QString& text)
 } // namespace
 
 TfmFNKTN2::TfmFNKTN2(QWidget* parent)
-    : TPage(parent),
-      memBarcode(new TBarcodeMemo(this)),
+    : TPage(parent), memBarcode(new TBarcodeMemo(this)),
       rbASCII(NewRadio(this, "rbASCII", QStringLiteral("Интерпретировать как ASCII"), true)),
       rbHEX(NewRadio(this, "rbHEX", QStringLiteral("Интерпретировать как HEX"))),
       cbItemStatus(NewCombo(this, "cbItemStatus",
-                            QStringList{"1. Штучный товар, реализован", "2. Мерный товар, в стадии реализации",
-                                        "3. Штучный товар, возвращен", "4. Часть товара, возвращена",
-                                        "5. Штучный товар, в стадии реализации", "6. Мерный товар, реализован"})),
+          QStringList {"1. Штучный товар, реализован", "2. Мерный товар, в стадии реализации",
+              "3. Штучный товар, возвращен", "4. Часть товара, возвращена", "5. Штучный товар, в стадии реализации",
+              "6. Мерный товар, реализован"})),
       cbMeasureUnit(NewCombo(this, "cbMeasureUnit", MeasureUnits())),
       edtQuantity(NewEdit(this, "edtQuantity", QStringLiteral("1"), 25)),
       chkDivisionalQuantity(NewCheckBox(this, "chkDivisionalQuantity", QStringLiteral("Дробное кол-во (ФФД 1.2):"))),
@@ -186,23 +193,22 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
       chkOSUSign(NewCheckBox(this, "chkOSUSign", QStringLiteral("Признак ОСУ"))),
       chkSeparateKT(NewCheckBox(this, "chkSeparateKT", QStringLiteral("Выделять КТ из КМ"))),
       edtNotificationNumber(NewEdit(this, "edtNotificationNumber", QStringLiteral("1"), 25)),
-      edtCheckSum(NewEdit(this, "edtCheckSum", QStringLiteral("1"), 25)),
-      memResult(NewMemo(this, "memResult", true))
+      edtCheckSum(NewEdit(this, "edtCheckSum", QStringLiteral("1"), 25)), memResult(NewMemo(this, "memResult", true))
 {
     setWindowTitle(QStringLiteral("КТ 2"));
     memBarcode->setObjectName(QStringLiteral("memBarcode"));
     memBarcode->setPlainText(QStringLiteral("010460406000590021N4N57RSCBUZTQ<0x1D>2403004002910161218\n"
                                             "<0x1D>1724010191ffd0<0x1D>92tIAF/YVoU4roUS9=="));
     using namespace Layouting;
-    Column{
+    Column {
         Group(QStringLiteral("Данные штрихкода. Символ 0x1D следует записать как <0x1D>. При вставке в поле ввода "
                              "заменяется автоматически"),
-              Column{memBarcode, Row{rbASCII, rbHEX, st}}),
-        Row{
-            Form{"Планируемый статус:", cbItemStatus, br, "Мера количества:", cbMeasureUnit, br, "Количество:",
-                 edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br, "Знаменатель:",
-                 edtDenominator, br, chkOSUSign, br, chkSeparateKT},
-            Column{
+            Column {memBarcode, Row {rbASCII, rbHEX, st}}),
+        Row {
+            Form {"Планируемый статус:", cbItemStatus, br, "Мера количества:", cbMeasureUnit, br,
+                "Количество:", edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br,
+                "Знаменатель:", edtDenominator, br, chkOSUSign, br, chkSeparateKT},
+            Column {
                 Button("btnFNSendItemBarcode", "Передать и распознать КТ", [this] { SendItemBarcode(); }),
                 Button("btnFNCheckItemBarcode", "Проверить код маркировки", [this] { CheckItemBarcode(); }),
                 Button("btnFNAcceptMarkingCode", "Принять КМ", [this] { SettleCode(true); }),
@@ -211,22 +217,22 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
                 Button("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", [this] { ClearBuffer(); }),
                 st,
             },
-            Column{
-                Button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.",
-                       [this] { GetExchangeStatus(); }),
-                Button("btnFNBeginReadNotifications", "Начать чтение уведомлений",
-                       [this] { BeginReadNotifications(); }),
-                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления",
-                       [this] { ReadNotificationBlock(); }),
+            Column {
+                Button(
+                    "btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.", [this] { GetExchangeStatus(); }),
+                Button(
+                    "btnFNBeginReadNotifications", "Начать чтение уведомлений", [this] { BeginReadNotifications(); }),
+                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления", [this] { ReadNotificationBlock(); }),
                 Button("btnReadNotification", "Прочитать уведомление", [this] { ReadNotification(); }),
-                Row{"№", edtNotificationNumber, "CRC", edtCheckSum},
+                Row {"№", edtNotificationNumber, "CRC", edtCheckSum},
                 Button("btnFNConfirmNotificationRead", "Подтвердить выгрузку", [this] { ConfirmNotification(); }),
                 QStringLiteral("Выгрузка уведомлений в файл: страница \"Архив ФН\""),
                 st,
             },
         },
         memResult,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     Bind(cbItemStatus, &QComboBox::activated, this, [this] { UpdateControls(); });
     Bind(chkDivisionalQuantity, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     Bind(chkOSUSign, &QCheckBox::clicked, this, [this] { OSUSignClick(); });
@@ -286,27 +292,27 @@ void TfmFNKTN2::AddCheckReport(TDriver& driver, QStringList& lines, bool afterSe
     if (localResult == -1)
         return;
     lines << QStringLiteral("Статус локальной проверки    : ") + N(localResult) + QLatin1Char('\n')
-                 + LocalResultLines(localResult);
+            + LocalResultLines(localResult);
     const int localError = driver.CheckItemLocalError();
     lines << QStringLiteral("Результат локальной проверки : ") + N(localError) + QStringLiteral(", ")
-                 + TextOf(LocalErrorTexts, localError);
+            + TextOf(LocalErrorTexts, localError);
     const int type2 = driver.MarkingType2();
     lines << QStringLiteral("Распознанный тип КМ          : ") + N(type2) + QStringLiteral(", ")
-                 + TextOf(MarkingType2Texts, type2);
+            + TextOf(MarkingType2Texts, type2);
     const int serverError = driver.KMServerErrorCode();
     if (serverError == -1)
         return;
     lines << QStringLiteral("Код ответа ФН на команду онлайн-проверки: ") + N(serverError) + QStringLiteral(", ")
-                 + TextOf(ServerErrorTexts, serverError, {});
+            + TextOf(ServerErrorTexts, serverError, {});
     const int status = driver.KMServerCheckingStatus();
     if (serverError == 0) {
         lines << QStringLiteral("Результат проверки КМ        : ") + N(status) + QLatin1Char('\n')
-                     + ServerStatusLines(status);
+                + ServerStatusLines(status);
         lines << QStringLiteral("Реквизиты ответа сервера     : ") + driver.TLVDataHex();
     } else if (serverError == 32) {
         lines << (afterSend ? QStringLiteral("Причина ошибки               : ")
                             : QStringLiteral("Причина ошибки             : "))
-                     + N(status) + QStringLiteral(", ") + TextOf(ServerErrorReasons, status);
+                + N(status) + QStringLiteral(", ") + TextOf(ServerErrorReasons, status);
     }
 }
 
@@ -383,7 +389,7 @@ void TfmFNKTN2::SettleCode(bool accept)
     Check(accept ? driver.FNAcceptMakringCode() : driver.FNDeclineMarkingCode());
     const int status = driver.KMServerCheckingStatus();
     ShowLines({QStringLiteral("Сохраненный результат проверки КМ: ") + N(status) + QLatin1Char('\n')
-               + ServerStatusLines(status)});
+        + ServerStatusLines(status)});
 }
 
 void TfmFNKTN2::GetWorkStatus()

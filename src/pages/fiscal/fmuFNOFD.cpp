@@ -1,11 +1,11 @@
 #include "fmuFNOFD.h"
-#include "FNTexts.h"
 
+#include "FNTexts.h"
 #include "common/numbers/Bits.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -72,29 +72,35 @@ TfmFNOFD::TfmFNOFD(QWidget* parent)
             b->setToolTip(QString::fromLatin1(hint));
         return b;
     };
-    Row{
-        Column{
+    Row {
+        Column {
             Memo,
-            Row{button("btnPrint", "Печать", [this] { PrintMemo(); }),
+            Row {button("btnPrint", "Печать", [this] { PrintMemo(); }),
                 button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }), st},
         },
-        Column{
-            button("btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
+        Column {
+            button(
+                "btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
                 "FNGetInfoExchangeStatus"),
             button("btnFNGetInfoExchangeStatusEx", "Получить статус инф. обмена (расш.)",
                 [this] { GetInfoExchangeStatusEx(); }),
-            button("btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
+            button(
+                "btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
                 [this] { GetUnconfirmedDocCount(); }, "FNGetUnconfirmedDocCount"),
-            Form{GetRes("№ФД:"), edtDocumentNumber},
-            button("btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
+            Form {GetRes("№ФД:"), edtDocumentNumber},
+            button(
+                "btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
                 [this] { GetOFDTicketByDocNumber(); }, "FNGetOFDTicketByDocNumber"),
-            button("btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
+            button(
+                "btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
                 [this] { PrintOperatorConfirm(); }, "FNPrintOperatorConfirm"),
-            button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
+            button(
+                "btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
                 [this] { GetKMServerExchangeStatus(); }, "FNGetKMServerExchangeStatus"),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 TReportLines TfmFNOFD::NewReport()
@@ -177,8 +183,8 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     };
     report.Add(GetRes(" IP ККТ     : ") + address(3));
     report.Add(QString());
-    report.Add(driver.ReadTableInt(16, 1, 19) != 0 ? GetRes(" Socks5 клиент: Включен")
-                                                   : GetRes(" Socks5 клиент: Выключен"));
+    report.Add(
+        driver.ReadTableInt(16, 1, 19) != 0 ? GetRes(" Socks5 клиент: Включен") : GetRes(" Socks5 клиент: Выключен"));
     report.Add(GetRes(" IP Socks5  : ") + address(20));
     report.Add(GetRes(" Порт Socks5: ") + QString::number(driver.ReadTableInt(16, 1, 24)));
     report.Add(QString());
@@ -230,8 +236,8 @@ void TfmFNOFD::GetKMServerExchangeStatus()
     const QDateTime when = SumDateTime(driver.Date(), driver.Time());
     report.Add(GetRes("Дата и время текущего уведомления: ")
         + (when == FendrixZeroDateTime() ? GetRes("на все уведомления получена квитанция") : DateOrTimeStr(when)));
-    report.Add(GetRes("Заполн. обл. хранения уведомлений  : ") + QString::number(driver.FreeMemorySize())
-        + QLatin1Char('%'));
+    report.Add(
+        GetRes("Заполн. обл. хранения уведомлений  : ") + QString::number(driver.FreeMemorySize()) + QLatin1Char('%'));
 }
 
 void TfmFNOFD::PrintMemo()
@@ -242,7 +248,4 @@ void TfmFNOFD::PrintMemo()
     Check(driver.FinishDocument());
 }
 
-void TfmFNOFD::SaveAs()
-{
-    SaveMemoAs(Memo);
-}
+void TfmFNOFD::SaveAs() { SaveMemoAs(Memo); }

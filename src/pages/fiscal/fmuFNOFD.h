@@ -4,9 +4,8 @@
 // extended report with the register's OFD exchange log, its OFD and network settings and the
 // state of the fiscal-data proxy service. It also prints the operator's confirmation of a
 // document and the memo's text, and saves the memo to a file.
-#include "shell/Page.h"
-
 #include "common/platform/Services.h"
+#include "shell/Page.h"
 
 class QLineEdit;
 class QPlainTextEdit;

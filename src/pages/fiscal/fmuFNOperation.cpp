@@ -1,12 +1,12 @@
 #include "fmuFNOperation.h"
-#include "fmuFNAgent.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
 #include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "fmuFNAgent.h"
 #include "pages/fiscal/fmuExpayments.h"
 #include "shell/ReportMemo.h"
 
@@ -28,36 +28,33 @@ constexpr int QuantityLength = 25;
 
 std::vector<TComboItem> TaxSystems()
 {
-    return {{GetRes("ОСН"), 1}, {GetRes("УСНД"), 2}, {GetRes("УСНДМР"), 4}, {GetRes("ЕСХН"), 16},
-        {GetRes("ПСН"), 32}};
+    return {{GetRes("ОСН"), 1}, {GetRes("УСНД"), 2}, {GetRes("УСНДМР"), 4}, {GetRes("ЕСХН"), 16}, {GetRes("ПСН"), 32}};
 }
 
 std::vector<TComboItem> PaymentItemSigns()
 {
     return NumberedItems({"1. Товар", "2. Подакцизный товар", "3. Работа", "4. Услуга", "5. Ставка азартной игры",
-        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД",
-        "10. Платеж", "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета",
-        "14. Имущественное право", "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор",
-        "18. Туристический налог", "19. Залог", "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС",
-        "23. Взносы на ОМС ИП", "24. Взносы на ОМС", "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС",
-        "30. АТНМ", "31. АТМ", "32. ТНМ", "33. ТМ"});
+        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД", "10. Платеж",
+        "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета", "14. Имущественное право",
+        "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор", "18. Туристический налог",
+        "19. Залог", "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС", "23. Взносы на ОМС ИП",
+        "24. Взносы на ОМС", "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС", "30. АТНМ", "31. АТМ",
+        "32. ТНМ", "33. ТМ"});
 }
 
 std::vector<TComboItem> MeasureUnits()
 {
-    return NumberedItems({"0. шт. или ед.", "10. Грамм", "11. Килограмм", "12. Тонна", "20. Сантиметр",
-        "21. Дециметр", "22. Метр", "30. Квадратный сантиметр", "31. Квадратный дециметр", "32. Квадратный метр",
-        "40. Миллилитр", "41. Литр", "42. Кубический метр", "50. Киловатт час", "51. Гигакалория", "70. Сутки",
-        "71. Час", "72. Минута", "73. Секунда", "80. Килобайт", "81. Мегабайт", "82. Гигабайт", "83. Терабайт",
-        "255. Иное"});
+    return NumberedItems({"0. шт. или ед.", "10. Грамм", "11. Килограмм", "12. Тонна", "20. Сантиметр", "21. Дециметр",
+        "22. Метр", "30. Квадратный сантиметр", "31. Квадратный дециметр", "32. Квадратный метр", "40. Миллилитр",
+        "41. Литр", "42. Кубический метр", "50. Киловатт час", "51. Гигакалория", "70. Сутки", "71. Час", "72. Минута",
+        "73. Секунда", "80. Килобайт", "81. Мегабайт", "82. Гигабайт", "83. Терабайт", "255. Иное"});
 }
 
 std::vector<TComboItem> ProductAssignedStatuses()
 {
     return NumberedItems({"0. Автоматический выбор", "1. Штучный товар реализован",
         "2. Мерный товар в стадии реализации", "3. Штучный товар возвращен", "4. Часть товара возвращена",
-        "5. Штучный товар, в стадии реализации", "6. Мерный товар, реализован",
-        "255. Статус товара не изменился"});
+        "5. Штучный товар, в стадии реализации", "6. Мерный товар, реализован", "255. Статус товара не изменился"});
 }
 
 QStringList Departments()
@@ -89,19 +86,19 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
     SetDigitKeyFilter(edtNumerator);
     SetDigitKeyFilter(edtDenominator);
     cbCheckType = NewCombo(this, "cbCheckType",
-        QStringList{GetRes("Приход"), GetRes("Возврат прихода"), GetRes("Расход"), GetRes("Возврат расхода")});
+        QStringList {GetRes("Приход"), GetRes("Возврат прихода"), GetRes("Расход"), GetRes("Возврат расхода")});
     chkSumm1EnabledPosition = NewCheckBox(this, "chkSumm1EnabledPosition", GetRes("Сумма:"));
     edtSumm1Position = amount("edtSumm1Position");
     chbTaxValue = NewCheckBox(this, "chbTaxValue", GetRes("Налог:"));
     edtTaxValue = amount("edtTaxValue");
     cbPaymentTypeSign = NewCombo(this, "cbPaymentTypeSign",
-        QStringList{GetRes("1. Предоплата 100%"), GetRes("2. Частичная предоплата"), GetRes("3. Аванс"),
+        QStringList {GetRes("1. Предоплата 100%"), GetRes("2. Частичная предоплата"), GetRes("3. Аванс"),
             GetRes("4. Полный расчет"), GetRes("5. Частичный расчет и кредит"), GetRes("6. Передача в кредит"),
             GetRes("7. Оплата кредита")});
     cbPaymentItemSign = NewCombo(this, "cbPaymentItemSign", PaymentItemSigns());
     cbMeasureUnit = NewCombo(this, "cbMeasureUnit", MeasureUnits());
     cbTax1 = NewCombo(this, "cbTax1",
-        QStringList{GetRes("1. НДС 22%"), GetRes("2. НДС 10%"), GetRes("3. НДС 0%"), GetRes("4. БЕЗ НДС"),
+        QStringList {GetRes("1. НДС 22%"), GetRes("2. НДС 10%"), GetRes("3. НДС 0%"), GetRes("4. БЕЗ НДС"),
             GetRes("5. НДС 22/122"), GetRes("6. НДС 10/110"), GetRes("7. НДС 5%"), GetRes("8. НДС 7%"),
             GetRes("9. НДС 5/105"), GetRes("10.НДС 7/107")});
     cbDepartment = NewCombo(this, "cbDepartment", Departments());
@@ -126,32 +123,32 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
     memResult = NewReportMemo(this, "memResult");
 
     QPushButton* btnOpenCheck = Button("btnOpenCheck", "Открыть чек", [this] { OpenReceipt(&TDriver::OpenCheck); });
-    QPushButton* btnOpenCheckNDS20 =
-        Button("btnOpenCheckNDS20", "Открыть чек с НДС 20", [this] { OpenReceipt(&TDriver::OpenCheckNDS20); });
+    QPushButton* btnOpenCheckNDS20
+        = Button("btnOpenCheckNDS20", "Открыть чек с НДС 20", [this] { OpenReceipt(&TDriver::OpenCheckNDS20); });
     QPushButton* btnFNOpenCorrectionReceipt = Button("btnFNOpenCorrectionReceipt", "Открыть чек коррекции",
         [this] { OpenReceipt(&TDriver::FNOpenCheckCorrection); });
     QPushButton* btnFNOpenCorrectionReceiptNDS20 = Button("btnFNOpenCorrectionReceiptNDS20",
         "Открыть чек коррекции с НДС 20", [this] { OpenReceipt(&TDriver::FNOpenCheckCorrectionNDS20); });
     QPushButton* btnFNOperation = Button("btnFNOperation", "Добавить позицию v2", [this] { FNOperation(); });
-    QPushButton* btnFNOperationAgent =
-        Button("btnFNOperationAgent", "Добавить позицию v2 + Агент*", [this] { FNOperationAgent(); });
-    QPushButton* btnFNCloseCheckEx =
-        Button("btnFNCloseCheckEx", "Закрытие чека расширенное v2", [this] { FNCloseCheckEx(); });
-    QPushButton* btnFNGetClearableSumm =
-        Button("btnFNGetClearableSumm", "Запрос необнуляемых сумм", [this] { FNGetNonClearableSumm(); });
+    QPushButton* btnFNOperationAgent
+        = Button("btnFNOperationAgent", "Добавить позицию v2 + Агент*", [this] { FNOperationAgent(); });
+    QPushButton* btnFNCloseCheckEx
+        = Button("btnFNCloseCheckEx", "Закрытие чека расширенное v2", [this] { FNCloseCheckEx(); });
+    QPushButton* btnFNGetClearableSumm
+        = Button("btnFNGetClearableSumm", "Запрос необнуляемых сумм", [this] { FNGetNonClearableSumm(); });
     QPushButton* btnCancelCheck = Button("btnCancelCheck", "Адм. отмена чека", [this] { CancelCheck(); });
     QPushButton* btnCashIncome = Button("btnCashIncome", "Внесение", [this] { CashInOut(&TDriver::CashIncome); });
     QPushButton* btnCashOutcome = Button("btnCashOutcome", "Выплата", [this] { CashInOut(&TDriver::CashOutcome); });
     QPushButton* btnContinuePrint = Button("btnContinuePrint", "Продолжить печать", [this] { ContinuePrint(); });
     QPushButton* btnSubtotal = Button("btnSubtotal", "Подытог чека", [this] { Subtotal(); });
-    QPushButton* btnRepeatDocument =
-        Button("btnRepeatDocument", "Печать копии последнего документа", [this] { RepeatDocument(); });
+    QPushButton* btnRepeatDocument
+        = Button("btnRepeatDocument", "Печать копии последнего документа", [this] { RepeatDocument(); });
     QPushButton* btnSummEx = Button("btnSummEx", "Расширен. типы оплат...", [this] { ShowExPayments(); });
     QLabel* lbl11 = NewLabel(this, "lbl11", GetRes("* Данные агента вводятся на странице \"Агент\""));
 
-    static const char* const taxCaptions[] = {"НДС 22%, сумма:", "НДС 10%, сумма:", "НДС 0%, сумма:",
-        "БЕЗ НДС, сумма:", "НДС 22/122, сумма:", "НДС 10/110, сумма:", "НДС 5%, сумма:", "НДС 7%, сумма:",
-        "НДС 5/105, сумма:", "НДС 7/107, сумма:"};
+    static const char* const taxCaptions[]
+        = {"НДС 22%, сумма:", "НДС 10%, сумма:", "НДС 0%, сумма:", "БЕЗ НДС, сумма:", "НДС 22/122, сумма:",
+            "НДС 10/110, сумма:", "НДС 5%, сумма:", "НДС 7%, сумма:", "НДС 5/105, сумма:", "НДС 7/107, сумма:"};
     std::vector<TLayoutItem> taxes;
     for (size_t i = 0; i < edtTaxValues.size(); ++i) {
         taxes.insert(taxes.end(), {GetRes(taxCaptions[i]), edtTaxValues[i]});
@@ -159,10 +156,10 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
             taxes.push_back(br);
     }
 
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Позиция"),
-                Form{GetRes("Наименов.:"), edtName, br, GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity,
+                Form {GetRes("Наименов.:"), edtName, br, GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity,
                     br, chkDivisionalQuantity, br, GetRes("Числитель:"), edtNumerator, br, GetRes("Знаменатель:"),
                     edtDenominator, br, GetRes("Тип:"), cbCheckType, br, chkSumm1EnabledPosition, edtSumm1Position, br,
                     chbTaxValue, edtTaxValue, br, GetRes("Призн. способа расч.:"), cbPaymentTypeSign, br,
@@ -170,18 +167,19 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
                     cbMeasureUnit, br, GetRes("Налог:"), cbTax1, br, GetRes("Отдел:"), cbDepartment, br,
                     GetRes("Присв. статус товара:"), cbProductAssignedStatus}),
             Group(GetRes("Закрытие чека"),
-                Column{Form{GetRes("Текст:"), edtStringForPrint, br, GetRes("Наличн.:"), edtSumm1, br,
-                           GetRes("Безнал.:"), edtSumm2, br, GetRes("Аванс:"), edtSumm14, br, GetRes("Кредит:"),
-                           edtSumm15, br, GetRes("ВП:"), edtSumm16, br, GetRes("СНО:"), cbTaxSystem, br, btnSummEx,
-                           br, GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
+                Column {Form {GetRes("Текст:"), edtStringForPrint, br, GetRes("Наличн.:"), edtSumm1, br,
+                            GetRes("Безнал.:"), edtSumm2, br, GetRes("Аванс:"), edtSumm14, br, GetRes("Кредит:"),
+                            edtSumm15, br, GetRes("ВП:"), edtSumm16, br, GetRes("СНО:"), cbTaxSystem, br, btnSummEx, br,
+                            GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
                     Grid(taxes), chkAddTaxes}),
         },
-        Grid{btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20, br,
+        Grid {btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20, br,
             btnFNOperation, btnFNOperationAgent, btnSubtotal, btnFNCloseCheckEx, br, btnCancelCheck, btnCashIncome,
             btnCashOutcome, btnContinuePrint, br, btnRepeatDocument, btnFNGetClearableSumm},
         lbl11,
         memResult,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     UpdateControls();
 }
 

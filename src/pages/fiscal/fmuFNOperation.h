@@ -3,9 +3,8 @@
 // opening (ordinary or correction), item operations with their attributes, subtotal, the
 // extended close with up to sixteen payment sums and ten VAT sums, cancelling, cash in and
 // out, continuing a print, a copy of the last document and the non-clearable sums.
-#include "shell/Page.h"
-
 #include "common/numbers/Currency.h"
+#include "shell/Page.h"
 
 #include <array>
 
@@ -66,11 +65,11 @@ private:
     QLineEdit* edtSumm15;
     QLineEdit* edtSumm16;
     QComboBox* cbTaxSystem;
-    std::array<QLineEdit*, 10> edtTaxValues{}; // edtTaxValue1 .. edtTaxValue10
+    std::array<QLineEdit*, 10> edtTaxValues {}; // edtTaxValue1 .. edtTaxValue10
     QCheckBox* chkAddTaxes;
     QLineEdit* edtRoundingSumm;
     QPlainTextEdit* memResult;
 
     // Sums 3 to 13 of the additional payment types dialog as of the last close (index = number).
-    std::array<Currency, 14> FExSumm{};
+    std::array<Currency, 14> FExSumm {};
 };

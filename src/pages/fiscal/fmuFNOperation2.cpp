@@ -1,10 +1,10 @@
 #include "fmuFNOperation2.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Money.h"
 #include "common/numbers/NumberTexts.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -57,13 +57,13 @@ TfmFNOperation2::TfmFNOperation2(QWidget* parent) : TPage(parent)
 {
     setWindowTitle(GetRes("Чек коррекции (ФФД 1.05)"));
 
-    cbCorrectionType =
-        NewCombo(this, "cbCorrectionType", QStringList{GetRes("0. Cамостоятельно "), GetRes("1. По предписанию")});
+    cbCorrectionType
+        = NewCombo(this, "cbCorrectionType", QStringList {GetRes("0. Cамостоятельно "), GetRes("1. По предписанию")});
     cbCalculationSign = NewCombo(
-        this, "cbCalculationSign", QStringList{GetRes("1. Коррекция прихода"), GetRes("3. Коррекция расхода")});
+        this, "cbCalculationSign", QStringList {GetRes("1. Коррекция прихода"), GetRes("3. Коррекция расхода")});
     cbTaxSystem = NewCombo(this, "cbTaxSystem",
-        QStringList{GetRes("Общая"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"),
-            GetRes("ЕСН"), GetRes("ПСН")});
+        QStringList {GetRes("Общая"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"), GetRes("ЕСН"),
+            GetRes("ПСН")});
     std::vector<TLayoutItem> sums;
     for (size_t i = 0; i < FSummEdits.size(); ++i) {
         const TSummField& field = SummFields()[i];
@@ -85,20 +85,21 @@ TfmFNOperation2::TfmFNOperation2(QWidget* parent) : TPage(parent)
     QPushButton* btnFNBuildCorrectionReceipt2 = NewButton(this, "btnFNBuildCorrectionReceipt2",
         GetRes("Сформировать чек коррекции v2 (ФФД 1.05)"), [this] { BuildCorrection2Click(); });
 
-    Column{
-        Row{Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Признак расчета:"), cbCalculationSign, br,
-                GetRes("Сист. налогообл.:"), cbTaxSystem, br, GetRes("Номер док-та основания:"), edtDocNumber, br,
-                GetRes("Дата док-та основания корр.:"), dtpDate, br, chkAddTaxes},
+    Column {
+        Row {Form {GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Признак расчета:"), cbCalculationSign, br,
+                 GetRes("Сист. налогообл.:"), cbTaxSystem, br, GetRes("Номер док-та основания:"), edtDocNumber, br,
+                 GetRes("Дата док-та основания корр.:"), dtpDate, br, chkAddTaxes},
             Form(sums)},
-        Grid{btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt, br, btnFNBeginCorrectionReceipt,
+        Grid {btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt, br, btnFNBeginCorrectionReceipt,
             btnFNBuildCorrectionReceipt2},
         Memo,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 TfmFNOperation2::TSumms TfmFNOperation2::ReadSumms() const
 {
-    TSumms summs{};
+    TSumms summs {};
     for (size_t i = 0; i < summs.size(); ++i)
         summs[i] = GetSumm(FSummEdits[i]->text(), QStringLiteral("Summ%1").arg(SummFields()[i].number));
     return summs;

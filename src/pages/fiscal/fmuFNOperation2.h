@@ -1,9 +1,8 @@
 #pragma once
 // The page "Чек коррекции (ФФД 1.05)": issues a correction receipt in one call, in the old
 // one-sum form or with payment and VAT sums, optionally after the correction basis tags.
-#include "shell/Page.h"
-
 #include "common/numbers/Currency.h"
+#include "shell/Page.h"
 
 #include <array>
 
@@ -38,7 +37,7 @@ private:
     QComboBox* cbCorrectionType;
     QComboBox* cbCalculationSign;
     QComboBox* cbTaxSystem;
-    std::array<QLineEdit*, SummCount> FSummEdits{};
+    std::array<QLineEdit*, SummCount> FSummEdits {};
     QCheckBox* chkAddTaxes;
     QLineEdit* edtDocNumber;
     QDateEdit* dtpDate;

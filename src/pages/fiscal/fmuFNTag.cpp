@@ -1,10 +1,10 @@
 #include "fmuFNTag.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
@@ -27,12 +27,16 @@ struct TTypeFields {
 bool FieldsOfType(int code, TTypeFields& fields)
 {
     switch (code) {
-    case 0: case 1: case 2: fields = {true, false, false, false, false, false}; return true;
-    case 3: case 5: fields = {false, false, false, false, true, true}; return true;
+    case 0:
+    case 1:
+    case 2: fields = {true, false, false, false, false, false}; return true;
+    case 3:
+    case 5: fields = {false, false, false, false, true, true}; return true;
     case 11: fields = {false, false, false, true, false, true}; return true;
     case 6: fields = {false, false, true, false, false, false}; return true;
     case 7: fields = {false, true, false, false, false, false}; return true;
-    case 8: case 9: fields = {}; return true;
+    case 8:
+    case 9: fields = {}; return true;
     default: return false;
     }
 }
@@ -63,21 +67,21 @@ TfmFNTag::TfmFNTag(QWidget* parent) : TPage(parent)
     QPushButton* btnFNSendTag = NewButton(this, "btnFNSendTag", GetRes("Отправить тег"), [this] { SendTag(); });
     QPushButton* btnSendTagOperation = NewButton(
         this, "btnSendTagOperation", GetRes("Отпр. тег привязанный к операции"), [this] { SendTagOperation(); });
-    QPushButton* btnFNGetTagDescription = NewButton(
-        this, "btnFNGetTagDescription", GetRes("Получить описание тега"), [this] { GetTagDescription(); });
-    QPushButton* btnSetCurrent =
-        NewButton(this, "btnSetCurrent", GetRes("Текущие дата и время"), [this] { SetCurrent(); });
+    QPushButton* btnFNGetTagDescription
+        = NewButton(this, "btnFNGetTagDescription", GetRes("Получить описание тега"), [this] { GetTagDescription(); });
+    QPushButton* btnSetCurrent
+        = NewButton(this, "btnSetCurrent", GetRes("Текущие дата и время"), [this] { SetCurrent(); });
 
-    Column{
-        Form{GetRes("Номер тега:"), edtTagNumber, br, GetRes("Тип тега:"), cbTagType, br, GetRes("Описание:"),
-            edtTagDescription, br, GetRes("Значение тега целое:"), edtTagValueInt, br,
-            GetRes("Значение тега строка:"), edtTagValueStr, br, GetRes("Значение тега дата и время:"), dtPickerDate,
-            dtPickerTime, btnSetCurrent, br, GetRes("Значение тега FVLN:"), edtTagVAlueFVLN, br,
-            GetRes("Значение тега BIN:"), edtTagValueBin, br, GetRes("Длина значеня тега, байт:"),
-            edtTagValueLength},
-        Row{btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
+    Column {
+        Form {GetRes("Номер тега:"), edtTagNumber, br, GetRes("Тип тега:"), cbTagType, br, GetRes("Описание:"),
+            edtTagDescription, br, GetRes("Значение тега целое:"), edtTagValueInt, br, GetRes("Значение тега строка:"),
+            edtTagValueStr, br, GetRes("Значение тега дата и время:"), dtPickerDate, dtPickerTime, btnSetCurrent, br,
+            GetRes("Значение тега FVLN:"), edtTagVAlueFVLN, br, GetRes("Значение тега BIN:"), edtTagValueBin, br,
+            GetRes("Длина значеня тега, байт:"), edtTagValueLength},
+        Row {btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     UpdateFields();
 }
 
@@ -89,7 +93,7 @@ void TfmFNTag::showEvent(QShowEvent* event)
 
 void TfmFNTag::UpdateFields()
 {
-    TTypeFields fields{};
+    TTypeFields fields {};
     if (!FieldsOfType(ComboCode(cbTagType), fields))
         return;
     edtTagValueInt->setEnabled(fields.integer);
@@ -121,8 +125,7 @@ void TfmFNTag::UpdateDrvObject(TDriver& driver)
     if (edtTagVAlueFVLN->isEnabled())
         driver.setTagValueFVLND(StrToFloat(edtTagVAlueFVLN->text()));
     if (edtTagValueBin->isEnabled())
-        driver.setTagValueBin(
-            IntToBin(StrToInt64(edtTagValueBin->text()), StrToInt(edtTagValueLength->text())));
+        driver.setTagValueBin(IntToBin(StrToInt64(edtTagValueBin->text()), StrToInt(edtTagValueLength->text())));
     if (dtPickerDate->isEnabled()) {
         const QTime time = dtPickerTime->time();
         driver.setTagValueDateTime(QDateTime(dtPickerDate->date(), QTime(time.hour(), time.minute(), time.second())));

@@ -42,5 +42,4 @@ std::vector<TBitMaskPage::TBit> Bits()
 
 TfmPrintCheckAttributeParams::TfmPrintCheckAttributeParams(QWidget* parent)
     : TBitMaskPage(parent, GetRes("Печать реквизитов"), 12, GetRes("Значение Т17 П12:"), Bits())
-{
-}
+{ }

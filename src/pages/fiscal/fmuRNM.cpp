@@ -1,10 +1,10 @@
 #include "fmuRNM.h"
 
-#include "common/text/CodePage.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/RNM.h"
+#include "common/text/CodePage.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
@@ -17,26 +17,32 @@ QString GenerateRNM(const QString& number, const QString& inn, const QString& se
 }
 
 TfmRNM::TfmRNM(QWidget* parent)
-    : TPage(parent),
-      edtNumber(NewEdit(this, "edtNumber", {}, 10)),
-      edtINN(NewEdit(this, "edtINN", {}, 12)),
-      edtSerial(NewEdit(this, "edtSerial", {}, 20)),
-      edtRNM(NewOutputEdit(this, "edtRNM"))
+    : TPage(parent), edtNumber(NewEdit(this, "edtNumber", {}, 10)), edtINN(NewEdit(this, "edtINN", {}, 12)),
+      edtSerial(NewEdit(this, "edtSerial", {}, 20)), edtRNM(NewOutputEdit(this, "edtRNM"))
 {
     setWindowTitle(GetRes("РНМ"));
     for (QLineEdit* edit : {edtNumber, edtINN, edtSerial})
         SetNumberKeyFilter(edit);
-    Column{
-        Form{
-            GetRes("Номер ККТ (макс. 10 симв.):"), edtNumber, br,
-            GetRes("ИНН (макс. 12 симв.):"), edtINN, br,
-            GetRes("Зав. Номер ККТ (макс 20 симв.):"), edtSerial,
-            NewButton(this, "btnGetSerial", GetRes("Запросить зав. номер"), [this] { GetSerial(); }), br,
-            NewButton(this, "btnOpenDrawer", GetRes("Сгенерировать РНМ"), [this] { Generate(); }), br,
-            GetRes("РНМ:"), edtRNM,
+    Column {
+        Form {
+            GetRes("Номер ККТ (макс. 10 симв.):"),
+            edtNumber,
+            br,
+            GetRes("ИНН (макс. 12 симв.):"),
+            edtINN,
+            br,
+            GetRes("Зав. Номер ККТ (макс 20 симв.):"),
+            edtSerial,
+            NewButton(this, "btnGetSerial", GetRes("Запросить зав. номер"), [this] { GetSerial(); }),
+            br,
+            NewButton(this, "btnOpenDrawer", GetRes("Сгенерировать РНМ"), [this] { Generate(); }),
+            br,
+            GetRes("РНМ:"),
+            edtRNM,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmRNM::GetSerial()

@@ -1,9 +1,9 @@
 #include "fmuReasonCodes.h"
 
-#include "common/numbers/Bits.h"
-#include "common/text/ReasonCodes.h"
-#include "common/settings/ParamStore.h"
 #include "common/errors/Errors.h"
+#include "common/numbers/Bits.h"
+#include "common/settings/ParamStore.h"
+#include "common/text/ReasonCodes.h"
 #include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
@@ -26,11 +26,11 @@ const QString FormName = QStringLiteral("fmReasonCodes");
 // A click on a reason's text toggles its box, as a click on a box caption does.
 class TCaptionClick : public QObject {
 public:
-    TCaptionClick(QCheckBox* box, QObject* parent) : QObject(parent), FBox(box) {}
+    TCaptionClick(QCheckBox* box, QObject* parent) : QObject(parent), FBox(box) { }
     bool eventFilter(QObject*, QEvent* event) override
     {
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && FBox->isEnabled()) {
+        if (event->type() == QEvent::MouseButtonRelease && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton
+            && FBox->isEnabled()) {
             FBox->click();
             return true;
         }
@@ -45,8 +45,7 @@ private:
 
 TfmReasonCodes::TfmReasonCodes(QWidget* parent)
     : TBaseForm(parent, Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
-      ScrollBox(Named(new QScrollArea(this), "ScrollBox")),
-      FBoxes(new QWidget),
+      ScrollBox(Named(new QScrollArea(this), "ScrollBox")), FBoxes(new QWidget),
       btnOk(NewButton(this, "btnOk", QStringLiteral("OK"), [this] { SetModalResult(TModalResult::Ok); }))
 {
     setObjectName(FormName);
@@ -80,7 +79,7 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
 
     SetDefaultButton(btnOk);
     using namespace Layouting;
-    Column{ScrollBox, Row{st, btnOk}}.margins(4).attachTo(this);
+    Column {ScrollBox, Row {st, btnOk}}.margins(4).attachTo(this);
 
     LoadFormParams(FormName, this);
     fmReasonCodes = this;
@@ -127,8 +126,8 @@ QCheckBox* TfmReasonCodes::FindCheckBox(int tag) const
 void TfmReasonCodes::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? ScrollBox->horizontalScrollBar()
-                                                                : ScrollBox->verticalScrollBar();
+    QScrollBar* bar
+        = (event->modifiers() & Qt::ShiftModifier) ? ScrollBox->horizontalScrollBar() : ScrollBox->verticalScrollBar();
     bar->setValue(bar->value() - delta);
     event->ignore();
 }

@@ -1,8 +1,8 @@
 #include "fmuSelectFNDocumentRange.h"
 
+#include "common/text/Texts.h"
 #include "common/widgets/FitText.h"
 #include "common/widgets/FormBuilder.h"
-#include "common/text/Texts.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -25,9 +25,8 @@ QSpinBox* NewUpDown(QWidget* parent, const char* name, const char* editName, int
 } // namespace
 
 TfmSelectFNDocumentRange::TfmSelectFNDocumentRange(int lastDocument, QWidget* parent)
-    : QDialog(parent),
-      lblFNInfo(NewLabel(this, "lblFNInfo",
-          GetRes("В ФН доступно ") + QString::number(lastDocument) + GetRes(" документов"))),
+    : QDialog(parent), lblFNInfo(NewLabel(this, "lblFNInfo",
+                           GetRes("В ФН доступно ") + QString::number(lastDocument) + GetRes(" документов"))),
       udFirstDocumentNumber(NewUpDown(this, "udFirstDocumentNumber", "edtFirstDocumentNumber", lastDocument, 1)),
       udLastDocumentNumber(NewUpDown(this, "udLastDocumentNumber", "edtLastDocumentNumber", lastDocument, lastDocument))
 {
@@ -44,12 +43,13 @@ TfmSelectFNDocumentRange::TfmSelectFNDocumentRange(int lastDocument, QWidget* pa
 
     QPushButton* ok = NewButton(this, "btnOK", GetRes("OK"), [this] { accept(); });
     ok->setDefault(true);
-    Column{
+    Column {
         lblFNInfo,
         GetRes("Выберите диапазон документов:"),
-        Row{udFirstDocumentNumber, "-", udLastDocumentNumber},
-        Row{st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
-    }.attachTo(this);
+        Row {udFirstDocumentNumber, "-", udLastDocumentNumber},
+        Row {st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
+    }
+        .attachTo(this);
     KeepTitleWhole(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

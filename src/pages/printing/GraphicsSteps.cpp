@@ -1,7 +1,7 @@
 #include "GraphicsSteps.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/Page.h"
 
@@ -18,8 +18,7 @@ TPrintFlags::TPrintFlags(QWidget* parent)
       chbUseSlipDocument(NewCheckBox(parent, "chbUseSlipDocument", GetRes("ПД"), true)),
       chbDelayedPrint(NewCheckBox(parent, "chbDelayedPrint", GetRes("Отложенная печать"))),
       chkUseSlipCheck(NewCheckBox(parent, "chkUseSlipCheck", GetRes("Слип-чек")))
-{
-}
+{ }
 
 void TPrintFlags::Apply(TDriver& driver) const
 {
@@ -32,16 +31,15 @@ void TPrintFlags::Apply(TDriver& driver) const
 
 QWidget* TPrintFlags::Panel(QWidget* parent) const
 {
-    QWidget* panel = Column{chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chbDelayedPrint,
-        chkUseSlipCheck}.margins(0).emerge();
+    QWidget* panel
+        = Column {chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chbDelayedPrint, chkUseSlipCheck}
+              .margins(0)
+              .emerge();
     panel->setParent(parent);
     return panel;
 }
 
-QByteArray BlackLine(int bytes)
-{
-    return QByteArray(qMax(0, bytes), char(0xFF));
-}
+QByteArray BlackLine(int bytes) { return QByteArray(qMax(0, bytes), char(0xFF)); }
 
 namespace {
 std::function<void(int)>& PauseObserver()

@@ -1,11 +1,11 @@
 #include "pages/printing/PrintMemo.h"
 
-#include "common/text/CodePage.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
-#include "common/text/Texts.h"
 #include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/Page.h"
 

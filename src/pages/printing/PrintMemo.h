@@ -14,7 +14,7 @@ class TDriver;
 // it runs after the bracket has enabled the page's buttons again.
 class TStopButtonScope {
 public:
-    explicit TStopButtonScope(QPushButton* button) : FButton(button) {}
+    explicit TStopButtonScope(QPushButton* button) : FButton(button) { }
     ~TStopButtonScope()
     {
         if (FButton)

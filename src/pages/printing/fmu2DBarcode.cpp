@@ -1,10 +1,10 @@
 #include "fmu2DBarcode.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/GraphicsSteps.h"
 
@@ -21,29 +21,27 @@ namespace {
 
 constexpr int BlockSize = 64;
 
-QString OpenedText(const QByteArray& data)
-{
-    return GetRes("Файл открыт, длина %1 байт").arg(data.size());
-}
+QString OpenedText(const QByteArray& data) { return GetRes("Файл открыт, длина %1 байт").arg(data.size()); }
 
 } // namespace
 
 Tfm2DBarcode::Tfm2DBarcode(QWidget* parent)
-    : TPage(parent),
-      cbBarcodeType(NewCombo(this, "cbBarcodeType",
-          {{QStringLiteral("PDF 417"), 0}, {QStringLiteral("DATAMATRIX"), 1}, {QStringLiteral("AZTEC"), 2},
-              {QStringLiteral("QR Code"), 3}, {GetRes("ЕГАИС"), 131}})),
+    : TPage(parent), cbBarcodeType(NewCombo(this, "cbBarcodeType",
+                         {{QStringLiteral("PDF 417"), 0}, {QStringLiteral("DATAMATRIX"), 1},
+                             {QStringLiteral("AZTEC"), 2}, {QStringLiteral("QR Code"), 3}, {GetRes("ЕГАИС"), 131}})),
       edtFileInfo(NewOutputEdit(this, "edtFileInfo", GetRes("Файл не открыт"))),
       seBarcodeDataLength(NewSpin(this, "seBarcodeDataLength", 0, 65535, 0)),
       seStartBlockNumber(NewSpin(this, "seStartBlockNumber", 0, 255, 0)),
-      seBarcodeParameter{NewSpin(this, "seBarcodeParameter1", 0, 255, 0),
+      seBarcodeParameter {NewSpin(this, "seBarcodeParameter1", 0, 255, 0),
           NewSpin(this, "seBarcodeParameter2", 0, 255, 0), NewSpin(this, "seBarcodeParameter3", 0, 255, 6),
           NewSpin(this, "seBarcodeParameter4", 0, 255, 0), NewSpin(this, "seBarcodeParameter5", 0, 255, 2)},
-      lblParameter{NewLabel(this, "lblParameter1", GetRes("Параметр 1:")),
-          NewLabel(this, "lblParameter2", GetRes("Параметр 2:")), NewLabel(this, "lblParameter3", GetRes("Параметр 3:")),
-          NewLabel(this, "lblParameter4", GetRes("Параметр 4:")), NewLabel(this, "lblParameter5", GetRes("Параметр 5:"))},
-      cbBarcodeAlignment(NewCombo(this, "cbBarcodeAlignment",
-          QStringList{GetRes("по центру"), GetRes("влево"), GetRes("вправо")})),
+      lblParameter {NewLabel(this, "lblParameter1", GetRes("Параметр 1:")),
+          NewLabel(this, "lblParameter2", GetRes("Параметр 2:")),
+          NewLabel(this, "lblParameter3", GetRes("Параметр 3:")),
+          NewLabel(this, "lblParameter4", GetRes("Параметр 4:")),
+          NewLabel(this, "lblParameter5", GetRes("Параметр 5:"))},
+      cbBarcodeAlignment(
+          NewCombo(this, "cbBarcodeAlignment", QStringList {GetRes("по центру"), GetRes("влево"), GetRes("вправо")})),
       chkDelayedPrint(NewCheckBox(this, "chkDelayedPrint", GetRes("Отложенная печать"))),
       chbCutPaper(NewCheckBox(this, "chbCutPaper", GetRes("Выполнять отрезку"))),
       edtBarcode(NewEdit(this, "edtBarcode"))
@@ -51,35 +49,57 @@ Tfm2DBarcode::Tfm2DBarcode(QWidget* parent)
     setWindowTitle(GetRes("2D штрихкод"));
     CreateParameters();
     Bind(cbBarcodeType, &QComboBox::currentIndexChanged, this, [this] { SetParams(); });
-    Column{
-        Form{GetRes("Тип штрихкода:"), cbBarcodeType},
-        Grid{
-            lblParameter[0], seBarcodeParameter[0], br,
-            lblParameter[1], seBarcodeParameter[1], br,
-            lblParameter[2], seBarcodeParameter[2], br,
-            lblParameter[3], seBarcodeParameter[3], br,
-            lblParameter[4], seBarcodeParameter[4],
-        }.stretchColumn(1),
-        Form{
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
-            chkDelayedPrint, br,
+    Column {
+        Form {GetRes("Тип штрихкода:"), cbBarcodeType},
+        Grid {
+            lblParameter[0],
+            seBarcodeParameter[0],
+            br,
+            lblParameter[1],
+            seBarcodeParameter[1],
+            br,
+            lblParameter[2],
+            seBarcodeParameter[2],
+            br,
+            lblParameter[3],
+            seBarcodeParameter[3],
+            br,
+            lblParameter[4],
+            seBarcodeParameter[4],
+        }
+            .stretchColumn(1),
+        Form {
+            GetRes("Выравнивание:"),
+            cbBarcodeAlignment,
+            br,
+            chkDelayedPrint,
+            br,
             chbCutPaper,
         },
         Group(GetRes("Данные из файла"),
-            Form{
-                edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); }), br,
-                GetRes("Длина данных:"), seBarcodeDataLength, br,
-                GetRes("Начальный блок:"), seStartBlockNumber, br,
+            Form {
+                edtFileInfo,
+                NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); }),
+                br,
+                GetRes("Длина данных:"),
+                seBarcodeDataLength,
+                br,
+                GetRes("Начальный блок:"),
+                seStartBlockNumber,
+                br,
                 NewButton(this, "btnLoadData", GetRes("Загрузить данные"), [this] { LoadData(); }),
                 NewButton(this, "btnPrintFile", GetRes("Распечатать ШК"), [this] { PrintFileBarcode(); }),
             }),
         Group(GetRes("Данные из строки"),
-            Form{
-                GetRes("Штрихкод:"), edtBarcode, br,
+            Form {
+                GetRes("Штрихкод:"),
+                edtBarcode,
+                br,
                 NewButton(this, "btnPrintString", GetRes("Распечатать ШК"), [this] { PrintStringBarcode(); }),
             }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void Tfm2DBarcode::CreateParameters()

@@ -1,9 +1,9 @@
 #include "pages/printing/fmuFont.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/CharacterTables.h"
 #include "pages/printing/PrintMemo.h"
@@ -29,21 +29,23 @@ TfmFont::TfmFont(QWidget* parent)
 {
     setWindowTitle(GetRes("Шрифты"));
     WidenMemo(Memo);
-    Row{
+    Row {
         Memo,
-        Column{
-            Form{GetRes("Номер шрифта:"), seFontType},
+        Column {
+            Form {GetRes("Номер шрифта:"), seFontType},
             NewLabel(this, "lblUserFont", GetRes("* Пользовательский шрифт имеет номер 9")),
             NewButton(this, "btnGetFontMetrics", GetRes("Параметры шрифта"), [this] { GetFontMetrics(); }),
             NewButton(this, "btnGetFontsMetrics", GetRes("Параметры шрифтов"), [this] { GetFontsMetrics(); }),
             NewButton(this, "btnPrintFont", GetRes("Пробная печать"), [this] { PrintSample(); }),
             NewButton(this, "btnLoadFont", GetRes("Загрузить шрифт...*"), [this] { LoadFontFile(); }),
-            NewButton(this, "btnLoadSmallFont", GetRes("Загрузить мелкий шрифт"), [this] { LoadFont(SmallFontFile()); }),
+            NewButton(
+                this, "btnLoadSmallFont", GetRes("Загрузить мелкий шрифт"), [this] { LoadFont(SmallFontFile()); }),
             NewButton(this, "btnReadFontHash", GetRes("Прочитать хэш шрифта"), [this] { ReadFontHash(); }),
             NewButton(this, "btnResetFont", GetRes("Сбросить шрифт"), [this] { ResetFont(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 QString TfmFont::SmallFontFile()
@@ -75,7 +77,7 @@ void TfmFont::GetFontMetrics()
     driver.setFontType(seFontType->value());
     if (driver.GetFontMetrics() != 0)
         return;
-    QStringList lines{QString()};
+    QStringList lines {QString()};
     AddMetrics(lines, driver, true);
     Memo->setPlainText(lines.join(u'\n'));
 }
@@ -89,12 +91,12 @@ void TfmFont::GetFontsMetrics()
     if (driver.GetFontMetrics() != 0)
         return;
     // The memo gets the listing in one piece, also when a font's metrics fail half-way.
-    QStringList lines{QString()};
+    QStringList lines {QString()};
     struct TShow {
         QPlainTextEdit* memo;
         const QStringList& lines;
         ~TShow() { memo->setPlainText(lines.join(u'\n')); }
-    } show{Memo, lines};
+    } show {Memo, lines};
     AddLine(lines, GetRes("Количество шрифтов"), QString::number(driver.FontCount()));
     const int fontCount = driver.FontCount();
     for (int font = 1; font <= fontCount; ++font) {

@@ -1,8 +1,8 @@
 #include "fmuIBMPrinter.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -32,8 +32,8 @@ const char* const BitTexts[8][8] = {
         "Reserved", "Reserved"},
 };
 constexpr int LineCountByte = 6;
-const char* const LongFlagTexts[] = {"Сериализована", "Фискализирована", "Активизирована", "Смена открыта",
-    "24 часа кончились"};
+const char* const LongFlagTexts[]
+    = {"Сериализована", "Фискализирована", "Активизирована", "Смена открыта", "24 часа кончились"};
 
 QString Mark(int value, int bit) { return (value >> bit) & 1 ? QStringLiteral("x") : QStringLiteral(" "); }
 
@@ -69,7 +69,10 @@ int DriverByte(TDriver& driver, int number)
 // The header line of a status byte.
 QString Header(int number, int value)
 {
-    return QStringLiteral("%1 %2: %3 = 0x%4h").arg(GetRes("Байт состояния")).arg(number).arg(value)
+    return QStringLiteral("%1 %2: %3 = 0x%4h")
+        .arg(GetRes("Байт состояния"))
+        .arg(number)
+        .arg(value)
         .arg(QString::number(value, 16).toUpper());
 }
 
@@ -98,7 +101,10 @@ QStringList StatusBits(Byte byte)
             lines << QStringLiteral("    Contains the current line count");
         const auto& texts = BitTexts[number - 1];
         for (int bit = 0; bit < 8 && texts[0]; ++bit)
-            lines << QStringLiteral("%1.%2 [%3] %4").arg(number).arg(bit).arg(Mark(value, bit), QString::fromLatin1(texts[bit]));
+            lines << QStringLiteral("%1.%2 [%3] %4")
+                         .arg(number)
+                         .arg(bit)
+                         .arg(Mark(value, bit), QString::fromLatin1(texts[bit]));
     }
     lines << Separator;
     return lines;
@@ -109,15 +115,16 @@ QStringList StatusBits(Byte byte)
 TfmIBMPrinter::TfmIBMPrinter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Принтер IBM"));
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnShortStatus", GetRes("Краткий запрос"), [this] { ShortStatus(); }),
             NewButton(this, "btnLongStatus", GetRes("Длинный запрос"), [this] { LongStatus(); }),
             NewButton(this, "btnClear", GetRes("Очистить"), [this] { Memo->clear(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmIBMPrinter::ShortStatus()
@@ -154,9 +161,11 @@ void TfmIBMPrinter::LongStatus()
         ValueLine(QString::number(driver.IBMLastReturnSaleReceiptNumber()), "Количество чеков возврата продаж"),
         ValueLine(QString::number(driver.IBMLastReturnBuyReceiptNumber()), "Количество чеков возврата покупок"),
         ValueLine(TwoDigits(driver.IBMSessionDay()) + u'.' + TwoDigits(driver.IBMSessionMonth()) + u'.'
-                + TwoDigits(driver.IBMSessionYear()), "Дата начала открытой смены"),
+                + TwoDigits(driver.IBMSessionYear()),
+            "Дата начала открытой смены"),
         ValueLine(TwoDigits(driver.IBMSessionHour()) + u':' + TwoDigits(driver.IBMSessionMin()) + u':'
-                + TwoDigits(driver.IBMSessionSec()), "Время начала открытой смены"),
+                + TwoDigits(driver.IBMSessionSec()),
+            "Время начала открытой смены"),
         ValueLine(driver.AmountToStr(driver.Summ1()), "Наличные в кассе"),
     };
     const auto byte = [&driver](int number) { return DriverByte(driver, number); };

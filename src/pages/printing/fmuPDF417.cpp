@@ -1,10 +1,10 @@
 #include "fmuPDF417.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/GraphicsSteps.h"
 
@@ -30,37 +30,48 @@ QStringList Numbers(int from, int to)
 } // namespace
 
 TfmPDF417::TfmPDF417(QWidget* parent)
-    : TPage(parent),
-      edtFileInfo(NewOutputEdit(this, "edtFileInfo", GetRes("Файл не открыт"))),
-      cbColumnCount(NewCombo(this, "cbColumnCount", QStringList{GetRes("0, autoselect")} + Numbers(1, 30))),
-      seRowCount(NewSpin(this, "seRowCount", 0, 255, 0)),
-      cbModuleWidth(NewCombo(this, "cbModuleWidth", Numbers(2, 8))),
+    : TPage(parent), edtFileInfo(NewOutputEdit(this, "edtFileInfo", GetRes("Файл не открыт"))),
+      cbColumnCount(NewCombo(this, "cbColumnCount", QStringList {GetRes("0, autoselect")} + Numbers(1, 30))),
+      seRowCount(NewSpin(this, "seRowCount", 0, 255, 0)), cbModuleWidth(NewCombo(this, "cbModuleWidth", Numbers(2, 8))),
       cbSymbolHeight(NewCombo(this, "cbSymbolHeight", Numbers(2, 8))),
       seErrorCorrectionLevel(NewSpin(this, "seErrorCorrectionLevel", 0, 255, 0)),
-      cbBarcodeAlignment(NewCombo(this, "cbBarcodeAlignment",
-          QStringList{GetRes("по центру"), GetRes("влево"), GetRes("вправо")})),
+      cbBarcodeAlignment(
+          NewCombo(this, "cbBarcodeAlignment", QStringList {GetRes("по центру"), GetRes("влево"), GetRes("вправо")})),
       chbCutPaper(NewCheckBox(this, "chbCutPaper", GetRes("Выполнять отрезку"), true))
 {
     setWindowTitle(GetRes("PDF417"));
-    Column{
+    Column {
         NewLabel(this, "lblTitle", GetRes("Печать штрих-кода PDF417 на принтере VKP80")),
-        Row{edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); })},
-        Form{
-            GetRes("Количество колонок, 0..30:"), cbColumnCount, br,
-            GetRes("Количество рядов, 0, 3..90:"), seRowCount, br,
-            GetRes("Ширина модуля, 2..8:"), cbModuleWidth, br,
-            GetRes("Высота символа, 2..8:"), cbSymbolHeight, br,
-            GetRes("Уровень коррекции ошибок:"), seErrorCorrectionLevel, br,
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
+        Row {edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); })},
+        Form {
+            GetRes("Количество колонок, 0..30:"),
+            cbColumnCount,
+            br,
+            GetRes("Количество рядов, 0, 3..90:"),
+            seRowCount,
+            br,
+            GetRes("Ширина модуля, 2..8:"),
+            cbModuleWidth,
+            br,
+            GetRes("Высота символа, 2..8:"),
+            cbSymbolHeight,
+            br,
+            GetRes("Уровень коррекции ошибок:"),
+            seErrorCorrectionLevel,
+            br,
+            GetRes("Выравнивание:"),
+            cbBarcodeAlignment,
+            br,
             chbCutPaper,
         },
-        Row{
+        Row {
             NewButton(this, "btnPrint", GetRes("Напечатать"), [this] { Print(); }),
             NewButton(this, "btnCutPaper", GetRes("Выполнить отрезку"), [this] { CutPaper(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPDF417::OpenFile()

@@ -1,7 +1,7 @@
 #include "fmuPresenter.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -12,9 +12,9 @@ using namespace Layouting;
 TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Презентер"));
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnOutputReceipt", GetRes("Выдать чек"), [this] { OutputReceipt(0); }),
             NewButton(this, "btnHoldReceipt", GetRes("Фиксировать чек"), [this] { OutputReceipt(1); }),
             NewButton(this, "btnOutputHeldReceipt", GetRes("Выдать чек с фиксацией"), [this] { OutputReceipt(2); }),
@@ -23,7 +23,8 @@ TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(
             NewButton(this, "btnGetStatus", GetRes("Получить состояние"), [this] { GetStatus(); }),
             st,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPresenter::OutputReceipt(int type)

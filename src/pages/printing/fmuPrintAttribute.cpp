@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintAttribute.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 
@@ -13,23 +13,23 @@
 using namespace Layouting;
 
 TfmPrintAttribute::TfmPrintAttribute(QWidget* parent)
-    : TPage(parent),
-      seAttributeNumber(NewSpin(this, "seAttributeNumber", std::numeric_limits<int>::min(),
-          std::numeric_limits<int>::max(), 1)),
+    : TPage(parent), seAttributeNumber(NewSpin(this, "seAttributeNumber", std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max(), 1)),
       memAttribute(NewMemo(this, "memAttribute"))
 {
     setWindowTitle(GetRes("Реквизиты"));
     memAttribute->setPlainText(QStringLiteral("test1"));
     SetMemoMaxLength(memAttribute, MemoTextLimit);
-    Column{
-        Form{GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
-        Row{
+    Column {
+        Form {GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
+        Row {
             NewButton(this, "btnPrintAttribute", GetRes("Печать реквизита"), [this] { PrintAttribute(); }),
             NewButton(this, "btnPrintAttributes", GetRes("Печать реквизитов"), [this] { PrintAttributes(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintAttribute::PrintAttribute()

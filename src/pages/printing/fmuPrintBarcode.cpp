@@ -1,7 +1,7 @@
 #include "fmuPrintBarcode.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/GraphicsSteps.h"
 
@@ -13,18 +13,17 @@
 using namespace Layouting;
 
 TfmPrintBarcode::TfmPrintBarcode(QWidget* parent)
-    : TPage(parent),
-      edtBarcode(NewEdit(this, "edtBarcode", QStringLiteral("12345678901234567890"))),
+    : TPage(parent), edtBarcode(NewEdit(this, "edtBarcode", QStringLiteral("12345678901234567890"))),
       cbBarcodeType(NewCombo(this, "cbBarcodeType",
-          QStringList{GetRes("0. Code128A (только линии)"), GetRes("1. Code128B (только линии)"),
-              GetRes("2. Code128C (только линии)"), GetRes("3. QR Code (только графика)"),
-              GetRes("4. Code128 auto"), GetRes("5. Code39"), GetRes("6. Code93"), GetRes("7. ITF14"),
-              GetRes("8. UPCA"), GetRes("9. UPCE"), GetRes("10. PDF417 (только графика)"),
-              GetRes("11. AZTEC (только графика)"), GetRes("12. ITF 2 of 5 Interleaved")})),
+          QStringList {GetRes("0. Code128A (только линии)"), GetRes("1. Code128B (только линии)"),
+              GetRes("2. Code128C (только линии)"), GetRes("3. QR Code (только графика)"), GetRes("4. Code128 auto"),
+              GetRes("5. Code39"), GetRes("6. Code93"), GetRes("7. ITF14"), GetRes("8. UPCA"), GetRes("9. UPCE"),
+              GetRes("10. PDF417 (только графика)"), GetRes("11. AZTEC (только графика)"),
+              GetRes("12. ITF 2 of 5 Interleaved")})),
       seBarWidth(NewSpin(this, "seBarWidth", 1, 255, 2)),
-      cbBarcodeAlignment(NewCombo(this, "cbBarcodeAlignment", QStringList{})),
+      cbBarcodeAlignment(NewCombo(this, "cbBarcodeAlignment", QStringList {})),
       cbPrintBarcodeText(NewCombo(this, "cbPrintBarcodeText",
-          QStringList{GetRes("не печатать"), GetRes("под штрихкодом"), GetRes("над штрихкодом"),
+          QStringList {GetRes("не печатать"), GetRes("под штрихкодом"), GetRes("над штрихкодом"),
               GetRes("под и над штрихкодом")})),
       seLineNumber(NewSpin(this, "seLineNumber", 0, 1199, 100)),
       seFirstLineNumber(NewSpin(this, "seFirstLineNumber", 0, 1199, 1)),
@@ -33,28 +32,45 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* parent)
       chbPrintMaxWidth(NewCheckBox(this, "chbPrintMaxWidth", GetRes("Печатать максимальную ширину")))
 {
     setWindowTitle(GetRes("Штрихкод"));
-    Column{
-        Form{
-            GetRes("Данные штрихкода:"), edtBarcode, br,
-            GetRes("Тип штрихкода:"), cbBarcodeType, br,
-            GetRes("Ширина полоски, точек:"), seBarWidth, br,
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
-            GetRes("Печать текста:"), cbPrintBarcodeText, br,
-            GetRes("Высота штрихкода, точек:"), seLineNumber, br,
-            GetRes("Номер первой линии:"), seFirstLineNumber, br,
-            chbLineSwapBytes, br,
-            chbCutPaper, br,
+    Column {
+        Form {
+            GetRes("Данные штрихкода:"),
+            edtBarcode,
+            br,
+            GetRes("Тип штрихкода:"),
+            cbBarcodeType,
+            br,
+            GetRes("Ширина полоски, точек:"),
+            seBarWidth,
+            br,
+            GetRes("Выравнивание:"),
+            cbBarcodeAlignment,
+            br,
+            GetRes("Печать текста:"),
+            cbPrintBarcodeText,
+            br,
+            GetRes("Высота штрихкода, точек:"),
+            seLineNumber,
+            br,
+            GetRes("Номер первой линии:"),
+            seFirstLineNumber,
+            br,
+            chbLineSwapBytes,
+            br,
+            chbCutPaper,
+            br,
             chbPrintMaxWidth,
         },
-        Row{
+        Row {
             NewButton(this, "btnPrintBarcode", GetRes("Печать штрихкода (EAN13)"), [this] { PrintEAN13(); }),
             NewButton(this, "btnPrintBarcodeLine", GetRes("Печать штрихкода линией"), [this] { PrintBarcodeLine(); }),
-            NewButton(this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"),
-                [this] { PrintBarcodeGraph(); }),
+            NewButton(
+                this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"), [this] { PrintBarcodeGraph(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintBarcode::Initialize()

@@ -1,7 +1,7 @@
 #include "fmuPrintBarcodePrinter.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/GraphicsSteps.h"
 
@@ -15,10 +15,24 @@ using namespace Layouting;
 const std::vector<TBarcode>& PrinterBarcodes()
 {
     static const std::vector<TBarcode> barcodes = {
-        {0, "UPC-A"}, {1, "UPC-E"}, {2, "EAN13 (JAN)"}, {3, "EAN8 (JAN)"}, {4, "CODE39"}, {5, "ITF"},
-        {6, "CODABAR"}, {7, "CODE93"}, {8, "CODE128"}, {10, "PDF417"}, {11, "GS1 Omnidirectional"},
-        {12, "GS1 Truncated"}, {13, "GS1 Limited"}, {14, "GS1 Expanded"}, {15, "GS1 Stacked"},
-        {16, "GS1 Stacked Omnidirectional"}, {17, "GS1 Expanded Stacked"}, {20, "CODE32"},
+        {0, "UPC-A"},
+        {1, "UPC-E"},
+        {2, "EAN13 (JAN)"},
+        {3, "EAN8 (JAN)"},
+        {4, "CODE39"},
+        {5, "ITF"},
+        {6, "CODABAR"},
+        {7, "CODE93"},
+        {8, "CODE128"},
+        {10, "PDF417"},
+        {11, "GS1 Omnidirectional"},
+        {12, "GS1 Truncated"},
+        {13, "GS1 Limited"},
+        {14, "GS1 Expanded"},
+        {15, "GS1 Stacked"},
+        {16, "GS1 Stacked Omnidirectional"},
+        {17, "GS1 Expanded Stacked"},
+        {20, "CODE32"},
     };
     return barcodes;
 }
@@ -60,42 +74,50 @@ std::vector<TComboItem> BarcodeItems()
 } // namespace
 
 TfmPrintBarcodePrinter::TfmPrintBarcodePrinter(QWidget* parent)
-    : TPage(parent),
-      edtBarcode(NewEdit(this, "edtBarcode", QStringLiteral("12345678901234567890"))),
+    : TPage(parent), edtBarcode(NewEdit(this, "edtBarcode", QStringLiteral("12345678901234567890"))),
       cbBarcodeType(NewCombo(this, "cbBarcodeType", BarcodeItems())),
-      seBarWidth(NewSpin(this, "seBarWidth", 1, 255, 2)),
-      seLineNumber(NewSpin(this, "seLineNumber", 0, 1199, 100)),
-      seFontType(NewSpin(this, "seFontType", 0, 255, 0)),
-      seHRIPosition(NewSpin(this, "seHRIPosition", 0, 255, 0)),
+      seBarWidth(NewSpin(this, "seBarWidth", 1, 255, 2)), seLineNumber(NewSpin(this, "seLineNumber", 0, 1199, 100)),
+      seFontType(NewSpin(this, "seFontType", 0, 255, 0)), seHRIPosition(NewSpin(this, "seHRIPosition", 0, 255, 0)),
       chbCutPaper(NewCheckBox(this, "chbCutPaper", GetRes("Выполнять отрезку"), true)),
       chbPrintMaxWidth(NewCheckBox(this, "chbPrintMaxWidth", GetRes("Печатать максимальную ширину"), true))
 {
     setWindowTitle(GetRes("Штрихкод 2"));
-    Column{
-        Form{
-            GetRes("Данные штрихкода:"), edtBarcode, br,
-            GetRes("Тип штрихкода:"), cbBarcodeType, br,
-            GetRes("Ширина полоски, точек:"), seBarWidth, br,
-            GetRes("Высота штрихкода, точек:"), seLineNumber, br,
-            GetRes("Шрифт HRI"), seFontType, br,
-            GetRes("Позиция HRI:"), seHRIPosition, br,
-            chbCutPaper, br,
+    Column {
+        Form {
+            GetRes("Данные штрихкода:"),
+            edtBarcode,
+            br,
+            GetRes("Тип штрихкода:"),
+            cbBarcodeType,
+            br,
+            GetRes("Ширина полоски, точек:"),
+            seBarWidth,
+            br,
+            GetRes("Высота штрихкода, точек:"),
+            seLineNumber,
+            br,
+            GetRes("Шрифт HRI"),
+            seFontType,
+            br,
+            GetRes("Позиция HRI:"),
+            seHRIPosition,
+            br,
+            chbCutPaper,
+            br,
             chbPrintMaxWidth,
         },
-        Row{
-            NewButton(this, "btnPrintBarcode", GetRes("Печать штрихкода средствами принтера"),
-                [this] { PrintBarcode(); }),
+        Row {
+            NewButton(
+                this, "btnPrintBarcode", GetRes("Печать штрихкода средствами принтера"), [this] { PrintBarcode(); }),
             NewButton(this, "btnPrintAllBarcodes", GetRes("Печатать все штрих-коды"), [this] { PrintAllBarcodes(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
-void TfmPrintBarcodePrinter::Initialize()
-{
-    cbBarcodeType->setCurrentIndex(0);
-}
+void TfmPrintBarcodePrinter::Initialize() { cbBarcodeType->setCurrentIndex(0); }
 
 void TfmPrintBarcodePrinter::ApplyCommon(TDriver& driver)
 {

@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintBuffer.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 #include "shell/ReportMemo.h"
@@ -14,20 +14,19 @@
 using namespace Layouting;
 
 TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
-    : TPage(parent),
-      seLineNumber(NewSpin(this, "seLineNumber", 0, 65535, 0)),
+    : TPage(parent), seLineNumber(NewSpin(this, "seLineNumber", 0, 65535, 0)),
       cbPrintBufferFormat(NewCombo(this, "cbPrintBufferFormat",
-          QStringList{GetRes("Без изменений"), GetRes("Только текст"), GetRes("Все символы")})),
+          QStringList {GetRes("Без изменений"), GetRes("Только текст"), GetRes("Все символы")})),
       Memo(NewReportMemo(this, "Memo")),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; }))
 {
     setWindowTitle(GetRes("Буфер"));
     btnStop->setEnabled(false);
-    Column{
-        Form{GetRes("Номер строки:"), seLineNumber, br, GetRes("Формат строки:"), cbPrintBufferFormat},
-        Row{
+    Column {
+        Form {GetRes("Номер строки:"), seLineNumber, br, GetRes("Формат строки:"), cbPrintBufferFormat},
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnClearPrintBuffer", GetRes("Очистить буфер печати"), [this] { ClearPrintBuffer(); }),
                 NewButton(this, "btnReadPrintBufferLineNumber", GetRes("Получить количество строк"),
                     [this] { ReadLineCount(); }),
@@ -38,7 +37,8 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
                 st,
             },
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintBuffer::ClearPrintBuffer()
@@ -55,9 +55,10 @@ void TfmPrintBuffer::ReadLineCount()
     TDriver& driver = bracket.driver();
     Memo->clear();
     Check(driver.ReadPrintBufferLineNumber());
-    Memo->appendPlainText(QStringLiteral("%1 : %2")
-            .arg(GetRes("Количество строк в буфере печати")).arg(driver.PrintBufferLineNumber()));
-    Memo->appendPlainText(QStringLiteral("%1 : %2").arg(GetRes("Количество напечатаных строк")).arg(driver.LineNumber()));
+    Memo->appendPlainText(
+        QStringLiteral("%1 : %2").arg(GetRes("Количество строк в буфере печати")).arg(driver.PrintBufferLineNumber()));
+    Memo->appendPlainText(
+        QStringLiteral("%1 : %2").arg(GetRes("Количество напечатаных строк")).arg(driver.LineNumber()));
 }
 
 void TfmPrintBuffer::ReadLine()

@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintHeader.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -13,40 +13,47 @@
 using namespace Layouting;
 
 TfmPrintHeader::TfmPrintHeader(QWidget* parent)
-    : TPage(parent),
-      edtDocumentName(NewEdit(this, "edtDocumentName", GetRes("Заголовок документа"))),
-      seDocumentNumber(NewSpin(this, "seDocumentNumber", std::numeric_limits<int>::min(),
-          std::numeric_limits<int>::max(), 0)),
+    : TPage(parent), edtDocumentName(NewEdit(this, "edtDocumentName", GetRes("Заголовок документа"))),
+      seDocumentNumber(
+          NewSpin(this, "seDocumentNumber", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 0)),
       edtOpenDocumentNumber(NewOutputEdit(this, "edtOpenDocumentNumber")),
       chkFinishDocumentMode(NewCheckBox(this, "chkFinishDocumentMode", GetRes("С рекламным текстом"), true))
 {
     setWindowTitle(GetRes("Клише"));
-    Column{
-        Form{
-            GetRes("Заголовок:"), edtDocumentName, br,
-            GetRes("Номер документа:"), seDocumentNumber, br,
-            GetRes("Сквозной номер:"), edtOpenDocumentNumber,
+    Column {
+        Form {
+            GetRes("Заголовок:"),
+            edtDocumentName,
+            br,
+            GetRes("Номер документа:"),
+            seDocumentNumber,
+            br,
+            GetRes("Сквозной номер:"),
+            edtOpenDocumentNumber,
         },
-        Row{
+        Row {
             NewButton(this, "btnPrintDocumentTitle", GetRes("Печать заголовка"), [this] { PrintDocumentTitle(); }),
             NewButton(this, "btnPrintDocumentTitle2", GetRes("Печать заголовка 2"), [this] { PrintDocumentTitle2(); }),
             st,
         },
-        Row{
-            NewButton(this, "btnPrintCliche", GetRes("Печать клише"), [this] {
-                TPageBracket bracket(*this);
-                bracket.driver().PrintCliche();
-            }),
-            NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"), [this] {
-                TPageBracket bracket(*this);
-                bracket.driver().PrintTrailer();
-            }),
+        Row {
+            NewButton(this, "btnPrintCliche", GetRes("Печать клише"),
+                [this] {
+                    TPageBracket bracket(*this);
+                    bracket.driver().PrintCliche();
+                }),
+            NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"),
+                [this] {
+                    TPageBracket bracket(*this);
+                    bracket.driver().PrintTrailer();
+                }),
             st,
         },
-        Row{NewButton(this, "btnFinishDocument", GetRes("Конец документа"), [this] { FinishDocument(); }),
+        Row {NewButton(this, "btnFinishDocument", GetRes("Конец документа"), [this] { FinishDocument(); }),
             chkFinishDocumentMode, st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintHeader::PrintDocumentTitle()

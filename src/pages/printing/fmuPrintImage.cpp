@@ -1,9 +1,9 @@
 #include "fmuPrintImage.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/graphics/RasterLine.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QSpinBox>
+
 #include <climits>
 #include <type_traits>
 
@@ -22,10 +23,7 @@ namespace {
 constexpr int MaxBasicLines = 200;
 constexpr int ExtendedLineBytes = 40;
 
-QString BitmapFilter()
-{
-    return QStringLiteral("Bitmaps (*.bmp)");
-}
+QString BitmapFilter() { return QStringLiteral("Bitmaps (*.bmp)"); }
 
 QSpinBox* NewUnboundedSpin(QWidget* parent, const char* name, int value)
 {
@@ -45,17 +43,13 @@ int LineAfter(int first, int offset)
 } // namespace
 
 TfmPrintImage::TfmPrintImage(QWidget* parent)
-    : TPage(parent),
-      Image(NewLabel(this, "Image")),
-      lblImageSize(NewLabel(this, "lblImageSize")),
-      cbGraphBufferType(NewCombo(this, "cbGraphBufferType",
-          QStringList{GetRes("Буфер расшир. графики"), GetRes("Буфер графики 512")})),
+    : TPage(parent), Image(NewLabel(this, "Image")), lblImageSize(NewLabel(this, "lblImageSize")),
+      cbGraphBufferType(NewCombo(
+          this, "cbGraphBufferType", QStringList {GetRes("Буфер расшир. графики"), GetRes("Буфер графики 512")})),
       seFirstLineNumber(NewUnboundedSpin(this, "seFirstLineNumber", 1)),
       seLastLineNumber(NewUnboundedSpin(this, "seLastLineNumber", 200)),
-      edtVertScale(NewSpin(this, "edtVertScale", 1, 255, 1)),
-      edtHorizScale(NewSpin(this, "edtHorizScale", 1, 255, 1)),
-      FFlags(this),
-      ProgressBar(Named(new QProgressBar(this), "ProgressBar"))
+      edtVertScale(NewSpin(this, "edtVertScale", 1, 255, 1)), edtHorizScale(NewSpin(this, "edtHorizScale", 1, 255, 1)),
+      FFlags(this), ProgressBar(Named(new QProgressBar(this), "ProgressBar"))
 {
     setWindowTitle(GetRes("Изображение"));
     ProgressBar->hide();
@@ -64,32 +58,41 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
     pnlImage->setWidget(Image);
     pnlImage->setWidgetResizable(true);
     pnlImage->setMinimumHeight(200);
-    Column{
+    Column {
         pnlImage,
-        Row{GetRes("Размер изображения:"), lblImageSize, st},
-        Row{
-            Form{
-                GetRes("Графический буфер:"), cbGraphBufferType, br,
-                GetRes("№ первой строки:"), seFirstLineNumber, br,
-                GetRes("№ посл. строки:"), seLastLineNumber, br,
-                GetRes("Коэф. верт. масшт.:"), edtVertScale, br,
-                GetRes("Коэф. гориз. масшт.:"), edtHorizScale,
+        Row {GetRes("Размер изображения:"), lblImageSize, st},
+        Row {
+            Form {
+                GetRes("Графический буфер:"),
+                cbGraphBufferType,
+                br,
+                GetRes("№ первой строки:"),
+                seFirstLineNumber,
+                br,
+                GetRes("№ посл. строки:"),
+                seLastLineNumber,
+                br,
+                GetRes("Коэф. верт. масшт.:"),
+                edtVertScale,
+                br,
+                GetRes("Коэф. гориз. масшт.:"),
+                edtHorizScale,
             },
             FFlags.Panel(this),
-            Column{
+            Column {
                 Button("btnOpen", "Открыть файл", [this] { OpenFile(); }),
                 Button("btnMonochrome1", "Монохромизировать1", [this] { Monochrome(false); }),
                 Button("btnMonochrome2", "Монохромизировать2", [this] { Monochrome(true); }),
                 st,
             },
-            Column{
+            Column {
                 Button("btnLoadImage", "Загрузка изображения", [this] { LoadImage(); }),
                 Button("btnLoadImageEx", "Расширенная загрузка", [this] { LoadImageEx(); }),
                 Button("btnWideLoad", "Загрузка одной командой", [this] { WideLoadImage(); }),
                 Button("btnLoad512", "Загрузка графики 512", [this] { LoadGraphics512(); }),
                 st,
             },
-            Column{
+            Column {
                 Button("btnDraw", "Печать изображения", [this] { DrawImage(); }),
                 Button("btnDrawEx", "Расширенная печать", [this] { DrawEx(); }),
                 Button("btnDrawScale", "Печать с масштабир.", [this] { DrawScale(); }),
@@ -98,7 +101,8 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
             },
         },
         ProgressBar,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintImage::SetPicture(const QImage& image)
@@ -108,10 +112,7 @@ void TfmPrintImage::SetPicture(const QImage& image)
     lblImageSize->setText(QStringLiteral("%1x%2").arg(image.width()).arg(image.height()));
 }
 
-int TfmPrintImage::BufferType() const
-{
-    return cbGraphBufferType->currentIndex();
-}
+int TfmPrintImage::BufferType() const { return cbGraphBufferType->currentIndex(); }
 
 void TfmPrintImage::OpenFile()
 {
@@ -141,7 +142,7 @@ void TfmPrintImage::Run(Fn body)
     struct TBar {
         QProgressBar* bar;
         ~TBar() { bar->hide(); }
-    } shown{ProgressBar};
+    } shown {ProgressBar};
     ProgressBar->setValue(0);
     ProgressBar->show();
     if constexpr (std::is_invocable_v<Fn, TDriver&>)
@@ -159,8 +160,8 @@ void TfmPrintImage::Progress(int done, int total)
 
 bool TfmPrintImage::ContinueAfterError(TDriver& driver)
 {
-    const QString text = QStringLiteral("Error %1: %2\n\rContinue?").arg(driver.ResultCode()).arg(
-        driver.ResultCodeDescription());
+    const QString text
+        = QStringLiteral("Error %1: %2\n\rContinue?").arg(driver.ResultCode()).arg(driver.ResultCodeDescription());
     return Dialogs().message(TMsgIcon::Question, AppTitle(), text, TMsgButtons::YesNo, TMsgResult::Yes)
         == TMsgResult::Yes;
 }
@@ -206,8 +207,8 @@ void TfmPrintImage::LoadBlockGraphics(TDriver& driver)
     const int perBlock = (driver.MaxCmdLength() - 10) / ExtendedLineBytes;
     // A command too short for one line would send empty blocks for ever.
     if (perBlock < 1)
-        RaiseError(GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики")
-                       .arg(driver.MaxCmdLength()));
+        RaiseError(
+            GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики").arg(driver.MaxCmdLength()));
     const int firstLine = driver.FirstDrawLine();
     for (int i = 0; i < FImage.height();) {
         driver.setLineNumber(i + firstLine);

@@ -1,9 +1,8 @@
 #pragma once
 // The page "Изображение": a bitmap chosen by the user becomes raster lines, loaded into one of
 // the register's graphics buffers by one of five methods, and the buffer is printed.
-#include "shell/Page.h"
-
 #include "pages/printing/GraphicsSteps.h"
+#include "shell/Page.h"
 
 #include <QImage>
 

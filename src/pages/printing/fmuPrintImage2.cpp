@@ -1,8 +1,8 @@
 #include "fmuPrintImage2.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -12,19 +12,17 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSpinBox>
+
 #include <climits>
 
 using namespace Layouting;
 
 TfmPrintImage2::TfmPrintImage2(QWidget* parent)
-    : TPage(parent),
-      edtFileName(NewEdit(this, "edtFileName")),
-      Image(NewLabel(this, "Image")),
+    : TPage(parent), edtFileName(NewEdit(this, "edtFileName")), Image(NewLabel(this, "Image")),
       chbCenterImage(NewCheckBox(this, "chbCenterImage", GetRes("Центрировать"), true)),
       chbShowProgress(NewCheckBox(this, "chbShowProgress", GetRes("Прогресс"))),
       seFirstLineNumber(NewSpin(this, "seFirstLineNumber", INT_MIN, INT_MAX, 1)),
-      seLastLineNumber(NewSpin(this, "seLastLineNumber", INT_MIN, INT_MAX, 200)),
-      FFlags(this)
+      seLastLineNumber(NewSpin(this, "seLastLineNumber", INT_MIN, INT_MAX, 200)), FFlags(this)
 {
     setWindowTitle(GetRes("Изображение из файла"));
     Image->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -32,18 +30,23 @@ TfmPrintImage2::TfmPrintImage2(QWidget* parent)
     preview->setWidget(Image);
     preview->setWidgetResizable(true);
     preview->setMinimumHeight(200);
-    Column{
-        Row{GetRes("Файл:"), edtFileName, NewButton(this, "btnOpen", GetRes("Открыть"), [this] { Open(); })},
+    Column {
+        Row {GetRes("Файл:"), edtFileName, NewButton(this, "btnOpen", GetRes("Открыть"), [this] { Open(); })},
         preview,
-        Row{
-            Form{
-                chbCenterImage, br,
-                chbShowProgress, br,
-                GetRes("Номер первой строки:"), seFirstLineNumber, br,
-                GetRes("Номер последней строки:"), seLastLineNumber,
+        Row {
+            Form {
+                chbCenterImage,
+                br,
+                chbShowProgress,
+                br,
+                GetRes("Номер первой строки:"),
+                seFirstLineNumber,
+                br,
+                GetRes("Номер последней строки:"),
+                seLastLineNumber,
             },
             FFlags.Panel(this),
-            Column{
+            Column {
                 NewButton(this, "btnLoadImage", GetRes("Загрузить из файла"), [this] { LoadFromFile(); }),
                 NewButton(this, "btnDraw", GetRes("Печать"), [this] { DrawImage(); }),
                 NewButton(this, "btnDrawEx", GetRes("Расширенная печать"), [this] { DrawEx(); }),
@@ -51,7 +54,8 @@ TfmPrintImage2::TfmPrintImage2(QWidget* parent)
             },
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintImage2::Open()

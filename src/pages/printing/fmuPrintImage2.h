@@ -1,9 +1,8 @@
 #pragma once
 // The page "Изображение из файла": the driver loads an image file into the graphics buffer
 // itself; the page prints the lines it reports.
-#include "shell/Page.h"
-
 #include "pages/printing/GraphicsSteps.h"
+#include "shell/Page.h"
 
 class QCheckBox;
 class QLabel;

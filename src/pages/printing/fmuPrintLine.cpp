@@ -1,45 +1,54 @@
 #include "fmuPrintLine.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <climits>
 
 using namespace Layouting;
 
 TfmPrintLine::TfmPrintLine(QWidget* parent)
-    : TPage(parent),
-      edtLineData(NewEdit(this, "edtLineData", QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF "))),
+    : TPage(parent), edtLineData(NewEdit(this, "edtLineData", QStringLiteral("FF FF FF FF FF FF FF FF FF FF FF FF "))),
       seLineNumber(NewSpin(this, "seLineNumber", 1, 65535, 10)),
-      chbLineSwapBytes(NewCheckBox(this, "chbLineSwapBytes", GetRes("Переворачивать байты"))),
-      FFlags(this),
+      chbLineSwapBytes(NewCheckBox(this, "chbLineSwapBytes", GetRes("Переворачивать байты"))), FFlags(this),
       seLineCount(NewSpin(this, "seLineCount", INT_MIN, INT_MAX, 20)),
       seByteCount(NewSpin(this, "seByteCount", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Линия"));
-    Column{
+    Column {
         Group(GetRes("Печать произвольной линии"),
-            Row{
-                Form{
-                    GetRes("Данные, Hex:"), edtLineData, br,
-                    GetRes("Количество, 0..65535:"), seLineNumber, br,
-                    chbLineSwapBytes, br,
+            Row {
+                Form {
+                    GetRes("Данные, Hex:"),
+                    edtLineData,
+                    br,
+                    GetRes("Количество, 0..65535:"),
+                    seLineNumber,
+                    br,
+                    chbLineSwapBytes,
+                    br,
                     NewButton(this, "btnPrintLine", GetRes("Печать линии"), [this] { PrintLine(); }),
                 },
                 FFlags.Panel(this),
             }),
         Group(GetRes("Печать черной линии"),
-            Form{
-                GetRes("Количество линий:"), seLineCount, br,
-                GetRes("Длина линии, байт:"), seByteCount, br,
+            Form {
+                GetRes("Количество линий:"),
+                seLineCount,
+                br,
+                GetRes("Длина линии, байт:"),
+                seByteCount,
+                br,
                 NewButton(this, "btnPrintBlackLine", GetRes("Печать линии"), [this] { PrintBlackLine(); }),
             }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintLine::PrintLine()

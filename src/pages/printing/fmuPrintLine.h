@@ -1,9 +1,8 @@
 #pragma once
 // The page "Линия": one raster line typed in hexadecimal printed repeatedly, and a black line
 // of a chosen byte count.
-#include "shell/Page.h"
-
 #include "pages/printing/GraphicsSteps.h"
+#include "shell/Page.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintOperations.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCheckBox>
@@ -13,15 +13,14 @@
 using namespace Layouting;
 
 TfmPrintOperations::TfmPrintOperations(QWidget* parent)
-    : TPage(parent),
-      seStringQuantity(NewSpin(this, "seStringQuantity", std::numeric_limits<int>::min(),
-          std::numeric_limits<int>::max(), 15)),
+    : TPage(parent), seStringQuantity(NewSpin(this, "seStringQuantity", std::numeric_limits<int>::min(),
+                         std::numeric_limits<int>::max(), 15)),
       chbUseReceiptRibbon2(NewCheckBox(this, "chbUseReceiptRibbon2", GetRes("Чековая лента"), true)),
       chbUseJournalRibbon2(NewCheckBox(this, "chbUseJournalRibbon2", GetRes("Контрольная лента"), true)),
       chkUseSlipDocument(NewCheckBox(this, "chkUseSlipDocument", GetRes("Подкладной документ"))),
       sePeriod(NewSpin(this, "sePeriod", 0, 99, 1)),
-      cbCutType(NewCombo(this, "cbCutType", QStringList{GetRes("полная"), GetRes("неполная")})),
-      cbJrnOperationType(NewCombo(this, "cbJrnOperationType", QStringList{GetRes("Печать"), GetRes("Очистка")}))
+      cbCutType(NewCombo(this, "cbCutType", QStringList {GetRes("полная"), GetRes("неполная")})),
+      cbJrnOperationType(NewCombo(this, "cbJrnOperationType", QStringList {GetRes("Печать"), GetRes("Очистка")}))
 {
     setWindowTitle(GetRes("Операции"));
     auto feed = [this] {
@@ -51,28 +50,38 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             driver.JournalOperation();
         });
     };
-    Column{
-        Group(GetRes("Продвижение"), Column{
-            Form{GetRes("Количество строк:"), seStringQuantity},
-            Row{chbUseReceiptRibbon2, chbUseJournalRibbon2, chkUseSlipDocument, st},
-            Row{NewButton(this, "btnFeedDocument", GetRes("Продвинуть документ"), feed), st},
-        }),
-        Group(GetRes("Тестовый прогон"), Column{
-            Form{GetRes("Период прогона в минутах:"), sePeriod},
-            Row{
-                NewButton(this, "btnTest", GetRes("Начать"), test),
-                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([](TDriver& driver) { driver.InterruptTest(); }); }),
-                st,
-            },
-        }),
-        Group(GetRes("Операции"), Form{
-            GetRes("Тип отрезки:"), cbCutType, NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut), br,
-            GetRes("Тип операции:"), cbJrnOperationType,
-            NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
-            Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
-                    [this] { Run([](TDriver& driver) { driver.ContinuePrint(); }); }),
-                st},
-        }),
+    Column {
+        Group(GetRes("Продвижение"),
+            Column {
+                Form {GetRes("Количество строк:"), seStringQuantity},
+                Row {chbUseReceiptRibbon2, chbUseJournalRibbon2, chkUseSlipDocument, st},
+                Row {NewButton(this, "btnFeedDocument", GetRes("Продвинуть документ"), feed), st},
+            }),
+        Group(GetRes("Тестовый прогон"),
+            Column {
+                Form {GetRes("Период прогона в минутах:"), sePeriod},
+                Row {
+                    NewButton(this, "btnTest", GetRes("Начать"), test),
+                    NewButton(this, "btnInterruptTest", GetRes("Прервать"),
+                        [this] { Run([](TDriver& driver) { driver.InterruptTest(); }); }),
+                    st,
+                },
+            }),
+        Group(GetRes("Операции"),
+            Form {
+                GetRes("Тип отрезки:"),
+                cbCutType,
+                NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut),
+                br,
+                GetRes("Тип операции:"),
+                cbJrnOperationType,
+                NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal),
+                br,
+                Row {NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
+                         [this] { Run([](TDriver& driver) { driver.ContinuePrint(); }); }),
+                    st},
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }

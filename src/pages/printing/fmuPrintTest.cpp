@@ -1,10 +1,10 @@
 #include "pages/printing/fmuPrintTest.h"
 
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/Now.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 
@@ -20,8 +20,8 @@
 using namespace Layouting;
 
 TfmPrintTest::TfmPrintTest(QWidget* parent)
-    : TPage(parent),
-      btnStartPrintWithLock(NewButton(this, "btnStartPrintWithLock", GetRes("Начать"), [this] { StartPrintWithLock(); })),
+    : TPage(parent), btnStartPrintWithLock(
+                         NewButton(this, "btnStartPrintWithLock", GetRes("Начать"), [this] { StartPrintWithLock(); })),
       btnStopPrintWithLock(NewButton(this, "btnStopPrintWithLock", GetRes("Прервать"), [this] { StopFlag = true; })),
       chbStopOnError(NewCheckBox(this, "chbStopOnError", GetRes("Остановка при ошибке"))),
       lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
@@ -31,36 +31,52 @@ TfmPrintTest::TfmPrintTest(QWidget* parent)
       lblTimeLeft(NewLabel(this, "lblTimeLeft", QStringLiteral("0"))),
       lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0"))),
       sePrintCount(NewSpin(this, "sePrintCount", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1)),
-      btnStartSpeedPrintTest(NewButton(this, "btnStartSpeedPrintTest", GetRes("Тест скорости печати"),
-          [this] { SpeedPrintTest(); })),
+      btnStartSpeedPrintTest(
+          NewButton(this, "btnStartSpeedPrintTest", GetRes("Тест скорости печати"), [this] { SpeedPrintTest(); })),
       btnStopSpeedPrintTest(NewButton(this, "btnStopSpeedPrintTest", GetRes("Прервать"), [this] { StopFlag = true; })),
       lblSpeedPrinting(NewLabel(this, "lblSpeedPrinting", QStringLiteral("0")))
 {
     setWindowTitle(GetRes("Тесты"));
     btnStopPrintWithLock->setEnabled(false);
     btnStopSpeedPrintTest->setEnabled(false);
-    Column{
-        Group(GetRes("Печать с блокировкой"), Column{
-            Row{btnStartPrintWithLock, btnStopPrintWithLock, chbStopOnError, st},
-            Form{
-                GetRes("Количество повторов:"), lblRepCount, br,
-                GetRes("Количество ошибок:"), lblErrCount, br,
-                GetRes("Скорость, команд/c:"), lblTxSpeed, br,
-                GetRes("Процент ошибок:"), lblErrRate, br,
-                GetRes("Время теста, секунд:"), lblTimeLeft, br,
-                GetRes("Время команды, мс.:"), lblCommandTime,
-            },
-        }),
-        Group(GetRes("Скорость печати"), Column{
-            Form{GetRes("Количество строк:"), sePrintCount, br,
-                GetRes("Скорость печати, строк/сек:"), lblSpeedPrinting},
-            Row{btnStartSpeedPrintTest, btnStopSpeedPrintTest, st},
-        }),
-        Group(GetRes("Тест печати шрифтов"), Row{
-            NewButton(this, "btnFonts", GetRes("Тест печати шрифтов"), [this] { FontsTest(); }), st,
-        }),
+    Column {
+        Group(GetRes("Печать с блокировкой"),
+            Column {
+                Row {btnStartPrintWithLock, btnStopPrintWithLock, chbStopOnError, st},
+                Form {
+                    GetRes("Количество повторов:"),
+                    lblRepCount,
+                    br,
+                    GetRes("Количество ошибок:"),
+                    lblErrCount,
+                    br,
+                    GetRes("Скорость, команд/c:"),
+                    lblTxSpeed,
+                    br,
+                    GetRes("Процент ошибок:"),
+                    lblErrRate,
+                    br,
+                    GetRes("Время теста, секунд:"),
+                    lblTimeLeft,
+                    br,
+                    GetRes("Время команды, мс.:"),
+                    lblCommandTime,
+                },
+            }),
+        Group(GetRes("Скорость печати"),
+            Column {
+                Form {GetRes("Количество строк:"), sePrintCount, br, GetRes("Скорость печати, строк/сек:"),
+                    lblSpeedPrinting},
+                Row {btnStartSpeedPrintTest, btnStopSpeedPrintTest, st},
+            }),
+        Group(GetRes("Тест печати шрифтов"),
+            Row {
+                NewButton(this, "btnFonts", GetRes("Тест печати шрифтов"), [this] { FontsTest(); }),
+                st,
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     // Closing the program while a loop runs ends the loop at its next step.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         Bind(app, &QGuiApplication::lastWindowClosed, this, [this] { StopFlag = true; });

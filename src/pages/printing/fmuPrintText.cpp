@@ -1,7 +1,7 @@
 #include "pages/printing/fmuPrintText.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
 
@@ -15,35 +15,32 @@ using namespace Layouting;
 
 namespace {
 
-const char* const DefaultVerse =
-    "Мой дядя самых честных правил,\n"
-    "Когда не в шутку занемог,\n"
-    "Он уважать себя заставил\n"
-    "И лучше выдумать не мог.\n"
-    "Его пример другим наука;\n"
-    "Но, боже мой, какая скука\n"
-    "С больным сидеть и день и ночь,\n"
-    "Не отходя ни шагу прочь!\n"
-    "Какое низкое коварство\n"
-    "Полуживого забавлять,\n"
-    "Ему подушки поправлять,\n"
-    "Печально подносить лекарство,\n"
-    "Вздыхать и думать про себя:\n"
-    "Когда же черт возьмет тебя!";
+const char* const DefaultVerse = "Мой дядя самых честных правил,\n"
+                                 "Когда не в шутку занемог,\n"
+                                 "Он уважать себя заставил\n"
+                                 "И лучше выдумать не мог.\n"
+                                 "Его пример другим наука;\n"
+                                 "Но, боже мой, какая скука\n"
+                                 "С больным сидеть и день и ночь,\n"
+                                 "Не отходя ни шагу прочь!\n"
+                                 "Какое низкое коварство\n"
+                                 "Полуживого забавлять,\n"
+                                 "Ему подушки поправлять,\n"
+                                 "Печально подносить лекарство,\n"
+                                 "Вздыхать и думать про себя:\n"
+                                 "Когда же черт возьмет тебя!";
 
 } // namespace
 
 TfmPrintText::TfmPrintText(QWidget* parent)
-    : TPage(parent),
-      edtStringForPrinting(NewEdit(this, "edtStringForPrinting", GetRes("Строка для печати"), 4096)),
+    : TPage(parent), edtStringForPrinting(NewEdit(this, "edtStringForPrinting", GetRes("Строка для печати"), 4096)),
       seFontType(NewSpin(this, "seFontType", 1, 9, 1)),
       chbUseReceiptRibbon(NewCheckBox(this, "chbUseReceiptRibbon", GetRes("Чековая лента"), true)),
       chbUseJournalRibbon(NewCheckBox(this, "chbUseJournalRibbon", GetRes("Контрольная лента"), true)),
       chbUseSlipDocument(NewCheckBox(this, "chbUseSlipDocument", GetRes("ПД"), true)),
       chkUseSlipCheck(NewCheckBox(this, "chkUseSlipCheck", GetRes("Слип-чек"))),
       chbCarryStrings(NewCheckBox(this, "chbCarryStrings", GetRes("Переносить строки"))),
-      chbDelayedPrint(NewCheckBox(this, "chbDelayedPrint", GetRes("Отложенная печать"))),
-      Memo(NewMemo(this, "Memo")),
+      chbDelayedPrint(NewCheckBox(this, "chbDelayedPrint", GetRes("Отложенная печать"))), Memo(NewMemo(this, "Memo")),
       lblStrCount(NewLabel(this, "lblStrCount")),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStop = true; }))
 {
@@ -56,13 +53,13 @@ TfmPrintText::TfmPrintText(QWidget* parent)
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
     using M = int (TDriver::*)();
-    Column{
-        Form{GetRes("Строка:"), edtStringForPrinting, br, GetRes("Шрифт:"), seFontType},
-        Row{chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chkUseSlipCheck, st},
-        Row{chbCarryStrings, chbDelayedPrint, st},
-        Row{
-            NewButton(this, "btnPrintString", GetRes("Печать строки"),
-                [this] { PrintLine(M(&TDriver::PrintString), true); }),
+    Column {
+        Form {GetRes("Строка:"), edtStringForPrinting, br, GetRes("Шрифт:"), seFontType},
+        Row {chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chkUseSlipCheck, st},
+        Row {chbCarryStrings, chbDelayedPrint, st},
+        Row {
+            NewButton(
+                this, "btnPrintString", GetRes("Печать строки"), [this] { PrintLine(M(&TDriver::PrintString), true); }),
             NewButton(this, "btnPrintStringWithWrap", GetRes("Печать строки c переносом"),
                 [this] { PrintLine(M(&TDriver::PrintStringWithWrap), true); }),
             NewButton(this, "btnPrintWideString", GetRes("Жирная строка"),
@@ -71,17 +68,17 @@ TfmPrintText::TfmPrintText(QWidget* parent)
                 [this] { PrintLine(M(&TDriver::PrintStringWithFont), false, true); }),
             st,
         },
-        Row{
+        Row {
             NewButton(this, "btnOpenNonfiscalDocument", GetRes("Открыть нефискальный документ"),
                 [this] { CallPlain(M(&TDriver::OpenNonfiscalDocument)); }),
             NewButton(this, "btnCloseNonFiscalDocument", GetRes("Закрыть нефискальный документ"),
                 [this] { CallPlain(M(&TDriver::CloseNonFiscalDocument)); }),
             st,
         },
-        Row{GetRes("Текст:"), st, GetRes("Количество строк:"), lblStrCount},
-        Row{
+        Row {GetRes("Текст:"), st, GetRes("Количество строк:"), lblStrCount},
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
                 btnStop,
                 NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { LoadMemoFromFile(Memo); }),
@@ -89,7 +86,8 @@ TfmPrintText::TfmPrintText(QWidget* parent)
                 st,
             },
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmPrintText::showEvent(QShowEvent* event)

@@ -1,8 +1,8 @@
 #include "pages/printing/fmuTestEncoding.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/CharacterTables.h"
 #include "pages/printing/PrintMemo.h"
@@ -14,9 +14,7 @@
 using namespace Layouting;
 
 TfmTestEncoding::TfmTestEncoding(QWidget* parent)
-    : TPage(parent),
-      Memo(NewMemo(this, "Memo")),
-      lblStrCount(NewLabel(this, "lblStrCount")),
+    : TPage(parent), Memo(NewMemo(this, "Memo")), lblStrCount(NewLabel(this, "lblStrCount")),
       seFontType(NewSpin(this, "seFontType", 1, 10, 1)),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStop = true; }))
 {
@@ -27,24 +25,26 @@ TfmTestEncoding::TfmTestEncoding(QWidget* parent)
     SetMemoMaxLength(Memo, MemoTextLimit);
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
-    Column{
-        Row{GetRes("Количество строк:"), lblStrCount, st},
-        Row{
+    Column {
+        Row {GetRes("Количество строк:"), lblStrCount, st},
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnCodePage", GetRes("Кодовая страница"), [this] { ShowLines(CharacterTable()); }),
-                NewButton(this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
+                NewButton(
+                    this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
                 NewButton(this, "btnArmenian", GetRes("Армянский текст"), [this] { ShowLines(ArmenianTable()); }),
                 NewButton(this, "btnLoad", GetRes("Загрузить"), [this] { LoadMemoFromFile(Memo); }),
                 NewButton(this, "btnSave", GetRes("Сохранить"), [this] { SaveMemoToFile(Memo); }),
                 NewButton(this, "btnFont", GetRes("Шрифт (Font)"), [this] { ChooseFont(); }),
-                Form{GetRes("Шрифт:"), seFontType},
+                Form {GetRes("Шрифт:"), seFontType},
                 NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
                 btnStop,
                 st,
             },
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmTestEncoding::showEvent(QShowEvent* event)

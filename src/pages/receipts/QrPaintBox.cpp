@@ -1,10 +1,10 @@
 #include "QrPaintBox.h"
 
 #include <QPainter>
+
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>
 #include <ZXing/MultiFormatWriter.h>
-
 #include <exception>
 
 namespace {
@@ -16,7 +16,9 @@ QImage QrBitmap(const QString& text)
     ZXing::BitMatrix matrix;
     try {
         // Size 0: the smallest symbol, one pixel per module, with the quiet zone around it.
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode).setMargin(QuietZone).encode(text.toStdWString(), 0, 0);
+        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
+                     .setMargin(QuietZone)
+                     .encode(text.toStdWString(), 0, 0);
     } catch (const std::exception&) {
         return {};
     }
@@ -27,7 +29,7 @@ QImage QrBitmap(const QString& text)
     return bitmap;
 }
 
-TQrPaintBox::TQrPaintBox(QWidget* parent) : QWidget(parent) {}
+TQrPaintBox::TQrPaintBox(QWidget* parent) : QWidget(parent) { }
 
 void TQrPaintBox::SetBitmap(const QImage& bitmap)
 {
@@ -39,8 +41,8 @@ QRect TQrPaintBox::TargetRect(const QSize& box, const QSize& bitmap)
 {
     if (bitmap.isEmpty())
         return {};
-    const double scale = box.width() < box.height() ? double(box.width()) / bitmap.width()
-                                                    : double(box.height()) / bitmap.height();
+    const double scale
+        = box.width() < box.height() ? double(box.width()) / bitmap.width() : double(box.height()) / bitmap.height();
     return QRect(0, 0, int(bitmap.width() * scale), int(bitmap.height() * scale));
 }
 

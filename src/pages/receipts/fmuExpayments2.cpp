@@ -16,8 +16,7 @@ std::vector<TExPaymentsForm::TField> Fields()
 
 } // namespace
 
-TfmExPayments2::TfmExPayments2(QWidget* parent)
-    : TExPaymentsForm(QStringLiteral("fmExPayments2"), Fields(), parent)
+TfmExPayments2::TfmExPayments2(QWidget* parent) : TExPaymentsForm(QStringLiteral("fmExPayments2"), Fields(), parent)
 {
     SetDefaultButton(btnOk);
     fmExPayments2 = this;

@@ -1,11 +1,11 @@
 #include "fmuReceipt.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/numbers/Money.h"
-#include "common/text/Texts.h"
-#include "driver/Driver.h"
 #include "common/numbers/NumberTexts.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
+#include "driver/Driver.h"
 #include "pages/receipts/fmuExpayments2.h"
 
 #include <QAbstractItemView>
@@ -24,15 +24,16 @@ constexpr int TextLength = 4096;
 
 std::vector<TComboItem> CheckTypes()
 {
-    return {{GetRes("Продажа"), 0}, {GetRes("Покупка"), 1}, {GetRes("Возврат продажи"), 2},
-        {GetRes("Возврат покупки"), 3}};
+    return {
+        {GetRes("Продажа"), 0}, {GetRes("Покупка"), 1}, {GetRes("Возврат продажи"), 2}, {GetRes("Возврат покупки"), 3}};
 }
 
 std::vector<TComboItem> OperationTypes()
 {
     std::vector<TComboItem> items = CheckTypes();
-    items.insert(items.end(), {{GetRes("Сторно продажи"), 16}, {GetRes("Сторно покупки"), 17},
-                                  {GetRes("Сторно возврата продажи"), 18}, {GetRes("Сторно возврата покупки"), 19}});
+    items.insert(items.end(),
+        {{GetRes("Сторно продажи"), 16}, {GetRes("Сторно покупки"), 17}, {GetRes("Сторно возврата продажи"), 18},
+            {GetRes("Сторно возврата покупки"), 19}});
     return items;
 }
 
@@ -59,14 +60,14 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     cbCheckType = NewCombo(this, "cbCheckType", CheckTypes());
     WidenDropDown(cbCheckType);
     static const char* const taxNames[] = {"cbTax1", "cbTax2", "cbTax3", "cbTax4"};
-    const QStringList taxItems{GetRes("нет"), GetRes("1 группа"), GetRes("2 группа"), GetRes("3 группа"),
+    const QStringList taxItems {GetRes("нет"), GetRes("1 группа"), GetRes("2 группа"), GetRes("3 группа"),
         GetRes("4 группа"), GetRes("5 группа"), GetRes("6 группа")};
     for (size_t i = 0; i < cbTaxes.size(); ++i)
         cbTaxes[i] = NewCombo(this, taxNames[i], taxItems);
     edtQuantity = NewEdit(this, "edtQuantity", QStringLiteral("1"), 25);
     edtStringForPrint = NewEdit(this, "edtStringForPrint", GetRes("Строка для печати"), TextLength);
     edtName = NewEdit(this, "edtName", GetRes("Булка"), TextLength);
-    cbNumber = NewCombo(this, "cbNumber", QStringList{GetRes("без номера"), GetRes("№ ТРК"), GetRes("№ счета")});
+    cbNumber = NewCombo(this, "cbNumber", QStringList {GetRes("без номера"), GetRes("№ ТРК"), GetRes("№ счета")});
     seNumber = NewSpin(this, "seNumber", 0, 9999, 1);
     Bind(cbNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateNumber(); });
     edtBarcode = NewEdit(this, "edtBarcode", QStringLiteral("0"));
@@ -106,48 +107,49 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     QPushButton* btnCloseCheckKPK = Button("btnCloseCheckKPK", "Закр. чека c КПК", [this] { CloseCheckKPK(); });
     QPushButton* btnCloseCheckEx = Button("btnCloseCheckEx", "Закрыть чек расш.", [this] { CloseCheckEx(); });
     QPushButton* btnCloseCheckBel = Button("btnCloseCheckBel", "Закрыть чек Бел.", [this] { CloseCheckBel(); });
-    QPushButton* btnRepeatDocument =
-        Button("btnRepeatDocument", "Печать копии чека", [this] { Call(&TDriver::RepeatDocument); });
+    QPushButton* btnRepeatDocument
+        = Button("btnRepeatDocument", "Печать копии чека", [this] { Call(&TDriver::RepeatDocument); });
     btnCancelCheck = Button("btnCancelCheck", "Аннулировать", [this] { Cancel(&TDriver::CancelCheck); });
-    QPushButton* btnSysAdminCancelCheck =
-        Button("btnSysAdminCancelCheck", "Адм. отмена чека", [this] { Cancel(&TDriver::SysAdminCancelCheck); });
+    QPushButton* btnSysAdminCancelCheck
+        = Button("btnSysAdminCancelCheck", "Адм. отмена чека", [this] { Cancel(&TDriver::SysAdminCancelCheck); });
     QPushButton* btnBeep = Button("btnBeep", "Гудок", [this] { Call(&TDriver::Beep); });
-    QPushButton* btnExciseOperation =
-        Button("btnExciseOperation", "Подакцизн. операция", [this] { ExciseOperation(); });
-    QPushButton* btnContinuePrint =
-        Button("btnContinuePrint", "Продолжить печать", [this] { Call(&TDriver::ContinuePrint); });
+    QPushButton* btnExciseOperation
+        = Button("btnExciseOperation", "Подакцизн. операция", [this] { ExciseOperation(); });
+    QPushButton* btnContinuePrint
+        = Button("btnContinuePrint", "Продолжить печать", [this] { Call(&TDriver::ContinuePrint); });
     QPushButton* btnSummEx = Button("btnSummEx", "Сумма5 – Сумма16...", [] {
         if (fmExPayments2)
             fmExPayments2->ShowModal();
     });
 
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Позиция"),
-                Form{GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity, br, GetRes("Отдел:"), seDepartment,
+                Form {GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity, br, GetRes("Отдел:"), seDepartment,
                     br, GetRes("Название:"), edtName, br, GetRes("Строка:"), edtStringForPrint, br, GetRes("Тип:"),
                     cbCheckType, br, GetRes("Налог1:"), cbTaxes[0], br, GetRes("Налог2:"), cbTaxes[1], br,
                     GetRes("Налог3:"), cbTaxes[2], br, GetRes("Налог4:"), cbTaxes[3], br, GetRes("Исп. номер:"),
                     cbNumber, br, GetRes("Номер:"), seNumber, br, GetRes("Код товара:"), edtWareCode, br,
                     cbUseWareCode}),
-            Column{
+            Column {
                 Group(GetRes("Закрытие чека"),
-                    Form{GetRes("Сумма1:"), edtSumms[0], br, GetRes("Сумма2:"), edtSumms[1], br, GetRes("Сумма3:"),
+                    Form {GetRes("Сумма1:"), edtSumms[0], br, GetRes("Сумма2:"), edtSumms[1], br, GetRes("Сумма3:"),
                         edtSumms[2], br, GetRes("Сумма4:"), edtSumms[3], br, GetRes("Скидка на чек,%"),
                         edtDiscountOnCheck, br, GetRes("Подытог:"), edtCheckSubTotal, br, GetRes("Сдача"), edtChange,
                         br, GetRes("КПК:"), edtKPKStr, br, GetRes("Абс. скидка (Бел.):"), edtDiscountValue, br,
                         GetRes("Абс. надбавка (Бел.):"), edtChargeValue}),
                 Group(GetRes("Подакцизная операция"),
-                    Form{GetRes("Штрихкод:"), edtBarcode, br, GetRes("Операция:"), cbOperationType, br,
+                    Form {GetRes("Штрихкод:"), edtBarcode, br, GetRes("Операция:"), cbOperationType, br,
                         GetRes("Акциз:"), seExciseCode}),
             },
         },
-        Grid{btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx, br, btnStorno, btnDiscount, btnStornoDiscount,
+        Grid {btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx, br, btnStorno, btnDiscount, btnStornoDiscount,
             btnCharge, btnStornoCharge, br, btnOpenCheck, btnCheckSubTotal, btnCloseCheck, btnCloseCheckKPK,
-            btnCloseCheckEx, br, btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck,
-            btnRepeatDocument, br, btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
+            btnCloseCheckEx, br, btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck, btnRepeatDocument,
+            br, btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     UpdateNumber();
 }
 

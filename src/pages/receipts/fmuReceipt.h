@@ -2,9 +2,8 @@
 // The page "Регистрация (устаревш.)": the register's older receipt commands — items of the four
 // receipt types, storno, discounts and charges, excise operations, opening, the four closings,
 // cancelling, cash in and out, a copy of the last document and a beep.
-#include "shell/Page.h"
-
 #include "common/numbers/Currency.h"
+#include "shell/Page.h"
 
 #include <array>
 
@@ -45,7 +44,7 @@ private:
     QLineEdit* edtPrice;
     QSpinBox* seDepartment;
     QComboBox* cbCheckType;
-    std::array<QComboBox*, 4> cbTaxes{};
+    std::array<QComboBox*, 4> cbTaxes {};
     QLineEdit* edtQuantity;
     QLineEdit* edtStringForPrint;
     QLineEdit* edtName;
@@ -56,7 +55,7 @@ private:
     QSpinBox* seExciseCode;
     QLineEdit* edtWareCode;
     QCheckBox* cbUseWareCode;
-    std::array<QLineEdit*, 4> edtSumms{};
+    std::array<QLineEdit*, 4> edtSumms {};
     QLineEdit* edtDiscountOnCheck;
     QLineEdit* edtCheckSubTotal;
     QLineEdit* edtChange;
@@ -69,5 +68,5 @@ private:
     QPushButton* btnCancelCheck;
 
     // The page's copy of sums 5 to 16 of the additional payment types dialog (index = number).
-    std::array<Currency, 17> FSumm{};
+    std::array<Currency, 17> FSumm {};
 };

@@ -1,12 +1,12 @@
 #include "fmuReports.h"
 
-#include "common/widgets/FormBuilder.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/text/ReportLines.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/DriverDates.h"
-#include "common/numbers/NumberTexts.h"
 #include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"
 
@@ -21,25 +21,31 @@ TfmReports::TfmReports(QWidget* parent) : TPage(parent), memResult(NewReportMemo
     auto report = [this](const char* name, const char* caption, int (TDriver::*method)()) {
         return Button(name, caption, [this, method] { Report(method); });
     };
-    Column{
-        Grid{
+    Column {
+        Grid {
             report("btnPrintDepartmentReport", "Снять отчёт по отделам", &TDriver::PrintDepartmentReport),
-            report("btnPrintReportWithCleaning", "Закрыть смену", &TDriver::PrintReportWithCleaning), br,
+            report("btnPrintReportWithCleaning", "Закрыть смену", &TDriver::PrintReportWithCleaning),
+            br,
             report("btnPrintTaxReport", "Снять отчет по налогам", &TDriver::PrintTaxReport),
-            report("btnPrintOperationReg", "Печать операционных регистров", &TDriver::PrintOperationReg), br,
+            report("btnPrintOperationReg", "Печать операционных регистров", &TDriver::PrintOperationReg),
+            br,
             report("btnPrintReportWithoutCleaning", "Снять отчёт без гашения", &TDriver::PrintReportWithoutCleaning),
-            report("btnPrintZReportInBuffer", "Снять отчёт с гашением в буфер", &TDriver::PrintZReportInBuffer), br,
+            report("btnPrintZReportInBuffer", "Снять отчёт с гашением в буфер", &TDriver::PrintZReportInBuffer),
+            br,
             report("btnPrintZReportFromBuffer", "Распечатать отчёт с гашением из буфера",
                 &TDriver::PrintZReportFromBuffer),
-            report("btnPrintCashierReport", "Снять отчёт по кассирам", &TDriver::PrintCashierReport), br,
+            report("btnPrintCashierReport", "Снять отчёт по кассирам", &TDriver::PrintCashierReport),
+            br,
             report("btnPrintHourlyReport", "Снять отчёт почасовой", &TDriver::PrintHourlyReport),
-            report("btnPrintWareReport", "Снять отчёт по товарам", &TDriver::PrintWareReport), br,
+            report("btnPrintWareReport", "Снять отчёт по товарам", &TDriver::PrintWareReport),
+            br,
             NewButton(this, "btnOpenSession", GetRes("Открыть смену"), [this] { OpenSession(); }),
             NewButton(this, "btnBuildCalculationStateReport", GetRes("Отчет о состоянии расчетов"),
                 [this] { BuildCalculationStateReport(); }),
         },
         memResult,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmReports::AddLine(const QString& name, const QString& value)
@@ -77,6 +83,6 @@ void TfmReports::BuildCalculationStateReport()
     AddLine(GetRes("Номер ФД"), UInt32Str(driver.DocumentNumber()));
     AddLine(GetRes("Фискальный признак"), UInt32Str(driver.FiscalSign()));
     AddLine(GetRes("Кол-во неподтвержденных документов"), UInt32Str(driver.DocumentCount()));
-    AddLine(GetRes("Дата первого неподтвержденного документа"),
-        DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
+    AddLine(
+        GetRes("Дата первого неподтвержденного документа"), DateOrTimeStr(SumDateTime(driver.Date(), driver.Time())));
 }

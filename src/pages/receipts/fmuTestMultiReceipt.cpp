@@ -1,15 +1,14 @@
 #include "fmuTestMultiReceipt.h"
 
 #include "TestReceiptCalls.h"
-
-#include "common/numbers/Bits.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Bits.h"
+#include "common/numbers/NumberTexts.h"
 #include "common/platform/Now.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
-#include "common/numbers/NumberTexts.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,14 +42,11 @@ quint8 SetSNO(int k) { return k >= 1 && k <= 8 ? quint8(1u << (k - 1)) : 0; }
 
 namespace {
 
-QStringList ApplyTypes()
-{
-    return {GetRes("Точное значение"), GetRes("Случайное значение"), GetRes("Перебирать до")};
-}
+QStringList ApplyTypes() { return {GetRes("Точное значение"), GetRes("Случайное значение"), GetRes("Перебирать до")}; }
 
 QStringList PaymentTypes()
 {
-    QStringList items{GetRes("1 - наличные"), GetRes("2 - безналичные")};
+    QStringList items {GetRes("1 - наличные"), GetRes("2 - безналичные")};
     for (int n = 3; n <= 13; ++n)
         items << QStringLiteral("%1 - %2").arg(n).arg(GetRes("иной тип оплаты"));
     items << GetRes("14 - аванс") << GetRes("15 - кредит") << GetRes("16 - встречн. предост.");
@@ -60,12 +56,11 @@ QStringList PaymentTypes()
 std::vector<TComboItem> ItemSigns()
 {
     return NumberedItems({"1. Товар", "2. Подакцизный товар", "3. Работа", "4. Услуга", "5. Ставка азартной игры",
-        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД",
-        "10. Платеж", "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета",
-        "14. Имущественное право", "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор",
-        "18. Курортный сбор", "19. Залог", "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС",
-        "23. Взносы на ОМС ИП", "24. Взносы на ОМС", "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС",
-        "30. АТНМ", "31. АТМ", "32. ТНМ", "33. ТМ"});
+        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД", "10. Платеж",
+        "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета", "14. Имущественное право",
+        "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор", "18. Курортный сбор", "19. Залог",
+        "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС", "23. Взносы на ОМС ИП", "24. Взносы на ОМС",
+        "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС", "30. АТНМ", "31. АТМ", "32. ТНМ", "33. ТМ"});
 }
 
 QStringList Numbers(int from, int to)
@@ -83,7 +78,7 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
     setWindowTitle(GetRes("Тестовые чеки"));
     auto apply = [this](const char* name) { return NewCombo(this, name, ApplyTypes()); };
     cbReceiptType = NewCombo(this, "cbReceiptType",
-        QStringList{GetRes("приход"), GetRes("возврат прихода"), GetRes("расход"), GetRes("возврат расхода")});
+        QStringList {GetRes("приход"), GetRes("возврат прихода"), GetRes("расход"), GetRes("возврат расхода")});
     cbReceipTypeApplyType = apply("cbReceipTypeApplyType");
     cbDepartment = NewCombo(this, "cbDepartment", Numbers(0, 15));
     cbDepartmentApplyType = apply("cbDepartmentApplyType");
@@ -101,17 +96,17 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
     cbPaymentType = NewCombo(this, "cbPaymentType", PaymentTypes());
     cbPaymentApplyType = apply("cbPaymentApplyType");
     cbSNO = NewCombo(this, "cbSNO",
-        QStringList{GetRes("ОСН"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"), GetRes("ЕСХН"),
+        QStringList {GetRes("ОСН"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"), GetRes("ЕСХН"),
             GetRes("Патент")});
     cbSNOApplyType = apply("cbSNOApplyType");
     edtPositionName = NewEdit(this, "edtPositionName", GetRes("Товар"), 128);
     chkPositionAddNumber = NewCheckBox(this, "chkPositionAddNumber", GetRes("Добавить номер"), true);
     cbTax = NewCombo(this, "cbTax",
-        QStringList{GetRes("НДС 20%"), GetRes("НДС 10%"), GetRes("НДС 0%"), GetRes("БЕЗ НДС"), GetRes("НДС 20/120"),
+        QStringList {GetRes("НДС 20%"), GetRes("НДС 10%"), GetRes("НДС 0%"), GetRes("БЕЗ НДС"), GetRes("НДС 20/120"),
             GetRes("НДС 10/110")});
     cbTaxApplyType = apply("cbTaxApplyType");
     cbItemType = NewCombo(this, "cbItemType",
-        QStringList{GetRes("1. Предоплата 100%"), GetRes("2. Частичная предоплата"), GetRes("3. Аванс"),
+        QStringList {GetRes("1. Предоплата 100%"), GetRes("2. Частичная предоплата"), GetRes("3. Аванс"),
             GetRes("4. Полный расчет"), GetRes("5. Частичный расчет и кредит"), GetRes("6. Передача в кредит"),
             GetRes("7. Оплата кредита")});
     cbItemTypeApplyType = apply("cbItemTypeApplyType");
@@ -132,10 +127,10 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
              chbCloseDay, chbUnlimitedDayCount})
         Bind(box, &QCheckBox::toggled, this, [this] { OnUpdatePage(); });
 
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Чек"),
-                Form{GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
+                Form {GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
                     cbDepartmentApplyType, br, GetRes("СНО:"), cbSNO, cbSNOApplyType, br, GetRes("Тип оплаты:"),
                     cbPaymentType, cbPaymentApplyType, br, GetRes("НДС:"), cbTax, cbTaxApplyType, br,
                     GetRes("Способ. расч.:"), cbItemType, cbItemTypeApplyType, br, GetRes("Предм. расч.:"), cbItemSign,
@@ -143,19 +138,20 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
                     GetRes("Количество:"), edtQuantity, chbRandomQuantity, br, GetRes("Цена:"), edtPrice,
                     chbRandomPrice, br, GetRes("Операций в чеке:"), seOperationCount, chbRandomOperationCount, br,
                     GetRes("Количество чеков:"), seReceiptCount, chbRandomReceiptCount}),
-            Column{
+            Column {
                 Group(GetRes("Смены"),
-                    Form{chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
+                    Form {chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
                         chkGetExchangeStatus}),
                 Group(GetRes("Выполнено"),
-                    Form{GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
+                    Form {GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
                         GetRes("Прошло:"), edtTimeLeft}),
-                Row{btnStart, btnStop, st},
+                Row {btnStart, btnStop, st},
                 st,
             },
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     OnUpdatePage();
 }
 
@@ -249,7 +245,7 @@ void TfmTestMultiReceipt::Start()
     unlockOn = bracket.driverRef();
     TDriver& driver = *unlockOn;
     btnStop->setEnabled(true);
-    FState = TReceiptTestState{0, 0, Now()};
+    FState = TReceiptTestState {0, 0, Now()};
     FRandom.seed(quint32(FState.StartTime.toMSecsSinceEpoch()));
     FParams = ReadParams();
     const int days = FParams.CloseDay && FParams.UnlimitedDayCount ? -1 : FParams.CloseDay ? FParams.DayCount : 1;
@@ -345,9 +341,7 @@ void TfmTestMultiReceipt::PrintReceiptItem(TDriver& driver, int k, int n, int ty
     driver.setTax1(Choose(FParams.TaxApplyType, FParams.Tax, n, 1, 6));
     driver.setPaymentTypeSign(Choose(FParams.ItemTypeApplyType, FParams.ItemType, n, 1, 7));
     switch (FParams.ItemSignApplyType) {
-    case Random:
-        driver.setPaymentItemSign(cbItemSign->itemData(FRandom.bounded(cbItemSign->count())).toInt());
-        break;
+    case Random: driver.setPaymentItemSign(cbItemSign->itemData(FRandom.bounded(cbItemSign->count())).toInt()); break;
     case Cycle:
         driver.setPaymentItemSign(cbItemSign->itemData(GetCycleValue(n, cbItemSign->currentIndex() + 1) - 1).toInt());
         break;
@@ -362,8 +356,8 @@ void TfmTestMultiReceipt::PrintReceiptItem(TDriver& driver, int k, int n, int ty
     driver.setSumm1Enabled(false);
     driver.setTaxValueEnabled(false);
     driver.setCheckType(type);
-    const QString name = FParams.PositionAddNumber ? QStringLiteral("%1 %2").arg(k).arg(FParams.PositionName)
-                                                   : FParams.PositionName;
+    const QString name
+        = FParams.PositionAddNumber ? QStringLiteral("%1 %2").arg(k).arg(FParams.PositionName) : FParams.PositionName;
     driver.setStringForPrinting(name.left(128));
     Check(CallRepeating(driver, &TDriver::FNOperation));
     ProcessPageMessages();
@@ -371,11 +365,11 @@ void TfmTestMultiReceipt::PrintReceiptItem(TDriver& driver, int k, int n, int ty
 
 void TfmTestMultiReceipt::SetPaymentType(TDriver& driver, Currency amount, int n)
 {
-    static constexpr void (TDriver::*sums[])(const Currency&) = {&TDriver::setSumm1, &TDriver::setSumm2,
-        &TDriver::setSumm3, &TDriver::setSumm4, &TDriver::setSumm5, &TDriver::setSumm6, &TDriver::setSumm7,
-        &TDriver::setSumm8, &TDriver::setSumm9, &TDriver::setSumm10, &TDriver::setSumm11, &TDriver::setSumm12,
-        &TDriver::setSumm13, &TDriver::setSumm14, &TDriver::setSumm15, &TDriver::setSumm16, &TDriver::setSumm17,
-        &TDriver::setSumm18, &TDriver::setSumm19, &TDriver::setSumm20};
+    static constexpr void (TDriver::*sums[])(const Currency&)
+        = {&TDriver::setSumm1, &TDriver::setSumm2, &TDriver::setSumm3, &TDriver::setSumm4, &TDriver::setSumm5,
+            &TDriver::setSumm6, &TDriver::setSumm7, &TDriver::setSumm8, &TDriver::setSumm9, &TDriver::setSumm10,
+            &TDriver::setSumm11, &TDriver::setSumm12, &TDriver::setSumm13, &TDriver::setSumm14, &TDriver::setSumm15,
+            &TDriver::setSumm16, &TDriver::setSumm17, &TDriver::setSumm18, &TDriver::setSumm19, &TDriver::setSumm20};
     for (auto set : sums)
         (driver.*set)(Currency());
     int p = 0;

@@ -2,9 +2,8 @@
 // The page "Тестовые чеки": a load test that prints fiscal storage receipts built from item
 // operations, many receipts per shift and optionally many shifts, each value chosen exactly, at
 // random or cyclically by the receipt number; "Прервать" stops it between driver calls.
-#include "shell/Page.h"
-
 #include "common/numbers/Currency.h"
+#include "shell/Page.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>

@@ -1,9 +1,8 @@
 #include "fmuTestReceipt.h"
 
 #include "TestReceiptCalls.h"
-
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QScopeGuard>
@@ -12,16 +11,16 @@
 using namespace Layouting;
 
 TfmTestReceipt::TfmTestReceipt(QWidget* parent)
-    : TPage(parent),
-      seSaleCount(NewSpin(this, "seSaleCount", 1, 1000, 3)),
+    : TPage(parent), seSaleCount(NewSpin(this, "seSaleCount", 1, 1000, 3)),
       seLineCount(NewSpin(this, "seLineCount", 0, 1000, 5))
 {
     setWindowTitle(GetRes("Тестовый чек"));
-    Column{
-        Form{GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
-        Row{NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
+    Column {
+        Form {GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
+        Row {NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmTestReceipt::TestReceipt()

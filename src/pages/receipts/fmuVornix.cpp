@@ -1,10 +1,9 @@
 #include "fmuVornix.h"
 
 #include "QrPaintBox.h"
-
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Money.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -38,34 +37,44 @@ QString GetCenterAlignedString(const QString& text, int width)
 }
 
 TfmVornix::TfmVornix(QWidget* parent)
-    : TPage(parent),
-      edtSum(NewEdit(this, "edtSum", QStringLiteral("10.50"))),
-      edtServerPaymentID(NewEdit(this, "edtServerPaymentID")),
-      edtClientPaymentID(NewEdit(this, "edtClientPaymentID")),
-      edtCashRegisterCode(NewEdit(this, "edtCashRegisterCode")),
-      pbQr(Named(new TQrPaintBox(this), "pbQr")),
+    : TPage(parent), edtSum(NewEdit(this, "edtSum", QStringLiteral("10.50"))),
+      edtServerPaymentID(NewEdit(this, "edtServerPaymentID")), edtClientPaymentID(NewEdit(this, "edtClientPaymentID")),
+      edtCashRegisterCode(NewEdit(this, "edtCashRegisterCode")), pbQr(Named(new TQrPaintBox(this), "pbQr")),
       memResult(NewReportMemo(this, "memResult"))
 {
     setWindowTitle(QStringLiteral("Vornix"));
     SetTag(edtCashRegisterCode, SkipPersistTag);
     pbQr->setMinimumSize(200, 200);
-    Column{
-        Row{
-            Column{
-                Form{
-                    GetRes("Сумма, руб:"), edtSum, br,
-                    GetRes("ID платежа на сервере:"), edtServerPaymentID, br,
-                    GetRes("ID платежа Клиента:"), edtClientPaymentID, br,
-                    GetRes("Кассовая ссылка:"), edtCashRegisterCode,
+    Column {
+        Row {
+            Column {
+                Form {
+                    GetRes("Сумма, руб:"),
+                    edtSum,
+                    br,
+                    GetRes("ID платежа на сервере:"),
+                    edtServerPaymentID,
+                    br,
+                    GetRes("ID платежа Клиента:"),
+                    edtClientPaymentID,
+                    br,
+                    GetRes("Кассовая ссылка:"),
+                    edtCashRegisterCode,
                 },
-                Grid{
+                Grid {
                     NewButton(this, "btnCreatePayData", GetRes("Создать оплату"), [this] { CreatePayData(); }),
-                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"), [this] { CreatePayDataByLink(); }), br,
+                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"),
+                        [this] { CreatePayDataByLink(); }),
+                    br,
                     NewButton(this, "btnCheckStatus", GetRes("Проверить статус"), [this] { CheckStatus(); }),
-                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }), br,
+                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }),
+                    br,
                     NewButton(this, "btnRefund", GetRes("Возврат"), [this] { Refund(); }),
-                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"), [this] { CreateCashRegisterCode(); }), br,
-                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"), [this] { DrawQr(edtCashRegisterCode->text()); }),
+                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"),
+                        [this] { CreateCashRegisterCode(); }),
+                    br,
+                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"),
+                        [this] { DrawQr(edtCashRegisterCode->text()); }),
                     NewButton(this, "btnPrintQR", GetRes("Распечатать QR на ККТ"), [this] { PrintQR(); }),
                 },
                 st,
@@ -73,23 +82,15 @@ TfmVornix::TfmVornix(QWidget* parent)
             pbQr,
         },
         memResult,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
-void TfmVornix::UpdatePage()
-{
-    edtCashRegisterCode->setText(Driver()->VornixCashRegisterCode());
-}
+void TfmVornix::UpdatePage() { edtCashRegisterCode->setText(Driver()->VornixCashRegisterCode()); }
 
-void TfmVornix::UpdateObject()
-{
-    Driver()->setVornixCashRegisterCode(edtCashRegisterCode->text());
-}
+void TfmVornix::UpdateObject() { Driver()->setVornixCashRegisterCode(edtCashRegisterCode->text()); }
 
-void TfmVornix::Log(const QString& text)
-{
-    memResult->appendPlainText(text);
-}
+void TfmVornix::Log(const QString& text) { memResult->appendPlainText(text); }
 
 void TfmVornix::LogStatus(TDriver& driver)
 {
@@ -166,7 +167,8 @@ void TfmVornix::CheckStatus()
     Log(QStringLiteral("STATUS"));
     Check(driver.VornixGetPayStatus());
     LogStatus(driver);
-    Log(QStringLiteral("Is status final: ") + (driver.VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
+    Log(QStringLiteral("Is status final: ")
+        + (driver.VornixIsStatusFinal() ? QStringLiteral("True") : QStringLiteral("False")));
     LogResponse(driver);
 }
 
@@ -228,7 +230,8 @@ void TfmVornix::PrintQR()
         Check(driver.WaitForPrinting());
     };
     printLine(QStringLiteral(" "));
-    printLine(GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth(driver)));
+    printLine(
+        GetCenterAlignedString(GetRes("Сумма к оплате: ") + edtSum->text() + GetRes("руб."), GetPrintWidth(driver)));
     driver.setStringQuantity(FeedLines);
     Check(driver.FeedDocument());
 }

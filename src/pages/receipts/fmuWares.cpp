@@ -1,10 +1,10 @@
 #include "fmuWares.h"
 
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "shell/ReportMemo.h"
 
@@ -40,38 +40,54 @@ QString RegisterLine(const char* caption, Currency value)
 } // namespace
 
 TfmWares::TfmWares(QWidget* parent)
-    : TPage(parent),
-      edtWareCode(NewEdit(this, "edtWareCode", QStringLiteral("0"))),
+    : TPage(parent), edtWareCode(NewEdit(this, "edtWareCode", QStringLiteral("0"))),
       edtPrice(NewEdit(this, "edtPrice", QStringLiteral("0"), 100)),
-      edtDepartment(NewEdit(this, "edtDepartment", QStringLiteral("0"))),
-      cbTax{NewCombo(this, "cbTax1", TaxItems), NewCombo(this, "cbTax2", TaxItems),
-          NewCombo(this, "cbTax3", TaxItems), NewCombo(this, "cbTax4", TaxItems)},
-      edtStringForPrinting(NewEdit(this, "edtStringForPrinting")),
-      memOut(NewReportMemo(this, "memOut"))
+      edtDepartment(NewEdit(this, "edtDepartment", QStringLiteral("0"))), cbTax {NewCombo(this, "cbTax1", TaxItems),
+                                                                              NewCombo(this, "cbTax2", TaxItems),
+                                                                              NewCombo(this, "cbTax3", TaxItems),
+                                                                              NewCombo(this, "cbTax4", TaxItems)},
+      edtStringForPrinting(NewEdit(this, "edtStringForPrinting")), memOut(NewReportMemo(this, "memOut"))
 {
     setWindowTitle(GetRes("Товары"));
-    Column{
-        Row{
-            Form{
-                GetRes("Код товара:"), edtWareCode, br,
-                GetRes("Цена:"), edtPrice, br,
-                GetRes("Отдел:"), edtDepartment, br,
-                GetRes("Налог 1:"), cbTax[0], br,
-                GetRes("Налог 2:"), cbTax[1], br,
-                GetRes("Налог 3:"), cbTax[2], br,
-                GetRes("Налог 4:"), cbTax[3], br,
-                GetRes("Текст:"), edtStringForPrinting,
+    Column {
+        Row {
+            Form {
+                GetRes("Код товара:"),
+                edtWareCode,
+                br,
+                GetRes("Цена:"),
+                edtPrice,
+                br,
+                GetRes("Отдел:"),
+                edtDepartment,
+                br,
+                GetRes("Налог 1:"),
+                cbTax[0],
+                br,
+                GetRes("Налог 2:"),
+                cbTax[1],
+                br,
+                GetRes("Налог 3:"),
+                cbTax[2],
+                br,
+                GetRes("Налог 4:"),
+                cbTax[3],
+                br,
+                GetRes("Текст:"),
+                edtStringForPrinting,
             },
-            Column{
+            Column {
                 NewButton(this, "btnReadWare", GetRes("Считать товар из базы товаров"), [this] { ReadWare(); }),
                 NewButton(this, "btnUpdateWare", GetRes("Обновить товар в базе товаров"), [this] { UpdateWare(); }),
                 NewButton(this, "btnDeleteWare", GetRes("Удалить товар"), [this] { DeleteWare(); }),
-                NewButton(this, "btnGetWareBaseCashRegs", GetRes("Прочитать регистры"), [this] { GetWareBaseCashRegs(); }),
+                NewButton(
+                    this, "btnGetWareBaseCashRegs", GetRes("Прочитать регистры"), [this] { GetWareBaseCashRegs(); }),
                 st,
             },
         },
         memOut,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmWares::ReadWare()
@@ -130,8 +146,9 @@ void TfmWares::GetWareBaseCashRegs()
         {"Регистр возврата продаж по данному товару за смену", driver.RegSaleReturnSession()},
         {"Регистр возврата покупок по данному товару за смену", driver.RegBuyReturnSession()},
     };
-    QStringList lines = {QStringLiteral("%1: %2").arg(GetRes("Запрос денежных регистров по коду товара")).arg(driver.WareCode()),
-        QString()};
+    QStringList lines
+        = {QStringLiteral("%1: %2").arg(GetRes("Запрос денежных регистров по коду товара")).arg(driver.WareCode()),
+            QString()};
     for (const auto& [caption, value] : registers)
         lines << RegisterLine(caption, value);
     memOut->setPlainText(lines.join(QLatin1Char('\n')));

@@ -38,8 +38,8 @@ void TLinkTestRun::StopAndWait()
     }
 }
 
-void TLinkTestRun::Start(TDriverRef driver, std::function<void(TDriver&)> work,
-    std::function<void(std::exception_ptr)> finished)
+void TLinkTestRun::Start(
+    TDriverRef driver, std::function<void(TDriver&)> work, std::function<void(std::exception_ptr)> finished)
 {
     FStop = false;
     FRunning = true;

@@ -30,11 +30,10 @@ public:
     // Runs `work` on a worker with the driver object. When the worker has ended, the object
     // is disconnected under its lock and let go, and `finished` runs on the user-interface
     // thread with the exception that ended the worker (null when none).
-    void Start(TDriverRef driver, std::function<void(TDriver&)> work,
-        std::function<void(std::exception_ptr)> finished);
+    void Start(TDriverRef driver, std::function<void(TDriver&)> work, std::function<void(std::exception_ptr)> finished);
 
 private:
-    std::atomic<bool> FStop{false};
+    std::atomic<bool> FStop {false};
     bool FRunning = false;
     TDriverRef FDriver;
     std::unique_ptr<TNotifyThread> FThread;

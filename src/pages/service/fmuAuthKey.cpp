@@ -1,8 +1,8 @@
 #include "pages/service/fmuAuthKey.h"
 
-#include "common/widgets/FormBuilder.h"
-#include "common/text/Texts.h"
 #include "common/settings/ControlParams.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
@@ -15,7 +15,7 @@ TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this
     // The key is a secret: it is never stored with the page's field values.
     SetTag(edtAuthKey, NotStoredTag);
     Column {
-        Form { GetRes("Ключ авторизации (HEX, 16 байт):"), edtAuthKey, br },
+        Form {GetRes("Ключ авторизации (HEX, 16 байт):"), edtAuthKey, br},
         Row {
             NewButton(this, "btnWriteAuthKey", GetRes("Записать ключ авторизации"),
                 [this] { WriteKey(&TDriver::WriteAuthKey); }),
@@ -25,7 +25,8 @@ TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmAuthKey::WriteKey(int (TDriver::*method)())

@@ -1,7 +1,7 @@
 #include "pages/service/fmuCommand.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/ResultCodes.h"
 
@@ -18,37 +18,39 @@ const char* const DefaultCommand = "13 01 00 00 00";
 constexpr int SkippedCode = 0x16;
 
 // Format("%.2x"): at least two upper-case hexadecimal digits of the 32-bit value.
-QString Hex2(int value)
-{
-    return QString::number(quint32(value), 16).toUpper().rightJustified(2, u'0');
-}
+QString Hex2(int value) { return QString::number(quint32(value), 16).toUpper().rightJustified(2, u'0'); }
 } // namespace
 
 TfmCommand::TfmCommand(QWidget* parent)
-    : TPage(parent),
-      edtTxData(NewEdit(this, "edtTxData", QString::fromLatin1(DefaultCommand))),
-      edtRxData(NewEdit(this, "edtRxData")),
-      memOut(NewMemo(this, "memOut", true)),
-      edtURL(NewEdit(this, "edtURL")),
-      edtPingResult(NewOutputEdit(this, "edtPingResult")),
-      edtPingTime(NewOutputEdit(this, "edtPingTime"))
+    : TPage(parent), edtTxData(NewEdit(this, "edtTxData", QString::fromLatin1(DefaultCommand))),
+      edtRxData(NewEdit(this, "edtRxData")), memOut(NewMemo(this, "memOut", true)), edtURL(NewEdit(this, "edtURL")),
+      edtPingResult(NewOutputEdit(this, "edtPingResult")), edtPingTime(NewOutputEdit(this, "edtPingTime"))
 {
     setWindowTitle(GetRes("Команда"));
-    Column{
-        Form{
-            GetRes("Команда, HEX:"), edtTxData, br,
-            GetRes("Ответ, HEX:"), edtRxData,
+    Column {
+        Form {
+            GetRes("Команда, HEX:"),
+            edtTxData,
+            br,
+            GetRes("Ответ, HEX:"),
+            edtRxData,
         },
-        Row{st, NewButton(this, "btnSend", GetRes("Передать"), [this] { btnSendClick(); })},
+        Row {st, NewButton(this, "btnSend", GetRes("Передать"), [this] { btnSendClick(); })},
         memOut,
-        Row{st, NewButton(this, "btnScan", GetRes("Список неподдерживаемых команд"), [this] { btnScanClick(); })},
-        Form{
-            GetRes("URL:"), edtURL,
-            NewButton(this, "btnPing", GetRes("Пинг"), [this] { btnPingClick(); }), br,
-            GetRes("Результат пинга:"), edtPingResult, br,
-            GetRes("Время пинга, мс:"), edtPingTime,
+        Row {st, NewButton(this, "btnScan", GetRes("Список неподдерживаемых команд"), [this] { btnScanClick(); })},
+        Form {
+            GetRes("URL:"),
+            edtURL,
+            NewButton(this, "btnPing", GetRes("Пинг"), [this] { btnPingClick(); }),
+            br,
+            GetRes("Результат пинга:"),
+            edtPingResult,
+            br,
+            GetRes("Время пинга, мс:"),
+            edtPingTime,
         },
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmCommand::btnSendClick()

@@ -1,8 +1,8 @@
 #include "pages/service/fmuConnection.h"
 
 #include "common/numbers/Bits.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/service/PortLists.h"
 
@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <climits>
 
 using namespace Layouting;
@@ -36,8 +37,7 @@ void EnableWithLabel(QWidget* page, QWidget* control, bool enabled)
 } // namespace
 
 TfmConnection::TfmConnection(QWidget* parent)
-    : TPage(parent),
-      cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList{})),
+    : TPage(parent), cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList {})),
       cbBaudRate(NewCombo(this, "cbBaudRate", BaudRateItems())),
       seTimeout(NewSpin(this, "seTimeout", INT_MIN, INT_MAX, 0)),
       cbPortNumber(NewCombo(this, "cbPortNumber", InterfaceItems())),
@@ -47,34 +47,57 @@ TfmConnection::TfmConnection(QWidget* parent)
       seConnectionTimeout(NewSpin(this, "seConnectionTimeout", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Связь"));
-    Column{
-        Group(GetRes("Параметры связи"), Form{
-            GetRes("Порт:"), cbCOMNumber, br,
-            GetRes("Скорость:"), cbBaudRate, br,
-            GetRes("Таймаут:"), seTimeout, br,
-            Button("btnConnect", "Установить связь", [this] { Run([this](TDriver& driver) { Connect(driver); }); }),
-            Button("btnDisconnect", "Разорвать связь", [this] { Run([](TDriver& driver) { driver.Disconnect(); }); }),
-        }),
-        Group(GetRes("Параметры обмена"), Form{
-            GetRes("Интерфейс:"), cbPortNumber, br,
-            GetRes("TCP порт (код):"), seTCPPortCode, br,
-            GetRes("TCP порт:"), edtTCPPortReal, br,
-            Button("btnGetExchangeParam", "Получить параметры", [this] { Run([this](TDriver& driver) { GetParams(driver); }); }),
-            Button("btnSetExchangeParam", "Установить параметры", [this] { Run([this](TDriver& driver) { SetParams(driver); }); }),
-        }),
-        Group(GetRes("Ожидание"), Form{
-            chkConnected, br,
-            GetRes("Таймаут ожидания:"), seConnectionTimeout, br,
-            Button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }), br,
-            Button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }), br,
-            Button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
-        }),
+    Column {
+        Group(GetRes("Параметры связи"),
+            Form {
+                GetRes("Порт:"),
+                cbCOMNumber,
+                br,
+                GetRes("Скорость:"),
+                cbBaudRate,
+                br,
+                GetRes("Таймаут:"),
+                seTimeout,
+                br,
+                Button("btnConnect", "Установить связь", [this] { Run([this](TDriver& driver) { Connect(driver); }); }),
+                Button(
+                    "btnDisconnect", "Разорвать связь", [this] { Run([](TDriver& driver) { driver.Disconnect(); }); }),
+            }),
+        Group(GetRes("Параметры обмена"),
+            Form {
+                GetRes("Интерфейс:"),
+                cbPortNumber,
+                br,
+                GetRes("TCP порт (код):"),
+                seTCPPortCode,
+                br,
+                GetRes("TCP порт:"),
+                edtTCPPortReal,
+                br,
+                Button("btnGetExchangeParam", "Получить параметры",
+                    [this] { Run([this](TDriver& driver) { GetParams(driver); }); }),
+                Button("btnSetExchangeParam", "Установить параметры",
+                    [this] { Run([this](TDriver& driver) { SetParams(driver); }); }),
+            }),
+        Group(GetRes("Ожидание"),
+            Form {
+                chkConnected,
+                br,
+                GetRes("Таймаут ожидания:"),
+                seConnectionTimeout,
+                br,
+                Button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }),
+                br,
+                Button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }),
+                br,
+                Button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     // Only the user's click writes Connected; UpdatePage ticks the box without a driver call.
-    Bind(chkConnected, &QCheckBox::clicked, this, [this] {
-        Run([this](TDriver& driver) { driver.setConnected(chkConnected->isChecked()); });
-    });
+    Bind(chkConnected, &QCheckBox::clicked, this,
+        [this] { Run([this](TDriver& driver) { driver.setConnected(chkConnected->isChecked()); }); });
     Bind(cbPortNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateTCPFields(); });
     UpdateTCPFields();
 }
@@ -118,7 +141,7 @@ void TfmConnection::UpdatePage()
 void TfmConnection::ShowTCPPort(int port)
 {
     seTCPPortCode->setValue(EncodeTCPPort(quint16(port)));
-    FPortRead = TPortRead{seTCPPortCode->value(), port};
+    FPortRead = TPortRead {seTCPPortCode->value(), port};
 }
 
 int TfmConnection::TCPPortOfCode() const

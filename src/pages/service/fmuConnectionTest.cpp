@@ -1,8 +1,8 @@
 #include "pages/service/fmuConnectionTest.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,8 +18,7 @@ constexpr int PrintLineCount = 100;
 } // namespace
 
 TfmConnectionTest::TfmConnectionTest(QWidget* parent)
-    : TPage(parent),
-      lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
+    : TPage(parent), lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
       lblErrCount(NewLabel(this, "lblErrCount", QStringLiteral("0"))),
       lblTxSpeed(NewLabel(this, "lblTxSpeed", QStringLiteral("0"))),
       lblErrRate(NewLabel(this, "lblErrRate", QStringLiteral("0"))),
@@ -30,30 +29,45 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
       chkCheckFM(NewCheckBox(this, "chkCheckFM", GetRes("Связь с ФН"))),
       chkUseShortStatus(NewCheckBox(this, "chkUseShortStatus", GetRes("Использовать короткий запрос"))),
       chbStopOnError(NewCheckBox(this, "chbStopOnError", GetRes("Остановка при ошибке"))),
-      btnConnectionTest(NewButton(this, "btnConnectionTest", GetRes("Тест соединения"), [this] { btnConnectionTestClick(); })),
+      btnConnectionTest(
+          NewButton(this, "btnConnectionTest", GetRes("Тест соединения"), [this] { btnConnectionTestClick(); })),
       edtTime(NewOutputEdit(this, "edtTime"))
 {
     setWindowTitle(GetRes("Проверка связи"));
     btnStop->setEnabled(false);
-    Column{
-        Group(GetRes("Проверка связи"), Column{
-            Form{
-                GetRes("Количество повторов:"), lblRepCount, br,
-                GetRes("Количество ошибок:"), lblErrCount, br,
-                GetRes("Скорость, команд/c:"), lblTxSpeed, br,
-                GetRes("Процент ошибок:"), lblErrRate, br,
-                GetRes("Время теста, секунд:"), lblTimeLeft, br,
-                GetRes("Время команды, мс.:"), lblCommandTime,
-            },
-            Row{GetRes("Проверять:"), chkCheckFM, chkUseShortStatus, st},
-            Row{chbStopOnError, st, btnStart, btnStop},
-        }),
-        Group(GetRes("Тест соединения"), Column{
-            GetRes("Тест печатает 100 строк и выдает общее время печати."),
-            Form{GetRes("Время теста, мс:"), edtTime, btnConnectionTest},
-        }),
+    Column {
+        Group(GetRes("Проверка связи"),
+            Column {
+                Form {
+                    GetRes("Количество повторов:"),
+                    lblRepCount,
+                    br,
+                    GetRes("Количество ошибок:"),
+                    lblErrCount,
+                    br,
+                    GetRes("Скорость, команд/c:"),
+                    lblTxSpeed,
+                    br,
+                    GetRes("Процент ошибок:"),
+                    lblErrRate,
+                    br,
+                    GetRes("Время теста, секунд:"),
+                    lblTimeLeft,
+                    br,
+                    GetRes("Время команды, мс.:"),
+                    lblCommandTime,
+                },
+                Row {GetRes("Проверять:"), chkCheckFM, chkUseShortStatus, st},
+                Row {chbStopOnError, st, btnStart, btnStop},
+            }),
+        Group(GetRes("Тест соединения"),
+            Column {
+                GetRes("Тест печатает 100 строк и выдает общее время печати."),
+                Form {GetRes("Время теста, мс:"), edtTime, btnConnectionTest},
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     FTimer.setInterval(UpdateIntervalMs);
     Bind(&FTimer, &QTimer::timeout, this, [this] { UpdateInfo(); });
     Bind(chkCheckFM, &QCheckBox::toggled, this, [this](bool on) { FCheckFM = on; });
@@ -101,7 +115,8 @@ void TfmConnectionTest::btnStartClick()
     FShortStatus = chkUseShortStatus->isChecked();
     EnableStart(false);
     const quint32 tickCount = GetTickCount();
-    FRun.Start(driver, [this, tickCount](TDriver& used) { Execute(used, tickCount); },
+    FRun.Start(
+        driver, [this, tickCount](TDriver& used) { Execute(used, tickCount); },
         [this](std::exception_ptr error) { ThreadFinished(error); });
     FTimer.start();
 }
@@ -113,7 +128,7 @@ void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
         int result = 0;
         {
             const TFendrixLock lock(driver);
-            result = FCheckFM ? driver.FNGetStatus()
+            result = FCheckFM  ? driver.FNGetStatus()
                 : FShortStatus ? driver.GetShortECRStatus()
                                : driver.GetDeviceMetrics();
         }

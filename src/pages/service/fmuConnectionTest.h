@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QTimer>
+
 #include <atomic>
 #include <exception>
 
@@ -54,16 +55,16 @@ private:
     void EnableStart(bool enabled);
 
     // Written by the worker, read by the timer on the user-interface thread.
-    std::atomic<int> FSpeed{0};
-    std::atomic<double> FErrRate{0};
-    std::atomic<quint32> FTimeLeft{0};
-    std::atomic<int> FRepCount{0};
-    std::atomic<int> FErrCount{0};
-    std::atomic<int> FResultCode{0};
-    std::atomic<bool> FStopOnError{false};
+    std::atomic<int> FSpeed {0};
+    std::atomic<double> FErrRate {0};
+    std::atomic<quint32> FTimeLeft {0};
+    std::atomic<int> FRepCount {0};
+    std::atomic<int> FErrCount {0};
+    std::atomic<int> FResultCode {0};
+    std::atomic<bool> FStopOnError {false};
     // The two boxes the worker reads on every pass, mirrored from the user-interface thread.
-    std::atomic<bool> FCheckFM{false};
-    std::atomic<bool> FShortStatus{false};
+    std::atomic<bool> FCheckFM {false};
+    std::atomic<bool> FShortStatus {false};
     QTimer FTimer;
     TLinkTestRun FRun;
 };

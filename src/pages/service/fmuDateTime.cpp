@@ -1,9 +1,9 @@
 #include "pages/service/fmuDateTime.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/Now.h"
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QDateEdit>
@@ -15,42 +15,41 @@ using namespace Layouting;
 
 namespace {
 // A time picker's value carries no date of its own: the zero date of the platform's dates.
-QDateTime TimeOnly(const QTime& time)
-{
-    return QDateTime(QDate(1899, 12, 30), time);
-}
+QDateTime TimeOnly(const QTime& time) { return QDateTime(QDate(1899, 12, 30), time); }
 } // namespace
 
 TfmDateTime::TfmDateTime(QWidget* parent)
-    : TPage(parent),
-      dtpDate(NewDateEdit(this, "dtpDate", QDate(2003, 12, 8))),
-      dtpTime(NewTimeEdit(this, "dtpTime", QTime(17, 11, 29))),
-      lblDateTime(NewLabel(this, "lblDateTime")),
+    : TPage(parent), dtpDate(NewDateEdit(this, "dtpDate", QDate(2003, 12, 8))),
+      dtpTime(NewTimeEdit(this, "dtpTime", QTime(17, 11, 29))), lblDateTime(NewLabel(this, "lblDateTime")),
       Timer(Named(new QTimer(this), "Timer"))
 {
     setWindowTitle(GetRes("Дата и время"));
     Column {
-        Group(GetRes("Дата"), Row {
-            dtpDate,
-            NewButton(this, "btnCurrentDate", GetRes("Текущая дата"), [this] { dtpDate->setDate(Now().date()); }),
-            NewButton(this, "btnSetDate", GetRes("Установить дату"), [this] { btnSetDateClick(); }),
-            NewButton(this, "btnConfirmDate", GetRes("Подтвердить дату"), [this] { btnConfirmDateClick(); }),
-            st,
-        }),
-        Group(GetRes("Время"), Row {
-            dtpTime,
-            NewButton(this, "btnCurrentTime", GetRes("Текущее время"), [this] { dtpTime->setTime(Now().time()); }),
-            NewButton(this, "btnSetTime", GetRes("Установить время"), [this] { btnSetTimeClick(); }),
-            st,
-        }),
-        Group(GetRes("Текущие дата и время"), Row {
-            lblDateTime,
-            st,
-            NewButton(this, "btnSetCurrentDateTime", GetRes("Установить текущие дату и время"),
-                [this] { btnSetCurrentDateTimeClick(); }),
-        }),
+        Group(GetRes("Дата"),
+            Row {
+                dtpDate,
+                NewButton(this, "btnCurrentDate", GetRes("Текущая дата"), [this] { dtpDate->setDate(Now().date()); }),
+                NewButton(this, "btnSetDate", GetRes("Установить дату"), [this] { btnSetDateClick(); }),
+                NewButton(this, "btnConfirmDate", GetRes("Подтвердить дату"), [this] { btnConfirmDateClick(); }),
+                st,
+            }),
+        Group(GetRes("Время"),
+            Row {
+                dtpTime,
+                NewButton(this, "btnCurrentTime", GetRes("Текущее время"), [this] { dtpTime->setTime(Now().time()); }),
+                NewButton(this, "btnSetTime", GetRes("Установить время"), [this] { btnSetTimeClick(); }),
+                st,
+            }),
+        Group(GetRes("Текущие дата и время"),
+            Row {
+                lblDateTime,
+                st,
+                NewButton(this, "btnSetCurrentDateTime", GetRes("Установить текущие дату и время"),
+                    [this] { btnSetCurrentDateTimeClick(); }),
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     Timer->setInterval(1000);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     Timer->start();

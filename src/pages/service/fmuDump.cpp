@@ -2,10 +2,10 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
 #include "common/platform/TextFile.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableView>
+
 #include <algorithm>
 
 using namespace Layouting;
@@ -45,10 +46,7 @@ int TDumpModel::rowCount(const QModelIndex& parent) const
     return int(qMax<qsizetype>(1, n / BytesPerRow + (n % BytesPerRow != 0 ? 1 : 0)));
 }
 
-int TDumpModel::columnCount(const QModelIndex& parent) const
-{
-    return parent.isValid() ? 0 : BytesPerRow + 1;
-}
+int TDumpModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : BytesPerRow + 1; }
 
 QVariant TDumpModel::data(const QModelIndex& index, int role) const
 {
@@ -68,10 +66,7 @@ QVariant TDumpModel::headerData(int section, Qt::Orientation orientation, int ro
     return section == 0 ? QString() : Hex(section - 1, 2);
 }
 
-void SaveDumpToFile(const QByteArray& dump, const QString& fileName)
-{
-    SaveBytesToFile(fileName, dump);
-}
+void SaveDumpToFile(const QByteArray& dump, const QString& fileName) { SaveBytesToFile(fileName, dump); }
 
 TfmDump::TfmDump(QWidget* parent)
     : TBaseForm(parent, Qt::Dialog), FModel(new TDumpModel(this)), Grid(Named(new QTableView(this), "Grid"))
@@ -125,7 +120,8 @@ TfmDump::TfmDump(QWidget* parent)
             st,
         },
         Grid,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     resize(layout()->minimumSize().width(),
         layout()->minimumSize().height() + VisibleRows * Grid->verticalHeader()->defaultSectionSize());
 }

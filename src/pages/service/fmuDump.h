@@ -21,7 +21,7 @@ class TDumpModel final : public QAbstractTableModel {
 public:
     static constexpr int BytesPerRow = 16;
 
-    explicit TDumpModel(QObject* parent = nullptr) : QAbstractTableModel(parent) {}
+    explicit TDumpModel(QObject* parent = nullptr) : QAbstractTableModel(parent) { }
     void SetDump(const QByteArray& dump);
 
     // At least one row: an empty dump shows offset 000000 and empty cells.

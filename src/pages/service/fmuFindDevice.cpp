@@ -1,8 +1,8 @@
 #include "pages/service/fmuFindDevice.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QPlainTextEdit>
@@ -10,14 +10,13 @@
 using namespace Layouting;
 
 TfmFindDevice::TfmFindDevice(QWidget* parent)
-    : TPage(parent),
-      Memo(NewMemo(this, "Memo")),
+    : TPage(parent), Memo(NewMemo(this, "Memo")),
       btnRead(NewButton(this, "btnRead", GetRes("Поиск"), [this] { btnReadClick(); }))
 {
     setWindowTitle(GetRes("Поиск устройства"));
     Memo->setFont(QFont(QStringLiteral("Courier")));
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Column{Memo, Row{st, btnRead}}.attachTo(this);
+    Column {Memo, Row {st, btnRead}}.attachTo(this);
 }
 
 void TfmFindDevice::btnReadClick()
@@ -27,7 +26,7 @@ void TfmFindDevice::btnReadClick()
     struct TUpdates {
         QWidget* memo;
         ~TUpdates() { memo->setUpdatesEnabled(true); }
-    } updates{Memo};
+    } updates {Memo};
     Memo->clear();
     TDriver& driver = bracket.driver();
     if (driver.FindDevice() != 0) {
@@ -35,5 +34,6 @@ void TfmFindDevice::btnReadClick()
         return;
     }
     Memo->appendPlainText(GetRes("Устройство найдено."));
-    Memo->appendPlainText(GetRes("Порт: COM%1, Скорость: %2").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate())));
+    Memo->appendPlainText(
+        GetRes("Порт: COM%1, Скорость: %2").arg(driver.ComNumber()).arg(IntToBaudRate(driver.BaudRate())));
 }

@@ -1,8 +1,8 @@
 #include "pages/service/fmuFirmwareUpdate.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
@@ -21,8 +21,8 @@ constexpr int PortUpgradeBoard = 3;
 // A warning with OK and Cancel, Cancel by default; true on OK.
 bool Ask(const char* text)
 {
-    return Dialogs().message(TMsgIcon::Warning, GetRes("Внимание!"), GetRes(text), TMsgButtons::OkCancel,
-               TMsgResult::Cancel)
+    return Dialogs().message(
+               TMsgIcon::Warning, GetRes("Внимание!"), GetRes(text), TMsgButtons::OkCancel, TMsgResult::Cancel)
         == TMsgResult::Ok;
 }
 
@@ -37,32 +37,37 @@ bool Succeeded(int result)
 } // namespace
 
 TfmFirmwareUpdate::TfmFirmwareUpdate(QWidget* parent)
-    : TPage(parent),
-      edtFileName(NewEdit(this, "edtFileName", QString(), 100)),
+    : TPage(parent), edtFileName(NewEdit(this, "edtFileName", QString(), 100)),
       cbUpdateMethod(NewCombo(this, "cbUpdateMethod",
-          QStringList{GetRes("DFU (подключение по USB)"), GetRes("XMODEM (подключение по RS-232)")})),
-      edtFWUpdateStatus(NewOutputEdit(this, "edtFWUpdateStatus")),
-      Timer(Named(new QTimer(this), "Timer"))
+          QStringList {GetRes("DFU (подключение по USB)"), GetRes("XMODEM (подключение по RS-232)")})),
+      edtFWUpdateStatus(NewOutputEdit(this, "edtFWUpdateStatus")), Timer(Named(new QTimer(this), "Timer"))
 {
     setWindowTitle(GetRes("Прошивка"));
     Timer->setInterval(TimerInterval);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     Column {
         Form {
-            GetRes("Файл прошивки:"), edtFileName,
-                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }), br,
-            GetRes("Метод обновления прошивки:"), cbUpdateMethod, br,
-            GetRes("Состояние обновления:"), edtFWUpdateStatus, br,
+            GetRes("Файл прошивки:"),
+            edtFileName,
+            NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }),
+            br,
+            GetRes("Метод обновления прошивки:"),
+            cbUpdateMethod,
+            br,
+            GetRes("Состояние обновления:"),
+            edtFWUpdateStatus,
+            br,
         },
         Row {
-            NewButton(this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"),
-                [this] { btnUpdateFirmwareClick(); }),
+            NewButton(
+                this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"), [this] { btnUpdateFirmwareClick(); }),
             NewButton(this, "btnCancelFirmwareUpdate", GetRes("Прервать обновление прошивки"),
                 [this] { btnCancelFirmwareUpdateClick(); }),
             st,
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 bool TfmFirmwareUpdate::IsFNCompatibleToFFD12(const QString& text)
@@ -101,8 +106,7 @@ bool TfmFirmwareUpdate::ConfirmConnection(TDriver& driver)
                    "Прошейте через меню \"10. Сервис - SD-Карта\r\nили подключите напрямую к УМ кабель MicroUSB\r\n"
                    "Все равно продолжить?");
     }
-    default:
-        return true;
+    default: return true;
     }
 }
 

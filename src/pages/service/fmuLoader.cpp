@@ -1,7 +1,7 @@
 #include "pages/service/fmuLoader.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
@@ -13,11 +13,12 @@ TfmLoader::TfmLoader(QWidget* parent) : TPage(parent), edtLoaderVersion(NewOutpu
     setWindowTitle(GetRes("Загрузчик"));
     edtLoaderVersion->setMaxLength(100);
     Column {
-        Row { NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
-                  [this] { btnReadLoaderVersionClick(); }),
-            edtLoaderVersion },
+        Row {NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
+                 [this] { btnReadLoaderVersionClick(); }),
+            edtLoaderVersion},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmLoader::btnReadLoaderVersionClick()

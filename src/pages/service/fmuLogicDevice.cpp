@@ -1,14 +1,15 @@
 #include "pages/service/fmuLogicDevice.h"
 
+#include "common/text/Texts.h"
 #include "common/widgets/BrowseComputer.h"
 #include "common/widgets/FormBuilder.h"
-#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/service/PortLists.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+
 #include <climits>
 
 using namespace Layouting;
@@ -19,47 +20,62 @@ constexpr int MaxText = 4096;
 }
 
 TfmLogicDevice::TfmLogicDevice(QWidget* parent)
-    : TPage(parent),
-      edtLDName(NewEdit(this, "edtLDName", {}, MaxText)),
+    : TPage(parent), edtLDName(NewEdit(this, "edtLDName", {}, MaxText)),
       cbBaudRate(NewCombo(this, "cbBaudRate", BaudRateItems())),
-      cbComNumber(NewCombo(this, "cbComNumber", QStringList{})),
+      cbComNumber(NewCombo(this, "cbComNumber", QStringList {})),
       edtComputerName(NewEdit(this, "edtComputerName", {}, MaxText)),
       seTimeout(NewSpin(this, "seTimeout", INT_MIN, INT_MAX, 1)),
       seLDNumber(NewSpin(this, "seLDNumber", INT_MIN, INT_MAX, 1)),
-      seLDIndex(NewSpin(this, "seLDIndex", INT_MIN, INT_MAX, 0)),
-      edtLDCount(NewOutputEdit(this, "edtLDCount"))
+      seLDIndex(NewSpin(this, "seLDIndex", INT_MIN, INT_MAX, 0)), edtLDCount(NewOutputEdit(this, "edtLDCount"))
 {
     setWindowTitle(GetRes("ЛУ"));
-    Column{
-        Group(GetRes("Параметры ЛУ"), Form{
-            GetRes("Название:"), edtLDName, br,
-            GetRes("Скорость:"), cbBaudRate, br,
-            GetRes("СOM порт:"), cbComNumber, br,
-            GetRes("Компьютер:"), edtComputerName,
-            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
-            GetRes("Таймаут:"), seTimeout, br,
-            GetRes("Номер:"), seLDNumber, br,
-            GetRes("Индекс:"), seLDIndex, br,
-            GetRes("Количество:"), edtLDCount,
-        }),
-        Grid{
+    Column {
+        Group(GetRes("Параметры ЛУ"),
+            Form {
+                GetRes("Название:"),
+                edtLDName,
+                br,
+                GetRes("Скорость:"),
+                cbBaudRate,
+                br,
+                GetRes("СOM порт:"),
+                cbComNumber,
+                br,
+                GetRes("Компьютер:"),
+                edtComputerName,
+                Button("btnComputerName", "...", [this] { btnComputerNameClick(); }),
+                br,
+                GetRes("Таймаут:"),
+                seTimeout,
+                br,
+                GetRes("Номер:"),
+                seLDNumber,
+                br,
+                GetRes("Индекс:"),
+                seLDIndex,
+                br,
+                GetRes("Количество:"),
+                edtLDCount,
+            }),
+        Grid {
             Button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
-            Button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }), br,
+            Button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }),
+            br,
             Button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
-            Button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }), br,
+            Button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }),
+            br,
             Button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
-            Button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }), br,
+            Button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }),
+            br,
             Button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
             Button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); }),
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
-void TfmLogicDevice::Initialize()
-{
-    FillComNumbers(cbComNumber);
-}
+void TfmLogicDevice::Initialize() { FillComNumbers(cbComNumber); }
 
 void TfmLogicDevice::SetLDParams(TDriver& driver)
 {

@@ -1,11 +1,11 @@
 #include "pages/service/fmuOrmelle.h"
 
-#include "common/text/CodePage.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -24,10 +24,7 @@ using namespace Layouting;
 
 namespace {
 // The visible stand-in of a control character (the Unicode control pictures).
-QChar Placeholder(char16_t c)
-{
-    return c == 0x7F ? QChar(0x2421) : QChar(char16_t(0x2400 + c));
-}
+QChar Placeholder(char16_t c) { return c == 0x7F ? QChar(0x2421) : QChar(char16_t(0x2400 + c)); }
 
 int PortOf(const QString& text)
 {
@@ -65,22 +62,17 @@ int TLineStream::Feed(const QString& text, QString& display)
 }
 
 TfmOrmelle::TfmOrmelle(QWidget* parent)
-    : TPage(parent),
-      rbTCP(NewRadio(this, "rbTCP", QStringLiteral("TCP"), true)),
-      rbUDP(NewRadio(this, "rbUDP", QStringLiteral("UDP"))),
-      edtPort(NewEdit(this, "edtPort", QStringLiteral("4000"))),
+    : TPage(parent), rbTCP(NewRadio(this, "rbTCP", QStringLiteral("TCP"), true)),
+      rbUDP(NewRadio(this, "rbUDP", QStringLiteral("UDP"))), edtPort(NewEdit(this, "edtPort", QStringLiteral("4000"))),
       chbShowData(NewCheckBox(this, "chbShowData", GetRes("Отображать данные"), true)),
       chbCP866(NewCheckBox(this, "chbCP866", GetRes("Кодировка CP866"), true)),
       // Read-only: the memo shows, and "Сохранить" writes, what was received.
-      Memo(NewMemo(this, "Memo", true)),
-      lblLineCount(NewLabel(this, "lblLineCount", QStringLiteral("0"))),
+      Memo(NewMemo(this, "Memo", true)), lblLineCount(NewLabel(this, "lblLineCount", QStringLiteral("0"))),
       btnOpenPort(NewButton(this, "btnOpenPort", GetRes("Открыть порт"), [this] { btnOpenPortClick(); })),
       btnClosePort(NewButton(this, "btnClosePort", GetRes("Закрыть порт"), [this] { btnClosePortClick(); })),
       btnClear(NewButton(this, "btnClear", GetRes("Очистить"), [this] { btnClearClick(); })),
       btnSaveData(NewButton(this, "btnSaveData", GetRes("Сохранить"), [this] { btnSaveDataClick(); })),
-      FTCPServer(new QTcpServer(this)),
-      FUDPServer(new QUdpSocket(this)),
-      FDrainTimer(new QTimer(this)),
+      FTCPServer(new QTcpServer(this)), FUDPServer(new QUdpSocket(this)), FDrainTimer(new QTimer(this)),
       FFlushTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Ormelle"));
@@ -88,11 +80,12 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setUndoRedoEnabled(false); // the undo history would keep every dropped text
     btnClosePort->setEnabled(false);
-    Column{
-        Row{GetRes("Протокол:"), rbTCP, rbUDP, GetRes("Порт:"), edtPort, chbShowData, chbCP866, st},
+    Column {
+        Row {GetRes("Протокол:"), rbTCP, rbUDP, GetRes("Порт:"), edtPort, chbShowData, chbCP866, st},
         Memo,
-        Row{GetRes("Количество пакетов: "), lblLineCount, st, btnOpenPort, btnClosePort, btnClear, btnSaveData},
-    }.attachTo(this);
+        Row {GetRes("Количество пакетов: "), lblLineCount, st, btnOpenPort, btnClosePort, btnClear, btnSaveData},
+    }
+        .attachTo(this);
     FDrainTimer->setSingleShot(true);
     FDrainTimer->setInterval(0);
     FFlushTimer->setSingleShot(true);
@@ -103,10 +96,7 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
     Bind(FUDPServer, &QUdpSocket::readyRead, this, [this] { FDrainTimer->start(); });
 }
 
-TfmOrmelle::~TfmOrmelle()
-{
-    ClosePorts();
-}
+TfmOrmelle::~TfmOrmelle() { ClosePorts(); }
 
 void TfmOrmelle::ClosePorts()
 {
@@ -168,7 +158,7 @@ void TfmOrmelle::NewConnections()
         }
         // A bounded buffer: a sender faster than the window waits for it.
         socket->setReadBufferSize(4 * ReadSlice);
-        FClients.insert(socket, TLineStream{});
+        FClients.insert(socket, TLineStream {});
         Bind(socket, &QTcpSocket::readyRead, this, [this] { FDrainTimer->start(); });
         Bind(socket, &QTcpSocket::disconnected, this, [this, socket] {
             ReadTcp(socket, socket->bytesAvailable());
@@ -279,7 +269,8 @@ void TfmOrmelle::Flush()
 void TfmOrmelle::btnSaveDataClick()
 {
     Flush();
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), {}, GetRes("Текстовый файл (*.txt)"), QStringLiteral("txt"));
+    const QString fileName
+        = Dialogs().saveFile(GetRes("Сохранить"), {}, GetRes("Текстовый файл (*.txt)"), QStringLiteral("txt"));
     if (!fileName.isEmpty())
         SaveBytesToFile(fileName, FShownBytes);
 }

@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QHash>
+
 #include <deque>
 
 class QCheckBox;
@@ -94,8 +95,8 @@ private:
     QHash<QTcpSocket*, TLineStream> FClients;
     QTimer* FDrainTimer;
     QTimer* FFlushTimer;
-    QString FPending;          // text not yet in the memo
-    QByteArray FShownBytes;    // the bytes of the memo's text and of FPending
+    QString FPending; // text not yet in the memo
+    QByteArray FShownBytes; // the bytes of the memo's text and of FPending
     std::deque<TChunk> FChunks; // the memo's text and FPending, oldest first
-    int FLastLineLength = 0;   // characters in the last line of the memo and FPending
+    int FLastLineLength = 0; // characters in the last line of the memo and FPending
 };

@@ -1,8 +1,8 @@
 #include "pages/service/fmuPrintServer.h"
 
+#include "common/text/Texts.h"
 #include "common/widgets/BrowseComputer.h"
 #include "common/widgets/FormBuilder.h"
-#include "common/text/Texts.h"
 #include "driver/Driver.h"
 #include "pages/service/PortLists.h"
 
@@ -13,35 +13,38 @@ using namespace Layouting;
 using enum TFendrixMember;
 
 TfmPrintServer::TfmPrintServer(QWidget* parent)
-    : TPage(parent),
-      edtComputerName(NewEdit(this, "edtComputerName", {}, 4096)),
-      cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList{}))
+    : TPage(parent), edtComputerName(NewEdit(this, "edtComputerName", {}, 4096)),
+      cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList {}))
 {
     setWindowTitle(GetRes("Сервер печати"));
-    Column{
-        Form{
-            GetRes("Имя компьютера:"), edtComputerName,
-            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
-            GetRes("COM порт:"), cbCOMNumber,
+    Column {
+        Form {
+            GetRes("Имя компьютера:"),
+            edtComputerName,
+            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }),
+            br,
+            GetRes("COM порт:"),
+            cbCOMNumber,
         },
-        Grid{
+        Grid {
             Button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
-            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
+            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }),
+            br,
             Button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
-            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
+            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }),
+            br,
             Button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
-            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
+            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }),
+            br,
             Button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
             Button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
         },
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
-void TfmPrintServer::Initialize()
-{
-    FillComNumbers(cbCOMNumber);
-}
+void TfmPrintServer::Initialize() { FillComNumbers(cbCOMNumber); }
 
 void TfmPrintServer::showEvent(QShowEvent* event)
 {

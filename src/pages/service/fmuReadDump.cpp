@@ -1,10 +1,10 @@
 #include "pages/service/fmuReadDump.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/Hex.h"
 #include "common/platform/NotifyThread.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/service/fmuDump.h"
 
@@ -46,16 +46,13 @@ QString CountText(int blocks)
 } // namespace
 
 TfmReadDump::TfmReadDump(QWidget* parent)
-    : TPage(parent),
-      cbDeviceCode(NewCombo(this, "cbDeviceCode", QStringList())),
-      edtBlockCount(NewOutputEdit(this, "edtBlockCount")),
-      edtBlockNumber(NewOutputEdit(this, "edtBlockNumber")),
+    : TPage(parent), cbDeviceCode(NewCombo(this, "cbDeviceCode", QStringList())),
+      edtBlockCount(NewOutputEdit(this, "edtBlockCount")), edtBlockNumber(NewOutputEdit(this, "edtBlockNumber")),
       Memo(NewMemo(this, "Memo", true)),
       btnStart(NewButton(this, "btnStart", GetRes("Закачать данные"), [this] { btnStartClick(); })),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { btnStopClick(); })),
       ProgressBar(Named(new QProgressBar(this), "ProgressBar")),
-      lblCount(NewLabel(this, "lblCount", GetRes("Получено блоков:"))),
-      Timer(Named(new QTimer(this), "Timer"))
+      lblCount(NewLabel(this, "lblCount", GetRes("Получено блоков:"))), Timer(Named(new QTimer(this), "Timer"))
 {
     setWindowTitle(GetRes("Дамп"));
     btnStop->setEnabled(false);
@@ -64,31 +61,41 @@ TfmReadDump::TfmReadDump(QWidget* parent)
     Timer->setInterval(TimerInterval);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     Column {
-        Form { GetRes("Устройство:"), cbDeviceCode, br },
-        Group(GetRes("Поблочный доступ"), Column {
-            Form {
-                NewButton(this, "btnDampRequest", GetRes("Запрос дампа"), [this] { btnDampRequestClick(); }), br,
-                GetRes("Количество блоков данных:"), edtBlockCount, br,
-                NewButton(this, "btnGetData", GetRes("Получить данные"), [this] { btnGetDataClick(); }), br,
-                GetRes("Номер блока данных:"), edtBlockNumber, br,
-                NewButton(this, "btnInterruptDataStream", GetRes("Прервать выдачу данных"),
-                    [this] { btnInterruptDataStreamClick(); }), br,
-            },
-            GetRes("Блок данных:"),
-            Memo,
-        }),
-        Group(GetRes("Загрузка всех блоков"), Column {
-            Row {
-                btnStart,
-                btnStop,
-                NewButton(this, "btnViewData", GetRes("Посмотреть..."), [this] { btnViewDataClick(); }),
-                NewButton(this, "btnSaveDump", GetRes("Сохранить"), [this] { btnSaveDumpClick(); }),
-                st,
-            },
-            ProgressBar,
-            lblCount,
-        }),
-    }.attachTo(this);
+        Form {GetRes("Устройство:"), cbDeviceCode, br},
+        Group(GetRes("Поблочный доступ"),
+            Column {
+                Form {
+                    NewButton(this, "btnDampRequest", GetRes("Запрос дампа"), [this] { btnDampRequestClick(); }),
+                    br,
+                    GetRes("Количество блоков данных:"),
+                    edtBlockCount,
+                    br,
+                    NewButton(this, "btnGetData", GetRes("Получить данные"), [this] { btnGetDataClick(); }),
+                    br,
+                    GetRes("Номер блока данных:"),
+                    edtBlockNumber,
+                    br,
+                    NewButton(this, "btnInterruptDataStream", GetRes("Прервать выдачу данных"),
+                        [this] { btnInterruptDataStreamClick(); }),
+                    br,
+                },
+                GetRes("Блок данных:"),
+                Memo,
+            }),
+        Group(GetRes("Загрузка всех блоков"),
+            Column {
+                Row {
+                    btnStart,
+                    btnStop,
+                    NewButton(this, "btnViewData", GetRes("Посмотреть..."), [this] { btnViewDataClick(); }),
+                    NewButton(this, "btnSaveDump", GetRes("Сохранить"), [this] { btnSaveDumpClick(); }),
+                    st,
+                },
+                ProgressBar,
+                lblCount,
+            }),
+    }
+        .attachTo(this);
 }
 
 TfmReadDump::~TfmReadDump()
@@ -282,13 +289,14 @@ void TfmReadDump::btnViewDataClick()
 {
     WaitForWorker();
     const TDriverRef driver = Driver();
-    ShowDumpDlg(this, FDump, TDeviceRec{driver->DeviceCode(), driver->DeviceCodeDescription()});
+    ShowDumpDlg(this, FDump, TDeviceRec {driver->DeviceCode(), driver->DeviceCodeDescription()});
 }
 
 void TfmReadDump::btnSaveDumpClick()
 {
     WaitForWorker();
-    const QString fileName = Dialogs().saveFile(GetRes("Сохранить"), QString(), QStringLiteral("Все файлы (*.*)"), QString());
+    const QString fileName
+        = Dialogs().saveFile(GetRes("Сохранить"), QString(), QStringLiteral("Все файлы (*.*)"), QString());
     if (!fileName.isEmpty())
         SaveDumpToFile(FDump, fileName);
 }

@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QByteArray>
+
 #include <atomic>
 #include <memory>
 
@@ -47,9 +48,9 @@ private:
 
     QByteArray FDump;
     int FCount = 0;
-    std::atomic<bool> FStopFlag{false};
+    std::atomic<bool> FStopFlag {false};
     std::unique_ptr<TNotifyThread> FThread;
-    std::atomic<int> FBlockNumber{0};
+    std::atomic<int> FBlockNumber {0};
     int FResultCode = 0;
     QString FResultCodeDescription;
 

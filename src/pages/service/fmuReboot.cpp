@@ -1,7 +1,7 @@
 #include "pages/service/fmuReboot.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 using namespace Layouting;
@@ -10,12 +10,13 @@ TfmReboot::TfmReboot(QWidget* parent) : TPage(parent)
 {
     setWindowTitle(GetRes("Перезагрузка"));
     Column {
-        Row { NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
-                  [this] {
-                      const TPageBracket bracket(*this);
-                      bracket.driver().RebootKKT();
-                  }),
-            st },
+        Row {NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
+                 [this] {
+                     const TPageBracket bracket(*this);
+                     bracket.driver().RebootKKT();
+                 }),
+            st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }

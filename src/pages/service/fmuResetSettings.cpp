@@ -1,7 +1,7 @@
 #include "pages/service/fmuResetSettings.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLabel>
@@ -12,13 +12,15 @@ TfmResetSettings::TfmResetSettings(QWidget* parent) : TPage(parent)
 {
     setWindowTitle(GetRes("Обнуление"));
     Column {
-        Row { NewButton(this, "btnResetSettings", GetRes("Технологическое обнуление"),
-                  [this] { Run(&TDriver::ResetSettings); }), st },
-        Row { NewButton(this, "btnResetSummary", GetRes("Общее гашение"), [this] { Run(&TDriver::ResetSummary); }), st },
-        Row { NewButton(this, "btnInitEEPROM", GetRes("Инициализировать EEPROM"), [this] { Run(&TDriver::InitEEPROM); }),
-            NewLabel(this, "lblInitEEPROM", GetRes("(для Белорусского ФР)")), st },
+        Row {NewButton(this, "btnResetSettings", GetRes("Технологическое обнуление"),
+                 [this] { Run(&TDriver::ResetSettings); }),
+            st},
+        Row {NewButton(this, "btnResetSummary", GetRes("Общее гашение"), [this] { Run(&TDriver::ResetSummary); }), st},
+        Row {NewButton(this, "btnInitEEPROM", GetRes("Инициализировать EEPROM"), [this] { Run(&TDriver::InitEEPROM); }),
+            NewLabel(this, "lblInitEEPROM", GetRes("(для Белорусского ФР)")), st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmResetSettings::Run(int (TDriver::*method)())

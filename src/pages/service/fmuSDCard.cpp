@@ -2,9 +2,9 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QCoreApplication>
@@ -18,15 +18,11 @@ constexpr int BlockSize = 128;
 constexpr qsizetype MinLoaderSize = 0x7000;
 constexpr qsizetype MinFirmwareSize = 0x78000;
 
-QString LoadingText(int percent)
-{
-    return GetRes("Загрузка: ") + QString::number(percent) + QLatin1Char('%');
-}
+QString LoadingText(int percent) { return GetRes("Загрузка: ") + QString::number(percent) + QLatin1Char('%'); }
 } // namespace
 
 TfmSDCard::TfmSDCard(QWidget* parent)
-    : TPage(parent),
-      btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; })),
+    : TPage(parent), btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FStopFlag = true; })),
       ProgressBar(Named(new QProgressBar(this), "ProgressBar")),
       lblLoading(NewLabel(this, "lblLoading", LoadingText(0))),
       lblSuccess(NewLabel(this, "lblSuccess", GetRes("Запись прошла успешно")))
@@ -45,12 +41,13 @@ TfmSDCard::TfmSDCard(QWidget* parent)
             st,
         },
         ProgressBar,
-        Row { lblLoading, st },
-        Row { lblSuccess, st },
-        Row { NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
-            st },
+        Row {lblLoading, st},
+        Row {lblSuccess, st},
+        Row {NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
+            st},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmSDCard::btnFormatSDCardClick()

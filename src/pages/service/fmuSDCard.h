@@ -24,7 +24,7 @@ private:
     void SendBlocks(TDriver& driver, const QByteArray& data);
     void ShowEnd(TDriver& driver);
 
-    std::atomic<bool> FStopFlag{false};
+    std::atomic<bool> FStopFlag {false};
     QPushButton* btnStop;
     QProgressBar* ProgressBar;
     QLabel* lblLoading;

@@ -1,8 +1,8 @@
 #include "pages/service/fmuTest.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -31,31 +31,37 @@ QString GetRandomStr()
 }
 
 TfmTest::TfmTest(QWidget* parent)
-    : TPage(parent),
-      edtCount(NewEdit(this, "edtCount", QStringLiteral("10"))),
+    : TPage(parent), edtCount(NewEdit(this, "edtCount", QStringLiteral("10"))),
       chkStopOnError(NewCheckBox(this, "chkStopOnError", GetRes("Останавливать при ошибке"))),
       lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
-      lblErrorCount(NewLabel(this, "lblErrorCount", QStringLiteral("0"))),
-      lblError(NewLabel(this, "lblError")),
+      lblErrorCount(NewLabel(this, "lblErrorCount", QStringLiteral("0"))), lblError(NewLabel(this, "lblError")),
       btnStart(NewButton(this, "btnStart", GetRes("Начать"), [this] { btnStartClick(); })),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FRun.RequestStop(); }))
 {
     setWindowTitle(GetRes("Тест"));
     btnStop->setEnabled(false);
     lblError->setWordWrap(true);
-    Column{
-        Group(GetRes("Открытие/отмена чека"), Column{
-            Form{
-                GetRes("Количество повторов:"), edtCount, br,
-                chkStopOnError, br,
-                GetRes("Выполнено:"), lblRepCount, br,
-                GetRes("Кол-во ошибок:"), lblErrorCount,
-            },
-            lblError,
-            Row{st, btnStart, btnStop},
-        }),
+    Column {
+        Group(GetRes("Открытие/отмена чека"),
+            Column {
+                Form {
+                    GetRes("Количество повторов:"),
+                    edtCount,
+                    br,
+                    chkStopOnError,
+                    br,
+                    GetRes("Выполнено:"),
+                    lblRepCount,
+                    br,
+                    GetRes("Кол-во ошибок:"),
+                    lblErrorCount,
+                },
+                lblError,
+                Row {st, btnStart, btnStop},
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
     FTimer.setInterval(UpdateIntervalMs);
     Bind(&FTimer, &QTimer::timeout, this, [this] { UpdateInfo(); });
 }
@@ -95,7 +101,8 @@ void TfmTest::btnStartClick()
     FResultCode = 0;
     FResultDescription.clear();
     EnableStart(false);
-    FRun.Start(driver, [this](TDriver& used) { RunCycles(used); },
+    FRun.Start(
+        driver, [this](TDriver& used) { RunCycles(used); },
         [this](std::exception_ptr error) { ThreadFinished(error); });
     FTimer.start();
 }
@@ -166,7 +173,8 @@ void TfmTest::ThreadFinished(std::exception_ptr error)
         lblError->setText(GetRes("Ошибка: ") + ExceptionMessage(error));
         HandleException(error);
     } else if (FResultCode != 0 && FStopOnError) {
-        lblError->setText(GetRes("Ошибка: ") + QString::number(FResultCode) + QStringLiteral(", ") + FResultDescription);
+        lblError->setText(
+            GetRes("Ошибка: ") + QString::number(FResultCode) + QStringLiteral(", ") + FResultDescription);
     }
 }
 

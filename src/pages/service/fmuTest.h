@@ -5,6 +5,7 @@
 #include "shell/Page.h"
 
 #include <QTimer>
+
 #include <atomic>
 #include <exception>
 
@@ -54,12 +55,12 @@ private:
     void EnableStart(bool enabled);
     void UpdateInfo();
 
-    std::atomic<int> FRepCount{0};
-    std::atomic<int> FErrCount{0};
+    std::atomic<int> FRepCount {0};
+    std::atomic<int> FErrCount {0};
     int FTotalCount = 0;
-    std::atomic<int> FResultCode{0};
+    std::atomic<int> FResultCode {0};
     QString FResultDescription; // written by the worker, read after it has ended
-    std::atomic<bool> FStopOnError{false};
+    std::atomic<bool> FStopOnError {false};
     QTimer FTimer;
     TLinkTestRun FRun;
 };

@@ -1,8 +1,8 @@
 #include "pages/service/fmuTrevalt.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
 #include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QLineEdit>
@@ -10,19 +10,24 @@
 using namespace Layouting;
 
 TfmTrevalt::TfmTrevalt(QWidget* parent)
-    : TPage(parent),
-      edtErrorCode(NewEdit(this, "edtErrorCode", QStringLiteral("0"))),
+    : TPage(parent), edtErrorCode(NewEdit(this, "edtErrorCode", QStringLiteral("0"))),
       edtErrorDescription(NewOutputEdit(this, "edtErrorDescription"))
 {
     setWindowTitle(QStringLiteral("Trevalt"));
     Column {
         Form {
-            GetRes("Код ошибки:"), edtErrorCode, br,
-            GetRes("Описание:"), edtErrorDescription, br,
+            GetRes("Код ошибки:"),
+            edtErrorCode,
+            br,
+            GetRes("Описание:"),
+            edtErrorDescription,
+            br,
         },
-        Row { st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); }) },
+        Row {
+            st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); })},
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmTrevalt::btnOpenDrawerClick()

@@ -1,9 +1,9 @@
 #include "pages/service/fmuWriteSerial.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
-#include "common/text/Texts.h"
 #include "common/settings/ControlParams.h"
+#include "common/text/Texts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 
 #include <QComboBox>
@@ -19,9 +19,8 @@ const QString DefaultSCPassword = QStringLiteral("0");
 } // namespace
 
 TfmWriteSerial::TfmWriteSerial(QWidget* parent)
-    : TPage(parent),
-      edtSerialNumber(NewEdit(this, "edtSerialNumber", QStringLiteral("0"), SerialLength)),
-      cbPointPosition(NewCombo(this, "cbPointPosition", QStringList{QStringLiteral("0"), QStringLiteral("2")})),
+    : TPage(parent), edtSerialNumber(NewEdit(this, "edtSerialNumber", QStringLiteral("0"), SerialLength)),
+      cbPointPosition(NewCombo(this, "cbPointPosition", QStringList {QStringLiteral("0"), QStringLiteral("2")})),
       edtSCPassword(NewEdit(this, "edtSCPassword", DefaultSCPassword, PasswordLength)),
       edtNewSCPassword(NewEdit(this, "edtNewSCPassword", DefaultSCPassword, PasswordLength))
 {
@@ -30,24 +29,38 @@ TfmWriteSerial::TfmWriteSerial(QWidget* parent)
     SetTag(edtSCPassword, NotStoredTag);
     SetTag(edtNewSCPassword, NotStoredTag);
     Column {
-        Group(GetRes("Заводской номер"), Form {
-            GetRes("Зав. номер:"), edtSerialNumber,
-                NewButton(this, "btnSetSerialNumber", GetRes("Записать"), [this] { btnSetSerialNumberClick(); }), br,
-        }),
-        Group(GetRes("Десятичная точка"), Form {
-            GetRes("Количество знаков:"), cbPointPosition,
+        Group(GetRes("Заводской номер"),
+            Form {
+                GetRes("Зав. номер:"),
+                edtSerialNumber,
+                NewButton(this, "btnSetSerialNumber", GetRes("Записать"), [this] { btnSetSerialNumberClick(); }),
+                br,
+            }),
+        Group(GetRes("Десятичная точка"),
+            Form {
+                GetRes("Количество знаков:"),
+                cbPointPosition,
                 NewButton(this, "btnSetPointPosition", GetRes("Установить положение точки"),
-                    [this] { btnSetPointPositionClick(); }), br,
-        }),
-        Group(GetRes("Пароль ЦТО"), Form {
-            GetRes("Пароль ЦТО:"), edtSCPassword, br,
-            GetRes("Новый пароль ЦТО:"), edtNewSCPassword, br,
-            NewLabel(this, "lblSCPasswordNote", GetRes("Установка нового пароля ЦТО длиной до 8 символов")), br,
-            NewButton(this, "btnSetSCPassword", GetRes("Установить пароль ЦТО"), [this] { btnSetSCPasswordClick(); }),
-            br,
-        }),
+                    [this] { btnSetPointPositionClick(); }),
+                br,
+            }),
+        Group(GetRes("Пароль ЦТО"),
+            Form {
+                GetRes("Пароль ЦТО:"),
+                edtSCPassword,
+                br,
+                GetRes("Новый пароль ЦТО:"),
+                edtNewSCPassword,
+                br,
+                NewLabel(this, "lblSCPasswordNote", GetRes("Установка нового пароля ЦТО длиной до 8 символов")),
+                br,
+                NewButton(
+                    this, "btnSetSCPassword", GetRes("Установить пароль ЦТО"), [this] { btnSetSCPasswordClick(); }),
+                br,
+            }),
         st,
-    }.attachTo(this);
+    }
+        .attachTo(this);
 }
 
 void TfmWriteSerial::btnSetSerialNumberClick()

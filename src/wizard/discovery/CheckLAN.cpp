@@ -1,16 +1,16 @@
 #include "CheckLAN.h"
 
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/SystemUtils.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/NetParamsPage.h"
-#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
-#include <QScopeGuard>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QThread>
 #include <QTimer>
 
@@ -116,13 +116,13 @@ void TCheckLANWorkTask::Check()
                        .arg(port)
                        .arg(driver->ResultCodeDescription()));
     state.StepProgress(1);
-    state.setSuccessText(QStringLiteral("Связь успешно установлена: %1:%2\r\nНажмите \"Далее\"").arg(address).arg(port));
+    state.setSuccessText(
+        QStringLiteral("Связь успешно установлена: %1:%2\r\nНажмите \"Далее\"").arg(address).arg(port));
     state.Success();
 }
 
 TCheckLANPage::TCheckLANPage(QWidget* parent)
-    : TParamPage(parent),
-      lblStatus(NewLabel(this, "lblStatus", QStringLiteral("Подключение..."))),
+    : TParamPage(parent), lblStatus(NewLabel(this, "lblStatus", QStringLiteral("Подключение..."))),
       btnStart(NewButton(this, "btnStart", QStringLiteral("Повторить"), [this] { Start(); })),
       btnStop(NewButton(this, "btnStop", QStringLiteral("Остановить"), [this] { FTask.StopCheck(); })),
       Timer(new QTimer(this))
@@ -135,7 +135,7 @@ TCheckLANPage::TCheckLANPage(QWidget* parent)
     Timer->setInterval(TimerIntervalMs);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
     FTask.setOnCompleted([this](TWorkThread&) { TaskCompleted(); });
-    Column{lblStatus, Space(10), Row{btnStart, btnStop, st}, st}.attachTo(this);
+    Column {lblStatus, Space(10), Row {btnStart, btnStop, st}, st}.attachTo(this);
 }
 
 TCheckLANPage::~TCheckLANPage()

@@ -2,8 +2,8 @@
 // The link check of the network settings: a background task that finds the register's
 // address (waiting for DHCP when the register uses it) and connects to it over TCP with a
 // driver object of its own, and the step base that runs it (the Ethernet and RNDIS checks).
-#include "wizard/framework/ParamPage.h"
 #include "wizard/driver/WorkThread.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QPushButton;

@@ -14,15 +14,17 @@ void Quietly(Fn&& fn) noexcept
 {
     try {
         fn();
-    } catch (...) {
-    }
+    } catch (...) { }
 }
 
 // Unlocks the probe's port however the exchange ends.
 class TPortLock {
 public:
-    explicit TPortLock(TFendrix& device) : FDevice(device) {}
-    ~TPortLock() { Quietly([this] { FDevice.UnlockPort(); }); }
+    explicit TPortLock(TFendrix& device) : FDevice(device) { }
+    ~TPortLock()
+    {
+        Quietly([this] { FDevice.UnlockPort(); });
+    }
     TPortLock(const TPortLock&) = delete;
     TPortLock& operator=(const TPortLock&) = delete;
 
@@ -45,7 +47,7 @@ int TFendrixBaudrate::CodeToBaudrate(int code)
 }
 
 TFendrixSearchDevice::TFendrixSearchDevice()
-    : FBaudrates{115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400},
+    : FBaudrates {115200, 4800, 230400, 460800, 921600, 57600, 19200, 9600, 38400, 2400},
       FDevice(std::make_unique<TFendrixDevice>())
 {
     FDevice->setOFDExchangeSuspended(true);
@@ -87,10 +89,7 @@ void TFendrixSearchDevice::Search()
     FThread->start();
 }
 
-void TFendrixSearchDevice::Stop()
-{
-    FCancel = true;
-}
+void TFendrixSearchDevice::Stop() { FCancel = true; }
 
 void TFendrixSearchDevice::Added()
 {

@@ -22,7 +22,7 @@ struct TSearchState {
     bool Finished = false;
     bool Succeded = false;
     QString Text;
-    int DeviceID = 0;   // the register's model code
+    int DeviceID = 0; // the register's model code
     bool Added = false; // the step has listed this result
 };
 
@@ -85,7 +85,7 @@ private:
     TSearchParamsRec FParams;
     TSearchState FState;
     std::unique_ptr<TNotifyThread> FThread;
-    std::atomic<bool> FCancel{false};
+    std::atomic<bool> FCancel {false};
     QString Name;
     QString Serial;
 };

@@ -1,9 +1,10 @@
 #include "SerialPorts.h"
 
-#include "wizard/driver/WizardDriver.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 
 #include <QSerialPortInfo>
+
 #include <algorithm>
 
 namespace {
@@ -57,13 +58,14 @@ QList<TSerialDeviceInfo> ListPortDevices()
         lastNumber = std::max(lastNumber, ComNumberFromFriendlyName(port.friendlyName));
     }
     auto real = QSerialPortInfo::availablePorts();
-    std::sort(real.begin(), real.end(),
-        [](const auto& a, const auto& b) { return a.systemLocation() < b.systemLocation(); });
+    std::sort(
+        real.begin(), real.end(), [](const auto& a, const auto& b) { return a.systemLocation() < b.systemLocation(); });
     for (const auto& info : real) {
-        const QString description =
-            info.description().isEmpty() ? QStringLiteral("Последовательный порт") : info.description();
-        devices.append({QStringLiteral("%1 [%2] (COM%3)").arg(description, info.portName(), QString::number(++lastNumber)),
-            RealHardwareId(info)});
+        const QString description
+            = info.description().isEmpty() ? QStringLiteral("Последовательный порт") : info.description();
+        devices.append(
+            {QStringLiteral("%1 [%2] (COM%3)").arg(description, info.portName(), QString::number(++lastNumber)),
+                RealHardwareId(info)});
     }
     return devices;
 }

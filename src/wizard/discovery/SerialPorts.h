@@ -18,10 +18,10 @@ struct TSerialDeviceInfo {
 QList<TSerialDeviceInfo> ListPortDevices();
 
 struct TSerialPortRec {
-    QString Name;          // "COM" and the port number
-    QString FriendlyName;  // trailing blanks removed
-    QString HWStr;         // the first hardware id, trailing blanks removed
-    int ComNumber = -1;    // parsed from the friendly name
+    QString Name; // "COM" and the port number
+    QString FriendlyName; // trailing blanks removed
+    QString HWStr; // the first hardware id, trailing blanks removed
+    int ComNumber = -1; // parsed from the friendly name
 
     // USB vendor and product ids read from HWStr ("vid_xxxx", "pid_xxxx"); 0 when absent.
     int vid() const;

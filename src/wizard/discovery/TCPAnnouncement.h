@@ -4,6 +4,7 @@
 // a separator and the port number, one character per byte.
 #include <QByteArray>
 #include <QString>
+
 #include <optional>
 
 struct TTCPAnnouncement {
@@ -15,4 +16,3 @@ struct TTCPAnnouncement {
 // Reads an announcement: none unless the text holds "SN", "IP" and "port" and the port
 // text is an integer. Only the datagram's own bytes are read.
 std::optional<TTCPAnnouncement> ParseTCPAnnouncement(const QByteArray& datagram);
-

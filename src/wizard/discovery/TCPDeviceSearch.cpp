@@ -6,10 +6,11 @@
 #include <QHostAddress>
 #include <QNetworkDatagram>
 #include <QUdpSocket>
+
 #include <atomic>
 
 namespace {
-std::atomic<quint16> NewPort{TTCPDeviceSearch::DefaultPort};
+std::atomic<quint16> NewPort {TTCPDeviceSearch::DefaultPort};
 
 // A register that can be reached: a serial of sane length, an IPv4 address in dotted form
 // and a TCP port.
@@ -33,10 +34,7 @@ TTCPSearchItem& TTCPSearchItems::Add(const QString& serial)
     return item;
 }
 
-TTCPSearchItem* TTCPSearchItems::FindBySerial(const QString& serial) const
-{
-    return FBySerial.value(serial, nullptr);
-}
+TTCPSearchItem* TTCPSearchItems::FindBySerial(const QString& serial) const { return FBySerial.value(serial, nullptr); }
 
 TTCPDeviceSearch::TTCPDeviceSearch() : FServer(std::make_unique<QUdpSocket>()), FPort(NewPort)
 {

@@ -110,7 +110,8 @@ int GetTableNumber(int table)
     bool ok = false;
     const int number = value.toInt(&ok);
     if (!ok || value.typeId() == QMetaType::Bool)
-        RaiseError(QStringLiteral("Параметр модели %1 не является числом: \"%2\"").arg(parameter).arg(value.toString()));
+        RaiseError(
+            QStringLiteral("Параметр модели %1 не является числом: \"%2\"").arg(parameter).arg(value.toString()));
     return number;
 }
 
@@ -193,10 +194,7 @@ bool IsUModel19()
     return driver.UModel() == 19;
 }
 
-int ReadFFDVersion()
-{
-    return IsTrevalt() ? ReadTableInt(10, 1, 4) : ReadTableInt(17, 1, 17);
-}
+int ReadFFDVersion() { return IsTrevalt() ? ReadTableInt(10, 1, 4) : ReadTableInt(17, 1, 17); }
 
 void WriteFFDVersion(int code)
 {

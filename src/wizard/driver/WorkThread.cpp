@@ -1,4 +1,5 @@
 #include "WorkThread.h"
+
 #include "common/errors/Errors.h"
 #include "common/platform/NotifyThread.h"
 #include "common/platform/SystemUtils.h"
@@ -67,7 +68,7 @@ void TTaskState::UserCancel()
 
 QDateTime TTaskState::StartTime() const { return QDateTime::fromMSecsSinceEpoch(FStartTime); }
 
-TWorkThread::TWorkThread() : FState(std::make_unique<TTaskState>()) {}
+TWorkThread::TWorkThread() : FState(std::make_unique<TTaskState>()) { }
 
 TWorkThread::~TWorkThread() { Shutdown(); }
 

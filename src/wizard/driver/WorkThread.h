@@ -7,6 +7,7 @@
 // show State().Text() from a timer, call Stop on the stop button and before destroying it.
 #include <QDateTime>
 #include <QString>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -61,20 +62,20 @@ public:
 
 private:
     TThreadString FText;
-    std::atomic<int> FDataSize{0};
-    std::atomic<bool> FStopFlag{false};
-    std::atomic<bool> FReleased{false};
-    std::atomic<bool> FCompleted{false};
-    std::atomic<int> FItemNumber{0};
-    std::atomic<int> FItemCount{0};
-    std::atomic<qint64> FStartTime{0}; // ms since the epoch, local time at Start
-    std::atomic<bool> FSucceeded{false};
-    std::atomic<int> FDataSpeed{0};
-    std::atomic<quint32> FTickCount{0};
-    std::atomic<bool> FIsRunning{false};
-    std::atomic<int> FErrorCount{0};
+    std::atomic<int> FDataSize {0};
+    std::atomic<bool> FStopFlag {false};
+    std::atomic<bool> FReleased {false};
+    std::atomic<bool> FCompleted {false};
+    std::atomic<int> FItemNumber {0};
+    std::atomic<int> FItemCount {0};
+    std::atomic<qint64> FStartTime {0}; // ms since the epoch, local time at Start
+    std::atomic<bool> FSucceeded {false};
+    std::atomic<int> FDataSpeed {0};
+    std::atomic<quint32> FTickCount {0};
+    std::atomic<bool> FIsRunning {false};
+    std::atomic<int> FErrorCount {0};
     TThreadString FFailedInfo;
-    std::atomic<bool> FUserCancelled{false};
+    std::atomic<bool> FUserCancelled {false};
     TThreadString FSuccessText;
 };
 
@@ -108,7 +109,7 @@ public:
 
 protected:
     // The task's work; the base does nothing.
-    virtual void DoExecute() {}
+    virtual void DoExecute() { }
     // Requests a stop and waits for the worker without handing back: for destructors.
     void Shutdown() noexcept;
 
@@ -116,7 +117,7 @@ private:
     void Run();
     void Completed();
 
-    std::atomic<bool> FStarted{false};
+    std::atomic<bool> FStarted {false};
     std::unique_ptr<TNotifyThread> FThread;
     TCompletedEvent FOnCompleted;
     std::unique_ptr<TTaskState> FState;

@@ -13,22 +13,22 @@ class TfmMain;
 
 class TController {
 public:
-    TPageClass PrevPageClass;       // kept beside NextPageClass; nothing uses it
-    TPageClass NextPageClass;       // the step to show after "Далее >"
+    TPageClass PrevPageClass; // kept beside NextPageClass; nothing uses it
+    TPageClass NextPageClass; // the step to show after "Далее >"
     TParamPage* CurrentPage = nullptr; // the step shown now (set by the window)
-    bool IsOFDSettingMode = false;  // the job is the OFD link setup
-    QString SerialNumber;           // nothing uses it
-    QString IP;                     // static address typed on the Ethernet or RNDIS step
-    bool DHCP = false;              // the Ethernet step chose DHCP
-    int TCPPort = 0;                // port typed on the Ethernet or RNDIS step
-    QString KKTName;                // model name of the found register
-    QString KKTSN;                  // serial number of the found register
-    bool Yur = false;               // the user is a legal entity (10-digit INN)
-    bool IsRNDIS = false;           // the OFD link type is RNDIS
-    int NetType = 0;                // OFD link type: 0 Ethernet, 1 Wi-Fi, 2 RNDIS
-    bool IsComConnection = false;   // the register is connected by a serial port
+    bool IsOFDSettingMode = false; // the job is the OFD link setup
+    QString SerialNumber; // nothing uses it
+    QString IP; // static address typed on the Ethernet or RNDIS step
+    bool DHCP = false; // the Ethernet step chose DHCP
+    int TCPPort = 0; // port typed on the Ethernet or RNDIS step
+    QString KKTName; // model name of the found register
+    QString KKTSN; // serial number of the found register
+    bool Yur = false; // the user is a legal entity (10-digit INN)
+    bool IsRNDIS = false; // the OFD link type is RNDIS
+    int NetType = 0; // OFD link type: 0 Ethernet, 1 Wi-Fi, 2 RNDIS
+    bool IsComConnection = false; // the register is connected by a serial port
     TRegParams RegParams;
-    bool X5Mode = false;            // the X5 profile is on
+    bool X5Mode = false; // the X5 profile is on
 
     // Act as "Далее >" (when that button is enabled) and as the home button.
     void Next();

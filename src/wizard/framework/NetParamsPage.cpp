@@ -26,17 +26,12 @@ QLineEdit* NewAddressEdit(QWidget* parent, const char* name)
 } // namespace
 
 TNetParamsPage::TNetParamsPage(const QString& hint, QWidget* parent)
-    : TParamPage(parent),
-      lblHint(NewLabel(this, "lblHint", hint)),
+    : TParamPage(parent), lblHint(NewLabel(this, "lblHint", hint)),
       chkDHCP(NewCheckBox(this, "chkDHCP", QStringLiteral("Использовать DHCP"), true)),
-      lblIP(NewLabel(this, "lblIP", QStringLiteral("IP адрес:"))),
-      ipStatic(NewAddressEdit(this, "ipStatic")),
-      lblMask(NewLabel(this, "lblMask", QStringLiteral("Маска:"))),
-      ipMask(NewAddressEdit(this, "ipMask")),
-      lblGateway(NewLabel(this, "lblGateway", QStringLiteral("Шлюз:"))),
-      ipGateway(NewAddressEdit(this, "ipGateway")),
-      lblDNS(NewLabel(this, "lblDNS", QStringLiteral("DNS:"))),
-      ipDNS(NewAddressEdit(this, "ipDNS")),
+      lblIP(NewLabel(this, "lblIP", QStringLiteral("IP адрес:"))), ipStatic(NewAddressEdit(this, "ipStatic")),
+      lblMask(NewLabel(this, "lblMask", QStringLiteral("Маска:"))), ipMask(NewAddressEdit(this, "ipMask")),
+      lblGateway(NewLabel(this, "lblGateway", QStringLiteral("Шлюз:"))), ipGateway(NewAddressEdit(this, "ipGateway")),
+      lblDNS(NewLabel(this, "lblDNS", QStringLiteral("DNS:"))), ipDNS(NewAddressEdit(this, "ipDNS")),
       lblTCPPort(NewLabel(this, "lblTCPPort", QStringLiteral("TCP порт:"))),
       edtTCPPort(NewEdit(this, "edtTCPPort", QStringLiteral("7779"), 5))
 {
@@ -55,7 +50,7 @@ void TNetParamsPage::BuildLayout(std::vector<TLayoutItem> extraRows)
              TLayoutItem(ipGateway), TLayoutItem(br), TLayoutItem(lblDNS), TLayoutItem(ipDNS), TLayoutItem(br),
              TLayoutItem(lblTCPPort), TLayoutItem(edtTCPPort)})
         rows.push_back(std::move(item));
-    Column{lblHint, Space(10), Row{Grid(std::move(rows)), st}, st}.attachTo(this);
+    Column {lblHint, Space(10), Row {Grid(std::move(rows)), st}, st}.attachTo(this);
 }
 
 void TNetParamsPage::ShowNetworkTable()
@@ -70,9 +65,9 @@ void TNetParamsPage::ShowNetworkTable()
 void TNetParamsPage::UpdateControls()
 {
     const bool manual = !chkDHCP->isChecked();
-    for (QWidget* w : {static_cast<QWidget*>(ipStatic), static_cast<QWidget*>(ipMask),
-             static_cast<QWidget*>(ipGateway), static_cast<QWidget*>(ipDNS), static_cast<QWidget*>(lblIP),
-             static_cast<QWidget*>(lblMask), static_cast<QWidget*>(lblGateway), static_cast<QWidget*>(lblDNS)})
+    for (QWidget* w : {static_cast<QWidget*>(ipStatic), static_cast<QWidget*>(ipMask), static_cast<QWidget*>(ipGateway),
+             static_cast<QWidget*>(ipDNS), static_cast<QWidget*>(lblIP), static_cast<QWidget*>(lblMask),
+             static_cast<QWidget*>(lblGateway), static_cast<QWidget*>(lblDNS)})
         w->setEnabled(manual);
 }
 
@@ -81,7 +76,7 @@ std::array<int, 4> AddressOctets(const QString& text)
     const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         RaiseError(QStringLiteral("\"%1\" не является IP адресом").arg(text));
-    std::array<int, 4> octets{};
+    std::array<int, 4> octets {};
     for (int i = 0; i < 4; ++i) {
         octets[size_t(i)] = StrToInt(parts[i]);
         if (octets[size_t(i)] < 0 || octets[size_t(i)] > 255)

@@ -6,6 +6,7 @@
 #include "wizard/framework/ParamPage.h"
 
 #include <QString>
+
 #include <array>
 #include <vector>
 
@@ -15,10 +16,10 @@ class QLineEdit;
 
 // The register's network tables and their fields (row 1).
 namespace NetTable {
-constexpr int Network = 16;     // Ethernet and RNDIS
+constexpr int Network = 16; // Ethernet and RNDIS
 constexpr int StaticAddress = 1; // 0: address from DHCP, 1: static
-constexpr int DHCPState = 2;    // DHCPObtained once an address was obtained
-constexpr int Address = 3;      // four octets each, first octet first
+constexpr int DHCPState = 2; // DHCPObtained once an address was obtained
+constexpr int Address = 3; // four octets each, first octet first
 constexpr int Gateway = 7;
 constexpr int Mask = 11;
 constexpr int DNS = 15;
@@ -32,7 +33,7 @@ constexpr int WiFiSSID = 7;
 constexpr int WiFiPassword = 8;
 constexpr int RNDISOn = 9;
 
-constexpr int WiFi = 22;        // dotted texts
+constexpr int WiFi = 22; // dotted texts
 constexpr int WiFiStatic = 1;
 constexpr int WiFiAddress = 2;
 constexpr int WiFiMask = 3;

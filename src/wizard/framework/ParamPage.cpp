@@ -12,7 +12,7 @@ bool TPageClass::Matches(const QObject* page) const
     return false;
 }
 
-TParamPage::TParamPage(QWidget* parent) : QWidget(parent) {}
+TParamPage::TParamPage(QWidget* parent) : QWidget(parent) { }
 
 TParamPage::~TParamPage()
 {
@@ -63,10 +63,7 @@ std::unique_ptr<TParamPage> TParamPages::Remove(TParamPage* page)
     return removed;
 }
 
-TParamPage* TParamPages::PageByClass(const TPageClass& pageClass) const
-{
-    return GetItem(IndexOfClass(pageClass));
-}
+TParamPage* TParamPages::PageByClass(const TPageClass& pageClass) const { return GetItem(IndexOfClass(pageClass)); }
 
 int TParamPages::IndexOfClass(const TPageClass& pageClass) const
 {

@@ -14,9 +14,12 @@ class TParamPages;
 class TPageClass {
 public:
     TPageClass() = default;
-    TPageClass(const char* className) : FName(className) {}
+    TPageClass(const char* className) : FName(className) { }
     template <class T>
-    static TPageClass Of() { return TPageClass(T::staticMetaObject.className()); }
+    static TPageClass Of()
+    {
+        return TPageClass(T::staticMetaObject.className());
+    }
 
     bool isNull() const { return FName.isEmpty(); }
     const QByteArray& name() const { return FName; }
@@ -41,14 +44,14 @@ public:
     TParamPage* PrevPage = nullptr;
 
     // The show handler: runs each time the window shows the step.
-    virtual void FormShow() {}
+    virtual void FormShow() { }
     // The window is closing.
-    virtual void CloseEvent() {}
+    virtual void CloseEvent() { }
     // "Далее >": validates and does the step's work; an error keeps the window on the step.
-    virtual void Next() {}
+    virtual void Next() { }
     // "< Назад" and the home button leave the step.
-    virtual void Prev() {}
-    virtual void Home() {}
+    virtual void Prev() { }
+    virtual void Home() { }
 
 private:
     friend class TParamPages;

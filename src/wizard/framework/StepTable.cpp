@@ -64,7 +64,8 @@ const QList<TStepInfo>& StepTable()
         Step<TfmCheckRNDIS>(15, QStringLiteral("Проверка связи по RNDIS"), {"TfmOFDExchangeState"}),
         Step<TfmOFDExchangeState>(16, QStringLiteral("Проверка отправки данных в ОФД"), {"TfmFinalMessage"}),
         Step<TfmFinalMessage>(17, QStringLiteral("Завершение"), {"TfmConnectDevice"}),
-        Step<TfmSelectPortType>(18, QStringLiteral("Выберите тип подключения к ККТ"), {"TfmSearchDevice", "TfmTCPParams"}),
+        Step<TfmSelectPortType>(
+            18, QStringLiteral("Выберите тип подключения к ККТ"), {"TfmSearchDevice", "TfmTCPParams"}),
         Step<TfmTCPParams>(19, QStringLiteral("Параметры подключения по TCP"), {"TfmSelectWorkType"}),
         Step<TfmCheckEthernet>(20, QStringLiteral("Проверка связи по Ethernet"), {"TfmOFDExchangeState"}),
         Step<TfmBeforeCloseFN>(21, QStringLiteral("Закрытие архива ФН"), {"TfmCloseFN"}),
@@ -74,7 +75,8 @@ const QList<TStepInfo>& StepTable()
         Step<TfmOpenRegParamsX5>(25, QStringLiteral("Открыть файл с парметрами (X5)"), {"TfmRegParamsX5"}),
         Step<TFmCheckStatusBeforeCloseFN>(26, QStringLiteral("Проверка состояния"), {"TfmBeforeCloseFN"}),
         Step<TfmRegParamsX5>(27, QStringLiteral("Параметры регистрации (X5)"), {"TfmFiscalizationBefore"}),
-        Step<TfmCalculationStateReport>(28, QStringLiteral("Отчет о текущем состоянии расчетов"), {"TfmSelectWorkType"}),
+        Step<TfmCalculationStateReport>(
+            28, QStringLiteral("Отчет о текущем состоянии расчетов"), {"TfmSelectWorkType"}),
         Step<TFmCheckStatusBeforeRegistration>(29, QStringLiteral("Проверка состояния"), {"TfmEnterSerial"}),
         Step<TFmCheckStatusBeforeReRegistration>(30, QStringLiteral("Проверка состояния"), {"TfmSelectClientType"}),
     };

@@ -9,10 +9,10 @@
 #include <memory>
 
 struct TStepInfo {
-    int Position = 0;           // the step's place in the window's list
-    TPageClass PageClass;       // the step's class
-    QString Caption;            // shown in the title panel above the step
-    QList<TPageClass> Next;     // the classes that the step's Next may name
+    int Position = 0; // the step's place in the window's list
+    TPageClass PageClass; // the step's class
+    QString Caption; // shown in the title panel above the step
+    QList<TPageClass> Next; // the classes that the step's Next may name
     std::function<std::unique_ptr<TParamPage>()> Create;
 };
 

@@ -2,6 +2,7 @@
 // Input checks of the wizard: INN check digits, the registration number rule and
 // the comparison of four-part version numbers.
 #include <QString>
+
 #include <array>
 
 // What the INN check finds in a text: a 10-digit (legal entity) or 12-digit (sole trader)

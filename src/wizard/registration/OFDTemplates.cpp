@@ -50,12 +50,13 @@ QString TemplateNameProblem(const QString& name)
     if (name.endsWith(u' ') || name.endsWith(u'.'))
         return QStringLiteral("Имя шаблона \"%1\" не может оканчиваться пробелом или точкой").arg(name);
     // Names the system keeps for its devices, with any extension.
-    static const QRegularExpression device(QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression device(
+        QStringLiteral("^(CON|PRN|AUX|NUL|COM[1-9]|LPT[1-9])(\\..*)?$"), QRegularExpression::CaseInsensitiveOption);
     if (device.match(name).hasMatch())
         return QStringLiteral("Имя шаблона \"%1\" зарезервировано системой").arg(name);
     if (!name.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive) || name.size() == 4)
-        return QStringLiteral("Имя шаблона \"%1\" должно оканчиваться на \".xml\": другие файлы не входят в список шаблонов")
+        return QStringLiteral(
+            "Имя шаблона \"%1\" должно оканчиваться на \".xml\": другие файлы не входят в список шаблонов")
             .arg(name);
     return {};
 }
@@ -140,8 +141,8 @@ void SaveTemplate(const QString& fileName, const TTemplateFields& fields)
             RaiseError(QStringLiteral("Поле \"%1\" содержит управляющие или недопустимые символы: шаблон не сохранен")
                            .arg(name));
     QDomDocument document;
-    document.appendChild(
-        document.createProcessingInstruction(QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
+    document.appendChild(document.createProcessingInstruction(
+        QStringLiteral("xml"), QStringLiteral("version=\"1.0\" encoding=\"UTF-8\"")));
     QDomElement root = document.createElement(RootElement);
     document.appendChild(root);
     for (const auto& [name, text] : fields) {

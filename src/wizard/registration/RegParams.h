@@ -9,21 +9,21 @@ struct TRegParams {
     // The value of a mask, reason or format code that no step has set yet.
     static constexpr int NotSet = 255;
 
-    bool FirstTime = false;   // the job is a first registration
-    bool OFDEnabled = false;  // the register has the OFD settings table
-    bool NewFN = false;       // re-registration with a new fiscal storage
+    bool FirstTime = false; // the job is a first registration
+    bool OFDEnabled = false; // the register has the OFD settings table
+    bool NewFN = false; // re-registration with a new fiscal storage
     QString INN;
     QString RNM;
     QString User;
     QString Cashier;
     QString Address;
-    quint8 TaxSystem = 0;     // bit mask; NotSet when not set
-    quint8 Agent = 0;         // bit mask; NotSet when not set
-    quint8 WorkMode = 0;      // bit mask; NotSet when not set
-    quint8 WorkModeEx = 0;    // bit mask; NotSet when not set
-    QString AutomatNumber;    // used when work-mode bit 2 (automatic mode) is set
-    int ReasonCode = 0;       // re-registration reason 1..4; NotSet when not set
-    int FFD = 0;              // format version code: 2 = 1.05, 4 = 1.2; NotSet when not set
+    quint8 TaxSystem = 0; // bit mask; NotSet when not set
+    quint8 Agent = 0; // bit mask; NotSet when not set
+    quint8 WorkMode = 0; // bit mask; NotSet when not set
+    quint8 WorkModeEx = 0; // bit mask; NotSet when not set
+    QString AutomatNumber; // used when work-mode bit 2 (automatic mode) is set
+    int ReasonCode = 0; // re-registration reason 1..4; NotSet when not set
+    int FFD = 0; // format version code: 2 = 1.05, 4 = 1.2; NotSet when not set
     QString TaxOfficeURL;
     QString SenderEmail;
     QString PayPlace;
@@ -31,14 +31,14 @@ struct TRegParams {
     QString OFDUrl;
     QString OFDINN;
     QString OFDServer;
-    int OFDPort = 0;          // 0 when not set
+    int OFDPort = 0; // 0 when not set
     QString CashierINN;
     QString X5FactoryCode;
-    int DocType = 0;          // X5 report type: 1 first registration, 2 re-registration
+    int DocType = 0; // X5 report type: 1 first registration, 2 re-registration
     bool PrinterInAutomat = false;
     QString FNSerial;
     QString KKTSerial;
-    QDateTime DateTime;       // of the registration document
+    QDateTime DateTime; // of the registration document
     int DocNumber = 0;
     QString FiscalSign;
     QString VersionKKT;
@@ -48,8 +48,8 @@ struct TRegParams {
     bool DeliveryTradeSign = false;
     bool PayTerminalSign = false;
     quint32 ReasonCodesEx = 0; // extended reasons: bits 0..21 and 31
-    QString ServerKM;          // marking-code check server (format 1.2)
-    int PortKM = 0;            // 0 when not set
+    QString ServerKM; // marking-code check server (format 1.2)
+    int PortKM = 0; // 0 when not set
 
     // Resets the parameters of a job; the job flags, document results, X5 fields,
     // ReasonCodesEx, ServerKM and PortKM keep their values.

@@ -1,7 +1,6 @@
-#include "wizard/registration/RegParams.h"
-#include "wizard/driver/WizardDriver.h"
-
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/RegParams.h"
 
 using namespace wizard;
 
@@ -75,8 +74,7 @@ void TRegParams::RegisterKKT() const
         // cancel itself must not hide that error.
         try {
             driver.FNCancelDocument();
-        } catch (...) {
-        }
+        } catch (...) { }
         throw;
     }
 }

@@ -1,10 +1,10 @@
 #include "Slip.h"
 
+#include "common/numbers/Bits.h"
+#include "common/text/ReasonCodes.h"
+#include "common/text/ValueTexts.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/RegParams.h"
-#include "common/numbers/Bits.h"
-#include "common/text/ValueTexts.h"
-#include "common/text/ReasonCodes.h"
 
 #include <algorithm>
 
@@ -82,9 +82,12 @@ void AddWorkModes(TSlip& slip, const TRegParams& p)
 {
     slip.AddStr(QStringLiteral("Режим работы"));
     const QStringList modes = {
-        QStringLiteral("Шифрование"), QStringLiteral("Автономный режим"),
-        QStringLiteral("Автоматический режим"), QStringLiteral("Примен. в сф. услуг"),
-        QStringLiteral("Режим БСО"), QStringLiteral("Примен. в Интернет"),
+        QStringLiteral("Шифрование"),
+        QStringLiteral("Автономный режим"),
+        QStringLiteral("Автоматический режим"),
+        QStringLiteral("Примен. в сф. услуг"),
+        QStringLiteral("Режим БСО"),
+        QStringLiteral("Примен. в Интернет"),
         QStringLiteral("ККТ в общественном питании"),
         QStringLiteral("Оптовая торговля с организациями и ИП"),
     };
@@ -98,12 +101,17 @@ void AddWorkModes(TSlip& slip, const TRegParams& p)
     // The "not set" marker stands for no extended modes.
     if (p.WorkModeEx == TRegParams::NotSet)
         return;
-    AddBitLines(slip, p.WorkModeEx, {
-        QStringLiteral("Продажа подакцизного товара"), QStringLiteral("Проведение азартных игр"),
-        QStringLiteral("Проведение лотереи"), QStringLiteral("Установка принтера в автомате"),
-        QStringLiteral("Торговля маркированными товарами"), QStringLiteral("Ломбардная деятельность"),
-        QStringLiteral("Страховая деятельность"), QStringLiteral("ККТ с торговым автоматом"),
-    });
+    AddBitLines(slip, p.WorkModeEx,
+        {
+            QStringLiteral("Продажа подакцизного товара"),
+            QStringLiteral("Проведение азартных игр"),
+            QStringLiteral("Проведение лотереи"),
+            QStringLiteral("Установка принтера в автомате"),
+            QStringLiteral("Торговля маркированными товарами"),
+            QStringLiteral("Ломбардная деятельность"),
+            QStringLiteral("Страховая деятельность"),
+            QStringLiteral("ККТ с торговым автоматом"),
+        });
 }
 
 void AddAgents(TSlip& slip, const TRegParams& p)
@@ -113,11 +121,16 @@ void AddAgents(TSlip& slip, const TRegParams& p)
         slip.AddStr(QStringLiteral(" Нет"));
         return;
     }
-    AddBitLines(slip, p.Agent, {
-        QStringLiteral("Банк. плат. агент"), QStringLiteral("Банк. плат. субагент"),
-        QStringLiteral("Плат. агент"), QStringLiteral("Плат. субагент"),
-        QStringLiteral("Поверенный"), QStringLiteral("Комиссионер"), QStringLiteral("Агент"),
-    });
+    AddBitLines(slip, p.Agent,
+        {
+            QStringLiteral("Банк. плат. агент"),
+            QStringLiteral("Банк. плат. субагент"),
+            QStringLiteral("Плат. агент"),
+            QStringLiteral("Плат. субагент"),
+            QStringLiteral("Поверенный"),
+            QStringLiteral("Комиссионер"),
+            QStringLiteral("Агент"),
+        });
 }
 
 } // namespace
@@ -158,15 +171,17 @@ void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& p)
         slip.AddPair(QStringLiteral("Порт КМ:"), QString::number(p.PortKM));
     }
     slip.AddStr(QStringLiteral("Системы налогообложения"));
-    AddBitLines(slip, p.TaxSystem, {
-        QStringLiteral("ОСН"), QStringLiteral("УСН доход"), QStringLiteral("УСН доход минус расход"),
-        QStringLiteral("ЕНВД"), QStringLiteral("ЕСХН"), QStringLiteral("ПСН"),
-    });
+    AddBitLines(slip, p.TaxSystem,
+        {
+            QStringLiteral("ОСН"),
+            QStringLiteral("УСН доход"),
+            QStringLiteral("УСН доход минус расход"),
+            QStringLiteral("ЕНВД"),
+            QStringLiteral("ЕСХН"),
+            QStringLiteral("ПСН"),
+        });
     AddWorkModes(slip, p);
     AddAgents(slip, p);
 }
 
-void BuildRegistrationSlip(TSlip& slip, bool header)
-{
-    BuildRegistrationSlip(slip, header, Controller().RegParams);
-}
+void BuildRegistrationSlip(TSlip& slip, bool header) { BuildRegistrationSlip(slip, header, Controller().RegParams); }

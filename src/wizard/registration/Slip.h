@@ -7,7 +7,7 @@ struct TRegParams;
 
 class TSlip {
 public:
-    explicit TSlip(int width) : FWidth(width) {}
+    explicit TSlip(int width) : FWidth(width) { }
 
     const QStringList& Lines() const { return FLines; }
     int Width() const { return FWidth; }

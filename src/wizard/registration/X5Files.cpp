@@ -20,7 +20,7 @@ QString DateTimeText(const QDateTime& value) { return value.toString(DateTimeFor
 // Attribute lookup in the lines of the registration-parameter file.
 class TX5AttrReader {
 public:
-    explicit TX5AttrReader(const QStringList& lines) : FLines(lines) {}
+    explicit TX5AttrReader(const QStringList& lines) : FLines(lines) { }
 
     // The text after the first ":" of the first line that begins with the name and ":"
     // (case ignored), less one leading blank.
@@ -90,10 +90,7 @@ QStringList TX5KKTParamsRec::Lines() const
     };
 }
 
-void TX5KKTParamsRec::SaveX5KKTParams(const QString& fileName) const
-{
-    SaveLinesToFile(Lines(), fileName);
-}
+void TX5KKTParamsRec::SaveX5KKTParams(const QString& fileName) const { SaveLinesToFile(Lines(), fileName); }
 
 QStringList TX5CloseFNRec::Lines() const
 {
@@ -118,15 +115,9 @@ QStringList TX5CloseFNRec::Lines() const
     };
 }
 
-void TX5CloseFNRec::SaveX5CloseFNReport(const QString& fileName) const
-{
-    SaveLinesToFile(Lines(), fileName);
-}
+void TX5CloseFNRec::SaveX5CloseFNReport(const QString& fileName) const { SaveLinesToFile(Lines(), fileName); }
 
-void ReadX5RegParams(TRegParams& p, const QString& fileName)
-{
-    ReadX5RegParams(p, LoadLinesFromFile(fileName));
-}
+void ReadX5RegParams(TRegParams& p, const QString& fileName) { ReadX5RegParams(p, LoadLinesFromFile(fileName)); }
 
 void ReadX5RegParams(TRegParams& p, const QStringList& lines)
 {
@@ -217,19 +208,15 @@ QStringList X5RegReportLines(const TRegParams& p)
     if (p.NewFN || !p.FirstTime)
         lines << QStringLiteral("Код причины перерегистрации: ") + Number(p.ReasonCode);
     lines << QStringLiteral("признак установки принтера в автомате: ") + Flag(p.PrinterInAutomat)
-          << QStringLiteral("признак АС БСО: ") + Flag(p.IsBSO())
-          << QStringLiteral("место расчетов: ") + p.PayPlace
+          << QStringLiteral("признак АС БСО: ") + Flag(p.IsBSO()) << QStringLiteral("место расчетов: ") + p.PayPlace
           << QStringLiteral("адрес сайта ФНС: ") + X5TaxOfficeSite
           << QStringLiteral("адрес электронной почты отправителя чека: ") + X5SenderEmail
-          << QStringLiteral("наименование ОФД: ") + p.OFDName
-          << QStringLiteral("версия ККТ: ") + p.VersionKKT
-          << QStringLiteral("версия ФФД ККТ: ") + Number(p.FFD)
-          << QStringLiteral("версия ФФД: ") + Number(p.FFD)
+          << QStringLiteral("наименование ОФД: ") + p.OFDName << QStringLiteral("версия ККТ: ") + p.VersionKKT
+          << QStringLiteral("версия ФФД ККТ: ") + Number(p.FFD) << QStringLiteral("версия ФФД: ") + Number(p.FFD)
           << QStringLiteral("зав. номер ФН: ") + p.FNSerial
           << QStringLiteral("дата, время: ") + DateTimeText(p.DateTime)
           << QStringLiteral("порядковый номер ФД: ") + Number(p.DocNumber)
-          << QStringLiteral("ФП документа: ") + p.FiscalSign
-          << QStringLiteral("кассир: ") + p.Cashier;
+          << QStringLiteral("ФП документа: ") + p.FiscalSign << QStringLiteral("кассир: ") + p.Cashier;
     return lines;
 }
 
@@ -240,8 +227,8 @@ void SaveX5RegReport(const TRegParams& params, const QString& fileName)
 
 QString X5FileName(const QDate& date, int docType, const QString& factoryCode, const QString& serial)
 {
-    return QString::asprintf("%s_%.2d_%s_%s.txt", qUtf8Printable(date.toString(QStringLiteral("yyyyMMdd"))),
-        docType, qUtf8Printable(FileNamePart(factoryCode)), qUtf8Printable(FileNamePart(serial)));
+    return QString::asprintf("%s_%.2d_%s_%s.txt", qUtf8Printable(date.toString(QStringLiteral("yyyyMMdd"))), docType,
+        qUtf8Printable(FileNamePart(factoryCode)), qUtf8Printable(FileNamePart(serial)));
 }
 
 QString ChooseX5SaveFile(const QString& defaultName)
@@ -249,7 +236,4 @@ QString ChooseX5SaveFile(const QString& defaultName)
     return Dialogs().saveFile(QStringLiteral("Сохранить"), defaultName, FileFilter, QStringLiteral("txt"));
 }
 
-QString ChooseX5OpenFile()
-{
-    return Dialogs().openFile(QStringLiteral("Открыть"), QString(), FileFilter);
-}
+QString ChooseX5OpenFile() { return Dialogs().openFile(QStringLiteral("Открыть"), QString(), FileFilter); }

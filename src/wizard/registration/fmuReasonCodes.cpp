@@ -18,9 +18,7 @@ TfmReasonCodes* Instance = nullptr;
 } // namespace
 
 TfmReasonCodes::TfmReasonCodes(QWidget* parent)
-    : QDialog(parent, Qt::Tool),
-      scrlbx(new QScrollArea(this)),
-      btnOk(NewButton(this, "btnOk", QStringLiteral("OK")))
+    : QDialog(parent, Qt::Tool), scrlbx(new QScrollArea(this)), btnOk(NewButton(this, "btnOk", QStringLiteral("OK")))
 {
     setObjectName(QStringLiteral("fmReasonCodes"));
     setWindowTitle(QStringLiteral("Коды причин изменения сведений о ККТ"));
@@ -79,8 +77,8 @@ quint32 TfmReasonCodes::GetCode() const
 void TfmReasonCodes::wheelEvent(QWheelEvent* event)
 {
     const int delta = event->angleDelta().y() != 0 ? event->angleDelta().y() : event->angleDelta().x();
-    QScrollBar* bar = (event->modifiers() & Qt::ShiftModifier) ? scrlbx->horizontalScrollBar()
-                                                                : scrlbx->verticalScrollBar();
+    QScrollBar* bar
+        = (event->modifiers() & Qt::ShiftModifier) ? scrlbx->horizontalScrollBar() : scrlbx->verticalScrollBar();
     bar->setValue(bar->value() - delta);
     event->accept();
 }

@@ -1,8 +1,8 @@
 #include "fmuBeforeCloseFN.h"
 
 #include "common/widgets/FormBuilder.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,8 +17,7 @@ constexpr int CashierField = 2;
 } // namespace
 
 TfmBeforeCloseFN::TfmBeforeCloseFN(QWidget* parent)
-    : TParamPage(parent),
-      edtCashier(NewEdit(this, "edtCashier", {}, CashierMaxLength))
+    : TParamPage(parent), edtCashier(NewEdit(this, "edtCashier", {}, CashierMaxLength))
 {
     Column {
         NewLabel(this, "lblHint",
@@ -26,7 +25,9 @@ TfmBeforeCloseFN::TfmBeforeCloseFN(QWidget* parent)
         Space(16),
         Form {"Имя и должность кассира:", edtCashier},
         st,
-    }.margins(24).attachTo(this);
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmBeforeCloseFN::Next()

@@ -3,8 +3,8 @@
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 
@@ -15,7 +15,9 @@ TfmCalculationStateReport::TfmCalculationStateReport(QWidget* parent) : TParamPa
     Column {
         NewLabel(this, "lblHint", QStringLiteral("Нажмите \"Далее\" чтобы распечатать отчет о состоянии расчетов")),
         st,
-    }.margins(24).attachTo(this);
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCalculationStateReport::Next()

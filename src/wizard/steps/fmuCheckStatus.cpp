@@ -1,11 +1,11 @@
 #include "fmuCheckStatus.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/Now.h"
 #include "common/text/ValueTexts.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -45,15 +45,14 @@ QString TimeDiffText(qint64 seconds)
 }
 
 TfmCheckStatus::TfmCheckStatus(QWidget* parent)
-    : TParamPage(parent),
-      lblOFDStatus(NewLabel(this, "lblOFDStatus")),
+    : TParamPage(parent), lblOFDStatus(NewLabel(this, "lblOFDStatus")),
       btnUpdataState(NewButton(this, "btnUpdataState", QStringLiteral("Обновить состояние"), [this] { CheckState(); })),
-      btnCloseSession(NewButton(this, "btnCloseSession", QStringLiteral("Закрыть смену"), [this] { btnCloseSessionClick(); })),
+      btnCloseSession(
+          NewButton(this, "btnCloseSession", QStringLiteral("Закрыть смену"), [this] { btnCloseSessionClick(); })),
       btnSkip(NewButton(this, "btnSkip", QStringLiteral("Пропустить проверку..."), [this] { btnSkipClick(); })),
       btnSyncDateTime(NewButton(this, "btnSyncDateTime", QStringLiteral("Синхронизировать дату и время"),
           [this] { btnSyncDateTimeClick(); })),
-      lblTimeKKT(NewLabel(this, "lblTimeKKT")),
-      lblTimePC(NewLabel(this, "lblTimePC")),
+      lblTimeKKT(NewLabel(this, "lblTimeKKT")), lblTimePC(NewLabel(this, "lblTimePC")),
       lblTimeDiff(NewLabel(this, "lblTimeDiff"))
 {
     lblOFDStatus->setWordWrap(true);
@@ -62,11 +61,13 @@ TfmCheckStatus::TfmCheckStatus(QWidget* parent)
         lblOFDStatus,
         Row {btnUpdataState, btnCloseSession, btnSkip, st},
         Space(16),
-        Form {"Дата и время в ККТ:", lblTimeKKT, br, "Дата и время в ПК:", lblTimePC, br, "Разница во времени:",
-            lblTimeDiff},
+        Form {"Дата и время в ККТ:", lblTimeKKT, br, "Дата и время в ПК:", lblTimePC, br,
+            "Разница во времени:", lblTimeDiff},
         Row {btnSyncDateTime, st},
         st,
-    }.margins(24).attachTo(this);
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCheckStatus::FormShow() { CheckState(); }

@@ -2,8 +2,8 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -13,8 +13,7 @@ using namespace Layouting;
 using namespace wizard;
 
 TfmCloseFN::TfmCloseFN(QWidget* parent)
-    : TParamPage(parent),
-      lblStatus(NewLabel(this, "lblStatus")),
+    : TParamPage(parent), lblStatus(NewLabel(this, "lblStatus")),
       lblX5FactoryCode(NewLabel(this, "lblX5FactoryCode", QStringLiteral("Код завода:"))),
       edtX5FactoryCode(NewEdit(this, "edtX5FactoryCode")),
       btnSaveX5(NewButton(this, "btnSaveX5", QStringLiteral("Сохранить в формате X5..."), [this] { btnSaveX5Click(); }))

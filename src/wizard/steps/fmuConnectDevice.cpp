@@ -2,8 +2,8 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 
@@ -18,11 +18,10 @@ QString MinVersionText()
 } // namespace
 
 TfmConnectDevice::TfmConnectDevice(QWidget* parent)
-    : TParamPage(parent),
-      lbl1(NewLabel(this, "lbl1",
-          QStringLiteral("1. Подключите устройство к  ПК\n"
-                         "2. Включите устройство, дождитесь звукового сигнала\n"
-                         "3. Нажмите кнопку \"Далее\""))),
+    : TParamPage(parent), lbl1(NewLabel(this, "lbl1",
+                              QStringLiteral("1. Подключите устройство к  ПК\n"
+                                             "2. Включите устройство, дождитесь звукового сигнала\n"
+                                             "3. Нажмите кнопку \"Далее\""))),
       lblInfo(NewLabel(this, "lblInfo"))
 {
     QFont font = lbl1->font();
@@ -50,8 +49,8 @@ void TfmConnectDevice::FormShow()
         return;
     }
     const TFendrix& driver = wizard::Driver();
-    const TVersion4 version = {
-        driver.DriverMajorVersion(), driver.DriverMinorVersion(), driver.DriverRelease(), driver.DriverBuild()};
+    const TVersion4 version
+        = {driver.DriverMajorVersion(), driver.DriverMinorVersion(), driver.DriverRelease(), driver.DriverBuild()};
     if (CompareVersions(version, MinDriverVersion) < 0) {
         lblInfo->setText(QStringLiteral("Внимание! Установленная версия драйвера ФР меньше минимальной\r\n"
                                         "Для корректной работы необходима версия не ниже ")
@@ -64,7 +63,4 @@ void TfmConnectDevice::FormShow()
     }
 }
 
-void TfmConnectDevice::Next()
-{
-    Controller().NextPageClass = TPageClass("TfmSelectPortType");
-}
+void TfmConnectDevice::Next() { Controller().NextPageClass = TPageClass("TfmSelectPortType"); }

@@ -1,8 +1,8 @@
 #pragma once
 // "Подключите устройство": creates the wizard's driver object and refuses a missing driver
 // or one older than the minimum version.
-#include "wizard/registration/Checks.h"
 #include "wizard/framework/ParamPage.h"
+#include "wizard/registration/Checks.h"
 
 class QLabel;
 

@@ -3,8 +3,8 @@
 #include "common/errors/Dialogs.h"
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

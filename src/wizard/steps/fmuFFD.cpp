@@ -3,8 +3,8 @@
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -33,7 +33,9 @@ TfmFFD::TfmFFD(QWidget* parent)
         Space(16),
         NewLabel(this, "lblHint", QStringLiteral("Укажите нужные параметры и нажмите \"Далее\"")),
         st,
-    }.margins(24).attachTo(this);
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmFFD::FormShow()

@@ -10,10 +10,11 @@ using namespace Layouting;
 TfmFinalMessage::TfmFinalMessage(QWidget* parent) : TParamPage(parent)
 {
     Column {
-        NewLabel(this, "lblMessage",
-            QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
+        NewLabel(this, "lblMessage", QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
         st,
-    }.margins(24).attachTo(this);
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmFinalMessage::Next() { Controller().NextPageClass = TPageClass("TfmConnectDevice"); }

@@ -2,8 +2,8 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QFontDatabase>
 #include <QLabel>
@@ -18,9 +18,7 @@ constexpr int NameColumn = 24;
 } // namespace
 
 TfmFiscalizationBefore::TfmFiscalizationBefore(QWidget* parent)
-    : TParamPage(parent),
-      lbl1(NewLabel(this, "lbl1")),
-      Memo(NewMemo(this, "Memo"))
+    : TParamPage(parent), lbl1(NewLabel(this, "lbl1")), Memo(NewMemo(this, "Memo"))
 {
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -18,5 +18,5 @@ public:
 private:
     QLabel* lbl1;
     QPlainTextEdit* Memo;
-    TSlip FSlip{0};
+    TSlip FSlip {0};
 };

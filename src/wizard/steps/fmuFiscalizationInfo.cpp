@@ -1,12 +1,12 @@
 #include "fmuFiscalizationInfo.h"
 
 #include "common/errors/Dialogs.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/platform/TextFile.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
 #include "driver/ResultCodes.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
 
 #include <QFontDatabase>
@@ -39,9 +39,7 @@ int PrintWidthChars()
 }
 
 TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
-    : TParamPage(parent),
-      lbl1(NewLabel(this, "lbl1")),
-      Memo(NewMemo(this, "Memo", true)),
+    : TParamPage(parent), lbl1(NewLabel(this, "lbl1")), Memo(NewMemo(this, "Memo", true)),
       btnPrintReceipt(NewButton(this, "btnPrintReceipt", QStringLiteral("Распечатать чек для регистрации в ЛК ОФД"),
           [this] { btnPrintReceiptClick(); })),
       btnSave(NewButton(this, "btnSave", QStringLiteral("Сохранить..."), [this] { btnSaveClick(); })),
@@ -56,7 +54,9 @@ TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
         Row {btnPrintReceipt, btnSave, btnSaveX5, st},
         QStringLiteral("Необходимо зарегистрировать ККТ в личном кабинете ОФД"),
         QStringLiteral("Для продолжения нажмите \"Далее\""),
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmFiscalizationInfo::ReadFiscalizationResult()
@@ -140,7 +140,4 @@ void TfmFiscalizationInfo::btnSaveX5Click()
         SaveX5RegReport(p, fileName);
 }
 
-void TfmFiscalizationInfo::Next()
-{
-    Controller().NextPageClass = TPageClass("TfmFinalMessage");
-}
+void TfmFiscalizationInfo::Next() { Controller().NextPageClass = TPageClass("TfmFinalMessage"); }

@@ -30,7 +30,7 @@ private:
     QPushButton* btnPrintReceipt;
     QPushButton* btnSave;
     QPushButton* btnSaveX5;
-    TSlip FSlip{0};
+    TSlip FSlip {0};
 };
 
 // Characters per line of font 1: its print width over its character width, 40 when the

@@ -3,10 +3,10 @@
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/registration/Checks.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
-#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/Checks.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -17,10 +17,9 @@ using namespace Layouting;
 using namespace wizard;
 
 TfmINN::TfmINN(QWidget* parent)
-    : TParamPage(parent),
-      edtINN(NewEdit(this, "edtINN")),
-      edtRNM(NewEdit(this, "edtRNM", {}, 20)),
-      lblInfo(NewLabel(this, "lblInfo", QStringLiteral("Внимание! Менять ИНН и РНМ при перерегистрации без замены ФН нельзя!")))
+    : TParamPage(parent), edtINN(NewEdit(this, "edtINN")), edtRNM(NewEdit(this, "edtRNM", {}, 20)),
+      lblInfo(NewLabel(
+          this, "lblInfo", QStringLiteral("Внимание! Менять ИНН и РНМ при перерегистрации без замены ФН нельзя!")))
 {
     SetDigitsOnly(edtINN);
     SetDigitsOnly(edtRNM);
@@ -31,7 +30,9 @@ TfmINN::TfmINN(QWidget* parent)
         lblInfo,
         st,
         QStringLiteral("Нажмите \"Далее\" для продолжения"),
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmINN::FormShow()

@@ -2,8 +2,8 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -11,15 +11,14 @@
 using namespace Layouting;
 
 TfmOFDExchangeState::TfmOFDExchangeState(QWidget* parent)
-    : TParamPage(parent),
-      lblInfo(NewLabel(this, "lblInfo")),
+    : TParamPage(parent), lblInfo(NewLabel(this, "lblInfo")),
       btnRefresh(NewButton(this, "btnRefresh", QStringLiteral("Обновить состояние"), [this] { Refresh(); }))
 {
     QFont font = lblInfo->font();
     font.setBold(true);
     lblInfo->setFont(font);
     lblInfo->setWordWrap(true);
-    Column{lblInfo, Space(10), Row{btnRefresh, st}, st}.attachTo(this);
+    Column {lblInfo, Space(10), Row {btnRefresh, st}, st}.attachTo(this);
 }
 
 void TfmOFDExchangeState::FormShow() { Refresh(); }
@@ -32,8 +31,9 @@ void TfmOFDExchangeState::Refresh()
     TFendrix& driver = wizard::Driver();
     wizard::CheckResult(driver.FNGetInfoExchangeStatus());
     if (driver.MessageCount() != 0)
-        lblInfo->setText(QStringLiteral("Кол-во неотправленных документов в ОФД: %1\r\nПроверьте настройки соединения с Интернет")
-                             .arg(driver.MessageCount()));
+        lblInfo->setText(
+            QStringLiteral("Кол-во неотправленных документов в ОФД: %1\r\nПроверьте настройки соединения с Интернет")
+                .arg(driver.MessageCount()));
     else
         lblInfo->setText(QStringLiteral("Все документы успешно отправлены в ОФД\r\nНажмите \"Далее\""));
 }

@@ -2,13 +2,13 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
-#include "wizard/registration/Checks.h"
-#include "wizard/framework/Controller.h"
-#include "wizard/registration/OFDTemplates.h"
-#include "wizard/framework/StepInput.h"
+#include "common/widgets/FormBuilder.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
+#include "wizard/framework/StepInput.h"
+#include "wizard/registration/Checks.h"
+#include "wizard/registration/OFDTemplates.h"
 
 #include <QComboBox>
 #include <QFileInfo>
@@ -37,19 +37,13 @@ int StrToIntDef0(const QString& text)
 } // namespace
 
 TfmOFDParams::TfmOFDParams(QWidget* parent)
-    : TParamPage(parent),
-      edtOFDServer(NewEdit(this, "edtOFDServer")),
-      edtOFDPort(NewEdit(this, "edtOFDPort")),
-      edtOFDName(NewEdit(this, "edtOFDName")),
-      edtOFDUrl(NewEdit(this, "edtOFDUrl")),
-      edtINNOFD(NewEdit(this, "edtINNOFD")),
-      edtTaxOfficeURL(NewEdit(this, "edtTaxOfficeURL")),
+    : TParamPage(parent), edtOFDServer(NewEdit(this, "edtOFDServer")), edtOFDPort(NewEdit(this, "edtOFDPort")),
+      edtOFDName(NewEdit(this, "edtOFDName")), edtOFDUrl(NewEdit(this, "edtOFDUrl")),
+      edtINNOFD(NewEdit(this, "edtINNOFD")), edtTaxOfficeURL(NewEdit(this, "edtTaxOfficeURL")),
       lblServerKM(NewLabel(this, "lblServerKM", QStringLiteral("Сервер КМ:"))),
       edtServerKM(NewEdit(this, "edtServerKM", {}, 64)),
-      lblPortKM(NewLabel(this, "lblPortKM", QStringLiteral("Порт сервера КМ:"))),
-      edtPortKM(NewEdit(this, "edtPortKM")),
-      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)),
-      cbTemplate(NewCombo(this, "cbTemplate", QStringList{})),
+      lblPortKM(NewLabel(this, "lblPortKM", QStringLiteral("Порт сервера КМ:"))), edtPortKM(NewEdit(this, "edtPortKM")),
+      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)), cbTemplate(NewCombo(this, "cbTemplate", QStringList {})),
       btnOpenFile(NewButton(this, "btnOpenFile", QStringLiteral("Открыть шаблон..."), [this] { btnOpenFileClick(); })),
       btnSaveFile(NewButton(this, "btnSaveFile", QStringLiteral("Сохранить шаблон..."), [this] { btnSaveFileClick(); }))
 {
@@ -60,20 +54,42 @@ TfmOFDParams::TfmOFDParams(QWidget* parent)
     });
     Column {
         Grid {
-            QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}, br,
-            QStringLiteral("Сервер ОФД (URL):"), edtOFDServer, br,
-            QStringLiteral("Порт сервера ОФД:"), edtOFDPort, br,
-            QStringLiteral("Имя ОФД:"), edtOFDName, br,
-            QStringLiteral("URL ОФД:"), edtOFDUrl, br,
-            QStringLiteral("ИНН ОФД:"), edtINNOFD, br,
-            QStringLiteral("URL налог. органа:"), edtTaxOfficeURL, br,
-            lblServerKM, edtServerKM, br,
-            lblPortKM, edtPortKM, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail,
-        }.stretchColumn(1),
+            QStringLiteral("Шаблоны:"),
+            Row {cbTemplate, btnOpenFile, btnSaveFile},
+            br,
+            QStringLiteral("Сервер ОФД (URL):"),
+            edtOFDServer,
+            br,
+            QStringLiteral("Порт сервера ОФД:"),
+            edtOFDPort,
+            br,
+            QStringLiteral("Имя ОФД:"),
+            edtOFDName,
+            br,
+            QStringLiteral("URL ОФД:"),
+            edtOFDUrl,
+            br,
+            QStringLiteral("ИНН ОФД:"),
+            edtINNOFD,
+            br,
+            QStringLiteral("URL налог. органа:"),
+            edtTaxOfficeURL,
+            br,
+            lblServerKM,
+            edtServerKM,
+            br,
+            lblPortKM,
+            edtPortKM,
+            br,
+            QStringLiteral("E-mail отправителя:"),
+            edtSenderEmail,
+        }
+            .stretchColumn(1),
         st,
         QStringLiteral("Введите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmOFDParams::FormShow()
@@ -83,7 +99,7 @@ void TfmOFDParams::FormShow()
     const TRegParams& params = Controller().RegParams;
     for (QLineEdit* edit : {edtOFDServer, edtOFDPort})
         SetEditEnabled(edit, params.OFDEnabled);
-    for (QWidget* control : std::initializer_list<QWidget*>{edtServerKM, edtPortKM, lblServerKM, lblPortKM})
+    for (QWidget* control : std::initializer_list<QWidget*> {edtServerKM, edtPortKM, lblServerKM, lblPortKM})
         control->setEnabled(params.FFD == 4);
     ReadFromKKT();
     SaveDefParams();
@@ -203,17 +219,18 @@ void TfmOFDParams::LoadTemplate(const QString& fileName)
 
 void TfmOFDParams::SaveTemplate(const QString& fileName)
 {
-    ::SaveTemplate(fileName, {
-        {QStringLiteral("OFDServer"), edtOFDServer->text()},
-        {QStringLiteral("OFDPort"), edtOFDPort->text()},
-        {QStringLiteral("OFDName"), edtOFDName->text()},
-        {QStringLiteral("OFDUrl"), edtOFDUrl->text()},
-        {QStringLiteral("INNOFD"), edtINNOFD->text()},
-        {QStringLiteral("TaxOfficeURL"), edtTaxOfficeURL->text()},
-        {QStringLiteral("ServerKM"), edtServerKM->text()},
-        {QStringLiteral("PortKM"), edtPortKM->text()},
-        {QStringLiteral("SenderEmail"), edtSenderEmail->text()},
-    });
+    ::SaveTemplate(fileName,
+        {
+            {QStringLiteral("OFDServer"), edtOFDServer->text()},
+            {QStringLiteral("OFDPort"), edtOFDPort->text()},
+            {QStringLiteral("OFDName"), edtOFDName->text()},
+            {QStringLiteral("OFDUrl"), edtOFDUrl->text()},
+            {QStringLiteral("INNOFD"), edtINNOFD->text()},
+            {QStringLiteral("TaxOfficeURL"), edtTaxOfficeURL->text()},
+            {QStringLiteral("ServerKM"), edtServerKM->text()},
+            {QStringLiteral("PortKM"), edtPortKM->text()},
+            {QStringLiteral("SenderEmail"), edtSenderEmail->text()},
+        });
 }
 
 void TfmOFDParams::btnOpenFileClick()

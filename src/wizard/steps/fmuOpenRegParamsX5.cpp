@@ -3,19 +3,18 @@
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
 
 #include <QLabel>
 
 using namespace Layouting;
 
-TfmOpenRegParamsX5::TfmOpenRegParamsX5(QWidget* parent)
-    : TParamPage(parent)
+TfmOpenRegParamsX5::TfmOpenRegParamsX5(QWidget* parent) : TParamPage(parent)
 {
-    QLabel* hint = NewLabel(this, "lblHint",
-        QStringLiteral("Нажмите \"Далее\" и выберите файл с параметрами регистрации ККТ"));
+    QLabel* hint
+        = NewLabel(this, "lblHint", QStringLiteral("Нажмите \"Далее\" и выберите файл с параметрами регистрации ККТ"));
     hint->setWordWrap(true);
     Column {hint, st}.margins(16).attachTo(this);
 }

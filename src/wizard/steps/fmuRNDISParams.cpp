@@ -3,8 +3,8 @@
 #include "common/errors/Dialogs.h"
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -12,8 +12,8 @@
 using namespace wizard;
 
 TfmRNDISParams::TfmRNDISParams(QWidget* parent)
-    : TNetParamsPage(QStringLiteral("Подключите ККТ к компьютеру USB кабелем, введите настройки RNDIS и нажмите \"Далее\""),
-          parent)
+    : TNetParamsPage(
+        QStringLiteral("Подключите ККТ к компьютеру USB кабелем, введите настройки RNDIS и нажмите \"Далее\""), parent)
 {
     // RNDIS always uses a static address.
     chkDHCP->setChecked(false);

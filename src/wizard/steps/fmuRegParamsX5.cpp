@@ -2,8 +2,8 @@
 
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
-#include "wizard/registration/Checks.h"
 #include "wizard/framework/Controller.h"
+#include "wizard/registration/Checks.h"
 #include "wizard/registration/X5Files.h"
 
 #include <QComboBox>
@@ -18,29 +18,43 @@ constexpr int ReasonNewFN = 1;
 } // namespace
 
 TfmRegParamsX5::TfmRegParamsX5(QWidget* parent)
-    : TParamPage(parent),
-      edtCashierName(NewEdit(this, "edtCashierName")),
-      edtCashierPosition(NewEdit(this, "edtCashierPosition")),
-      edtCashierINN(NewEdit(this, "edtCashierINN", {}, 12)),
+    : TParamPage(parent), edtCashierName(NewEdit(this, "edtCashierName")),
+      edtCashierPosition(NewEdit(this, "edtCashierPosition")), edtCashierINN(NewEdit(this, "edtCashierINN", {}, 12)),
       edtFNSSite(NewEdit(this, "edtFNSSite", X5TaxOfficeSite)),
       edtSenderEmail(NewEdit(this, "edtSenderEmail", X5SenderEmail)),
-      cbbFFD(NewCombo(this, "cbbFFD", QStringList{"1.0", "1.0 beta", "1.05", "1.1"})),
+      cbbFFD(NewCombo(this, "cbbFFD", QStringList {"1.0", "1.0 beta", "1.05", "1.1"})),
       lblReasonCode(NewLabel(this, "lblReasonCode", QStringLiteral("Причина перерегистрации:"))),
-      cbbReasonCode(NewCombo(this, "cbbReasonCode",
-          QStringList{"Замена ОФД", "Изменение реквизитов", "Изменение настроек ККТ"}))
+      cbbReasonCode(
+          NewCombo(this, "cbbReasonCode", QStringList {"Замена ОФД", "Изменение реквизитов", "Изменение настроек ККТ"}))
 {
     Column {
         Grid {
-            "ФИО кассира:", edtCashierName, br,
-            "Должность кассира:", edtCashierPosition, br,
-            "ИНН кассира:", edtCashierINN, br,
-            "Сайт ФНС:", edtFNSSite, br,
-            "Адрес отправителя:", edtSenderEmail, br,
-            "Версия ФФД:", cbbFFD, br,
-            lblReasonCode, cbbReasonCode,
-        }.stretchColumn(1),
+            "ФИО кассира:",
+            edtCashierName,
+            br,
+            "Должность кассира:",
+            edtCashierPosition,
+            br,
+            "ИНН кассира:",
+            edtCashierINN,
+            br,
+            "Сайт ФНС:",
+            edtFNSSite,
+            br,
+            "Адрес отправителя:",
+            edtSenderEmail,
+            br,
+            "Версия ФФД:",
+            cbbFFD,
+            br,
+            lblReasonCode,
+            cbbReasonCode,
+        }
+            .stretchColumn(1),
         st,
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmRegParamsX5::FormShow()

@@ -1,9 +1,9 @@
 #include "fmuSearchDevice.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/text/ValueTexts.h"
-#include "wizard/framework/Controller.h"
+#include "common/widgets/FormBuilder.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -23,16 +23,15 @@ constexpr int PortRole = Qt::UserRole;
 const QDate TfmSearchDevice::MinFirmwareDate(2018, 10, 24);
 
 TfmSearchDevice::TfmSearchDevice(QWidget* parent)
-    : TParamPage(parent),
-      lblStatus(NewLabel(this, "lblStatus", QStringLiteral("Поиск устройств..."))),
+    : TParamPage(parent), lblStatus(NewLabel(this, "lblStatus", QStringLiteral("Поиск устройств..."))),
       lblNext(NewLabel(this, "lblNext", QStringLiteral("Выберите устройство из списка и нажмите \"Далее\""))),
-      gifProgress(Named(new QProgressBar(this), "gifProgress")),
-      lvDevices(Named(new QTreeWidget(this), "lvDevices")),
+      gifProgress(Named(new QProgressBar(this), "gifProgress")), lvDevices(Named(new QTreeWidget(this), "lvDevices")),
       btnStop(NewButton(this, "btnStop", QStringLiteral("Остановить поиск"), [this] { StopSearch(); })),
-      btnStart(NewButton(this, "btnStart", QStringLiteral("Повторить поиск"), [this] {
-          StopSearch();
-          Start();
-      })),
+      btnStart(NewButton(this, "btnStart", QStringLiteral("Повторить поиск"),
+          [this] {
+              StopSearch();
+              Start();
+          })),
       Timer(Named(new QTimer(this), "Timer"))
 {
     gifProgress->setRange(0, 0); // a busy indicator in place of the animated image
@@ -50,7 +49,9 @@ TfmSearchDevice::TfmSearchDevice(QWidget* parent)
         lvDevices,
         lblNext,
         Row {st, btnStop, btnStart},
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
     Bind(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] { ListSelectionChanged(); });
@@ -99,8 +100,8 @@ void TfmSearchDevice::StopSearch()
 
 void TfmSearchDevice::TimerTick()
 {
-    const bool finished = std::all_of(FSearchDevices.begin(), FSearchDevices.end(),
-        [](const auto& probe) { return probe->GetState().Finished; });
+    const bool finished = std::all_of(
+        FSearchDevices.begin(), FSearchDevices.end(), [](const auto& probe) { return probe->GetState().Finished; });
     if (finished) {
         gifProgress->hide();
         lblStatus->setText(QStringLiteral("Поиск завершен"));
@@ -122,10 +123,7 @@ void TfmSearchDevice::TimerTick()
     }
 }
 
-void TfmSearchDevice::ListSelectionChanged()
-{
-    Controller().EnableNext(!lvDevices->selectedItems().isEmpty());
-}
+void TfmSearchDevice::ListSelectionChanged() { Controller().EnableNext(!lvDevices->selectedItems().isEmpty()); }
 
 void TfmSearchDevice::CloseEvent() { StopSearch(); }
 
@@ -168,5 +166,6 @@ void TfmSearchDevice::Next()
     wizard::CheckResult(driver.GetECRStatus());
     const QDateTime softDate = driver.ECRSoftDate();
     if (softDate.date() < MinFirmwareDate)
-        RaiseError(QStringLiteral("Прошивка ККТ устарела (%1).\r\n Требуется обновить прошивку").arg(DateOrTimeStr(softDate)));
+        RaiseError(
+            QStringLiteral("Прошивка ККТ устарела (%1).\r\n Требуется обновить прошивку").arg(DateOrTimeStr(softDate)));
 }

@@ -1,9 +1,9 @@
 #pragma once
 // "Поиск устройств": probes every serial port of the computer at the usual baud rates and
 // lists the registers that answer; Next connects the wizard's driver to the chosen one.
-#include "wizard/framework/ParamPage.h"
 #include "wizard/discovery/SearchDevice.h"
 #include "wizard/discovery/SerialPorts.h"
+#include "wizard/framework/ParamPage.h"
 
 #include <memory>
 #include <vector>

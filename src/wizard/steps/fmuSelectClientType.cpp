@@ -6,9 +6,8 @@
 #include <QListWidget>
 
 TfmSelectClientType::TfmSelectClientType(QWidget* parent)
-    : TParamPage(parent),
-      listBox(wizard::NewChoiceList(this, "listBox",
-          {QStringLiteral("Юридическое лицо"), QStringLiteral("Индивидуальный предприниматель")}))
+    : TParamPage(parent), listBox(wizard::NewChoiceList(this, "listBox",
+                              {QStringLiteral("Юридическое лицо"), QStringLiteral("Индивидуальный предприниматель")}))
 {
     setMinimumSize(listBox->width() + 40, listBox->y() + listBox->height() + 20);
 }

@@ -13,8 +13,8 @@ constexpr int ListHeight = 150;
 } // namespace
 
 TfmSelectNetType::TfmSelectNetType(QWidget* parent)
-    : TParamPage(parent),
-      listBox(NewListBox(this, "listBox", {QStringLiteral("Ethernet"), QStringLiteral("WiFi"), QStringLiteral("RNDIS")}))
+    : TParamPage(parent), listBox(NewListBox(this, "listBox",
+                              {QStringLiteral("Ethernet"), QStringLiteral("WiFi"), QStringLiteral("RNDIS")}))
 {
     // Large items in place of the owner-drawn ones.
     QFont font = listBox->font();
@@ -43,17 +43,12 @@ void TfmSelectNetType::Next()
     controller.NetType = listBox->currentRow();
     controller.IsRNDIS = false;
     switch (controller.NetType) {
-    case 0:
-        controller.NextPageClass = TPageClass("TfmEthernetParams");
-        break;
-    case 1:
-        controller.NextPageClass = TPageClass("TfmWiFiParams");
-        break;
+    case 0: controller.NextPageClass = TPageClass("TfmEthernetParams"); break;
+    case 1: controller.NextPageClass = TPageClass("TfmWiFiParams"); break;
     case 2:
         controller.NextPageClass = TPageClass("TfmRNDISParams");
         controller.IsRNDIS = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }

@@ -1,11 +1,11 @@
 #include "fmuSelectPortType.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
-#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QLineEdit>

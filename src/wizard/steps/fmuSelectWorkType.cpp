@@ -2,9 +2,9 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/ChoiceList.h"
 #include "wizard/framework/Controller.h"
-#include "wizard/driver/WizardDriver.h"
 
 #include <QLabel>
 #include <QListWidget>
@@ -17,9 +17,7 @@ constexpr int DeviceTop = 12;
 } // namespace
 
 TfmSelectWorkType::TfmSelectWorkType(QWidget* parent)
-    : TParamPage(parent),
-      lblDevice(NewLabel(this, "lblDevice")),
-      listBox(wizard::NewChoiceList(this, "listBox"))
+    : TParamPage(parent), lblDevice(NewLabel(this, "lblDevice")), listBox(wizard::NewChoiceList(this, "listBox"))
 {
     lblDevice->move(listBox->x(), DeviceTop);
     lblDevice->setMinimumWidth(listBox->width());
@@ -74,20 +72,15 @@ void TfmSelectWorkType::Next()
     case ReRegistrationNewFN:
         params.FirstTime = false;
         params.NewFN = listBox->currentRow() == ReRegistrationNewFN;
-        controller.NextPageClass =
-            TPageClass(controller.X5Mode ? "TfmKKTParamsX5" : "TFmCheckStatusBeforeReRegistration");
+        controller.NextPageClass
+            = TPageClass(controller.X5Mode ? "TfmKKTParamsX5" : "TFmCheckStatusBeforeReRegistration");
         break;
-    case CalculationReport:
-        controller.NextPageClass = TPageClass("TfmCalculationStateReport");
-        break;
-    case CloseFN:
-        controller.NextPageClass = TPageClass("TFmCheckStatusBeforeCloseFN");
-        break;
+    case CalculationReport: controller.NextPageClass = TPageClass("TfmCalculationStateReport"); break;
+    case CloseFN: controller.NextPageClass = TPageClass("TFmCheckStatusBeforeCloseFN"); break;
     case OFDSetup:
         controller.IsOFDSettingMode = true;
         controller.NextPageClass = TPageClass("TfmOFDParams");
         break;
-    default:
-        break; // nothing selected: nothing stored
+    default: break; // nothing selected: nothing stored
     }
 }

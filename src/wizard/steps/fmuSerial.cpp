@@ -3,8 +3,8 @@
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,9 +48,9 @@ QString ThirdField(const QString& text)
 }
 
 TfmEnterSerial::TfmEnterSerial(QWidget* parent)
-    : TParamPage(parent),
-      edtSerial(NewEdit(this, "edtSerial", {}, SerialMaxLength)),
-      lblSerialEntered(NewLabel(this, "lblSerialEntered", QStringLiteral("Заводской номер уже введен. Нажмите \"Далее\"")))
+    : TParamPage(parent), edtSerial(NewEdit(this, "edtSerial", {}, SerialMaxLength)),
+      lblSerialEntered(
+          NewLabel(this, "lblSerialEntered", QStringLiteral("Заводской номер уже введен. Нажмите \"Далее\"")))
 {
     lblSerialEntered->hide();
     edtSerial->installEventFilter(this);

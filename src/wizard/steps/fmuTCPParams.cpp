@@ -1,11 +1,11 @@
 #include "fmuTCPParams.h"
 
-#include "common/widgets/FormBuilder.h"
 #include "common/numbers/IntText.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
-#include "wizard/driver/WizardDriver.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -22,13 +22,11 @@ constexpr int CheckTimeoutMs = 2000;
 } // namespace
 
 TfmTCPParams::TfmTCPParams(QWidget* parent)
-    : TParamPage(parent),
-      edtIP(NewEdit(this, "edtIP", QStringLiteral("192.168.0.2"), 15)),
+    : TParamPage(parent), edtIP(NewEdit(this, "edtIP", QStringLiteral("192.168.0.2"), 15)),
       edtTCPPort(NewEdit(this, "edtTCPPort", QStringLiteral("7779"))),
-      btnCheckConnection(NewButton(this, "btnCheckConnection", QStringLiteral("Проверить связь c ККТ"),
-          [this] { btnCheckConnectionClick(); })),
-      lblInfo(NewLabel(this, "lblInfo")),
-      gifProgress(Named(new QProgressBar(this), "gifProgress")),
+      btnCheckConnection(NewButton(
+          this, "btnCheckConnection", QStringLiteral("Проверить связь c ККТ"), [this] { btnCheckConnectionClick(); })),
+      lblInfo(NewLabel(this, "lblInfo")), gifProgress(Named(new QProgressBar(this), "gifProgress")),
       ListView(Named(new QTreeWidget(this), "ListView"))
 {
     SetNumberKeyFilter(edtIP); // digits and dots, as an address edit takes them
@@ -57,16 +55,15 @@ TfmTCPParams::TfmTCPParams(QWidget* parent)
         lblInfo,
         Row {"Устройства в сети (поиск по UDP) :", st, gifProgress},
         ListView,
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 
     FSearch.setOnFound([this](const TTCPSearchItem& item) { DeviceFound(item); });
     Bind(ListView, &QTreeWidget::itemClicked, this, [this] { ListClick(); });
 }
 
-TfmTCPParams::~TfmTCPParams()
-{
-    FSearch.Stop();
-}
+TfmTCPParams::~TfmTCPParams() { FSearch.Stop(); }
 
 // The busy bar moves exactly while the listener runs.
 void TfmTCPParams::StopSearch()
@@ -141,8 +138,8 @@ void TfmTCPParams::btnCheckConnectionClick()
     wizard::CheckResult(driver.ReadSerialNumber());
     const QString name = driver.UDescription().trimmed();
     const QString serial = driver.SerialNumber().trimmed();
-    lblInfo->setText(QStringLiteral("Найдено устройство %1, Зав. номер: %2\r\nДля продолжения нажмите \"Далее\"")
-                         .arg(name, serial));
+    lblInfo->setText(
+        QStringLiteral("Найдено устройство %1, Зав. номер: %2\r\nДля продолжения нажмите \"Далее\"").arg(name, serial));
     controller.KKTName = name;
     controller.KKTSN = serial;
     controller.EnableNext(true);

@@ -1,8 +1,8 @@
 #pragma once
 // "Параметры подключения по TCP": lists the registers announcing themselves on the local
 // network, takes or lets the user type an address and port, and checks the connection.
-#include "wizard/framework/ParamPage.h"
 #include "wizard/discovery/TCPDeviceSearch.h"
+#include "wizard/framework/ParamPage.h"
 
 class QLabel;
 class QLineEdit;

@@ -3,10 +3,10 @@
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "wizard/registration/Checks.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
-#include "wizard/driver/WizardDriver.h"
+#include "wizard/registration/Checks.h"
 
 #include <QLineEdit>
 
@@ -14,27 +14,36 @@ using namespace Layouting;
 using namespace wizard;
 
 TfmUserParams::TfmUserParams(QWidget* parent)
-    : TParamPage(parent),
-      edtUser(NewEdit(this, "edtUser")),
-      edtOperator(NewEdit(this, "edtOperator")),
-      edtAddress(NewEdit(this, "edtAddress")),
-      edtPaymentPlace(NewEdit(this, "edtPaymentPlace", {}, 256)),
-      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)),
-      edtCashierINN(NewEdit(this, "edtCashierINN", {}, 64))
+    : TParamPage(parent), edtUser(NewEdit(this, "edtUser")), edtOperator(NewEdit(this, "edtOperator")),
+      edtAddress(NewEdit(this, "edtAddress")), edtPaymentPlace(NewEdit(this, "edtPaymentPlace", {}, 256)),
+      edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)), edtCashierINN(NewEdit(this, "edtCashierINN", {}, 64))
 {
     Column {
         Form {
-            QStringLiteral("Наименование организации:"), edtUser, br,
-            QStringLiteral("Имя оператора:"), edtOperator, br,
-            QStringLiteral("Адрес расчетов:"), edtAddress, br,
-            QStringLiteral("Место расчетов:"), edtPaymentPlace, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail, br,
-            QStringLiteral("ИНН кассира*:"), edtCashierINN,
+            QStringLiteral("Наименование организации:"),
+            edtUser,
+            br,
+            QStringLiteral("Имя оператора:"),
+            edtOperator,
+            br,
+            QStringLiteral("Адрес расчетов:"),
+            edtAddress,
+            br,
+            QStringLiteral("Место расчетов:"),
+            edtPaymentPlace,
+            br,
+            QStringLiteral("E-mail отправителя:"),
+            edtSenderEmail,
+            br,
+            QStringLiteral("ИНН кассира*:"),
+            edtCashierINN,
         },
         QStringLiteral("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым"),
         st,
         QStringLiteral("Укажите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmUserParams::FormShow()
@@ -58,7 +67,8 @@ void TfmUserParams::Next()
         RequireValue(edtAddress->text(), QStringLiteral("Адрес организации"));
     if (p.FFD > 1) {
         if (!bothEmpty && edtPaymentPlace->text().isEmpty()
-            && !AskOkCancel(QStringLiteral("Внимание"), QStringLiteral("Не введено место расчета\r\nПродолжить?\r\n"), false))
+            && !AskOkCancel(
+                QStringLiteral("Внимание"), QStringLiteral("Не введено место расчета\r\nПродолжить?\r\n"), false))
             RequireValue(edtPaymentPlace->text(), QStringLiteral("Место расчетов"));
         CheckSenderEmail(edtSenderEmail->text());
     }

@@ -3,9 +3,9 @@
 #include "common/errors/Dialogs.h"
 #include "common/numbers/IntText.h"
 #include "driver/Fendrix.h"
+#include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
-#include "wizard/driver/WizardDriver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -47,8 +47,8 @@ void TfmWiFiParams::CheckInput() const
     RequireValue(edtWiFiSSID->text().trimmed(), QStringLiteral("Точка доступа WiFi"));
     if (!chkDHCP->isChecked()) {
         // The hidden static address is not the user's to fill: it goes back as it was read.
-        const std::pair<QLineEdit*, QString> addresses[] = {{ipMask, QStringLiteral("Маска")},
-            {ipGateway, QStringLiteral("Шлюз")}, {ipDNS, QStringLiteral("DNS")}};
+        const std::pair<QLineEdit*, QString> addresses[]
+            = {{ipMask, QStringLiteral("Маска")}, {ipGateway, QStringLiteral("Шлюз")}, {ipDNS, QStringLiteral("DNS")}};
         for (const auto& [edit, name] : addresses) {
             RequireValue(edit->text().trimmed(), name);
             AddressOctets(edit->text());

@@ -1,14 +1,14 @@
 #include "fmuWorkMode.h"
 
-#include "common/numbers/Bits.h"
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
-#include "common/widgets/FormBuilder.h"
+#include "common/numbers/Bits.h"
 #include "common/numbers/IntText.h"
+#include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
 #include "driver/ResultCodes.h"
-#include "wizard/framework/Controller.h"
 #include "wizard/driver/WizardDriver.h"
+#include "wizard/framework/Controller.h"
 #include "wizard/registration/fmuReasonCodes.h"
 
 #include <QCheckBox>
@@ -27,19 +27,13 @@ constexpr int TimeZoneField = 66;
 
 const QStringList& TimeZones()
 {
-    static const QStringList zones = {
-        QStringLiteral("1-я часовая зона (МСК-1, UTC+2)"),
-        QStringLiteral("2-я часовая зона (МСК, UTC+3)"),
-        QStringLiteral("3-я часовая зона (МСК+1, UTC+4)"),
-        QStringLiteral("4-я часовая зона (МСК+2, UTC+5)"),
-        QStringLiteral("5-я часовая зона (МСК+3, UTC+6)"),
-        QStringLiteral("6-я часовая зона (МСК+4, UTC+7)"),
-        QStringLiteral("7-я часовая зона (МСК+5, UTC+8)"),
-        QStringLiteral("8-я часовая зона (МСК+6, UTC+9)"),
-        QStringLiteral("9-я часовая зона (МСК+7, UTC+10)"),
-        QStringLiteral("10-я часовая зона (МСК+8, UTC+11)"),
-        QStringLiteral("11-я часовая зона (МСК+9, UTC+12)"),
-        QStringLiteral("")};
+    static const QStringList zones
+        = {QStringLiteral("1-я часовая зона (МСК-1, UTC+2)"), QStringLiteral("2-я часовая зона (МСК, UTC+3)"),
+            QStringLiteral("3-я часовая зона (МСК+1, UTC+4)"), QStringLiteral("4-я часовая зона (МСК+2, UTC+5)"),
+            QStringLiteral("5-я часовая зона (МСК+3, UTC+6)"), QStringLiteral("6-я часовая зона (МСК+4, UTC+7)"),
+            QStringLiteral("7-я часовая зона (МСК+5, UTC+8)"), QStringLiteral("8-я часовая зона (МСК+6, UTC+9)"),
+            QStringLiteral("9-я часовая зона (МСК+7, UTC+10)"), QStringLiteral("10-я часовая зона (МСК+8, UTC+11)"),
+            QStringLiteral("11-я часовая зона (МСК+9, UTC+12)"), QStringLiteral("")};
     return zones;
 }
 
@@ -48,16 +42,48 @@ const QStringList& TimeZoneHints()
 {
     static const QStringList hints = {
         QStringLiteral("1-я часовая зона (МСК-1, московское время минус 1 час, UTC+2):\r\nКалининградская область"),
-        QStringLiteral("2-я часовая зона (МСК, московское время, UTC+3):\r\nРеспублика Адыгея (Адыгея), Республика Дагестан, Донецкая Народная Республика, Республика Ингушетия,\r\nКабардино-Балкарская Республика, Республика Калмыкия, Карачаево-Черкесская Республика\r\nРеспублика Карелия, Республика Коми, Республика Крым, Луганская Народная Республика,\r\nРеспублика Марий Эл, Республика Мордовия, Республика Северная Осетия - Алания,\r\nРеспублика Татарстан (Татарстан), Чеченская Республика, Чувашская Республика - Чувашия,\r\nКраснодарский край, Ставропольский край, Архангельская область, Белгородская область,\r\nБрянская область, Владимирская область, Волгоградская область, Вологодская область,\r\nВоронежская область, Запорожская область, Ивановская область, Калужская область,\r\nКировская область, Костромская область, Курская область, Ленинградская область,\r\nЛипецкая область, Московская область, Мурманская область, Нижегородская область,\r\nНовгородская область, Орловская область, Пензенская область, Псковская область,\r\nРостовская область, Рязанская область, Смоленская область, Тамбовская область,\r\nТверская область, Тульская область, Херсонская область, Ярославская область,\r\nгорода федерального значения Москва, Санкт-Петербург, Севастополь и Ненецкий автономный округ"),
-        QStringLiteral("3-я часовая зона (МСК+1, московское время плюс 1 час, UTC+4):\r\nУдмуртская Республика, Астраханская область, Самарская область, Саратовская область и Ульяновская область"),
-        QStringLiteral("4-я часовая зона (МСК+2, московское время плюс 2 часа, UTC+5):\r\nРеспублика Башкортостан, Пермский край, Курганская область,\r\nОренбургская область, Свердловская область, Тюменская область,\r\nЧелябинская область, Ханты-Мансийский автономный округ - Югра и Ямало-Ненецкий автономный округ"),
+        QStringLiteral(
+            "2-я часовая зона (МСК, московское время, UTC+3):\r\nРеспублика Адыгея (Адыгея), Республика Дагестан, "
+            "Донецкая Народная Республика, Республика Ингушетия,\r\nКабардино-Балкарская Республика, Республика "
+            "Калмыкия, Карачаево-Черкесская Республика\r\nРеспублика Карелия, Республика Коми, Республика Крым, "
+            "Луганская Народная Республика,\r\nРеспублика Марий Эл, Республика Мордовия, Республика Северная Осетия - "
+            "Алания,\r\nРеспублика Татарстан (Татарстан), Чеченская Республика, Чувашская Республика - "
+            "Чувашия,\r\nКраснодарский край, Ставропольский край, Архангельская область, Белгородская "
+            "область,\r\nБрянская область, Владимирская область, Волгоградская область, Вологодская "
+            "область,\r\nВоронежская область, Запорожская область, Ивановская область, Калужская область,\r\nКировская "
+            "область, Костромская область, Курская область, Ленинградская область,\r\nЛипецкая область, Московская "
+            "область, Мурманская область, Нижегородская область,\r\nНовгородская область, Орловская область, "
+            "Пензенская область, Псковская область,\r\nРостовская область, Рязанская область, Смоленская область, "
+            "Тамбовская область,\r\nТверская область, Тульская область, Херсонская область, Ярославская "
+            "область,\r\nгорода федерального значения Москва, Санкт-Петербург, Севастополь и Ненецкий автономный "
+            "округ"),
+        QStringLiteral("3-я часовая зона (МСК+1, московское время плюс 1 час, UTC+4):\r\nУдмуртская Республика, "
+                       "Астраханская область, Самарская область, Саратовская область и Ульяновская область"),
+        QStringLiteral(
+            "4-я часовая зона (МСК+2, московское время плюс 2 часа, UTC+5):\r\nРеспублика Башкортостан, Пермский край, "
+            "Курганская область,\r\nОренбургская область, Свердловская область, Тюменская область,\r\nЧелябинская "
+            "область, Ханты-Мансийский автономный округ - Югра и Ямало-Ненецкий автономный округ"),
         QStringLiteral("5-я часовая зона (МСК+3, московское время плюс 3 часа, UTC+6): Омская область"),
-        QStringLiteral("6-я часовая зона (МСК+4, московское время плюс 4 часа, UTC+7):\r\nРеспублика Алтай, Республика Тыва, Республика Хакасия, Алтайский край,\r\nКрасноярский край, Кемеровская область, Новосибирская область и Томская область"),
-        QStringLiteral("7-я часовая зона (МСК+5, московское время плюс 5 часов, UTC+8): Республика Бурятия и Иркутская область"),
-        QStringLiteral("8-я часовая зона (МСК+6, московское время плюс 6 часов, UTC+9):\r\nРеспублика Саха (Якутия) (Алданский, Амгинский, Анабарский,\r\nБулунский, Верхневилюйский, Вилюйский, Горный, Жиганский национальный эвенкийский,\r\nКобяйский, Ленский, Мегино-Кангаласский, Мирнинский, Намский, Нерюнгринский,\r\nНюрбинский, Олекминский, Оленекский эвенкийский национальный, Сунтарский,\r\nТаттинский, Томпонский, Усть-Алданский, Усть-Майский, Хангаласский,\r\nЧурапчинский и Эвено-Бытантайский улусы (районы), город республиканского значения Якутск), Забайкальский край и Амурская область"),
-        QStringLiteral("9-я часовая зона (МСК+7, московское время плюс 7 часов, UTC+10):\r\nРеспублика Саха (Якутия) (Верхоянский, Оймяконский и Усть-Янский улусы (районы),\r\nПриморский край, Хабаровский край и Еврейская автономная область"),
-        QStringLiteral("10-я часовая зона (МСК+8, московское время плюс 8 часов, UTC+11):\r\nРеспублика Саха (Якутия) (Абыйский, Аллаиховский, Верхнеколымский,\r\nМомский, Нижнеколымский и Среднеколымский улусы (районы),\r\nМагаданская область, Сахалинская область"),
-        QStringLiteral("11-я часовая зона (МСК+9, московское время плюс 9 часов, UTC+12): Камчатский край и Чукотский автономный округ")};
+        QStringLiteral("6-я часовая зона (МСК+4, московское время плюс 4 часа, UTC+7):\r\nРеспублика Алтай, Республика "
+                       "Тыва, Республика Хакасия, Алтайский край,\r\nКрасноярский край, Кемеровская область, "
+                       "Новосибирская область и Томская область"),
+        QStringLiteral(
+            "7-я часовая зона (МСК+5, московское время плюс 5 часов, UTC+8): Республика Бурятия и Иркутская область"),
+        QStringLiteral("8-я часовая зона (МСК+6, московское время плюс 6 часов, UTC+9):\r\nРеспублика Саха (Якутия) "
+                       "(Алданский, Амгинский, Анабарский,\r\nБулунский, Верхневилюйский, Вилюйский, Горный, Жиганский "
+                       "национальный эвенкийский,\r\nКобяйский, Ленский, Мегино-Кангаласский, Мирнинский, Намский, "
+                       "Нерюнгринский,\r\nНюрбинский, Олекминский, Оленекский эвенкийский национальный, "
+                       "Сунтарский,\r\nТаттинский, Томпонский, Усть-Алданский, Усть-Майский, "
+                       "Хангаласский,\r\nЧурапчинский и Эвено-Бытантайский улусы (районы), город республиканского "
+                       "значения Якутск), Забайкальский край и Амурская область"),
+        QStringLiteral("9-я часовая зона (МСК+7, московское время плюс 7 часов, UTC+10):\r\nРеспублика Саха (Якутия) "
+                       "(Верхоянский, Оймяконский и Усть-Янский улусы (районы),\r\nПриморский край, Хабаровский край и "
+                       "Еврейская автономная область"),
+        QStringLiteral("10-я часовая зона (МСК+8, московское время плюс 8 часов, UTC+11):\r\nРеспублика Саха (Якутия) "
+                       "(Абыйский, Аллаиховский, Верхнеколымский,\r\nМомский, Нижнеколымский и Среднеколымский улусы "
+                       "(районы),\r\nМагаданская область, Сахалинская область"),
+        QStringLiteral("11-я часовая зона (МСК+9, московское время плюс 9 часов, UTC+12): Камчатский край и Чукотский "
+                       "автономный округ")};
     return hints;
 }
 
@@ -90,25 +116,25 @@ void EnableBoxes(const std::array<QCheckBox*, 8>& boxes, bool value, int from = 
 
 QString OSUModesText()
 {
-    return QStringLiteral(" ККТ в обществ. питании,\r\n Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\n"
-                          "Продолжить в любом случае?");
+    return QStringLiteral(
+        " ККТ в обществ. питании,\r\n Опт. торговля с организациями и ИП,\r\n ККТ с торговым автоматом.\r\n"
+        "Продолжить в любом случае?");
 }
 } // namespace
 
 TfmWorkMode::TfmWorkMode(QWidget* parent)
-    : TParamPage(parent),
-      lblAgent(NewLabel(this, "lblAgent", QStringLiteral("Признак агента (ФФД 1.05)"))),
+    : TParamPage(parent), lblAgent(NewLabel(this, "lblAgent", QStringLiteral("Признак агента (ФФД 1.05)"))),
       lblAutomatNumber(NewLabel(this, "lblAutomatNumber", QStringLiteral("Номер автомата:"))),
       edtAutomatNumber(NewEdit(this, "edtAutomatNumber", {}, 20)),
       lblReasonCode(NewLabel(this, "lblReasonCode", QStringLiteral("Код причины перерегистрации:"))),
       cbReasonCode(NewCombo(this, "cbReasonCode",
-          QStringList{QStringLiteral("2. Замена ОФД"), QStringLiteral("3. Изменение реквизитов"),
+          QStringList {QStringLiteral("2. Замена ОФД"), QStringLiteral("3. Изменение реквизитов"),
               QStringLiteral("4. Изменение настроек ККТ")})),
-      lblReasonCodexEx(NewLabel(this, "lblReasonCodexEx",
-          QStringLiteral("Расширенн. коды причин изменения сведений о ККТ (ФФД 1.2):"))),
+      lblReasonCodexEx(NewLabel(
+          this, "lblReasonCodexEx", QStringLiteral("Расширенн. коды причин изменения сведений о ККТ (ФФД 1.2):"))),
       edtReasonCodes(NewEdit(this, "edtReasonCodes", QStringLiteral("0"), 20)),
-      btnSelectReasonCodes(NewButton(this, "btnSelectReasonCodes", QStringLiteral("Выбрать коды..."),
-          [this] { SelectReasonCodes(); })),
+      btnSelectReasonCodes(
+          NewButton(this, "btnSelectReasonCodes", QStringLiteral("Выбрать коды..."), [this] { SelectReasonCodes(); })),
       lblTimeZone(NewLabel(this, "lblTimeZone", QStringLiteral("Часовая зона:"))),
       cbTimeZone(NewCombo(this, "cbTimeZone", TimeZones())),
       lblHint(NewLabel(this, "lblHint", QStringLiteral("Укажите нужные параметры и нажмите \"Далее\"")))
@@ -158,17 +184,16 @@ TfmWorkMode::TfmWorkMode(QWidget* parent)
         items.emplace_back(st);
         return Column(std::move(items));
     };
-    std::vector<TLayoutItem> agent{lblAgent};
+    std::vector<TLayoutItem> agent {lblAgent};
     for (QCheckBox* b : FAgent)
         if (b)
             agent.emplace_back(b);
     agent.emplace_back(st);
-    Column{
-        Row{Column{NewLabel(this, "lblTax", QStringLiteral("Системы налогообложения")), column(FTax)},
-            Column{NewLabel(this, "lblWorkMode", QStringLiteral("Режим работы")), column(FWorkMode)},
-            column(FWorkModeEx), Column(std::move(agent))},
-        Grid{lblAutomatNumber, edtAutomatNumber, br, lblReasonCode, cbReasonCode, br, lblReasonCodexEx,
-            Row{edtReasonCodes, btnSelectReasonCodes}, br, lblTimeZone, cbTimeZone}
+    Column {Row {Column {NewLabel(this, "lblTax", QStringLiteral("Системы налогообложения")), column(FTax)},
+                Column {NewLabel(this, "lblWorkMode", QStringLiteral("Режим работы")), column(FWorkMode)},
+                column(FWorkModeEx), Column(std::move(agent))},
+        Grid {lblAutomatNumber, edtAutomatNumber, br, lblReasonCode, cbReasonCode, br, lblReasonCodexEx,
+            Row {edtReasonCodes, btnSelectReasonCodes}, br, lblTimeZone, cbTimeZone}
             .stretchColumn(1),
         lblHint, st}
         .attachTo(this);
@@ -193,7 +218,7 @@ void TfmWorkMode::FormShow()
     UpdateAutomatControls();
     EnableBoxes(FWorkModeEx, ffd12, 4, 7);
     EnableBoxes(FWorkMode, ffd12, 6, 7);
-    for (QWidget* w : std::initializer_list<QWidget*>{
+    for (QWidget* w : std::initializer_list<QWidget*> {
              cbReasonCode, lblReasonCode, edtReasonCodes, lblReasonCodexEx, btnSelectReasonCodes})
         w->setEnabled(!params.FirstTime);
     lblAgent->setEnabled(params.FFD == 2);
@@ -259,13 +284,16 @@ bool TfmWorkMode::CheckOSUSupport()
     const int result = driver.FNGetOSUSupportStatus();
     QString question;
     if (IsOSUQueryMissing(result))
-        question = QStringLiteral("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n") + OSUModesText();
+        question
+            = QStringLiteral("Текущая прошивка ККТ \r\nне поддерживает следующие параметры: \r\n") + OSUModesText();
     else if (driver.FNOSUSupportStatus() == OSUNotSupported)
-        question = QStringLiteral("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n") + OSUModesText();
+        question
+            = QStringLiteral("ФН не поддерживает ОСУ.\r\nСледующие параметры не поддерживаются:\r\n") + OSUModesText();
     if (question.isEmpty())
         return true;
-    return Dialogs().message(TMsgIcon::Warning, QStringLiteral("Внимание"), question, TMsgButtons::OkCancel,
-               TMsgResult::Cancel) != TMsgResult::Cancel;
+    return Dialogs().message(
+               TMsgIcon::Warning, QStringLiteral("Внимание"), question, TMsgButtons::OkCancel, TMsgResult::Cancel)
+        != TMsgResult::Cancel;
 }
 
 void TfmWorkMode::Next()
@@ -277,8 +305,9 @@ void TfmWorkMode::Next()
         RaiseError(QStringLiteral("Внимание!\r\nВыберите систему налогообложения"));
     const quint32 reasons = quint32(StrToInt64(edtReasonCodes->text()));
     if (params.FFD == 4 && !params.FirstTime && reasons == 0)
-        RaiseError(QStringLiteral("Внимание!\r\nНе выбрана ни один из расширенных кодов\r\nпричин изменения сведений о ККТ.\r\n"
-                                  "Если причины нет в списке, укажите \"32. Иные причины\""));
+        RaiseError(QStringLiteral(
+            "Внимание!\r\nНе выбрана ни один из расширенных кодов\r\nпричин изменения сведений о ККТ.\r\n"
+            "Если причины нет в списке, укажите \"32. Иные причины\""));
     if (!CheckOSUSupport())
         Abort();
     // The empty last item stands for no zone.

@@ -29,10 +29,10 @@ private:
     bool CheckOSUSupport();
 
     // Boxes by bit; the tax systems have no box for bit 3.
-    std::array<QCheckBox*, 8> FTax{};
-    std::array<QCheckBox*, 8> FWorkMode{};
-    std::array<QCheckBox*, 8> FWorkModeEx{};
-    std::array<QCheckBox*, 8> FAgent{};
+    std::array<QCheckBox*, 8> FTax {};
+    std::array<QCheckBox*, 8> FWorkMode {};
+    std::array<QCheckBox*, 8> FWorkModeEx {};
+    std::array<QCheckBox*, 8> FAgent {};
 
     QLabel* lblAgent;
     QLabel* lblAutomatNumber;

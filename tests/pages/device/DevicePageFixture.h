@@ -3,11 +3,11 @@
 // The device and service pages on the emulated register: the world reset with a preset and a
 // fixed clock, the Russian locale, scripted dialogs, and helpers to click, fill fields and read
 // the memo, the journal and the paper.
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuPaper.h"
 #include "shell/PageNotifier.h"
-#include "ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTimer>
+
 #include <functional>
 #include <gtest/gtest.h>
 

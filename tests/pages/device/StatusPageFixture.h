@@ -2,14 +2,13 @@
 // The device status pages on the emulated register: the world reset with a chosen preset and
 // a fixed clock, the Russian locale for dates and numbers, scripted dialogs, and helpers to
 // read the memo, compare it with a golden text file and read the journal.
-#include "pages/device/fmuDeviceStatus.h"
-#include "pages/device/fmuFullStatus.h"
-
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
+#include "pages/device/fmuDeviceStatus.h"
+#include "pages/device/fmuFullStatus.h"
 #include "shell/PageNotifier.h"
 #include "shell/ReportMemo.h"
-#include "ScriptedDialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,6 +16,7 @@
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
+
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -64,10 +64,10 @@ protected:
         QFile out(QDir::current().filePath(name + QStringLiteral(".actual")));
         if (out.open(QIODevice::WriteOnly | QIODevice::Text))
             out.write((actual.join(u'\n') + u'\n').toUtf8());
-        ADD_FAILURE() << name.toStdString() << ": line " << first + 1 << " differs\n expected: "
-                      << (first < expected.size() ? expected[first].toStdString() : "<end>") << "\n actual:   "
-                      << (first < actual.size() ? actual[first].toStdString() : "<end>") << "\n(" << actual.size()
-                      << " lines, " << expected.size() << " expected)";
+        ADD_FAILURE() << name.toStdString() << ": line " << first + 1
+                      << " differs\n expected: " << (first < expected.size() ? expected[first].toStdString() : "<end>")
+                      << "\n actual:   " << (first < actual.size() ? actual[first].toStdString() : "<end>") << "\n("
+                      << actual.size() << " lines, " << expected.size() << " expected)";
     }
 
     TScriptedDialogs* dialogs = nullptr;

@@ -1,18 +1,14 @@
 // The device status page on registers with and without a fiscal storage: whole reports
 // against golden files, the decoders, failing calls and the loops' ends.
 #include "StatusPageFixture.h"
-
 #include "emulator/EmuErrors.h"
+#include "emulator/EmuUi.h"
 #include "emulator/families/emuFiscalMemory.h"
 #include "emulator/families/emuModelParams.h"
-#include "emulator/EmuUi.h"
 
 namespace {
 // A legacy register (fiscal memory, EKLZ) whose model also has the Trevalt extensions and SKNO.
-void LegacyWithExtensions(TEmuDeviceConfig& c)
-{
-    c.modelParams = {{28, true}, {57, true}};
-}
+void LegacyWithExtensions(TEmuDeviceConfig& c) { c.modelParams = {{28, true}, {57, true}}; }
 
 // A legacy register of model 254 that reports the result of its last print.
 void LegacyKeyUpdateModel(TEmuDeviceConfig& c)
@@ -24,9 +20,16 @@ void LegacyKeyUpdateModel(TEmuDeviceConfig& c)
 
 TEST(DeviceStatusDecoders, InterfaceRecordTypeAndKeyUpdateTexts)
 {
-    const struct { int port; const char* text; } ports[] = {
-        {0, "RS-232"}, {1, "USB vCOM"}, {2, "TCP сокет (RNDIS, Ethernet, WI-FI, ppp)"},
-        {3, "I2C (Основная плата)"}, {7, "неизвестный тип"}, {-1, "неизвестный тип"},
+    const struct {
+        int port;
+        const char* text;
+    } ports[] = {
+        {0, "RS-232"},
+        {1, "USB vCOM"},
+        {2, "TCP сокет (RNDIS, Ethernet, WI-FI, ppp)"},
+        {3, "I2C (Основная плата)"},
+        {7, "неизвестный тип"},
+        {-1, "неизвестный тип"},
     };
     for (const auto& c : ports)
         EXPECT_EQ(PortNumToStr(c.port), QString::fromUtf8(c.text)) << c.port;
@@ -82,8 +85,8 @@ TEST_F(TStatusPagesTest, BatteryLineSaysWhetherTheBatteryIsCharged)
     for (const bool low : {false, true}) {
         Start(TEmuPreset::Legacy);
         EmuFiscalMemory::Change(device(), [low](TEmuFiscalMemoryState& s) { s.batteryLow = low; });
-        const QString expected = low ? " Батарея ФП заряжена более 80 %   : [нет]"
-                                     : " Батарея ФП заряжена более 80 %   : [да]";
+        const QString expected
+            = low ? " Батарея ФП заряжена более 80 %   : [нет]" : " Батарея ФП заряжена более 80 %   : [да]";
         status.btnEcrStatus->click();
         EXPECT_TRUE(lines(status).contains(expected)) << low;
         full.btnFullEcrStatus->click();
@@ -97,33 +100,35 @@ TEST_F(TStatusPagesTest, PrinterParametersDriverVersionAndSerialNumber)
     const TEmuDeviceConfig& config = device().config();
     const QString separator = " " + QString(40, u'-');
     status.btnDeviceMetrics->click();
-    EXPECT_EQ(lines(status), QStringList({
-                                 QString(),
-                                 separator,
-                                 " Параметры принтера:",
-                                 separator,
-                                 " Кодовая страница    : 1251, Русский (Windows-1251)",
-                                 " Описание устройства : " + config.uDescription,
-                                 " Версия протокола    : " + QString::number(config.majorProtocolVersion),
-                                 " Подверсия протокола : " + QString::number(config.minorProtocolVersion),
-                                 " Тип устройства      : " + QString::number(config.majorType),
-                                 " Подтип устройства   : " + QString::number(config.minorType),
-                                 " Модель устройства   : " + QString::number(config.uModel),
-                             }));
+    EXPECT_EQ(lines(status),
+        QStringList({
+            QString(),
+            separator,
+            " Параметры принтера:",
+            separator,
+            " Кодовая страница    : 1251, Русский (Windows-1251)",
+            " Описание устройства : " + config.uDescription,
+            " Версия протокола    : " + QString::number(config.majorProtocolVersion),
+            " Подверсия протокола : " + QString::number(config.minorProtocolVersion),
+            " Тип устройства      : " + QString::number(config.majorType),
+            " Подтип устройства   : " + QString::number(config.minorType),
+            " Модель устройства   : " + QString::number(config.uModel),
+        }));
 
     const TEmuWorldConfig world = EmuWorld().config();
     status.btnDriverVersion->click();
-    EXPECT_EQ(lines(status), QStringList({
-                                 QString(),
-                                 separator,
-                                 " Версия драйвера:",
-                                 separator,
-                                 " Версия        : " + QString::number(world.driverMajorVersion),
-                                 " Подверсия     : " + QString::number(world.driverMinorVersion),
-                                 " Релиз         : " + QString::number(world.driverRelease),
-                                 " Сборка        : " + QString::number(world.driverBuild),
-                                 " Полная версия : " + Driver()->DriverVersion(),
-                             }));
+    EXPECT_EQ(lines(status),
+        QStringList({
+            QString(),
+            separator,
+            " Версия драйвера:",
+            separator,
+            " Версия        : " + QString::number(world.driverMajorVersion),
+            " Подверсия     : " + QString::number(world.driverMinorVersion),
+            " Релиз         : " + QString::number(world.driverRelease),
+            " Сборка        : " + QString::number(world.driverBuild),
+            " Полная версия : " + Driver()->DriverVersion(),
+        }));
     EXPECT_EQ(calls(), "GetDeviceMetrics→0") << "the version needs no call";
 
     status.btnSerial->click();
@@ -188,7 +193,10 @@ TEST_F(TStatusPagesTest, ErrorListDescribesCodes00ToFFUntilTheFirstFailure)
 TEST_F(TStatusPagesTest, AFailingFirstCallLeavesTheMemoEmptyWithoutAMessage)
 {
     Start(TEmuPreset::Base);
-    const struct { QPushButton* button; TFendrixMember method; } cases[] = {
+    const struct {
+        QPushButton* button;
+        TFendrixMember method;
+    } cases[] = {
         {status.btnEcrStatus, TFendrixMember::GetECRStatus},
         {status.btnShortEcrStatus, TFendrixMember::GetShortECRStatus},
         {status.btnDeviceMetrics, TFendrixMember::GetDeviceMetrics},

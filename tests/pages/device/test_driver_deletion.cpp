@@ -2,7 +2,6 @@
 // walk runs: the operation goes on to its end on the object it started with, and the next
 // access gets a new object.
 #include "DevicePageFixture.h"
-
 #include "pages/device/fmuCashTotalizer.h"
 #include "pages/device/fmuDBSession.h"
 #include "pages/device/fmuWorkTotalizer.h"

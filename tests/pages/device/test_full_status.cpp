@@ -2,7 +2,6 @@
 // golden files (with a small table schema), the end of the table list, interruption at a
 // table and at a register, failing reads, and saving the report as a text file.
 #include "StatusPageFixture.h"
-
 #include "common/text/CodePage.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuRegisters.h"
@@ -24,30 +23,36 @@ void SmallTables(TEmuDevice& device)
     using namespace EmuTables;
     for (const int table : device.state<TEmuTablesState>().schema.keys())
         RemoveTable(device, table);
-    SetTable(device, 1, TEmuTable{QStringLiteral("Тип и режим кассы"), 1, {
-        Num(QStringLiteral("Автоматическое обнуление наличности"), 1, 1),
-        Num(QStringLiteral("Звуковой сигнал"), 1, 0),
-        Text(QStringLiteral("Заголовок чека"), 20, QStringLiteral("МАГАЗИН")),
-    }});
-    SetTable(device, 2, TEmuTable{QStringLiteral("Пароли кассиров и администраторов"), 3, {
-        Num(QStringLiteral("Пароль"), 99999999),
-        Text(QStringLiteral("Имя"), 20),
-    }});
+    SetTable(device, 1,
+        TEmuTable {QStringLiteral("Тип и режим кассы"), 1,
+            {
+                Num(QStringLiteral("Автоматическое обнуление наличности"), 1, 1),
+                Num(QStringLiteral("Звуковой сигнал"), 1, 0),
+                Text(QStringLiteral("Заголовок чека"), 20, QStringLiteral("МАГАЗИН")),
+            }});
+    SetTable(device, 2,
+        TEmuTable {QStringLiteral("Пароли кассиров и администраторов"), 3,
+            {
+                Num(QStringLiteral("Пароль"), 99999999),
+                Text(QStringLiteral("Имя"), 20),
+            }});
     for (int row = 1; row <= 3; ++row) {
         SetField(device, 2, row, 1, qint64(row));
         SetField(device, 2, row, 2, QStringLiteral("Кассир %1").arg(row));
     }
-    SetTable(device, 3, TEmuTable{QStringLiteral("Сетевые параметры"), 1, {
-        Num(QStringLiteral("Порт TCP"), 65535, 7779),
-        Text(QStringLiteral("Адрес"), 15, QStringLiteral("127.0.0.1")),
-    }});
+    SetTable(device, 3,
+        TEmuTable {QStringLiteral("Сетевые параметры"), 1,
+            {
+                Num(QStringLiteral("Порт TCP"), 65535, 7779),
+                Text(QStringLiteral("Адрес"), 15, QStringLiteral("127.0.0.1")),
+            }});
 }
 
 // The last call of the global driver object.
 TEmuJournalEntry LastCall()
 {
     const auto calls = EmuWorld().journal().calls(EmuObjectId(*Driver()));
-    return calls.isEmpty() ? TEmuJournalEntry{} : calls.last();
+    return calls.isEmpty() ? TEmuJournalEntry {} : calls.last();
 }
 
 int InputAt(const TEmuJournalEntry& call, TFendrixMember member)
@@ -130,7 +135,8 @@ TEST_F(TFullStatusTest, AFieldFailingInTheSecondRowEndsTheReportUnlessTheFieldDo
             EXPECT_EQ(memo.size(), row + 4);
             EXPECT_EQ(memo.last(), "Operation aborted");
         } else {
-            EXPECT_EQ(memo.mid(row + 3, 2), QStringList({QString(), " ДЕНЕЖНЫЕ РЕГИСТРЫ:"})) << "the list of tables ends";
+            EXPECT_EQ(memo.mid(row + 3, 2), QStringList({QString(), " ДЕНЕЖНЫЕ РЕГИСТРЫ:"}))
+                << "the list of tables ends";
             EXPECT_EQ(memo.last(), Separator);
         }
     }
@@ -158,9 +164,8 @@ TEST_F(TFullStatusTest, InterruptedAtARegister)
 {
     Start(TEmuPreset::Base);
     SmallTables(device());
-    InterruptWhen([](const TEmuJournalEntry& call) {
-        return call.member == GetCashReg && InputAt(call, RegisterNumber) == 10;
-    });
+    InterruptWhen(
+        [](const TEmuJournalEntry& call) { return call.member == GetCashReg && InputAt(call, RegisterNumber) == 10; });
     full.btnFullEcrStatus->click();
     const QStringList memo = lines(full);
     ASSERT_GE(memo.size(), 2);

@@ -1,7 +1,6 @@
 // The receipt database pages over the emulated register's fiscal storage archive: finding and
 // printing one document, and walking a session's documents with the stop button.
 #include "DevicePageFixture.h"
-
 #include "common/text/ValueTexts.h"
 #include "emulator/families/emuFN.h"
 #include "pages/device/fmuDB.h"
@@ -38,7 +37,8 @@ TEST_F(TReceiptDBPagesTest, AReceiptIsFoundWithItsStampTotalAndTextAndPrintedAga
     ASSERT_NE(receipt.number, 0);
     setText(db, "edtDocumentNumber", QString::number(receipt.number));
     click(db, "btnDBFindDocument");
-    EXPECT_EQ(journal(), QStringLiteral("DocumentNumber=%1; DBFilePath=; SerialNumber=; DBFindDocument→0").arg(receipt.number));
+    EXPECT_EQ(journal(),
+        QStringLiteral("DocumentNumber=%1; DBFilePath=; SerialNumber=; DBFindDocument→0").arg(receipt.number));
     EXPECT_EQ(text(db, "edtFiscalSign"), QString::number(receipt.fiscalSign));
     EXPECT_EQ(text(db, "edtDateTime"), DateOrTimeStr(receipt.dateTime));
     EXPECT_EQ(text(db, "edtSessionNumber"), QString::number(receipt.sessionNumber));
@@ -64,7 +64,7 @@ TEST_F(TReceiptDBPagesTest, AReceiptIsFoundWithItsStampTotalAndTextAndPrintedAga
         dialogs->clear();
         setText(db, "edtDocumentNumber", bad);
         click(db, "btnDBFindDocument");
-        EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("\"%1\" не является целым числом").arg(bad)});
+        EXPECT_EQ(dialogs->messages(), QStringList {QStringLiteral("\"%1\" не является целым числом").arg(bad)});
     }
     EXPECT_EQ(journal(), QString());
 }
@@ -92,7 +92,7 @@ TEST_F(TReceiptDBPagesTest, SessionTotalsListTheReceiptsAndTheWalkEndsAsSuccess)
 
     setText(tape, "edtSessionNumber", "77");
     click(tape, "btn1");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Нет найденных документов"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Нет найденных документов"});
 }
 
 TEST_F(TReceiptDBPagesTest, TheControlTapeStoppedAfterThreeDocumentsPrintsThoseThreeAndFinishes)

@@ -2,7 +2,6 @@
 // register listings with their pairs, counts, interruption and errors, the synchronisation
 // with the fiscal storage and the non-clearable sums.
 #include "DevicePageFixture.h"
-
 #include "common/text/ValueTexts.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuRegisters.h"
@@ -88,15 +87,16 @@ TEST_F(TRegisterPagesTest, OperationRegistersListPairsWithTheirTotalAndEndQuietl
     click(work, "btnReadAll");
     lines = memo(work);
     ASSERT_EQ(lines.size(), 3 + 100);
-    EXPECT_EQ(lines.last(), Line(99, EmuRegisters::OperationName(99), 50, QString::number(EmuRegisters::Operation(device(), 99))));
+    EXPECT_EQ(lines.last(),
+        Line(99, EmuRegisters::OperationName(99), 50, QString::number(EmuRegisters::Operation(device(), 99))));
     EXPECT_TRUE(calls().endsWith("GetOperationReg→51"));
 }
 
 TEST_F(TRegisterPagesTest, CashListsShowAmountsAndCountsAndEndOnAnErrorOrTheStopButton)
 {
     EmuRegisters::SetCash(device(), 0, Money(1005));
-    EmuRegisters::SetCashEx(device(), 4228, Money(1250));    // a count register: 12.5 -> 12
-    EmuRegisters::SetCashEx(device(), 4229, Money(1350));    // 13.5 -> 14
+    EmuRegisters::SetCashEx(device(), 4228, Money(1250)); // a count register: 12.5 -> 12
+    EmuRegisters::SetCashEx(device(), 4229, Money(1350)); // 13.5 -> 14
     EmuRegisters::SetCashEx(device(), 4231, Money(1200));
     click(cash, "btnReadAll");
     QStringList lines = memo(cash);
@@ -149,15 +149,15 @@ TEST_F(TRegisterPagesTest, NonClearableSumsByTypeWithTotalsButNoneForCorrections
     EmuRegisters::SetNonClearable(device(), 5, 4, Money(99));
 
     click(summs, "btnFNGetNonClearableSumm");
-    EXPECT_EQ(memo(summs), QStringList({"Приход: 1510,50", "Возврат прихода: 3,00", "Расход: 0,00",
-                               "Возврат расхода: 0,00"}));
+    EXPECT_EQ(memo(summs),
+        QStringList({"Приход: 1510,50", "Возврат прихода: 3,00", "Расход: 0,00", "Возврат расхода: 0,00"}));
 
     control<QComboBox>(summs, "cbCheckType")->setCurrentIndex(4);
     control<QPlainTextEdit>(summs, "Memo")->clear();
     click(summs, "btnFNGetNonClearableSummEx");
-    EXPECT_EQ(memo(summs), QStringList({"Необн. суммы коррекции:", "Коррекция прихода         : 0,00",
-                               "Коррекция возврата прихода: 0,00", "Коррекция расхода         : 0,00",
-                               "Коррекция возврата расхода: 0,99"}));
+    EXPECT_EQ(memo(summs),
+        QStringList({"Необн. суммы коррекции:", "Коррекция прихода         : 0,00", "Коррекция возврата прихода: 0,00",
+            "Коррекция расхода         : 0,00", "Коррекция возврата расхода: 0,99"}));
 
     clearJournal();
     click(summs, "btnReadAllNonClearableSumm");
@@ -172,8 +172,9 @@ TEST_F(TRegisterPagesTest, NonClearableSumsByTypeWithTotalsButNoneForCorrections
     EXPECT_EQ(lines[19], QString(25, '-'));
     EXPECT_EQ(lines[20], "Необн. суммы возврата прихода:");
     EXPECT_EQ(lines[60], "Необн. суммы возврата расхода:");
-    EXPECT_EQ(calls(), "FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; "
-                       "FNGetNonClearableSummEx→0");
+    EXPECT_EQ(calls(),
+        "FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; FNGetNonClearableSummEx→0; "
+        "FNGetNonClearableSummEx→0");
     EXPECT_EQ(EmuWorld().journal().text().count("CheckType=5"), 0) << "corrections are not part of all types";
 }
 

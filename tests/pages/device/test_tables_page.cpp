@@ -1,7 +1,6 @@
 // The tables page on the emulated register: reading and writing fields, the structure lines,
 // initialising the tables, and saving all tables to a file and loading them back.
 #include "DevicePageFixture.h"
-
 #include "emulator/families/emuTables.h"
 #include "pages/device/fmuFullStatus.h"
 #include "pages/device/fmuTable.h"
@@ -89,7 +88,7 @@ TEST_F(TTablesPageTest, NumbersGoToTheDriverUnchangedAndAnUnreadableNumberSendsN
     clearJournal();
     control<QSpinBox>(page, "seRowNumber")->findChild<QLineEdit*>()->setText(QString());
     click(page, "btnReadTable");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"\" не является целым числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"\" не является целым числом"});
     EXPECT_EQ(calls(), QString());
     EXPECT_TRUE(control<QPushButton>(page, "btnReadTable")->isEnabled());
 }
@@ -161,8 +160,8 @@ TEST_F(TTablesPageTest, ABrokenImportFileLeavesEveryTableAsItWasAndNamesTheLine)
     file.close();
     const qsizetype at = lines.indexOf("17;1;66;0");
     ASSERT_GT(at, 1);
-    lines[at] = "17;1;66;5";            // a good change before the bad line
-    lines.insert(at + 1, "17;1;x;1");   // line at + 2 of the file
+    lines[at] = "17;1;66;5"; // a good change before the bad line
+    lines.insert(at + 1, "17;1;x;1"); // line at + 2 of the file
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(lines.join('\n').toUtf8());
     file.close();

@@ -2,7 +2,6 @@
 // fiscalisation followed by both fiscal reports, the ranges read back, the short reports and
 // the EKLZ parameters; wrong input sends nothing.
 #include "DevicePageFixture.h"
-
 #include "common/settings/ControlParams.h"
 #include "common/text/ValueTexts.h"
 #include "emulator/families/emuTaxOfficer.h"
@@ -57,10 +56,11 @@ TEST_F(TTaxOfficerPagesTest, FiscalisationThenBothFiscalReportsOnARegisterWithFi
     dialogs->clear();
     clearJournal();
     setSpin(ni, "seFirstSessionNumber", 2);
-    setSpin(ni, "seLastSessionNumber", 40);     // corrected by the register
+    setSpin(ni, "seLastSessionNumber", 40); // corrected by the register
     control<QComboBox>(ni, "cbReportType")->setCurrentIndex(1);
     click(ni, "btnFiscalReportforSessionRange");
-    EXPECT_TRUE(journal().endsWith("; ReportType=True; FirstSessionNumber=2; LastSessionNumber=40; FiscalReportForSessionRange→0"));
+    EXPECT_TRUE(journal().endsWith(
+        "; ReportType=True; FirstSessionNumber=2; LastSessionNumber=40; FiscalReportForSessionRange→0"));
     EXPECT_EQ(spin(ni, "seLastSessionNumber"), 5);
     EXPECT_EQ(dateOf(ni, "dtpFirstSessionDate"), sessions[1].date);
     EXPECT_EQ(dateOf(ni, "dtpLastSessionDate"), sessions[4].date);
@@ -92,7 +92,7 @@ TEST_F(TTaxOfficerPagesTest, FiscalisationThenBothFiscalReportsOnARegisterWithFi
 
 TEST_F(TTaxOfficerPagesTest, DecliningAConfirmationSendsNothingAndChangesNoField)
 {
-    for (const QList<TMsgResult>& answers : {QList<TMsgResult>{TMsgResult::No}, {TMsgResult::Yes, TMsgResult::No}}) {
+    for (const QList<TMsgResult>& answers : {QList<TMsgResult> {TMsgResult::No}, {TMsgResult::Yes, TMsgResult::No}}) {
         dialogs->clear();
         for (TMsgResult a : answers)
             dialogs->answers.enqueue(a);
@@ -169,7 +169,8 @@ TEST_F(TTaxOfficerPagesTest, ShortReportsAndEKLZParametersOrAnEmptyPage)
     control<QDateEdit>(ni2, "dtpLastSessionDate")->setDate(QDate(2003, 12, 9));
     click(ni2, "btnGetShortReportInDatesRange");
     EXPECT_TRUE(calls().endsWith("GetShortReportInDatesRange→106"));
-    for (const char* edit : {"edtECRDate", "edtSessionNumber", "edtEKLZNumber", "edtSumm1", "edtSumm2", "edtSumm3", "edtSumm4"})
+    for (const char* edit :
+        {"edtECRDate", "edtSessionNumber", "edtEKLZNumber", "edtSumm1", "edtSumm2", "edtSumm3", "edtSumm4"})
         EXPECT_EQ(text(ni2, edit), "") << edit;
 }
 
@@ -184,5 +185,5 @@ TEST_F(TTaxOfficerPagesTest, WithoutTheTaxPasswordLockOnlyTheSecondPageAsks)
 
     answer({TMsgResult::No});
     click(ni2, "btnGetShortReportInSessionRange");
-    EXPECT_EQ(dialogs->messages(), QStringList{TaxQuestion});
+    EXPECT_EQ(dialogs->messages(), QStringList {TaxQuestion});
 }

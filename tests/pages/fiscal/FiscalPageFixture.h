@@ -3,16 +3,15 @@
 // The fiscal storage pages on the emulated register: the world reset with a chosen fiscal
 // storage phase and a fixed clock, scripted dialogs, and helpers to click, fill fields, read
 // the memos and the journal.
-#include "pages/fiscal/fmuFN.h"
-#include "pages/fiscal/fmuFNFiscalization.h"
-
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
 #include "common/text/ReportLines.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuReceipts.h"
+#include "pages/fiscal/fmuFN.h"
+#include "pages/fiscal/fmuFNFiscalization.h"
 #include "shell/PageNotifier.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 class TFiscalPagesTest : public ::testing::Test, protected TPageControls {
@@ -88,7 +88,6 @@ public:
     static QString Separator() { return QLatin1Char(' ') + QString(40, QLatin1Char('-')); }
 
 protected:
-
     TScriptedDialogs* dialogs = nullptr;
     TfmFN fn;
     TfmFNFiscalization fisc;
@@ -96,5 +95,5 @@ protected:
 
 class TFreshFNTest : public TFiscalPagesTest {
 protected:
-    TFreshFNTest() : TFiscalPagesTest(TEmuFNPhase::Fresh) {}
+    TFreshFNTest() : TFiscalPagesTest(TEmuFNPhase::Fresh) { }
 };

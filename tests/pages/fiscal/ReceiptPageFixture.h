@@ -2,19 +2,20 @@
 // The receipt operations page and the agent page in one page list, with the additional payment
 // types dialog, on the emulated register.
 #include "FiscalPageFixture.h"
-
-#include "pages/fiscal/fmuFNAgent.h"
-#include "pages/fiscal/fmuFNOperation.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuReceipts.h"
 #include "pages/fiscal/fmuExpayments.h"
+#include "pages/fiscal/fmuFNAgent.h"
+#include "pages/fiscal/fmuFNOperation.h"
 
 #include <QRadioButton>
 
 // A string tag as the journal shows it: number, type 7, value and the call with its result 0.
 inline QString StrTag(int tag, const QString& value, const char* method = "FNAddTag")
 {
-    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0").arg(tag).arg(value, QString::fromUtf8(method));
+    return QStringLiteral("TagNumber=%1; TagType=7; TagValueStr=%2; %3→0")
+        .arg(tag)
+        .arg(value, QString::fromUtf8(method));
 }
 
 class TReceiptPagesTest : public TFiscalPagesTest {

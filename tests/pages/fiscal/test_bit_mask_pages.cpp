@@ -1,7 +1,6 @@
 // The bit editors of table 17: reading shows the whole value, writing sends the boxes' bits and
 // keeps the bits without boxes as read, a box click shows the new value.
 #include "FiscalPageFixture.h"
-
 #include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuMinimizeEF.h"
 #include "pages/fiscal/fmuPrintCheckAttributeParams.h"
@@ -13,8 +12,8 @@ TEST_F(TFiscalPagesTest, BitEditorsReadWriteAndClick)
     const struct {
         TPage* page;
         int field;
-        int stored;      // with bits that no box stands for
-        int free;        // the bits without boxes
+        int stored; // with bits that no box stands for
+        int free; // the bits without boxes
         const char* box; // a box whose bit is set in the value
         int bit;
     } cases[] = {
@@ -36,10 +35,11 @@ TEST_F(TFiscalPagesTest, BitEditorsReadWriteAndClick)
 
         clearJournal();
         click(*c.page, "btnWriteValue");
-        EXPECT_EQ(journal(), QStringLiteral("TableNumber=17; RowNumber=1; FieldNumber=%1; ValueOfFieldInteger=%2; "
-                                            "WriteTable→0")
-                                 .arg(c.field)
-                                 .arg(c.stored));
+        EXPECT_EQ(journal(),
+            QStringLiteral("TableNumber=17; RowNumber=1; FieldNumber=%1; ValueOfFieldInteger=%2; "
+                           "WriteTable→0")
+                .arg(c.field)
+                .arg(c.stored));
 
         // A click shows the new value; unticking the box leaves the other bits.
         control<QCheckBox>(*c.page, c.box)->click();

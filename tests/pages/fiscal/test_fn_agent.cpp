@@ -49,9 +49,11 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
         QString journal;
     } cases[] = {
         {"btnFNSendAgentSign", "TagNumber=1222; TagType=0; TagValueInt=17; FNSendTagOperation→0"},
-        {"btnSendAgentData", "TagNumber=1223; FNBeginSTLVTag→0; " + StrTag(1044, "Перевод", "FNAddTag") + "; "
-                + StrTag(1073, "1", "FNAddTag") + "; " + StrTag(1073, "2", "FNAddTag") + "; " + StrTag(1073, "", "FNAddTag")
-                + "; " + StrTag(1016, "123456789012", "FNAddTag") + "; FNSendSTLVTagOperation→0"},
+        {"btnSendAgentData",
+            "TagNumber=1223; FNBeginSTLVTag→0; " + StrTag(1044, "Перевод", "FNAddTag") + "; "
+                + StrTag(1073, "1", "FNAddTag") + "; " + StrTag(1073, "2", "FNAddTag") + "; "
+                + StrTag(1073, "", "FNAddTag") + "; " + StrTag(1016, "123456789012", "FNAddTag")
+                + "; FNSendSTLVTagOperation→0"},
         // Neither supplier box ticked: nothing at all.
         {"btnSendSupplierData", ""},
         {"btnSendSupplierINN", ""},
@@ -68,8 +70,8 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
     setText(*agent, "edtSupplierINN", "7700000000");
     clearJournal();
     click(*agent, "btnSendSupplierData");
-    EXPECT_EQ(journal(), "TagNumber=1224; FNBeginSTLVTag→0; " + StrTag(1225, "ООО Ромашка", "FNAddTag")
-            + "; FNSendSTLVTagOperation→0");
+    EXPECT_EQ(journal(),
+        "TagNumber=1224; FNBeginSTLVTag→0; " + StrTag(1225, "ООО Ромашка", "FNAddTag") + "; FNSendSTLVTagOperation→0");
     clearJournal();
     click(*agent, "btnSendSupplierINN");
     EXPECT_EQ(journal(), StrTag(1226, "7700000000", "FNSendTagOperation"));
@@ -89,7 +91,7 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtItemLevel)
     QList<int> tags;
     for (const TEmuFNTag& tag : items.last().item.tags)
         tags << tag.number;
-    EXPECT_EQ(tags, (QList<int>{1222, 1223, 1224, 1226, 1222}));
+    EXPECT_EQ(tags, (QList<int> {1222, 1223, 1224, 1226, 1222}));
 }
 
 TEST_F(TReceiptPagesTest, AgentButtonsAtDocumentLevel)
@@ -116,7 +118,8 @@ TEST_F(TReceiptPagesTest, AgentButtonsAtDocumentLevel)
         QString journal;
     } cases[] = {
         {"btnFNSendAgentSign", "TagNumber=1057; TagType=0; TagValueInt=64; FNSendTag→0"},
-        {"btnSendAgentData", StrTag(1075, "+7 999 000", "FNSendTag") + "; " + StrTag(1075, "8800", "FNSendTag") + "; "
+        {"btnSendAgentData",
+            StrTag(1075, "+7 999 000", "FNSendTag") + "; " + StrTag(1075, "8800", "FNSendTag") + "; "
                 + StrTag(1026, "Оператор", "FNSendTag")},
         {"btnSendSupplierData", ""}, // an empty phone list sends nothing
     };

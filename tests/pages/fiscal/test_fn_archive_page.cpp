@@ -1,11 +1,9 @@
 // The page "Архив ФН" on the emulated register: the notification export with its file and
 // confirmations, and the document archive export.
 #include "FiscalPageFixture.h"
-
-#include "pages/fiscal/fmuFNArchive.h"
-
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuNotifications.h"
+#include "pages/fiscal/fmuFNArchive.h"
 
 #include <QFile>
 #include <QLabel>
@@ -33,7 +31,7 @@ protected:
     static qint32 Le32(const QByteArray& bytes, int offset)
     {
         return qint32(quint8(bytes.at(offset)) | quint8(bytes.at(offset + 1)) << 8 | quint8(bytes.at(offset + 2)) << 16
-                      | quint32(quint8(bytes.at(offset + 3))) << 24);
+            | quint32(quint8(bytes.at(offset + 3))) << 24);
     }
 
     QTemporaryDir dir;
@@ -50,7 +48,7 @@ TEST_F(TArchivePageTest, AllNotificationsGoToTheFileAndAreConfirmedAfterwards)
     const QString name = dir.filePath("n.crpt2");
     dialogs->paths.enqueue(name);
     click(page, "btnSaveNotifications");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Файл успешно сохранен"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Файл успешно сохранен"});
     const TShownDialog& save = dialogs->shown.first();
     EXPECT_EQ(save.kind, TShownDialog::SaveFile);
     EXPECT_EQ(save.text, EmuFN::Serial(device()) + "_1_3");
@@ -117,7 +115,7 @@ TEST_F(TArchivePageTest, ARangeAlreadyGoneOrOutOfRangeFieldsExportAndConfirmNoth
         bool fieldError;
     };
     const Case cases[] = {
-        {"1", "5", false},              // 1..5 were removed long ago
+        {"1", "5", false}, // 1..5 were removed long ago
         {"-2147483648", "5", true},
         {"2000000000", "2000000000", false},
         {"1", "99999999999", true},
@@ -149,7 +147,8 @@ TEST_F(TArchivePageTest, NotificationSizesBeyondTheFormatOrBlocksPastTheSizeAreR
         dialogs->paths.enqueue(name);
         click(page, "btnSaveNotifications");
         ASSERT_EQ(dialogs->messages().size(), 1) << stated;
-        EXPECT_TRUE(dialogs->messages().front().startsWith("Уведомление 1:")) << dialogs->messages().front().toStdString();
+        EXPECT_TRUE(dialogs->messages().front().startsWith("Уведомление 1:"))
+            << dialogs->messages().front().toStdString();
         EXPECT_FALSE(QFile::exists(name));
         EXPECT_EQ(EmuNotifications::Count(device()), 1);
     }
@@ -159,7 +158,7 @@ TEST_F(TArchivePageTest, CancelOrAWrongCheckValueConfirmsNothing)
 {
     EmuNotifications::Add(device(), 30);
     EmuNotifications::Add(device(), 30);
-    click(page, "btnSaveNotifications");   // the save dialog is cancelled
+    click(page, "btnSaveNotifications"); // the save dialog is cancelled
     EXPECT_EQ(EmuNotifications::Count(device()), 2);
     EXPECT_TRUE(dialogs->messages().isEmpty());
 
@@ -168,7 +167,7 @@ TEST_F(TArchivePageTest, CancelOrAWrongCheckValueConfirmsNothing)
     dialogs->clear();
     dialogs->paths.enqueue(name);
     click(page, "btnSaveNotifications");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Notification 2: Invalid CRC"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Notification 2: Invalid CRC"});
     EXPECT_FALSE(QFile::exists(name));
     EXPECT_EQ(EmuNotifications::Count(device()), 2);
     EXPECT_FALSE(control<QPushButton>(page, "btnStop")->isEnabled());
@@ -183,9 +182,9 @@ TEST_F(TArchivePageTest, DocumentArchiveExport)
     dialogs->paths.enqueue(base);
     clearJournal();
     click(page, "btnReadFNArchive");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Файл успешно сохранен"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Файл успешно сохранен"});
     EXPECT_EQ(dialogs->shown.first().text,
-              QString::asprintf("Arc_%016lld_01_%02d", EmuFN::Serial(device()).toLongLong(), last));
+        QString::asprintf("Arc_%016lld_01_%02d", EmuFN::Serial(device()).toLongLong(), last));
     EXPECT_TRUE(journal().contains("FNBeginReadArchive→0; DocumentNumber=1; FNReadArchiveItem→0"));
     EXPECT_TRUE(journal().endsWith("FileName=" + base + ".crpt; FNArchiveType=0; MarkingOnly=False; FNSaveArchive→0"))
         << journal().toStdString();
@@ -204,8 +203,8 @@ TEST_F(TArchivePageTest, DocumentArchiveExport)
     dialogs->clear();
     dialogs->paths.enqueue(base);
     click(page, "btnReadFNArchive");
-    EXPECT_EQ(dialogs->messages(),
-              QStringList{"Номер последнего документа не может быть меньше номера первого документа"});
+    EXPECT_EQ(
+        dialogs->messages(), QStringList {"Номер последнего документа не может быть меньше номера первого документа"});
     dialogs->clear();
     clearJournal();
     click(page, "btnReadFNArchive");
@@ -221,7 +220,7 @@ TEST_F(TArchivePageTest, StopDuringTheReadEndsWithoutAFile)
     // The stop is pressed while the page handles pending events between reads.
     QTimer::singleShot(0, &page, [this] { click(page, "btnStop"); });
     click(page, "btnSaveNotifications");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Прервано пользователем"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Прервано пользователем"});
     EXPECT_FALSE(QFile::exists(name));
     EXPECT_EQ(EmuNotifications::Count(device()), 3);
     EXPECT_FALSE(control<QPushButton>(page, "btnStop")->isEnabled());

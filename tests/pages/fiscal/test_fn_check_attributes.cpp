@@ -1,6 +1,5 @@
 // The receipt attributes page: the tags and composite tags each button sends, in order.
 #include "ReceiptPageFixture.h"
-
 #include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 
@@ -13,8 +12,8 @@
 #include <QStyle>
 #include <QTest>
 #include <QTimeEdit>
-#include <QWindow>
 #include <QWheelEvent>
+#include <QWindow>
 
 namespace {
 
@@ -49,8 +48,9 @@ TEST_F(TCheckAttributesTest, SimpleAttributesAndCorrectionData)
         {"btnSendSenderEmail", "EmailAddress=sender@example.com; FNSendSenderEmail→0"},
         {"btnSendUserAttribute", "UserAttributeName=Имя; UserAttributeValue=Значение; FNSendUserAttribute→0"},
         // An independent correction: no basis number.
-        {"btnSendCorrectionData", "TagNumber=1173; TagType=0; TagValueInt=0; FNSendTag→0; TagNumber=1178; "
-                                  "TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0"},
+        {"btnSendCorrectionData",
+            "TagNumber=1173; TagType=0; TagValueInt=0; FNSendTag→0; TagNumber=1178; "
+            "TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0"},
     };
     for (const auto& c : cases) {
         clearJournal();
@@ -62,7 +62,8 @@ TEST_F(TCheckAttributesTest, SimpleAttributesAndCorrectionData)
     EXPECT_TRUE(control<QLineEdit>(page, "edtDocNumber")->isEnabled());
     clearJournal();
     click(page, "btnSendCorrectionData");
-    EXPECT_EQ(journal(), "TagNumber=1173; TagType=0; TagValueInt=1; FNSendTag→0; " + StrTag(1179, "77", "FNSendTag")
+    EXPECT_EQ(journal(),
+        "TagNumber=1173; TagType=0; TagValueInt=1; FNSendTag→0; " + StrTag(1179, "77", "FNSendTag")
             + "; TagNumber=1178; TagType=6; TagValueDateTime=02.01.2024 00:00:00; FNSendTag→0");
 }
 
@@ -75,10 +76,10 @@ TEST_F(TCheckAttributesTest, CustomerCompositeInItsOrder)
     choose(page, "cbCustomerDocumentType", 5); // 31
     setText(page, "edtCustomerDocumentData", "1234 567890");
     click(page, "btnSendCustomerInfo");
-    EXPECT_EQ(journal(), "TagNumber=1256; FNBeginSTLVTag→0; " + StrTag(1227, "Иванов") + "; "
-            + StrTag(1228, "123456789012") + "; " + StrTag(1243, "05.07.1990") + "; " + StrTag(1244, "643") + "; "
-            + StrTag(1245, "31") + "; " + StrTag(1246, "1234 567890") + "; " + StrTag(1254, "Москва")
-            + "; TagNumber=1256; FNSendSTLVTag→0");
+    EXPECT_EQ(journal(),
+        "TagNumber=1256; FNBeginSTLVTag→0; " + StrTag(1227, "Иванов") + "; " + StrTag(1228, "123456789012") + "; "
+            + StrTag(1243, "05.07.1990") + "; " + StrTag(1244, "643") + "; " + StrTag(1245, "31") + "; "
+            + StrTag(1246, "1234 567890") + "; " + StrTag(1254, "Москва") + "; TagNumber=1256; FNSendSTLVTag→0");
 
     untick({"chkCustomer", "chkCustomerINN", "chkCustomerAddress", "chkCustomerBirthday", "chkCustomerOrigin",
         "chkCustomerDocumentType", "chkCustomerDocumentData"});
@@ -101,17 +102,20 @@ TEST_F(TCheckAttributesTest, OperationAndReceiptIndustryRequisites)
     control<QDateEdit>(page, "dtOperationDate")->setDate(QDate(2024, 3, 4));
     control<QTimeEdit>(page, "dtOperationTime")->setTime(QTime(5, 6, 7));
     click(page, "btnSendOperationRequisite");
-    EXPECT_EQ(journal(), "TagNumber=1270; FNBeginSTLVTag→0; TagNumber=1271; TagType=0; TagValueInt=44; FNAddTag→0; "
-            + StrTag(1272, "данные") + "; TagNumber=1273; TagType=6; TagValueDateTime=04.03.2024 05:06:07; "
-            "FNAddTag→0; TagNumber=1270; FNSendSTLVTag→0");
+    EXPECT_EQ(journal(),
+        "TagNumber=1270; FNBeginSTLVTag→0; TagNumber=1271; TagType=0; TagValueInt=44; FNAddTag→0; "
+            + StrTag(1272, "данные")
+            + "; TagNumber=1273; TagType=6; TagValueDateTime=04.03.2024 05:06:07; "
+              "FNAddTag→0; TagNumber=1270; FNSendSTLVTag→0");
 
     control<QDateEdit>(page, "dtIndustryDocDate")->setDate(QDate(2023, 12, 31));
     setText(page, "edtIndustryDocNumber", "N5");
     setText(page, "edtIndustryReqValue", "v");
     clearJournal();
     click(page, "btnSendCheckRequisite");
-    EXPECT_EQ(journal(), "TagNumber=1261; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1263, "31.12.2023")
-            + "; " + StrTag(1264, "N5") + "; " + StrTag(1265, "v") + "; TagNumber=1261; FNSendSTLVTag→0");
+    EXPECT_EQ(journal(),
+        "TagNumber=1261; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1263, "31.12.2023") + "; "
+            + StrTag(1264, "N5") + "; " + StrTag(1265, "v") + "; TagNumber=1261; FNSendSTLVTag→0");
 }
 
 TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
@@ -119,8 +123,8 @@ TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
     untick({"chkIndustryDocDate", "chkIndustryReqValue"});
     setText(page, "edtIndustryDocNumber", "N5");
     click(page, "btnSendItemRequisite");
-    EXPECT_TRUE(journal().endsWith(StrTag(1262, "001", "FNSendTagOperation") + "; "
-                    + StrTag(1264, "N5", "FNSendTagOperation")))
+    EXPECT_TRUE(
+        journal().endsWith(StrTag(1262, "001", "FNSendTagOperation") + "; " + StrTag(1264, "N5", "FNSendTagOperation")))
         << journal().toStdString();
     EXPECT_FALSE(journal().contains("STLV"));
 
@@ -129,8 +133,8 @@ TEST_F(TCheckAttributesTest, ItemIndustryRequisiteFollowsTheCapability)
     ResetEmuWorld(std::move(config));
     openReceiptWithItem();
     click(page, "btnSendItemRequisite");
-    EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; " + StrTag(1264, "N5")
-                    + "; TagNumber=1260; FNSendSTLVTagOperation→0"))
+    EXPECT_TRUE(journal().endsWith("TagNumber=1260; FNBeginSTLVTag→0; " + StrTag(1262, "001") + "; "
+        + StrTag(1264, "N5") + "; TagNumber=1260; FNSendSTLVTagOperation→0"))
         << journal().toStdString();
     // The item carries one composite of the two tags.
     const QList<TEmuFNTag> tags = EmuReceipts::Items(device()).last().item.tags;
@@ -151,10 +155,11 @@ TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
         setText(page, "edtCashlessSumm", c.summ);
         clearJournal();
         click(page, "btnSendCashlessInfo");
-        EXPECT_EQ(journal(), QStringLiteral("TagNumber=1235; FNBeginSTLVTag→0; TagNumber=1082; TagType=3; "
-                                            "TagValueLength=6; TagValueVLN=%1; FNAddTag→0; TagNumber=1236; "
-                                            "TagType=0; TagValueInt=2; FNAddTag→0; ")
-                                 .arg(c.kopecks)
+        EXPECT_EQ(journal(),
+            QStringLiteral("TagNumber=1235; FNBeginSTLVTag→0; TagNumber=1082; TagType=3; "
+                           "TagValueLength=6; TagValueVLN=%1; FNAddTag→0; TagNumber=1236; "
+                           "TagType=0; TagValueInt=2; FNAddTag→0; ")
+                    .arg(c.kopecks)
                 + StrTag(1237, "ID1") + "; TagNumber=1235; FNSendSTLVTag→0")
             << c.summ;
     }
@@ -167,7 +172,7 @@ TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
     dialogs->clear();
     clearJournal();
     click(page, "btnSendCashlessInfo");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"сто\" не является вещественным числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"сто\" не является вещественным числом"});
     EXPECT_EQ(journal(), "") << "nothing is begun before the amount reads";
 
     // Amounts no money field takes are refused with the field's message, nothing sent.
@@ -176,7 +181,8 @@ TEST_F(TCheckAttributesTest, CashlessAmountInKopecksHalvesToEven)
         dialogs->clear();
         clearJournal();
         click(page, "btnSendCashlessInfo");
-        EXPECT_EQ(dialogs->messages(), QStringList{"Некорректное значение в поле\r\n\"Сумма оплаты безнал.\""}) << summ;
+        EXPECT_EQ(dialogs->messages(), QStringList {"Некорректное значение в поле\r\n\"Сумма оплаты безнал.\""})
+            << summ;
         EXPECT_EQ(journal(), "") << summ;
     }
 }
@@ -203,7 +209,7 @@ TEST_F(TCheckAttributesTest, WheelScrollsByATenthOfTheDelta)
     auto* date = control<QDateEdit>(page, "dtCustomerBirthday");
     const int item = combo->currentIndex();
     const QDate day = date->date();
-    for (QWidget* field : std::initializer_list<QWidget*>{combo, date}) {
+    for (QWidget* field : std::initializer_list<QWidget*> {combo, date}) {
         bar->setValue(0);
         const QPointF at(5, 5);
         QWheelEvent event(at, field->mapToGlobal(at), QPoint(), QPoint(0, -240), Qt::NoButton, Qt::NoModifier,
@@ -241,12 +247,16 @@ TEST_F(TCheckAttributesTest, DocumentTypeListStaysOnTheScreenWithEveryNameWhole)
         const QModelIndex index = list->model()->index(row, 0);
         const QRect rect = list->visualRect(index);
         const QString text = index.data().toString();
-        const QRect needed = list->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 2 * margin, 100000),
-            Qt::TextWordWrap, text);
-        *why = QStringLiteral("row %1: %2x%3 shown, %4x%5 needed").arg(row).arg(rect.width()).arg(rect.height())
-                   .arg(needed.width()).arg(needed.height());
-        return rect.left() >= 0 && rect.right() < list->viewport()->width() && needed.width() <= rect.width() - 2 * margin
-            && needed.height() <= rect.height();
+        const QRect needed
+            = list->fontMetrics().boundingRect(QRect(0, 0, rect.width() - 2 * margin, 100000), Qt::TextWordWrap, text);
+        *why = QStringLiteral("row %1: %2x%3 shown, %4x%5 needed")
+                   .arg(row)
+                   .arg(rect.width())
+                   .arg(rect.height())
+                   .arg(needed.width())
+                   .arg(needed.height());
+        return rect.left() >= 0 && rect.right() < list->viewport()->width()
+            && needed.width() <= rect.width() - 2 * margin && needed.height() <= rect.height();
     };
     for (int row = 0; row < combo->count(); ++row) {
         QString why;

@@ -2,9 +2,7 @@
 // progress, stop, failures, closing while it runs), the document as text, printed and as TLV,
 // TLV sent from the memo, and saving the memo.
 #include "FNServicePageFixture.h"
-
-#include "pages/fiscal/fmuFNData.h"
-#include "pages/fiscal/fmuSelectFNDocumentRange.h"
+#include "WholeTexts.h"
 #include "common/numbers/Hex.h"
 #include "common/text/ValueTexts.h"
 #include "emulator/EmuClock.h"
@@ -12,6 +10,8 @@
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
+#include "pages/fiscal/fmuFNData.h"
+#include "pages/fiscal/fmuSelectFNDocumentRange.h"
 
 #include <QApplication>
 #include <QFile>
@@ -21,8 +21,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
-
-#include "WholeTexts.h"
 
 namespace {
 
@@ -332,8 +330,9 @@ TEST_F(TFNDataPageTest, WholeDocumentTlvEndsOnNoMoreData)
     scripts().pass(TFendrixMember::FNReadFiscalDocumentTLV, 2);
     scripts().next(TFendrixMember::FNReadFiscalDocumentTLV, 3);
     click(page, "btnReadFiscalDocumentTLV");
-    EXPECT_EQ(calls(), "FNRequestFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; "
-                       "FNReadFiscalDocumentTLV→3");
+    EXPECT_EQ(calls(),
+        "FNRequestFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; FNReadFiscalDocumentTLV→0; "
+        "FNReadFiscalDocumentTLV→3");
     const qsizetype first = 4 + BinToInt(doc.tlv, 3, 2);
     const qsizetype second = 4 + BinToInt(doc.tlv, int(first) + 3, 2);
     EXPECT_EQ(memoText(), StrToHex(doc.tlv.left(first)) + " " + StrToHex(doc.tlv.mid(first, second)) + " ");
@@ -375,15 +374,19 @@ TEST_F(TFNDataPageTest, TextPrintAndLastDocument)
     clearJournal();
     click(page, "btnReadLastDocument");
     EXPECT_EQ(text(page, "edtDocumentNumber"), QString::number(last));
-    EXPECT_EQ(journal(), QStringLiteral("FNGetStatus→0; RequestDocumentType=0; ShowTagNumber=True; RequestDocumentType=0; "
-                                        "ShowTagNumber=True; DocumentNumber=%1; FNGetDocumentAsString→0").arg(last));
+    EXPECT_EQ(journal(),
+        QStringLiteral("FNGetStatus→0; RequestDocumentType=0; ShowTagNumber=True; RequestDocumentType=0; "
+                       "ShowTagNumber=True; DocumentNumber=%1; FNGetDocumentAsString→0")
+            .arg(last));
     EXPECT_EQ(memoText(), DocumentText(last));
 
     clearJournal();
     setText(page, "edtDocumentNumber", "1");
     click(page, "btnReadAndPrintLastDocument");
-    EXPECT_EQ(journal(), QStringLiteral("FNGetStatus→0; RequestDocumentType=0; ShowTagNumber=True; "
-                                        "DocumentNumber=%1; FNPrintDocument→0").arg(last));
+    EXPECT_EQ(journal(),
+        QStringLiteral("FNGetStatus→0; RequestDocumentType=0; ShowTagNumber=True; "
+                       "DocumentNumber=%1; FNPrintDocument→0")
+            .arg(last));
     EXPECT_EQ(memoText(), DocumentText(last));
     EXPECT_EQ(text(page, "edtDocumentNumber"), "1");
 }

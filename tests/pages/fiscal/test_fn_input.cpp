@@ -28,7 +28,7 @@ TEST_F(TFiscalPagesTest, INNOfTheWrongLengthStopsRegistrationAndReregistration)
             choose(fisc, "cbTimeZone", 0);
             dialogs->clear();
             click(fisc, button);
-            EXPECT_EQ(dialogs->messages(), QStringList{QString::fromUtf8(c.message)}) << c.inn << button;
+            EXPECT_EQ(dialogs->messages(), QStringList {QString::fromUtf8(c.message)}) << c.inn << button;
             EXPECT_EQ(journal(), QString()) << c.inn << button;
             EXPECT_EQ(text(fisc, "edtINN"), QString::fromUtf8(c.inn));
         }
@@ -56,7 +56,7 @@ TEST_F(TFiscalPagesTest, UnreadableNumberFieldsSendNothing)
         setText(*c.page, c.edit, QString::fromUtf8(c.value));
         dialogs->clear();
         click(*c.page, c.button);
-        EXPECT_EQ(dialogs->messages(), QStringList{NotInteger(QString::fromUtf8(c.value))}) << c.button;
+        EXPECT_EQ(dialogs->messages(), QStringList {NotInteger(QString::fromUtf8(c.value))}) << c.button;
         EXPECT_EQ(calls(), QString()) << c.button;
         // The buttons come back after the error.
         EXPECT_TRUE(control<QPushButton>(*c.page, c.button)->isEnabled()) << c.button;

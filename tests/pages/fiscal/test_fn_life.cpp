@@ -3,15 +3,13 @@
 // the settlement-state report, re-registration with reason codes, finding every document type
 // and closing the fiscal mode.
 #include "FiscalPageFixture.h"
-
+#include "common/text/CodePage.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuTables.h"
 #include "pages/fiscal/fmuReasonCodes.h"
 #include "shell/FNVocabulary.h"
-#include "common/text/ValueTexts.h"
 #include "shell/ReportMemo.h"
-
-#include "common/text/CodePage.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,23 +31,24 @@ QString TypeLine(int type)
 TEST_F(TFreshFNTest, StatusBeforeRegistrationShowsAConfiguredStorageWithoutDocuments)
 {
     click(fn, "btnFNGetStatus");
-    EXPECT_EQ(memo(fn), QStringList({
-                            Separator(),
-                            " Состояние фазы жизни    : 01h, 1",
-                            Separator(),
-                            "   Проведена настройка ФН: [да]",
-                            "   Открыт фискальный режим: [нет]",
-                            "   Закрыт фискальный режим: [нет]",
-                            "   Закончена передача фискальных данных в ОФД: [нет]",
-                            Separator(),
-                            " Текущий документ        : 00h, Нет открытого документа",
-                            Line("Данные документа", "00h, Нет данных документа"),
-                            Line("Состояние смены", "00h, Смена закрыта"),
-                            Line("Флаги предупреждения", "00h, 0"),
-                            Line("Дата и время ФН", DateOrTimeStr(EmuWorld().clock()->now())),
-                            Line("Номер ФН", EmuFN::Serial(device())),
-                            Line("Номер последнего ФД", "0"),
-                        }));
+    EXPECT_EQ(memo(fn),
+        QStringList({
+            Separator(),
+            " Состояние фазы жизни    : 01h, 1",
+            Separator(),
+            "   Проведена настройка ФН: [да]",
+            "   Открыт фискальный режим: [нет]",
+            "   Закрыт фискальный режим: [нет]",
+            "   Закончена передача фискальных данных в ОФД: [нет]",
+            Separator(),
+            " Текущий документ        : 00h, Нет открытого документа",
+            Line("Данные документа", "00h, Нет данных документа"),
+            Line("Состояние смены", "00h, Смена закрыта"),
+            Line("Флаги предупреждения", "00h, 0"),
+            Line("Дата и время ФН", DateOrTimeStr(EmuWorld().clock()->now())),
+            Line("Номер ФН", EmuFN::Serial(device())),
+            Line("Номер последнего ФД", "0"),
+        }));
     EXPECT_EQ(calls(), "FNGetStatus→0");
 }
 
@@ -98,9 +97,10 @@ TEST_F(TFreshFNTest, RegistrationAsksAboutOSUAndWritesTheTablesInOrder)
     const TEmuFNDocument reg = EmuFN::Registrations(device()).last();
     EXPECT_EQ(reg.registration.workModeEx, 1);
     EXPECT_EQ(reg.registration.taxType, 33);
-    EXPECT_EQ(memo(fisc), QStringList({" Сформировать отчет о регистрации ККТ", Separator(),
-                              Line("Номер ФД", QString::number(reg.number)),
-                              Line("Фискальный признак", QString::number(reg.fiscalSign))}));
+    EXPECT_EQ(memo(fisc),
+        QStringList(
+            {" Сформировать отчет о регистрации ККТ", Separator(), Line("Номер ФД", QString::number(reg.number)),
+                Line("Фискальный признак", QString::number(reg.fiscalSign))}));
 }
 
 TEST_F(TFreshFNTest, TimeZoneWriteFailureShowsInTheResultPanelAndStopsTheRegistration)
@@ -174,19 +174,17 @@ TEST_F(TFreshFNTest, WalkThroughTheLifeOfTheFiscalStorage)
     const TEmuFNDocument reg = EmuFN::Registrations(device()).last();
     const QStringList results = memo(fisc);
     ASSERT_EQ(results.size(), 5 + 7 + 9 + 9 + 3 + 1 + 2);
-    EXPECT_EQ(results.mid(0, 5), QStringList({" Запрос итогов фискализации ФН", Separator(), Line("ИНН", "123456789012"),
-                                      Line("ИНН ОФД", EmuTables::FieldText(device(), 18, 1, 12)),
-                                      Line("Рег. номер ККТ", "0000000001012345")}));
+    EXPECT_EQ(results.mid(0, 5),
+        QStringList({" Запрос итогов фискализации ФН", Separator(), Line("ИНН", "123456789012"),
+            Line("ИНН ОФД", EmuTables::FieldText(device(), 18, 1, 12)), Line("Рег. номер ККТ", "0000000001012345")}));
     EXPECT_EQ(results[5], Line("Код сист. налогообложения", "1"));
     EXPECT_EQ(results[12], Line("Режим работы", "4"));
     EXPECT_EQ(results[15], Flag("Автоматический режим", true));
     EXPECT_EQ(results[21], Line("Расширенные признаки работы ККТ", "0"));
-    EXPECT_EQ(results.mid(30), QStringList({Line("Дата", ShortDateStr(reg.dateTime.date())),
-                                   Line("Время", LongTimeStr(reg.dateTime.time())),
-                                   Line("Код причины перерегистрации", "0, "),
-                                   Line("Код причины изменения сведений о ККТ", "0"),
-                                   Line("Номер ФД", "1"),
-                                   Line("Фискальный признак", QString::number(reg.fiscalSign))}));
+    EXPECT_EQ(results.mid(30),
+        QStringList({Line("Дата", ShortDateStr(reg.dateTime.date())), Line("Время", LongTimeStr(reg.dateTime.time())),
+            Line("Код причины перерегистрации", "0, "), Line("Код причины изменения сведений о ККТ", "0"),
+            Line("Номер ФД", "1"), Line("Фискальный признак", QString::number(reg.fiscalSign))}));
 
     // A session opened and closed through the fiscal storage.
     click(fn, "btnFNBeginOpenSessioin");
@@ -204,9 +202,10 @@ TEST_F(TFreshFNTest, WalkThroughTheLifeOfTheFiscalStorage)
     click(fn, "btnBeginCalculationStateReport");
     click(fn, "btnBuildCalculationStateReport");
     const TEmuFNDocument settlement = EmuFN::Archive(device()).last();
-    EXPECT_EQ(memo(fn), QStringList({Line("Номер ФД", "4"), Line("Фискальный признак", QString::number(settlement.fiscalSign)),
-                            Line("Кол-во неподтвержденных документов", "3"),
-                            Line("Дата первого неподтвержденного документа", DateOrTimeStr(reg.dateTime))}));
+    EXPECT_EQ(memo(fn),
+        QStringList({Line("Номер ФД", "4"), Line("Фискальный признак", QString::number(settlement.fiscalSign)),
+            Line("Кол-во неподтвержденных документов", "3"),
+            Line("Дата первого неподтвержденного документа", DateOrTimeStr(reg.dateTime))}));
 
     // Re-registration without a new fiscal storage, the reasons ticked in the dialog.
     choose(fisc, "cbReportTypeInt", 2);
@@ -236,17 +235,18 @@ TEST_F(TFreshFNTest, WalkThroughTheLifeOfTheFiscalStorage)
     const qsizetype reasonLine = byNumber.indexOf(Line("Код причины перерегистрации", "3, Изменение реквизитов"));
     ASSERT_GT(reasonLine, 0);
     EXPECT_EQ(byNumber.mid(reasonLine + 1, 4),
-        QStringList({Line("Код причины изменения сведений о ККТ", "2147483653"),
-            Flag("Замена фискального накопителя", true),
-            Flag("Изменение наименования пользователя контрольно-кассовой техники", true),
-            Flag("Иные причины", true)}));
+        QStringList(
+            {Line("Код причины изменения сведений о ККТ", "2147483653"), Flag("Замена фискального накопителя", true),
+                Flag("Изменение наименования пользователя контрольно-кассовой техники", true),
+                Flag("Иные причины", true)}));
 
     // Every document found and decoded by its type.
     struct {
         int number;
         int type;
         int lines;
-    } found[] = {{1, 1, 2 + 3 + 3 + 7 + 7 + 5}, {2, 2, 6}, {3, 5, 6}, {4, 21, 7}, {5, 11, 2 + 3 + 3 + 7 + 7 + 5 + 2 + 3}};
+    } found[]
+        = {{1, 1, 2 + 3 + 3 + 7 + 7 + 5}, {2, 2, 6}, {3, 5, 6}, {4, 21, 7}, {5, 11, 2 + 3 + 3 + 7 + 7 + 5 + 2 + 3}};
     for (const auto& f : found) {
         setText(fn, "edtDocumentNumber", QString::number(f.number));
         click(fn, "btnFNFindDocument");
@@ -266,7 +266,8 @@ TEST_F(TFreshFNTest, WalkThroughTheLifeOfTheFiscalStorage)
     click(fn, "btnFNCloseFiscalMode");
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].title, "Закрытие фискального режима?");
-    EXPECT_EQ(dialogs->shown[0].text, "Вы уверены, что хотите произвести закрытие фискального режима?\r\nДанное действие необратимо.");
+    EXPECT_EQ(dialogs->shown[0].text,
+        "Вы уверены, что хотите произвести закрытие фискального режима?\r\nДанное действие необратимо.");
     EXPECT_EQ(dialogs->shown[0].defaultButton, TMsgResult::Ok);
     EXPECT_EQ(journal(), QString());
     dialogs->answers.enqueue(TMsgResult::Ok);
@@ -274,7 +275,8 @@ TEST_F(TFreshFNTest, WalkThroughTheLifeOfTheFiscalStorage)
     click(fn, "btnFNCloseFiscalMode");
     const TEmuFNDocument closing = EmuFN::Archive(device()).last();
     EXPECT_EQ(closing.type, 6);
-    EXPECT_EQ(memo(fn), QStringList({Line("Номер ФД", "6"), Line("Фискальный признак", QString::number(closing.fiscalSign))}));
+    EXPECT_EQ(memo(fn),
+        QStringList({Line("Номер ФД", "6"), Line("Фискальный признак", QString::number(closing.fiscalSign))}));
     setText(fn, "edtDocumentNumber", "6");
     click(fn, "btnFNFindDocument");
     EXPECT_EQ(memo(fn).mid(5), QStringList({Line("ИНН", "123456789012"), Line("Рег. номер ККТ", "0000000001012345")}));
@@ -313,7 +315,7 @@ TEST_F(TFiscalPagesTest, ReceiptsAndOtherDocumentsOfTheArchiveAreDecoded)
     click(fn, "btnFNReadFiscalBarcode");
     Driver()->setDocumentNumber(3);
     ASSERT_EQ(Driver()->FNReadFiscalBarcode(), 0);
-    EXPECT_EQ(memo(fn), QStringList{Driver()->BarCode()});
+    EXPECT_EQ(memo(fn), QStringList {Driver()->BarCode()});
 
     // A missing document leaves the memo empty.
     setText(fn, "edtDocumentNumber", "999");
@@ -326,25 +328,28 @@ TEST_F(TFiscalPagesTest, StatusPageQueriesShowTheirLinesAndUncheckedFailuresShow
 {
     EmuFN::SetExpiry(device(), QDate(2025, 4, 30));
     click(fn, "btnFNGetExpirationTime");
-    EXPECT_EQ(memo(fn), QStringList({Line("Срок действия ФН", DateOrTimeStr(QDateTime(QDate(2025, 4, 30), QTime(0, 0)))),
-                            Line("Кол-во оставшихся отчетов о перерегистрации", "29"),
-                            Line("Выполнено отчетов о перерегистрации", "1")}));
+    EXPECT_EQ(memo(fn),
+        QStringList({Line("Срок действия ФН", DateOrTimeStr(QDateTime(QDate(2025, 4, 30), QTime(0, 0)))),
+            Line("Кол-во оставшихся отчетов о перерегистрации", "29"),
+            Line("Выполнено отчетов о перерегистрации", "1")}));
     click(fn, "btnFNGetVersion");
-    EXPECT_EQ(memo(fn), QStringList({Line("Версия ПО ФН", device().config().fnSoftVersion),
-                            Line("Тип ПО ФН", "01h, Серийная версия")}));
+    EXPECT_EQ(memo(fn),
+        QStringList(
+            {Line("Версия ПО ФН", device().config().fnSoftVersion), Line("Тип ПО ФН", "01h, Серийная версия")}));
     click(fn, "btnFNGetImplementation");
-    EXPECT_EQ(memo(fn), QStringList{Line("Исполнение ФН:", device().config().fnImplementation)});
+    EXPECT_EQ(memo(fn), QStringList {Line("Исполнение ФН:", device().config().fnImplementation)});
 
     EmuFN::SetResources(device(), 4294967295u, 300, -1);
     click(fn, "btnFNGetFreeMemoryResource");
-    EXPECT_EQ(memo(fn), QStringList({Line("Ресурс данных 5 летнего хранения", "4294967295 документов"),
-                            Line("Ресурс данных 30 дневного хранения", "300 Кб")}));
+    EXPECT_EQ(memo(fn),
+        QStringList({Line("Ресурс данных 5 летнего хранения", "4294967295 документов"),
+            Line("Ресурс данных 30 дневного хранения", "300 Кб")}));
     EmuFN::SetResources(device(), 10, 300, 0);
     click(fn, "btnFNGetFreeMemoryResource");
     EXPECT_EQ(memo(fn).value(2), Line("Процент заполнения оласти хранения увед. о реализации маркир. товара", "0 %"));
 
     click(fn, "btnFNGetOSUSupportStatus");
-    EXPECT_EQ(memo(fn), QStringList{Line("Статус поддержки ОСУ:", "0, ФН поддерживает ОСУ, функция не активна")});
+    EXPECT_EQ(memo(fn), QStringList {Line("Статус поддержки ОСУ:", "0, ФН поддерживает ОСУ, функция не активна")});
     device().config().osuQueryResult = 55;
     click(fn, "btnFNGetOSUSupportStatus");
     EXPECT_TRUE(memo(fn).isEmpty());
@@ -366,7 +371,7 @@ TEST_F(TFiscalPagesTest, StatusPageQueriesShowTheirLinesAndUncheckedFailuresShow
     EXPECT_TRUE(memo(fn).isEmpty());
     EXPECT_TRUE(dialogs->messages().isEmpty());
     click(fn, "btnFNGetSerial");
-    EXPECT_EQ(memo(fn), QStringList{Line("Номер ФН", EmuFN::Serial(device()))});
+    EXPECT_EQ(memo(fn), QStringList {Line("Номер ФН", EmuFN::Serial(device()))});
 
     setText(fn, "edtRequestType", "3");
     clearJournal();
@@ -381,8 +386,9 @@ TEST_F(TFiscalPagesTest, OKPKeyUpdateSendsTheRawCommandAndNamesTheAnswer)
         QStringList lines;
     } cases[] = {
         {2, {"Результат обновления ключей ОКП: ", "Успешно. 2 ключа обновлено"}},
-        {254, {"Результат обновления ключей ОКП: ", "Ошибка. См. напечатанное.", " Либо не поддерживается данной прошивкой,",
-                  " либо ключи уже обновлены"}},
+        {254,
+            {"Результат обновления ключей ОКП: ", "Ошибка. См. напечатанное.",
+                " Либо не поддерживается данной прошивкой,", " либо ключи уже обновлены"}},
         {3, {"Результат обновления ключей ОКП: ", "Неизвестный ответ"}},
     };
     for (const auto& c : cases) {

@@ -1,16 +1,13 @@
 // The marking code pages on the emulated register: what the driver receives, the reports and
 // the enabling rules.
 #include "FiscalPageFixture.h"
-
-#include "pages/fiscal/fmuFNKTN.h"
-#include "pages/fiscal/fmuFNKTN2.h"
-
+#include "common/numbers/Hex.h"
+#include "common/text/ValueTexts.h"
 #include "emulator/families/emuMarking.h"
 #include "emulator/families/emuNotifications.h"
 #include "emulator/families/emuOFD.h"
-#include "common/text/ValueTexts.h"
-
-#include "common/numbers/Hex.h"
+#include "pages/fiscal/fmuFNKTN.h"
+#include "pages/fiscal/fmuFNKTN2.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -75,32 +72,34 @@ TEST_F(TMarkingPagesTest, SendAndRecogniseReportsTheCheck)
     setCode(Code);
     click(kt2, "btnFNSendItemBarcode");
     EXPECT_EQ(journal(), "MCOSUSign=False; BarCode=" + CodeBytes + "; FNSendItemBarcode→0");
-    EXPECT_EQ(result(), QStringList({
-                            "Распознанный тип КТ: Код GS1 Data Matrix: КМ-88",
-                            "Статус локальной проверки    : 3",
-                            "  \"код маркировки проверен фискальным накопителем с использованием ключа проверки КП\"",
-                            "  \"результат проверки КП КМ фискальным накопителем с использованием ключа проверки КП "
-                            "положительный\"",
-                            "Результат локальной проверки : 0, КМ проверен в ФН",
-                            "Распознанный тип КМ          : 2, КМ со значением кода проверки длиной 88 символов, "
-                            "подлежащим проверке в ФН",
-                            "Код ответа ФН на команду онлайн-проверки: 0, Ошибок нет",
-                            "Результат проверки КМ        : 15",
-                            "  \"код маркировки проверен\"",
-                            "  \"результат проверки КП КМ положительный\"",
-                            "  \"проверка статуса ОИСМ выполнена\"",
-                            "  \"от ОИСМ получены сведения, что планируемый статус товара корректен\"",
-                            "  \"результат проверки КП КМ и статуса товара сформирован ККТ, работающей в режиме "
-                            "передачи данных\"",
-                            "Реквизиты ответа сервера     : 2C 08 01 00 0F",
-                        }));
+    EXPECT_EQ(result(),
+        QStringList({
+            "Распознанный тип КТ: Код GS1 Data Matrix: КМ-88",
+            "Статус локальной проверки    : 3",
+            "  \"код маркировки проверен фискальным накопителем с использованием ключа проверки КП\"",
+            "  \"результат проверки КП КМ фискальным накопителем с использованием ключа проверки КП "
+            "положительный\"",
+            "Результат локальной проверки : 0, КМ проверен в ФН",
+            "Распознанный тип КМ          : 2, КМ со значением кода проверки длиной 88 символов, "
+            "подлежащим проверке в ФН",
+            "Код ответа ФН на команду онлайн-проверки: 0, Ошибок нет",
+            "Результат проверки КМ        : 15",
+            "  \"код маркировки проверен\"",
+            "  \"результат проверки КП КМ положительный\"",
+            "  \"проверка статуса ОИСМ выполнена\"",
+            "  \"от ОИСМ получены сведения, что планируемый статус товара корректен\"",
+            "  \"результат проверки КП КМ и статуса товара сформирован ККТ, работающей в режиме "
+            "передачи данных\"",
+            "Реквизиты ответа сервера     : 2C 08 01 00 0F",
+        }));
 
     // A server error with its reason; no online check; a local check that cannot run.
     marking().outcome.serverError = 32;
     marking().outcome.serverStatus = 5;
     click(kt2, "btnFNSendItemBarcode");
-    EXPECT_EQ(result().mid(6), QStringList({"Код ответа ФН на команду онлайн-проверки: 32, ",
-                                            "Причина ошибки               : 5, Неверный CRC блока данных"}));
+    EXPECT_EQ(result().mid(6),
+        QStringList({"Код ответа ФН на команду онлайн-проверки: 32, ",
+            "Причина ошибки               : 5, Неверный CRC блока данных"}));
     marking().outcome.serverError = -1;
     marking().outcome.localResult = 1;
     click(kt2, "btnFNSendItemBarcode");
@@ -110,7 +109,7 @@ TEST_F(TMarkingPagesTest, SendAndRecogniseReportsTheCheck)
     EXPECT_TRUE(result().at(5).startsWith("Распознанный тип КМ"));
     marking().outcome.localResult = -1;
     click(kt2, "btnFNSendItemBarcode");
-    EXPECT_EQ(result(), QStringList{"Распознанный тип КТ: Код GS1 Data Matrix: КМ-88"});
+    EXPECT_EQ(result(), QStringList {"Распознанный тип КТ: Код GS1 Data Matrix: КМ-88"});
 
     // A failed send leaves the memo empty.
     EmuWorld().scripts().next(TFendrixMember::FNSendItemBarcode, 9);
@@ -130,7 +129,11 @@ TEST_F(TMarkingPagesTest, SeparateGtinWithOSUSign)
     EXPECT_TRUE(control<QCheckBox>(kt2, "chkSeparateKT")->isEnabled());
     tick(kt2, "chkSeparateKT");
 
-    const struct { QString code; QString sent; QString type; } cases[] = {
+    const struct {
+        QString code;
+        QString sent;
+        QString type;
+    } cases[] = {
         {Code, "04606203084623", "Код ITF-14"},
         {"4600000000007", "4600000000007", "Код EAN-13, UPC-A"},
     };
@@ -148,9 +151,15 @@ TEST_F(TMarkingPagesTest, SeparateGtinWithOSUSign)
 
 TEST_F(TMarkingPagesTest, StatusEnablingAndCheckWithoutExtraData)
 {
-    struct { int status; bool unit, quantity, fraction, divisionalEnabled; } cases[] = {
-        {0, false, false, false, true}, {1, true, true, false, true},  {3, true, true, false, true},
-        {4, false, false, true, false}, {5, false, false, false, true},
+    struct {
+        int status;
+        bool unit, quantity, fraction, divisionalEnabled;
+    } cases[] = {
+        {0, false, false, false, true},
+        {1, true, true, false, true},
+        {3, true, true, false, true},
+        {4, false, false, true, false},
+        {5, false, false, false, true},
     };
     for (const auto& c : cases) {
         tick(kt2, "chkDivisionalQuantity", false);
@@ -166,7 +175,8 @@ TEST_F(TMarkingPagesTest, StatusEnablingAndCheckWithoutExtraData)
     setCode(Code);
     clearJournal();
     click(kt2, "btnFNCheckItemBarcode");
-    EXPECT_EQ(journal(), "ItemStatus=5; TLVDataHex=; MCCheckWithOSU=False; BarCode=" + CodeBytes + "; FNCheckItemBarcode→0");
+    EXPECT_EQ(
+        journal(), "ItemStatus=5; TLVDataHex=; MCCheckWithOSU=False; BarCode=" + CodeBytes + "; FNCheckItemBarcode→0");
     EXPECT_EQ(result().at(0), "Статус локальной проверки    : 3");
 
     // Status 2: the measure and quantity tags go first; a bad quantity sends nothing.
@@ -176,7 +186,7 @@ TEST_F(TMarkingPagesTest, StatusEnablingAndCheckWithoutExtraData)
     clearJournal();
     dialogs->clear();
     click(kt2, "btnFNCheckItemBarcode");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"1x\" не является числом с плавающей точкой"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"1x\" не является числом с плавающей точкой"});
     EXPECT_FALSE(calls().contains("FNCheckItemBarcode"));
     setText(kt2, "edtQuantity", "2");
     clearJournal();
@@ -198,15 +208,16 @@ TEST_F(TMarkingPagesTest, SettlingStatusAndClearing)
     setCode(Code);
     click(kt2, "btnFNCheckItemBarcode");
     click(kt2, "btnFNGetMarkingCodeWorkStatus");
-    EXPECT_EQ(result(), QStringList({
-                            "Состояние проверки КМ               : 2, передан КМ в команде B1h",
-                            "Сост. по форм. уведомления          : 0, уведомление о реализации не формируется",
-                            "Флаги разрешения команд работы с КМ : 14",
-                            "Кол-во сохр. результатов проверки КМ: 1",
-                            "Кол-во КМ, вкл. в уведомление о реализации: 0",
-                            "Заполнение области хранения уведомлений   : 0, менее чем 50%",
-                            "Количество уведомлений в очереди: 0",
-                        }));
+    EXPECT_EQ(result(),
+        QStringList({
+            "Состояние проверки КМ               : 2, передан КМ в команде B1h",
+            "Сост. по форм. уведомления          : 0, уведомление о реализации не формируется",
+            "Флаги разрешения команд работы с КМ : 14",
+            "Кол-во сохр. результатов проверки КМ: 1",
+            "Кол-во КМ, вкл. в уведомление о реализации: 0",
+            "Заполнение области хранения уведомлений   : 0, менее чем 50%",
+            "Количество уведомлений в очереди: 0",
+        }));
     click(kt2, "btnFNAcceptMarkingCode");
     EXPECT_EQ(result().at(0), "Сохраненный результат проверки КМ: 15");
     EXPECT_EQ(result().size(), 6);
@@ -225,12 +236,13 @@ TEST_F(TMarkingPagesTest, ReadAndConfirmOneNotification)
     const int first = EmuNotifications::Add(device(), 70);
     EmuNotifications::Add(device(), 10);
     click(kt2, "btnFNBeginReadNotifications");
-    EXPECT_EQ(result(), QStringList({"Количество уведомлений    : 2", "Номер первого уведомления : 1",
-                                     "Размер первого уведомления: 70"}));
+    EXPECT_EQ(result(),
+        QStringList(
+            {"Количество уведомлений    : 2", "Номер первого уведомления : 1", "Размер первого уведомления: 70"}));
     click(kt2, "btnFNReadNotificationBlock");
-    EXPECT_EQ(result().mid(0, 4), QStringList({"Номер текущего уведомления   : 1", "Смещение текущего уведомления: 0",
-                                               "Размер текущего уведомления  : 70",
-                                               "Блок данных                  : "}));
+    EXPECT_EQ(result().mid(0, 4),
+        QStringList({"Номер текущего уведомления   : 1", "Смещение текущего уведомления: 0",
+            "Размер текущего уведомления  : 70", "Блок данных                  : "}));
     EXPECT_EQ(result().at(4).size(), 32 * 3 - 1);
     // The rest of the first notification does not start at its beginning: nothing is shown.
     click(kt2, "btnReadNotification");
@@ -251,7 +263,8 @@ TEST_F(TMarkingPagesTest, ReadAndConfirmOneNotification)
     click(kt2, "btnFNGetKMServerExchangeStatus");
     EXPECT_EQ(result().at(0), "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление");
     EXPECT_EQ(result().at(2), "Номер текущего уведомления       : 2");
-    EXPECT_EQ(result().at(3), "Дата и время текущего уведомления: " + DateOrTimeStr(QDateTime(QDate(2026, 12, 1), QTime(10, 20))));
+    EXPECT_EQ(result().at(3),
+        "Дата и время текущего уведомления: " + DateOrTimeStr(QDateTime(QDate(2026, 12, 1), QTime(10, 20))));
 
     // A wrong check value is refused; a non-number raises before anything is sent.
     setText(kt2, "edtCheckSum", "1");
@@ -262,7 +275,7 @@ TEST_F(TMarkingPagesTest, ReadAndConfirmOneNotification)
     dialogs->clear();
     clearJournal();
     click(kt2, "btnFNConfirmNotificationRead");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"x\" не является целым числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"x\" не является целым числом"});
     EXPECT_EQ(calls(), QString());
 }
 

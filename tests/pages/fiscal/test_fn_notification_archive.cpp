@@ -1,10 +1,10 @@
-#include "pages/fiscal/FNNotificationArchive.h"
-
-#include "common/numbers/Crc16.h"
 #include "common/errors/Errors.h"
+#include "common/numbers/Crc16.h"
+#include "pages/fiscal/FNNotificationArchive.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -61,13 +61,13 @@ TEST(NotificationArchive, FileHeaderRecordsAndCrc)
 
     ASSERT_EQ(file.size(), 375 + 304 + 8);
     // Title in code page 866, padded with blanks to 66 characters.
-    EXPECT_EQ(file.left(8), QByteArray::fromHex("8EE2E7A5E220AE20"));   // "Отчет о "
+    EXPECT_EQ(file.left(8), QByteArray::fromHex("8EE2E7A5E220AE20")); // "Отчет о "
     EXPECT_EQ(file.mid(40, 26), QByteArray(26, ' '));
     EXPECT_EQ(file.mid(66, 23), QByteArray("Lumidor: Tavrin 1.2.3.4"));
     EXPECT_EQ(file.mid(89, 233), QByteArray(233, ' '));
     EXPECT_EQ(file.mid(322, 20), QByteArray("0000000001012345    "));
     EXPECT_EQ(file.mid(342, 16), QByteArray("9999078900001234"));
-    EXPECT_EQ(quint8(file.at(358)), 0x04);   // low byte of the FFD version
+    EXPECT_EQ(quint8(file.at(358)), 0x04); // low byte of the FFD version
     EXPECT_EQ(Le32(file, 359), 7u);
     EXPECT_EQ(Le32(file, 363), 9u);
     EXPECT_EQ(Le32(file, 367), 2u);
@@ -78,8 +78,8 @@ TEST(NotificationArchive, FileHeaderRecordsAndCrc)
     // CRC-32 of every byte but its own field.
     QByteArray withoutCrc = file;
     withoutCrc.remove(371, 4);
-    EXPECT_EQ(Le32(file, 371), quint32(crc32(0, reinterpret_cast<const Bytef*>(withoutCrc.constData()),
-                                             uInt(withoutCrc.size()))));
+    EXPECT_EQ(Le32(file, 371),
+        quint32(crc32(0, reinterpret_cast<const Bytef*>(withoutCrc.constData()), uInt(withoutCrc.size()))));
 
     // The same archive again gives the same file, whatever the file held before.
     QFile::resize(name, 1000);
@@ -115,8 +115,8 @@ TEST(NotificationArchive, RefusalsAndCheckValues)
     QByteArray broken = Notification(20, 'd');
     broken[10] = 'e';
     EXPECT_EQ(ErrorOf([&] { archive.Add(3, broken); }), "Notification 3: Invalid CRC");
-    EXPECT_EQ(ErrorOf([&] { archive.Add(4, Notification(0x10000, 'f')); }),
-              "Уведомление 4: длина данных больше 65535 байт");
+    EXPECT_EQ(
+        ErrorOf([&] { archive.Add(4, Notification(0x10000, 'f')); }), "Уведомление 4: длина данных больше 65535 байт");
     // Short data has the check value 0 stored.
     const TNotification shortOne(1, "ab");
     EXPECT_EQ(shortOne.StoredCRC(), 0);
@@ -128,9 +128,9 @@ TEST(NotificationArchive, RefusalsAndCheckValues)
     EXPECT_EQ(ErrorOf([] { Int2ValueTLV(1, 0); }), "to large data");
 
     EXPECT_NE(ErrorOf([&] {
-                  TFNNotificationArchive one("p", "r", "s", 4);
-                  one.Add(1, Notification(8, 'h'));
-                  one.SaveToFile(dir.filePath("missing/folder/x.crpt2"));
-              }),
-              QString());
+        TFNNotificationArchive one("p", "r", "s", 4);
+        one.Add(1, Notification(8, 'h'));
+        one.SaveToFile(dir.filePath("missing/folder/x.crpt2"));
+    }),
+        QString());
 }

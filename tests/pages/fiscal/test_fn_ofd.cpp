@@ -2,8 +2,6 @@
 // register's exchange log and settings, unconfirmed documents, tickets, the operator's
 // confirmation, the marking-notification exchange, printing and saving the memo.
 #include "FNServicePageFixture.h"
-
-#include "pages/fiscal/fmuFNOFD.h"
 #include "common/numbers/Hex.h"
 #include "common/text/ValueTexts.h"
 #include "emulator/EmuScripts.h"
@@ -12,6 +10,7 @@
 #include "emulator/families/emuOFD.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
+#include "pages/fiscal/fmuFNOFD.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,14 +29,14 @@ QList<TEmuFNDocument> Unconfirmed()
     return queue;
 }
 
-QStringList StatusLines(const QString& head, const QList<bool>& bits, bool reading, int count, int number,
-    const QString& when)
+QStringList StatusLines(
+    const QString& head, const QList<bool>& bits, bool reading, int count, int number, const QString& when)
 {
     using T = TFiscalPagesTest;
     const char* texts[] = {"Транспортное соединение установлено", "Есть сообщение для передачи в ОФД",
         "Ожидание ответного сообщения от ОФД", "Есть команда от ОФД", "Изменились настройки соединения с ОФД",
         "Ожидание ответа на команду от ОФД"};
-    QStringList lines{T::Separator(), T::Line("Статус инф. обмена", head), T::Separator()};
+    QStringList lines {T::Separator(), T::Line("Статус инф. обмена", head), T::Separator()};
     for (int bit = 0; bit < 6; ++bit)
         lines << T::Line(QString::fromUtf8(texts[bit]), bits[bit] ? "[да]" : "[нет]", 40);
     lines << T::Separator() << T::Line("Состояние чтения сообщения", reading ? "[да]" : "[нет]", 40)
@@ -72,14 +71,16 @@ TEST_F(TOFDPageTest, ExchangeStatusShowsTheQueueThenTheDeliveredState)
     EmuOFD::SetExchangeState(device(), 0x01, 1);
     click(page, "btnFNGetInfoExchangeStatus");
     EXPECT_EQ(calls(), "FNGetInfoExchangeStatus→0");
-    EXPECT_EQ(memo(page), StatusLines("3h", {true, true, false, false, false, false}, true, 3, queue[0].number,
-                              DateOrTimeStr(queue[0].dateTime)));
+    EXPECT_EQ(memo(page),
+        StatusLines("3h", {true, true, false, false, false, false}, true, 3, queue[0].number,
+            DateOrTimeStr(queue[0].dateTime)));
 
     // The register has sent the queue meanwhile; MessageState 2 is no reading.
     EmuOFD::SetExchangeState(device(), 0x24, 2);
     click(page, "btnFNGetInfoExchangeStatus");
-    EXPECT_EQ(memo(page), StatusLines("24h", {false, false, true, false, false, true}, false, 0, 0,
-                              DateOrTimeStr(FendrixZeroDateTime())));
+    EXPECT_EQ(memo(page),
+        StatusLines(
+            "24h", {false, false, true, false, false, true}, false, 0, 0, DateOrTimeStr(FendrixZeroDateTime())));
 
     scripts().next(TFendrixMember::FNGetInfoExchangeStatus, 2);
     click(page, "btnFNGetInfoExchangeStatus");
@@ -104,31 +105,33 @@ TEST_F(TOFDPageTest, ExtendedReportAddsTheLogTheSettingsAndTheProxyService)
     const QStringList lines = memo(page);
     ASSERT_EQ(lines.size(), 14 + 21);
     const QList<TEmuFNDocument> queue = Unconfirmed();
-    EXPECT_EQ(lines.mid(0, 14), StatusLines("2h", {false, true, false, false, false, false}, false, 3,
-                                    queue[0].number, DateOrTimeStr(queue[0].dateTime)));
-    EXPECT_EQ(lines.mid(14), QStringList({
-                                 Separator(),
-                                 " Лог обмена с ОФД",
-                                 Separator(),
-                                 " Код ответа ОФД: 9, Неизвестный код ошибки",
-                                 " Соединение с ОФД установлено",
-                                 " Документ 12 отправлен",
-                                 Separator(),
-                                 " Параметры обмена с ОФД",
-                                 Separator(),
-                                 " ИНН ОФД    : 7704358518",
-                                 " Сервер ОФД : ofd.invalid",
-                                 " Порт ОФД   : 7777",
-                                 "",
-                                 " IP KKT     : Динамический",
-                                 " IP ККТ     : 127.0.0.1",
-                                 "",
-                                 " Socks5 клиент: Включен",
-                                 " IP Socks5  : 10.11.12.13",
-                                 " Порт Socks5: 1080",
-                                 "",
-                                 " Brellon    : " + ProxyServiceStateText(QueryServiceState("Brellon")),
-                             }));
+    EXPECT_EQ(lines.mid(0, 14),
+        StatusLines("2h", {false, true, false, false, false, false}, false, 3, queue[0].number,
+            DateOrTimeStr(queue[0].dateTime)));
+    EXPECT_EQ(lines.mid(14),
+        QStringList({
+            Separator(),
+            " Лог обмена с ОФД",
+            Separator(),
+            " Код ответа ОФД: 9, Неизвестный код ошибки",
+            " Соединение с ОФД установлено",
+            " Документ 12 отправлен",
+            Separator(),
+            " Параметры обмена с ОФД",
+            Separator(),
+            " ИНН ОФД    : 7704358518",
+            " Сервер ОФД : ofd.invalid",
+            " Порт ОФД   : 7777",
+            "",
+            " IP KKT     : Динамический",
+            " IP ККТ     : 127.0.0.1",
+            "",
+            " Socks5 клиент: Включен",
+            " IP Socks5  : 10.11.12.13",
+            " Порт Socks5: 1080",
+            "",
+            " Brellon    : " + ProxyServiceStateText(QueryServiceState("Brellon")),
+        }));
     // The tables are read through the logical numbers: 18 and 19 by model parameters 72 and 73.
     EXPECT_TRUE(journal().contains("RowNumber=1; TableNumber=18; FieldNumber=12; ReadTable→0"));
 
@@ -167,14 +170,15 @@ TEST_F(TOFDPageTest, UnconfirmedCountAndTickets)
     clearJournal();
     click(page, "btnFNGetOFDTicketByDocNumber");
     EXPECT_EQ(journal(), QStringLiteral("DocumentNumber=%1; FNGetOFDTicketByDocNumber→0").arg(first.number));
-    EXPECT_EQ(memo(page), QStringList({
-                              Separator(),
-                              "Квитанция",
-                              Separator(),
-                              Line("Дата и время", DateOrTimeStr(EmuOFD::TicketDateTime(first.dateTime))),
-                              Line("Фискальный признак ОФД", StrToHex(EmuOFD::FiscalSignOFD(first.number, first.fiscalSign))),
-                              Line("Номер ФД", QString::number(first.number)),
-                          }));
+    EXPECT_EQ(memo(page),
+        QStringList({
+            Separator(),
+            "Квитанция",
+            Separator(),
+            Line("Дата и время", DateOrTimeStr(EmuOFD::TicketDateTime(first.dateTime))),
+            Line("Фискальный признак ОФД", StrToHex(EmuOFD::FiscalSignOFD(first.number, first.fiscalSign))),
+            Line("Номер ФД", QString::number(first.number)),
+        }));
     EXPECT_EQ(StrToHex(EmuOFD::FiscalSignOFD(first.number, first.fiscalSign)).size(), 18 * 3 - 1);
 
     // A document without a ticket: the memo stays empty.
@@ -207,24 +211,26 @@ TEST_F(TOFDPageTest, OperatorConfirmationPrintsAndKeepsTheMemo)
 TEST_F(TOFDPageTest, NotificationExchangeState)
 {
     click(page, "btnFNGetKMServerExchangeStatus");
-    EXPECT_EQ(memo(page), QStringList({
-                              "Состояние передачи уведомлений   : 0, нет активного обмена",
-                              "Количество уведомлений в очереди : 0",
-                              "Номер текущего уведомления       : 0",
-                              "Дата и время текущего уведомления: на все уведомления получена квитанция",
-                              "Заполн. обл. хранения уведомлений  : 2%",
-                          }));
+    EXPECT_EQ(memo(page),
+        QStringList({
+            "Состояние передачи уведомлений   : 0, нет активного обмена",
+            "Количество уведомлений в очереди : 0",
+            "Номер текущего уведомления       : 0",
+            "Дата и время текущего уведомления: на все уведомления получена квитанция",
+            "Заполн. обл. хранения уведомлений  : 2%",
+        }));
 
     const QDateTime when(QDate(2026, 12, 1), QTime(10, 30, 15));
     EmuOFD::SetKMExchange(device(), 2, 5, 17, when);
     click(page, "btnFNGetKMServerExchangeStatus");
-    EXPECT_EQ(memo(page), QStringList({
-                              "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление",
-                              "Количество уведомлений в очереди : 5",
-                              "Номер текущего уведомления       : 17",
-                              "Дата и время текущего уведомления: " + DateOrTimeStr(when),
-                              "Заполн. обл. хранения уведомлений  : 2%",
-                          }));
+    EXPECT_EQ(memo(page),
+        QStringList({
+            "Состояние передачи уведомлений   : 2, ожидание квитанции на уведомление",
+            "Количество уведомлений в очереди : 5",
+            "Номер текущего уведомления       : 17",
+            "Дата и время текущего уведомления: " + DateOrTimeStr(when),
+            "Заполн. обл. хранения уведомлений  : 2%",
+        }));
 }
 
 TEST_F(TOFDPageTest, PrintSendsTheMemoInFontFiveAndFinishesTheDocument)
@@ -232,7 +238,8 @@ TEST_F(TOFDPageTest, PrintSendsTheMemoInFontFiveAndFinishesTheDocument)
     control<QPlainTextEdit>(page, "Memo")->setPlainText("Первая строка\nВторая");
     click(page, "btnPrint");
     const QString text = journal();
-    EXPECT_TRUE(text.contains("StringForPrinting=Первая строка; FontType=5; PrintStringWithFont→0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("StringForPrinting=Первая строка; FontType=5; PrintStringWithFont→0"))
+        << text.toStdString();
     EXPECT_TRUE(text.contains("StringForPrinting=Вторая; FontType=5; PrintStringWithFont→0"));
     EXPECT_TRUE(text.endsWith("FinishDocument→0"));
 

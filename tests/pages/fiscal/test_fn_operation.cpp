@@ -1,19 +1,18 @@
 // The receipt operations page: what each button sends, in order, and what it shows.
 #include "ReceiptPageFixture.h"
-
-#include "emulator/families/emuPaper.h"
 #include "common/text/ValueTexts.h"
-#include "pages/fiscal/fmuFNData.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRegisters.h"
+#include "pages/fiscal/fmuFNData.h"
 
 #include <QTest>
 
 namespace {
 
-const char* const ItemDefaults =
-    "TaxValueEnabled=False; Summ1Enabled=False; CheckType=%1; TaxValue=0; Tax1=1; Summ1=0; PaymentTypeSign=1; "
-    "PaymentItemSign=1; ProductAssignedStatus=0; Department=0; Price=100; Quantity=1; StringForPrinting=Товар; "
-    "MeasureUnit=0; DivisionalQuantity=False; Numerator=1; Denominator=1; FNOperation→0";
+const char* const ItemDefaults
+    = "TaxValueEnabled=False; Summ1Enabled=False; CheckType=%1; TaxValue=0; Tax1=1; Summ1=0; PaymentTypeSign=1; "
+      "PaymentItemSign=1; ProductAssignedStatus=0; Department=0; Price=100; Quantity=1; StringForPrinting=Товар; "
+      "MeasureUnit=0; DivisionalQuantity=False; Numerator=1; Denominator=1; FNOperation→0";
 
 } // namespace
 
@@ -26,11 +25,12 @@ TEST_F(TReceiptPagesTest, OpeningAndItemsMapTheReceiptTypeDifferently)
     } cases[] = {{0, 0}, {1, 2}, {2, 1}, {3, 3}};
     for (const auto& c : cases) {
         choose(*op, "cbCheckType", c.index);
-        for (const char* button : {"btnOpenCheck", "btnOpenCheckNDS20", "btnFNOpenCorrectionReceipt",
-                 "btnFNOpenCorrectionReceiptNDS20"}) {
+        for (const char* button :
+            {"btnOpenCheck", "btnOpenCheckNDS20", "btnFNOpenCorrectionReceipt", "btnFNOpenCorrectionReceiptNDS20"}) {
             clearJournal();
             click(*op, button);
-            EXPECT_TRUE(journal().startsWith(QStringLiteral("CheckType=%1; ").arg(c.openType))) << journal().toStdString();
+            EXPECT_TRUE(journal().startsWith(QStringLiteral("CheckType=%1; ").arg(c.openType)))
+                << journal().toStdString();
             EXPECT_TRUE(journal().endsWith("→0")) << journal().toStdString();
             cancelReceipt();
         }
@@ -57,7 +57,7 @@ TEST_F(TReceiptPagesTest, ItemSendsTheChosenAttributesAndStatusOnlyForMarkedGood
     choose(*op, "cbPaymentTypeSign", 3);
     choose(*op, "cbTax1", 9);
     choose(*op, "cbDepartment", 16);
-    choose(*op, "cbMeasureUnit", 23);  // 255. Иное
+    choose(*op, "cbMeasureUnit", 23); // 255. Иное
     choose(*op, "cbPaymentItemSign", 27); // 30. АТНМ
     auto* status = control<QComboBox>(*op, "cbProductAssignedStatus");
     EXPECT_TRUE(status->isEnabled());
@@ -123,7 +123,7 @@ TEST_F(TReceiptPagesTest, WrongItemInputStopsBeforeTheOperation)
         clearJournal();
         dialogs->clear();
         click(*op, "btnFNOperation");
-        EXPECT_EQ(dialogs->messages(), QStringList{c.message}) << c.edit;
+        EXPECT_EQ(dialogs->messages(), QStringList {c.message}) << c.edit;
         EXPECT_TRUE(journal().endsWith(QString::fromUtf8(c.lastWrite))) << journal().toStdString();
         EXPECT_FALSE(journal().contains("FNOperation")) << c.edit;
         EXPECT_TRUE(control<QPushButton>(*op, "btnFNOperation")->isEnabled());
@@ -165,9 +165,9 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
     EXPECT_EQ(made.sum, Currency::fromRaw(996300));
     EXPECT_EQ(made.electronic, Currency::fromRaw(616300));
     EXPECT_EQ(made.taxSystem, 32);
-    EXPECT_EQ(memResult(*op), (QStringList{"Сдача: " + Driver()->AmountToStr(Currency::fromRaw(9620000)),
-                                  "№ ФД : " + QString::number(made.number),
-                                  "ФП   : " + QString::number(made.fiscalSign)}));
+    EXPECT_EQ(memResult(*op),
+        (QStringList {"Сдача: " + Driver()->AmountToStr(Currency::fromRaw(9620000)),
+            "№ ФД : " + QString::number(made.number), "ФП   : " + QString::number(made.fiscalSign)}));
     EXPECT_FALSE(EmuReceipts::IsOpen(device()));
 
     // A second close finds no receipt open.
@@ -182,7 +182,7 @@ TEST_F(TReceiptPagesTest, CloseSendsAllSumsAndShowsTheResultOnlyOnSuccess)
     setText(*op, "edtRoundingSumm", "1.5");
     clearJournal();
     click(*op, "btnFNCloseCheckEx");
-    EXPECT_EQ(dialogs->messages(), QStringList{"\"1.5\" не является целым числом"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"\"1.5\" не является целым числом"});
     EXPECT_FALSE(journal().contains("FNCloseCheckEx"));
 }
 
@@ -210,14 +210,15 @@ TEST_F(TReceiptPagesTest, SmallButtonsSendTheirCalls)
     EXPECT_TRUE(EmuPaper::Text(device()).contains("ВЫПЛАТА\nСУММА: 250.00")) << EmuPaper::Text(device()).toStdString();
     openReceiptWithItem();
     click(*op, "btnSubtotal");
-    EXPECT_EQ(memResult(*op), QStringList{"Подытог чека: " + Driver()->AmountToStr(Currency::fromRaw(1000000))});
+    EXPECT_EQ(memResult(*op), QStringList {"Подытог чека: " + Driver()->AmountToStr(Currency::fromRaw(1000000))});
 
     // The storage's totals by receipt type, each held in its first sum.
-    const Currency totals[] = {Currency::fromRaw(12345000), Currency::fromRaw(5), Currency::fromRaw(-20000), Currency()};
+    const Currency totals[]
+        = {Currency::fromRaw(12345000), Currency::fromRaw(5), Currency::fromRaw(-20000), Currency()};
     for (int type = 1; type <= 4; ++type)
         EmuRegisters::SetNonClearable(device(), type, 1, totals[type - 1]);
     click(*op, "btnFNGetClearableSumm");
-    EXPECT_EQ(memResult(*op), (QStringList{"Сумма 1: 1234.5", "Сумма 2: 0.0005", "Сумма 3: -2", "Сумма 4: 0"}));
+    EXPECT_EQ(memResult(*op), (QStringList {"Сумма 1: 1234.5", "Сумма 2: 0.0005", "Сумма 3: -2", "Сумма 4: 0"}));
 
     script(TFendrixMember::CheckSubTotal, 2);
     click(*op, "btnSubtotal");
@@ -227,7 +228,7 @@ TEST_F(TReceiptPagesTest, SmallButtonsSendTheirCalls)
     dialogs->clear();
     clearJournal();
     click(*op, "btnCashIncome");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Некорректное значение в поле\r\n\"Summ1\""});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Некорректное значение в поле\r\n\"Summ1\""});
     EXPECT_EQ(calls(), QString());
 }
 
@@ -247,13 +248,14 @@ TEST_F(TReceiptPagesTest, ItemWithAgentSendsTheAgentPageTagsInOrder)
     click(*op, "btnFNOperationAgent");
     const QString item = QString::fromUtf8(ItemDefaults).arg(1);
     EXPECT_EQ(journal(),
-        item + "; TagNumber=1222; TagType=0; TagValueInt=66; FNSendTagOperation→0; "
-               "TagNumber=1223; FNBeginSTLVTag→0; "
-               "TagNumber=1075; TagType=7; TagValueStr=+79990001122; FNAddTag→0; "
-               "TagNumber=1075; TagType=7; TagValueStr=84950001122; FNAddTag→0; FNSendSTLVTagOperation→0; "
-               "TagNumber=1224; FNBeginSTLVTag→0; "
-               "TagNumber=1171; TagType=7; TagValueStr=+7; FNAddTag→0; "
-               "TagNumber=1171; TagType=7; TagValueStr=999; FNAddTag→0; FNSendSTLVTagOperation→0");
+        item
+            + "; TagNumber=1222; TagType=0; TagValueInt=66; FNSendTagOperation→0; "
+              "TagNumber=1223; FNBeginSTLVTag→0; "
+              "TagNumber=1075; TagType=7; TagValueStr=+79990001122; FNAddTag→0; "
+              "TagNumber=1075; TagType=7; TagValueStr=84950001122; FNAddTag→0; FNSendSTLVTagOperation→0; "
+              "TagNumber=1224; FNBeginSTLVTag→0; "
+              "TagNumber=1171; TagType=7; TagValueStr=+7; FNAddTag→0; "
+              "TagNumber=1171; TagType=7; TagValueStr=999; FNAddTag→0; FNSendSTLVTagOperation→0");
     EXPECT_EQ(dialogs->messages(), QStringList());
 
     // A refused item sends no tags; a refused tag ends the rest silently.
@@ -273,7 +275,7 @@ TEST_F(TReceiptPagesTest, ItemWithAgentWithoutAgentPageFailsAfterTheItem)
     pages.RemoveItem(agent);
     click(*op, "btnFNOperationAgent");
     EXPECT_TRUE(journal().endsWith("FNOperation→0")) << journal().toStdString();
-    EXPECT_EQ(dialogs->messages(), QStringList{"Cannot find Agent page"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Cannot find Agent page"});
     EXPECT_TRUE(control<QPushButton>(*op, "btnFNOperationAgent")->isEnabled());
     delete agent;
 }

@@ -1,7 +1,6 @@
 // The correction receipt page: the calls of each button in order, the result lines, and the
 // failures that stop the sequence.
 #include "FiscalPageFixture.h"
-
 #include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNOperation2.h"
 
@@ -9,10 +8,10 @@
 
 namespace {
 
-const char* const Build2Defaults =
-    "Summ1=0; Summ2=0; Summ3=0; Summ4=0; Summ5=0; Summ6=0; Summ7=0; Summ8=0; Summ9=0; Summ10=0; Summ11=0; "
-    "Summ12=0; Summ17=0; Summ18=0; Summ19=0; Summ20=0; AddTaxesEnabled=False; CorrectionType=%1; "
-    "CalculationSign=%2; TaxType=%3; FNBuildCorrectionReceipt2→0";
+const char* const Build2Defaults
+    = "Summ1=0; Summ2=0; Summ3=0; Summ4=0; Summ5=0; Summ6=0; Summ7=0; Summ8=0; Summ9=0; Summ10=0; Summ11=0; "
+      "Summ12=0; Summ17=0; Summ18=0; Summ19=0; Summ20=0; AddTaxesEnabled=False; CorrectionType=%1; "
+      "CalculationSign=%2; TaxType=%3; FNBuildCorrectionReceipt2→0";
 
 class TCorrectionPageTest : public TFiscalPagesTest {
 protected:
@@ -39,8 +38,7 @@ TEST_F(TCorrectionPageTest, SecondFormSendsSumsAndCodes)
         int correctionType, sign, taxSystem;
         const char* journal;
     } cases[] = {
-        {0, 0, 0, "0, 1, 1"},
-        {1, 1, 3, "1, 3, 8"}, // ЕНВД
+        {0, 0, 0, "0, 1, 1"}, {1, 1, 3, "1, 3, 8"}, // ЕНВД
         {0, 0, 5, "0, 1, 32"}, // ПСН
     };
     for (const auto& c : cases) {
@@ -71,11 +69,13 @@ TEST_F(TCorrectionPageTest, WithBasisBeginsSendsTagsAtMidnightAndBuilds)
     tick(page, "chkAddTaxes");
     click(page, "btnCorrectionReceiptWithTags");
     QString build = QString::fromUtf8(Build2Defaults).arg("0", "1", "1");
-    build.replace("Summ1=0;", "Summ1=100;").replace("Summ20=0", "Summ20=2.5").replace("AddTaxesEnabled=False",
-        "AddTaxesEnabled=True");
+    build.replace("Summ1=0;", "Summ1=100;")
+        .replace("Summ20=0", "Summ20=2.5")
+        .replace("AddTaxesEnabled=False", "AddTaxesEnabled=True");
     EXPECT_EQ(journal(),
         "FNBeginCorrectionReceipt→0; TagNumber=1179; TagType=7; TagValueStr=17/А; FNSendTag→0; "
-        "TagNumber=1178; TagType=6; TagValueDateTime=06.05.2024 00:00:00; FNSendTag→0; " + build);
+        "TagNumber=1178; TagType=6; TagValueDateTime=06.05.2024 00:00:00; FNSendTag→0; "
+            + build);
     EXPECT_EQ(memoLines(), Result());
     // The correction receipt carries the basis tags and the sum.
     const TEmuFNDocument made = EmuFN::Archive(device()).last();
@@ -128,7 +128,7 @@ TEST_F(TCorrectionPageTest, FailuresStopTheSequenceAndLeaveTheMemoEmpty)
         dialogs->clear();
         clearJournal();
         click(page, button);
-        EXPECT_EQ(dialogs->messages(), QStringList{"Некорректное значение в поле\r\n\"Summ19\""}) << button;
+        EXPECT_EQ(dialogs->messages(), QStringList {"Некорректное значение в поле\r\n\"Summ19\""}) << button;
         EXPECT_EQ(calls(), QString()) << button;
     }
 }

@@ -1,6 +1,5 @@
 // The tags page: what each tag type sends, which fields it uses, and the description query.
 #include "FiscalPageFixture.h"
-
 #include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNTag.h"
 
@@ -58,9 +57,12 @@ TEST_F(TTagPageTest, EachTypeSendsItsFields)
         clearJournal();
         click(page, "btnFNSendTag");
         // The inputs and the call; the emulated register's answer is its own business.
-        auto sent = [] { const QString j = journal(); return j.left(j.lastIndexOf(u'→')); };
-        const QString expected =
-            QStringLiteral("TagNumber=1008; TagType=%1; %2FNSendTag").arg(c.code).arg(QString::fromUtf8(c.values));
+        auto sent = [] {
+            const QString j = journal();
+            return j.left(j.lastIndexOf(u'→'));
+        };
+        const QString expected
+            = QStringLiteral("TagNumber=1008; TagType=%1; %2FNSendTag").arg(c.code).arg(QString::fromUtf8(c.values));
         EXPECT_EQ(sent(), expected) << c.code;
         clearJournal();
         click(page, "btnSendTagOperation");
@@ -80,8 +82,8 @@ TEST_F(TTagPageTest, BinaryValueOfAnUnusableLengthIsEmpty)
         setText(page, "edtTagValueLength", length);
         clearJournal();
         click(page, "btnFNSendTag");
-        EXPECT_EQ(journal(), QStringLiteral("TagNumber=1008; TagType=3; TagValueBin=; TagValueLength=%1; FNSendTag→0")
-                                 .arg(length));
+        EXPECT_EQ(journal(),
+            QStringLiteral("TagNumber=1008; TagType=3; TagValueBin=; TagValueLength=%1; FNSendTag→0").arg(length));
     }
 }
 
@@ -104,7 +106,7 @@ TEST_F(TTagPageTest, WrongNumbersAreRefused)
         dialogs->clear();
         clearJournal();
         click(page, "btnFNSendTag");
-        EXPECT_EQ(dialogs->messages(), QStringList{QString::fromUtf8(c.message)});
+        EXPECT_EQ(dialogs->messages(), QStringList {QString::fromUtf8(c.message)});
         EXPECT_EQ(calls(), QString());
         setText(page, c.edit, saved);
     }
@@ -127,7 +129,7 @@ TEST_F(TTagPageTest, DescriptionSelectsTheTypeAndFillsTheFields)
     dialogs->clear();
     clearJournal();
     click(page, "btnFNSendTag");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Тип тега не выбран"});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Тип тега не выбран"});
     EXPECT_FALSE(calls().contains("FNSendTag"));
 
     // A tag the register does not know is refused.

@@ -1,14 +1,13 @@
 // Texts of the fiscal storage pages and the decoding of a found document into report lines.
+#include "QtPrinters.h"
+#include "common/text/ReportLines.h"
+#include "common/text/ValueTexts.h"
 #include "pages/fiscal/FNDocument.h"
 #include "pages/fiscal/FNTexts.h"
-
-#include "common/text/ReportLines.h"
 #include "shell/FNVocabulary.h"
-#include "common/text/ValueTexts.h"
-
-#include "QtPrinters.h"
 
 #include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -115,8 +114,8 @@ TEST(FNDocument, SessionClosingAndSettlementReports)
     closing.KKTRegistrationNumber = "0000000001012345";
     const QStringList closingLines = Decode(closing);
     ASSERT_EQ(closingLines.size(), 7);
-    EXPECT_EQ(closingLines.mid(5), QStringList({Line("ИНН", "123456789012"),
-                                       Line("Рег. номер ККТ", "0000000001012345")}));
+    EXPECT_EQ(
+        closingLines.mid(5), QStringList({Line("ИНН", "123456789012"), Line("Рег. номер ККТ", "0000000001012345")}));
 
     TFNFoundDocument settlement;
     settlement.DocumentType = 21;
@@ -124,8 +123,9 @@ TEST(FNDocument, SessionClosingAndSettlementReports)
     settlement.DateTime2 = QDateTime(QDate(2024, 1, 2), QTime(0, 0));
     const QStringList settlementLines = Decode(settlement);
     ASSERT_EQ(settlementLines.size(), 7);
-    EXPECT_EQ(settlementLines.mid(5), QStringList({Line("Кол-во неподтвержд. документов", "3"),
-                                          Line("Дата 1-го неподтвержд. документа", DateOrTimeStr(settlement.DateTime2))}));
+    EXPECT_EQ(settlementLines.mid(5),
+        QStringList({Line("Кол-во неподтвержд. документов", "3"),
+            Line("Дата 1-го неподтвержд. документа", DateOrTimeStr(settlement.DateTime2))}));
 }
 
 TEST(FNDocument, ReregistrationReportListsEveryDecoderInOrder)
@@ -138,9 +138,9 @@ TEST(FNDocument, ReregistrationReportListsEveryDecoderInOrder)
     doc.INN = "123456789012";
     doc.INNOFD = "7704211201";
     doc.KKTRegistrationNumber = "0000000001012345";
-    doc.TaxType = 0b100001;   // ОСН, Патент
-    doc.WorkMode = 0xFF;      // bits 6 and 7 are not shown here
-    doc.WorkModeEx = 5;       // excisable goods and lottery
+    doc.TaxType = 0b100001; // ОСН, Патент
+    doc.WorkMode = 0xFF; // bits 6 and 7 are not shown here
+    doc.WorkModeEx = 5; // excisable goods and lottery
     doc.RegistrationReasonCode = 2;
     doc.RegistrationReasonCodeEx = static_cast<int>(0x80000002u); // bit 1 and bit 31
     QStringList expected = {
@@ -153,14 +153,24 @@ TEST(FNDocument, ReregistrationReportListsEveryDecoderInOrder)
         Line("ИНН ОФД", "7704211201"),
         Line("Рег. номер ККТ", "0000000001012345"),
         Line("Код сист. налогообложения", "33"),
-        Flag("ОСН", true), Flag("УСН доход", false), Flag("УСН доход минус расход", false),
-        Flag("ЕНВД", false), Flag("ЕСХН", false), Flag("Патент", true),
+        Flag("ОСН", true),
+        Flag("УСН доход", false),
+        Flag("УСН доход минус расход", false),
+        Flag("ЕНВД", false),
+        Flag("ЕСХН", false),
+        Flag("Патент", true),
         Line("Режим работы", "255"),
-        Flag("Шифрование", true), Flag("Автономный режим", true), Flag("Автоматический режим", true),
-        Flag("Применение в сфере услуг", true), Flag("Режим БСО", true), Flag("Применение в Интернет", true),
+        Flag("Шифрование", true),
+        Flag("Автономный режим", true),
+        Flag("Автоматический режим", true),
+        Flag("Применение в сфере услуг", true),
+        Flag("Режим БСО", true),
+        Flag("Применение в Интернет", true),
         Line("Расширенные признаки работы ККТ", "5"),
-        Flag("Продажа подакцизного товара", true), Flag("Признак проведения азартных игр", false),
-        Flag("Признак проведения лотереи", true), Flag("Признак установки принтера в автомате", false),
+        Flag("Продажа подакцизного товара", true),
+        Flag("Признак проведения азартных игр", false),
+        Flag("Признак проведения лотереи", true),
+        Flag("Признак установки принтера в автомате", false),
         Line("Код причины перерегистрации", "2"),
         Line("Код причины изменения сведений о ККТ", "2147483650"),
         Flag("Замена оператора фискальных данных", true),
@@ -174,5 +184,5 @@ TEST(FNDocument, RegistrationReasonMaskWithoutBitsGivesOnlyTheHead)
     QStringList lines;
     TReportLines report(lines);
     AddRegistrationReasonLines(report, 0x00400000); // bit 22 has no reason
-    EXPECT_EQ(lines, QStringList{Line("Код причины изменения сведений о ККТ", "4194304")});
+    EXPECT_EQ(lines, QStringList {Line("Код причины изменения сведений о ККТ", "4194304")});
 }

@@ -1,9 +1,8 @@
 // The registration number page: the number built from ordinal number, INN and serial, the
 // serial read from the register, and the fields' input rules.
 #include "FNServicePageFixture.h"
-
-#include "pages/fiscal/fmuRNM.h"
 #include "emulator/EmuScripts.h"
+#include "pages/fiscal/fmuRNM.h"
 
 using TRNMPageTest = TFNServicePageTest<TfmRNM>;
 
@@ -15,7 +14,7 @@ TEST(GenerateRNM, BuildsTheNumberFieldAndTheSixCheckDigits)
         const char* serial;
         const char* rnm;
     } cases[] = {
-        {"1", "", "", "0000000001059332"},  // data: 0000000001 and 32 zeros
+        {"1", "", "", "0000000001059332"}, // data: 0000000001 and 32 zeros
         {"", "", "", "0000000000027160"},
         {"123", "", "", "0000000123041731"},
         {"0000000001", "7707083893", "0012345678", "0000000001010091"},

@@ -1,15 +1,15 @@
 #pragma once
 // One graphics or barcode printing page on the emulated register: the world reset, scripted
 // dialogs, the page shown, and helpers for its controls, the journal and the paper.
+#include "PaperReader.h"
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuScripts.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuModelParams.h"
 #include "emulator/families/emuPaper.h"
 #include "shell/PageNotifier.h"
-#include "PaperReader.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +18,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 template <typename TPageClass>

@@ -3,7 +3,6 @@
 // text pages need besides: memos, labels, buttons pressed while a loop runs, the paper's lines
 // and the page's own clock.
 #include "GraphicsPageFixture.h"
-
 #include "common/platform/Now.h"
 
 #include <QLabel>

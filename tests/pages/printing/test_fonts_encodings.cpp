@@ -2,7 +2,6 @@
 // the register's code page, the font metrics listings, the font sample, loading a font file,
 // its hash and the reset.
 #include "PrintPageFixture.h"
-
 #include "pages/printing/CharacterTables.h"
 #include "pages/printing/fmuFont.h"
 #include "pages/printing/fmuTestEncoding.h"
@@ -28,7 +27,8 @@ TEST(CharacterTables, LinesAsTheRegisterPagesPrintThem)
     const QStringList table = CharacterTable();
     ASSERT_EQ(table.size(), 16);
     for (int row = 0; row < 16; ++row)
-        EXPECT_EQ(table[row], "0x" + QString::number(row * 16, 16).toUpper().rightJustified(2, u'0') + " " + Chars(row * 16, 16));
+        EXPECT_EQ(table[row],
+            "0x" + QString::number(row * 16, 16).toUpper().rightJustified(2, u'0') + " " + Chars(row * 16, 16));
     EXPECT_TRUE(table[10].startsWith("0xA0 ")) << "upper-case digits";
 
     const QStringList refs = ReferenceTable();
@@ -76,8 +76,9 @@ TEST_F(TTestEncodingTest, GeneratedTablesFillTheMemoAndPrintThroughTheRegistersC
     setMemo("Memo", "");
     clearJournal();
     click("btnPrint");
-    EXPECT_EQ(journal(), "FontType=7; UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; "
-                         "UseSlipCheck=False");
+    EXPECT_EQ(journal(),
+        "FontType=7; UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; "
+        "UseSlipCheck=False");
     EXPECT_FALSE(enabled("btnStop"));
 }
 
@@ -128,7 +129,8 @@ TEST_F(TTestEncodingTest, SavedTextLoadsBackWithEveryCharacter)
     click("btnSave");
     QFile saved(russian);
     ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
-    EXPECT_EQ(saved.readAll(), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n")) << "Windows-1251 when it fits";
+    EXPECT_EQ(saved.readAll(), QByteArray("\xCF\xF0\xE8\xE2\xE5\xF2\r\n\xEC\xE8\xF0\r\n"))
+        << "Windows-1251 when it fits";
 
     const QFont before = control<QPlainTextEdit>("Memo")->font();
     click("btnFont"); // the scripted service cancels
@@ -142,9 +144,9 @@ TEST_F(TFontTest, MetricsOfOneFontAndOfAllFonts)
     };
     setValue("seFontType", 2);
     click("btnGetFontMetrics");
-    EXPECT_EQ(memo(), (QStringList{"", line("Ширина печати в точках", 576), line("Ширина символа в точках", 24),
-                          line("Высота символа в точках", 45), line("Количество шрифтов", 10),
-                          line("Символов в строке", 24)}));
+    EXPECT_EQ(memo(),
+        (QStringList {"", line("Ширина печати в точках", 576), line("Ширина символа в точках", 24),
+            line("Высота символа в точках", 45), line("Количество шрифтов", 10), line("Символов в строке", 24)}));
     EmuPaper::SetFont(device(), 2, {576, 0, 45});
     click("btnGetFontMetrics");
     EXPECT_EQ(memo().size(), 5) << "no characters per line without a character width";
@@ -196,9 +198,9 @@ TEST_F(TFontTest, LoadsAFontFileReadsItsHashAndResets)
     file.close();
     dialogs->paths.enqueue(path);
     click("btnLoadFont");
-    EXPECT_EQ(memo(), QStringList{"Шрифт загружен"});
+    EXPECT_EQ(memo(), QStringList {"Шрифт загружен"});
     click("btnReadFontHash");
-    EXPECT_EQ(memo(), QStringList{"CBF43926"});
+    EXPECT_EQ(memo(), QStringList {"CBF43926"});
     clearJournal();
     click("btnLoadFont"); // cancelled: nothing happens
     EXPECT_EQ(calls(), "");
@@ -206,11 +208,11 @@ TEST_F(TFontTest, LoadsAFontFileReadsItsHashAndResets)
     click("btnLoadSmallFont");
     EXPECT_EQ(journal(), "FileName=" + TfmFont::SmallFontFile() + "; LoadFont→-3");
     EXPECT_TRUE(TfmFont::SmallFontFile().endsWith("/../Fonts/font_9.spf"));
-    EXPECT_EQ(memo(), QStringList{"Ошибка загрузки шрифта"});
+    EXPECT_EQ(memo(), QStringList {"Ошибка загрузки шрифта"});
 
     clearJournal();
     click("btnResetFont");
     click("btnReadFontHash");
     EXPECT_EQ(calls(), "ResetFont→0; ReadFontHash→0");
-    EXPECT_EQ(memo(), QStringList{"00000000"}) << "the preset fonts again";
+    EXPECT_EQ(memo(), QStringList {"00000000"}) << "the preset fonts again";
 }

@@ -1,14 +1,13 @@
 // The barcode printing pages: every type printed through the pages on the emulated register,
 // the paper rendered and each code read back with zxing-cpp where it reads that type.
 #include "GraphicsPageFixture.h"
-
 #include "common/numbers/Hex.h"
 #include "emulator/families/emuGraphics.h"
+#include "pages/printing/GraphicsSteps.h"
 #include "pages/printing/fmu2DBarcode.h"
 #include "pages/printing/fmuPDF417.h"
 #include "pages/printing/fmuPrintBarcode.h"
 #include "pages/printing/fmuPrintBarcodePrinter.h"
-#include "pages/printing/GraphicsSteps.h"
 
 #include <QLabel>
 #include <QScopeGuard>
@@ -25,8 +24,8 @@ TEST_F(TPrintBarcodeTest, EveryTypePrintsAndReadsBackAsTheDataSent)
     tick("chbCutPaper", false);
     const QString data = "12345678901234567890";
     // Numeric codes of fixed length carry the data cut to their length with the check digit.
-    const QString expected[] = {data, data, data, data, data, data, data, "12345678901231", "123456789012",
-        "12345670", data, data, data};
+    const QString expected[]
+        = {data, data, data, data, data, data, data, "12345678901231", "123456789012", "12345670", data, data, data};
     for (int type = 0; type <= 12; ++type) {
         EmuPaper::Clear(device());
         clearJournal();
@@ -34,11 +33,11 @@ TEST_F(TPrintBarcodeTest, EveryTypePrintsAndReadsBackAsTheDataSent)
         const bool graphicsOnly = type == 3 || type == 10 || type == 11;
         click(graphicsOnly ? "btnPrintBarcodeGraph" : "btnPrintBarcodeLine");
         EXPECT_EQ(calls(), graphicsOnly ? "PrintBarcodeGraph→0" : "PrintBarcodeLine→0") << type;
-        EXPECT_EQ(decodedBarcodes(), QStringList{expected[type]}) << type;
+        EXPECT_EQ(decodedBarcodes(), QStringList {expected[type]}) << type;
     }
     // The register refuses lines for graphics-only codes and graphics for line-only codes.
     clearJournal();
-    click("btnPrintBarcodeLine");                               // type 12 draws as lines
+    click("btnPrintBarcodeLine"); // type 12 draws as lines
     choose("cbBarcodeType", 11);
     click("btnPrintBarcodeLine");
     choose("cbBarcodeType", 0);
@@ -51,7 +50,7 @@ TEST_F(TPrintBarcodeTest, EAN13AndTheFollowUpStepsInTheirOrder)
     tick("chbPrintMaxWidth");
     click("btnPrintBarcode");
     EXPECT_EQ(calls(), "PrintBarCode→0; GetFontMetrics→0; PrintLine→0; FeedDocument→0; CutCheck→0");
-    EXPECT_EQ(decodedBarcodes(), QStringList{"1234567890128"});
+    EXPECT_EQ(decodedBarcodes(), QStringList {"1234567890128"});
     const auto rasters = RasterItems(device());
     ASSERT_EQ(rasters.size(), 1);
     EXPECT_EQ(rasters[0].data, QByteArray(72, char(0xFF)).repeated(10)) << "a full-width black line";
@@ -84,8 +83,8 @@ TEST_F(TPrintBarcodeTest, GraphicsPrintEndsWithAFullWidthBandAndTheCut)
     tick("chbPrintMaxWidth");
     choose("cbBarcodeType", 3);
     click("btnPrintBarcodeGraph");
-    EXPECT_EQ(calls(), "PrintBarcodeGraph→0; " + QString("LoadLineData→0; ").repeated(10)
-        + "Draw→0; FeedDocument→0; CutCheck→0");
+    EXPECT_EQ(calls(),
+        "PrintBarcodeGraph→0; " + QString("LoadLineData→0; ").repeated(10) + "Draw→0; FeedDocument→0; CutCheck→0");
     // The paper after the code: the band as wide as the paper, ten lines high, then the cut.
     const auto items = EmuPaper::Items(device());
     qsizetype at = 0;
@@ -149,9 +148,9 @@ TEST_F(TPrintBarcodePrinterTest, SampleOfEveryCodeReadsBackWhereTheReaderKnowsTh
     // What the reader gives for each row: the data with the check digits, Codabar without its
     // start and stop characters; the Expanded forms' "123456789012" as the element strings it
     // is, (12) and (90); empty for the DataBar Limited, which this reader does not read.
-    const QString expected[] = {"123456789012", "12345670", "1234567890128", "12345670", "123456789012",
-        "123456789012", "123456789012", "123456789012", "123456789012", "123456789012", "12345678901231",
-        "12345678901231", "", "(12)345678(90)12", "12345678901231", "12345678901231", "(12)345678(90)12"};
+    const QString expected[] = {"123456789012", "12345670", "1234567890128", "12345670", "123456789012", "123456789012",
+        "123456789012", "123456789012", "123456789012", "123456789012", "12345678901231", "12345678901231", "",
+        "(12)345678(90)12", "12345678901231", "12345678901231", "(12)345678(90)12"};
     for (size_t i = 0; i < samples.size(); ++i) {
         EXPECT_EQ(items[qsizetype(i)].barcodeType, samples[i].BarcodeType);
         EXPECT_FALSE(items[qsizetype(i)].substitute) << samples[i].Text;
@@ -167,7 +166,7 @@ TEST_F(TPrintBarcodePrinterTest, SendsThePrinterCodeAndCutsBeforeTheBlackLine)
     EXPECT_EQ(calls(), "PrintBarcodeUsingPrinter→0; FeedDocument→0; CutCheck→0; GetFontMetrics→0; PrintLine→0");
     EXPECT_TRUE(journal().contains("LineNumber=100; BarWidth=2; HRIPosition=0; FontType=0; BarcodeType=10; "
                                    "BarCode=12345678901234567890; PrintBarcodeUsingPrinter→0"));
-    EXPECT_EQ(decodedBarcodes(), QStringList{"12345678901234567890"});
+    EXPECT_EQ(decodedBarcodes(), QStringList {"12345678901234567890"});
 
     clearJournal();
     choose("cbBarcodeType", 17);
@@ -188,11 +187,13 @@ TEST_F(TPrintBarcodePrinterTest, SendsThePrinterCodeAndCutsBeforeTheBlackLine)
 TEST_F(TPrintBarcodePrinterTest, TheBlackLineAfterTheCutHasNoPause)
 {
     QStringList pausedAfter;
-    SetPauseObserver([&](int ms) { pausedAfter << calls().split(QStringLiteral("; ")).last() + QStringLiteral(" ") + QString::number(ms); });
+    SetPauseObserver([&](int ms) {
+        pausedAfter << calls().split(QStringLiteral("; ")).last() + QStringLiteral(" ") + QString::number(ms);
+    });
     const auto restore = qScopeGuard([] { SetPauseObserver({}); });
     click("btnPrintBarcode");
     ASSERT_EQ(calls(), "PrintBarcodeUsingPrinter→0; FeedDocument→0; CutCheck→0; GetFontMetrics→0; PrintLine→0");
-    EXPECT_EQ(pausedAfter, QStringList{"CutCheck→0 100"});
+    EXPECT_EQ(pausedAfter, QStringList {"CutCheck→0 100"});
 }
 
 TEST_F(T2DBarcodeTest, FileLoadsInBlocksAndPrintsTheCodeOfItsBytes)
@@ -223,7 +224,7 @@ TEST_F(T2DBarcodeTest, FileLoadsInBlocksAndPrintsTheCodeOfItsBytes)
     EmuPaper::Clear(device());
     click("btnPrintFile");
     EXPECT_EQ(calls(), "Print2DBarcode→0");
-    EXPECT_EQ(decodedBarcodes(), QStringList{QString::fromLatin1(bytes)});
+    EXPECT_EQ(decodedBarcodes(), QStringList {QString::fromLatin1(bytes)});
 }
 
 TEST_F(T2DBarcodeTest, TextPrintsEachTypeAndCutsOnlyAfterASuccessfulPrint)
@@ -234,7 +235,7 @@ TEST_F(T2DBarcodeTest, TextPrintsEachTypeAndCutsOnlyAfterASuccessfulPrint)
         choose("cbBarcodeType", index);
         EmuPaper::Clear(device());
         click("btnPrintString");
-        EXPECT_EQ(decodedBarcodes(), QStringList{"Barcode text 2D"}) << index;
+        EXPECT_EQ(decodedBarcodes(), QStringList {"Barcode text 2D"}) << index;
     }
     EXPECT_TRUE(journal().contains("BarcodeType=131; BarcodeStartBlockNumber=0; BarcodeParameter1=0; "
                                    "BarcodeParameter2=0; BarcodeParameter3=6; BarcodeParameter4=0; "
@@ -272,7 +273,7 @@ TEST_F(TPDF417Test, PrintsTheFileWithItsSymbolParameters)
         + "; BarcodeParameter1=4; BarcodeParameter2=0; BarcodeParameter3=8; BarcodeParameter4=2; "
           "BarcodeParameter5=0; BarcodeAlignment=0; LoadAndPrint2DBarcode→0; UseJournalRibbon=False"))
         << journal().toStdString();
-    EXPECT_EQ(decodedBarcodes(), QStringList{QString::fromLatin1(bytes)});
+    EXPECT_EQ(decodedBarcodes(), QStringList {QString::fromLatin1(bytes)});
 
     clearJournal();
     choose("cbModuleWidth", 0);

@@ -1,7 +1,6 @@
 // The page "Буфер": the print buffer's line count, one line and the whole buffer in each of
 // the three formats, the stop button and clearing.
 #include "PrintPageFixture.h"
-
 #include "pages/printing/fmuPrintBuffer.h"
 
 using TPrintBufferTest = TPrintPageTest<TfmPrintBuffer>;
@@ -25,15 +24,15 @@ TEST_F(TPrintBufferTest, ListsTheBufferInEachFormat)
 {
     PrintLines({"Итог", "AB"}, 2);
     click("btnReadPrintBufferLineNumber");
-    EXPECT_EQ(memo(), (QStringList{"Количество строк в буфере печати : 2", "Количество напечатаных строк : 2"}));
+    EXPECT_EQ(memo(), (QStringList {"Количество строк в буфере печати : 2", "Количество напечатаных строк : 2"}));
 
     struct {
         int format;
         QStringList all;
     } cases[] = {
-        {0, {"000: 2;Итог", "001: 2;AB"}},          // "Без изменений": as the buffer holds it
-        {1, {"000: Итог", "001: AB"}},              // "Только текст"
-        {2, {"000: C8 F2 EE E3", "001: 41 42"}},    // "Все символы"
+        {0, {"000: 2;Итог", "001: 2;AB"}}, // "Без изменений": as the buffer holds it
+        {1, {"000: Итог", "001: AB"}}, // "Только текст"
+        {2, {"000: C8 F2 EE E3", "001: 41 42"}}, // "Все символы"
     };
     for (const auto& c : cases) {
         choose("cbPrintBufferFormat", c.format);
@@ -41,7 +40,7 @@ TEST_F(TPrintBufferTest, ListsTheBufferInEachFormat)
         EXPECT_EQ(memo(), c.all) << c.format;
         setValue("seLineNumber", 1);
         click("btnReadPrintBufferLine");
-        EXPECT_EQ(memo(), QStringList{c.all[1].mid(5)}) << c.format;
+        EXPECT_EQ(memo(), QStringList {c.all[1].mid(5)}) << c.format;
     }
     clearJournal();
     setValue("seLineNumber", 2);
@@ -57,7 +56,7 @@ TEST_F(TPrintBufferTest, WholeBufferStopsOnRequestAndAnEmptyBufferListsNothing)
     choose("cbPrintBufferFormat", 1);
     clickDuringLoop("btnStop");
     click("btnReadPrintBuffer");
-    EXPECT_EQ(memo(), QStringList{"000: 1"}) << "stopped before the next line";
+    EXPECT_EQ(memo(), QStringList {"000: 1"}) << "stopped before the next line";
     EXPECT_FALSE(enabled("btnStop"));
     EXPECT_TRUE(enabled("btnReadPrintBuffer"));
 

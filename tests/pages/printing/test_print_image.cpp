@@ -1,9 +1,8 @@
 // The image printing pages: opening a picture, the five load methods with their error question,
 // printing the buffers, the driver's own image load and the line page.
 #include "GraphicsPageFixture.h"
-
-#include "common/numbers/Hex.h"
 #include "common/graphics/RasterLine.h"
+#include "common/numbers/Hex.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuGraphics.h"
 #include "pages/printing/fmuPrintImage.h"
@@ -111,7 +110,7 @@ TEST_F(TPrintImageTest, LineByLineLoadForThe512BufferPrintsAPaperWidePictureWhol
     open(image);
     choose("cbGraphBufferType", 1);
     clearJournal();
-    dialogs->answers.enqueue(TMsgResult::No);   // should a line be refused, the load ends
+    dialogs->answers.enqueue(TMsgResult::No); // should a line be refused, the load ends
     click("btnLoadImage");
     EXPECT_EQ(callCount(LoadLineData), 100);
     EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
@@ -209,8 +208,9 @@ TEST_F(TPrintImageTest, Graphics512ResendsAFailedLastBlockOnYes)
     dialogs->answers.enqueue(TMsgResult::Yes);
     click("btnLoad512");
     // The command length is the model parameter read first.
-    EXPECT_EQ(calls(), "ReadModelParamValue→0; LoadGraphics512→0; LoadGraphics512→0; LoadGraphics512→0; "
-                       "LoadGraphics512→2; LoadGraphics512→0");
+    EXPECT_EQ(calls(),
+        "ReadModelParamValue→0; LoadGraphics512→0; LoadGraphics512→0; LoadGraphics512→0; "
+        "LoadGraphics512→2; LoadGraphics512→0");
     for (int y = 0; y < image.height(); ++y)
         EXPECT_EQ(EmuGraphics::Line(device(), TBuffer::Graphics512, 3 + y).left(63), GetLineData(image, y, 1, true));
     EXPECT_TRUE(journal().contains("FirstLineNumber=12; LineLength=63;"));
@@ -256,7 +256,7 @@ TEST_F(TPrintImageTest, FiltersChangeThePictureThatLaterLoadsSend)
     EXPECT_FALSE(control<QProgressBar>("ProgressBar")->isVisible());
 
     setValue("seFirstLineNumber", 1);
-    click("btnDrawEx");                        // prints whatever the buffer holds
+    click("btnDrawEx"); // prints whatever the buffer holds
     clearJournal();
     click("btnWideLoad");
     EXPECT_EQ(EmuGraphics::Line(device(), TBuffer::Extended, 2), row);
@@ -323,9 +323,10 @@ TEST_F(TPrintImage2Test, TheDriverLoadsTheFileAndReportsItsLines)
 TEST_F(TPrintLineTest, PrintsTheTypedLineAndABlackLineOfTheGivenLength)
 {
     click("btnPrintLine");
-    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; DelayedPrint=False; "
-                         "UseSlipCheck=False; LineDataHex=FF FF FF FF FF FF FF FF FF FF FF FF ; LineNumber=10; "
-                         "LineSwapBytes=False; PrintLine→0");
+    EXPECT_EQ(journal(),
+        "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=True; DelayedPrint=False; "
+        "UseSlipCheck=False; LineDataHex=FF FF FF FF FF FF FF FF FF FF FF FF ; LineNumber=10; "
+        "LineSwapBytes=False; PrintLine→0");
     EXPECT_EQ(EmuPaper::Items(device()).size(), 3) << "one line on each station";
     ASSERT_EQ(RasterItems(device()).size(), 1);
     EXPECT_EQ(RasterItems(device())[0].data, QByteArray(12, char(0xFF)).repeated(10));
@@ -334,8 +335,9 @@ TEST_F(TPrintLineTest, PrintsTheTypedLineAndABlackLineOfTheGivenLength)
     clearJournal();
     setValue("seByteCount", 72);
     click("btnPrintBlackLine");
-    EXPECT_EQ(journal(), "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; LineData="
-            + StrToHex(QByteArray(72, char(0xFF))) + "; LineNumber=20; PrintLine→0");
+    EXPECT_EQ(journal(),
+        "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; LineData=" + StrToHex(QByteArray(72, char(0xFF)))
+            + "; LineNumber=20; PrintLine→0");
     EXPECT_EQ(RasterItems(device()).size(), 1) << "the typed hex line does not print again";
 
     // Above the printer's width: refused before any print.
@@ -350,6 +352,7 @@ TEST_F(TPrintLineTest, PrintsTheTypedLineAndABlackLineOfTheGivenLength)
     setValue("seByteCount", 0);
     clearJournal();
     click("btnPrintBlackLine");
-    EXPECT_EQ(journal(), "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; GetFontMetrics→0; LineData=; "
-                         "LineNumber=20; PrintLine→0");
+    EXPECT_EQ(journal(),
+        "FontType=1; ModelParamNumber=55; ReadModelParamValue→0; GetFontMetrics→0; LineData=; "
+        "LineNumber=20; PrintLine→0");
 }

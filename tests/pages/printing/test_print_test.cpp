@@ -1,7 +1,6 @@
 // The page "Тесты": the port-lock print loop (with a second running program that holds the
 // lock), its statistics, the print speed and the font test.
 #include "PrintPageFixture.h"
-
 #include "common/text/ValueTexts.h"
 #include "pages/printing/fmuPrintTest.h"
 
@@ -23,7 +22,8 @@ protected:
     QStringList statistics()
     {
         QStringList values;
-        for (const char* name : {"lblRepCount", "lblErrCount", "lblTxSpeed", "lblErrRate", "lblTimeLeft", "lblCommandTime"})
+        for (const char* name :
+            {"lblRepCount", "lblErrCount", "lblTxSpeed", "lblErrRate", "lblTimeLeft", "lblCommandTime"})
             values << label(name);
         return values;
     }
@@ -41,7 +41,7 @@ protected:
         timer->start();
     }
     // The page's clock moves 250 ms at every reading.
-    TEmuTestClock pageClock{QDateTime(QDate(2024, 3, 15), QTime(10, 0)), 250};
+    TEmuTestClock pageClock {QDateTime(QDate(2024, 3, 15), QTime(10, 0)), 250};
 };
 
 TEST_F(TPortLockTest, AFailedCycleIsCountedAndEndsTheLoopWhenAsked)
@@ -52,11 +52,12 @@ TEST_F(TPortLockTest, AFailedCycleIsCountedAndEndsTheLoopWhenAsked)
     tick("chbStopOnError");
     scripts().next(TFendrixMember::PrintString, {TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Code(80)});
     click("btnStartPrintWithLock");
-    EXPECT_EQ(calls(), "LockPort→0; PrintString→0; WaitForPrinting→0; PrintString→0; WaitForPrinting→0; "
-                       "PrintString→80; WaitForPrinting→0; FeedDocument→0; CutCheck→0; UnlockPort→0; Disconnect→0");
-    EXPECT_EQ(paper(), (QStringList{QString(31, u'-'), LockLine(1)}));
+    EXPECT_EQ(calls(),
+        "LockPort→0; PrintString→0; WaitForPrinting→0; PrintString→0; WaitForPrinting→0; "
+        "PrintString→80; WaitForPrinting→0; FeedDocument→0; CutCheck→0; UnlockPort→0; Disconnect→0");
+    EXPECT_EQ(paper(), (QStringList {QString(31, u'-'), LockLine(1)}));
     // One cycle of 1250 ms: the start, the four readings of the 500 ms wait and the end.
-    EXPECT_EQ(statistics(), (QStringList{"1", "1", "0", FixedToStr(100), "1", "1250"}));
+    EXPECT_EQ(statistics(), (QStringList {"1", "1", "0", FixedToStr(100), "1", "1250"}));
     EXPECT_EQ(panelChanges, 0) << "the result panel is left alone";
     EXPECT_TRUE(enabled("btnStartPrintWithLock"));
     EXPECT_FALSE(enabled("btnStopPrintWithLock"));
@@ -130,9 +131,10 @@ TEST_F(TPrintTestTest, SpeedTestMeasuresLinesPerSecondAndStopsOnARefusal)
     SetNowSource([&pageClock] { return pageClock.now(); });
     setValue("sePrintCount", 3);
     click("btnStartSpeedPrintTest");
-    EXPECT_EQ(journal(), "FontType=1; UseReceiptRibbon=True; UseJournalRibbon=False; StringForPrinting=Строка  1; "
-                         "PrintString→0; StringForPrinting=Строка  2; PrintString→0; StringForPrinting=Строка  3; "
-                         "PrintString→0");
+    EXPECT_EQ(journal(),
+        "FontType=1; UseReceiptRibbon=True; UseJournalRibbon=False; StringForPrinting=Строка  1; "
+        "PrintString→0; StringForPrinting=Строка  2; PrintString→0; StringForPrinting=Строка  3; "
+        "PrintString→0");
     EXPECT_EQ(label("lblSpeedPrinting"), FixedToStr(4, 3)) << "one line per 250 ms";
     EXPECT_FALSE(enabled("btnStopSpeedPrintTest"));
 

@@ -1,13 +1,12 @@
 // The text printing pages "Текст", "Клише", "Реквизиты" and "Операции" on the emulated register:
 // what each button sends and what lands on the paper.
 #include "PrintPageFixture.h"
-
+#include "common/platform/TextFile.h"
 #include "pages/printing/fmuPrintAttribute.h"
 #include "pages/printing/fmuPrintHeader.h"
 #include "pages/printing/fmuPrintOperations.h"
 #include "pages/printing/fmuPrintText.h"
 #include "pages/printing/fmuTestEncoding.h"
-#include "common/platform/TextFile.h"
 
 #include <QTemporaryDir>
 #include <QTextCursor>
@@ -26,9 +25,11 @@ TEST_F(TPrintTextTest, EachLineMethodPrintsOnTheTickedStationsAsTheRegisterCutsI
     tick("chbUseSlipDocument", false);
     tick("chkUseSlipCheck");
     click("btnPrintString");
-    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=False; CarryStrings=False; "
-                         "DelayedPrint=False; UseSlipCheck=True; StringForPrinting=" + line + "; PrintString→0");
-    EXPECT_EQ(paper(), QStringList{QString(48, u'ж')}) << "cut at the line of font 1";
+    EXPECT_EQ(journal(),
+        "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=False; CarryStrings=False; "
+        "DelayedPrint=False; UseSlipCheck=True; StringForPrinting="
+            + line + "; PrintString→0");
+    EXPECT_EQ(paper(), QStringList {QString(48, u'ж')}) << "cut at the line of font 1";
     EXPECT_EQ(paper(TEmuStation::Journal), paper());
     EXPECT_TRUE(paper(TEmuStation::Slip).isEmpty());
 
@@ -36,13 +37,17 @@ TEST_F(TPrintTextTest, EachLineMethodPrintsOnTheTickedStationsAsTheRegisterCutsI
     click("btnPrintStringWithWrap");
     clearJournal();
     click("btnPrintWideString");
-    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
-                         "DelayedPrint=False; StringForPrinting=" + line + "; PrintWideString→0");
+    EXPECT_EQ(journal(),
+        "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
+        "DelayedPrint=False; StringForPrinting="
+            + line + "; PrintWideString→0");
     clearJournal();
     setValue("seFontType", 2);
     click("btnPrintStringWithFont");
-    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
-                         "DelayedPrint=False; StringForPrinting=" + line + "; FontType=2; PrintStringWithFont→0");
+    EXPECT_EQ(journal(),
+        "UseReceiptRibbon=True; UseJournalRibbon=False; UseSlipDocument=False; CarryStrings=False; "
+        "DelayedPrint=False; StringForPrinting="
+            + line + "; FontType=2; PrintStringWithFont→0");
     const auto printed = items().mid(1);
     ASSERT_EQ(printed.size(), 4);
     EXPECT_EQ(printed[0].text, QString(48, u'ж'));
@@ -63,7 +68,7 @@ TEST_F(TPrintTextTest, PrintSendsTheMemoLineByLineInTheFontUntilStoppedOrRefused
     tick("chbUseSlipDocument", false);
     setValue("seFontType", 3);
     click("btnPrint");
-    EXPECT_EQ(paper(), (QStringList{"первая", "вторая", "третья"}));
+    EXPECT_EQ(paper(), (QStringList {"первая", "вторая", "третья"}));
     for (const auto& item : items())
         EXPECT_EQ(item.font, 3);
     EXPECT_FALSE(enabled("btnStop"));
@@ -72,13 +77,13 @@ TEST_F(TPrintTextTest, PrintSendsTheMemoLineByLineInTheFontUntilStoppedOrRefused
     EmuPaper::Clear(device());
     clickDuringLoop("btnStop");
     click("btnPrint");
-    EXPECT_EQ(paper(), QStringList{"первая"}) << "stopped before the next line";
+    EXPECT_EQ(paper(), QStringList {"первая"}) << "stopped before the next line";
     EXPECT_FALSE(enabled("btnStop"));
 
     EmuPaper::Clear(device());
     scripts().next(TFendrixMember::PrintStringWithFont, {TEmuAnswer::Pass(), TEmuAnswer::Code(80)});
     click("btnPrint");
-    EXPECT_EQ(paper(), QStringList{"первая"}) << "a refused line ends the loop";
+    EXPECT_EQ(paper(), QStringList {"первая"}) << "a refused line ends the loop";
     EXPECT_EQ(Driver()->ResultCode(), 80);
     EXPECT_TRUE(enabled("btnPrint"));
     EXPECT_FALSE(enabled("btnStop"));
@@ -110,7 +115,7 @@ TEST_F(TPrintTextTest, NonfiscalDocumentAndMemoFiles)
     setMemo("Memo", "");
     dialogs->paths.enqueue(file);
     click("btnOpenFile");
-    EXPECT_EQ(memo(), (QStringList{"строка 1", "строка 2"}));
+    EXPECT_EQ(memo(), (QStringList {"строка 1", "строка 2"}));
     click("btnOpenFile"); // cancelled
     EXPECT_EQ(memo().size(), 2);
 }
@@ -121,9 +126,13 @@ TEST_F(TPrintTextTest, MemosHoldAtMost4096Characters)
 {
     TfmTestEncoding encoding;
     TfmPrintAttribute attribute;
-    struct Case { QWidget* page; const char* memo; const char* load; };
-    for (const Case c : {Case{&page, "Memo", "btnOpenFile"}, Case{&encoding, "Memo", "btnLoad"},
-             Case{&attribute, "memAttribute", nullptr}}) {
+    struct Case {
+        QWidget* page;
+        const char* memo;
+        const char* load;
+    };
+    for (const Case c : {Case {&page, "Memo", "btnOpenFile"}, Case {&encoding, "Memo", "btnLoad"},
+             Case {&attribute, "memAttribute", nullptr}}) {
         const std::string where = c.page->metaObject()->className();
         auto* memo = c.page->findChild<QPlainTextEdit*>(QString::fromLatin1(c.memo));
         ASSERT_NE(memo, nullptr) << where;
@@ -162,7 +171,7 @@ TEST_F(TPrintHeaderTest, TitleShowsTheDocumentNumberAndTheRepeatedTitleStopsAtTh
     click("btnPrintDocumentTitle");
     EXPECT_EQ(journal(), "DocumentNumber=7; DocumentName=Заголовок документа; PrintDocumentTitle→0");
     EXPECT_EQ(control<QLineEdit>("edtOpenDocumentNumber")->text(), "1");
-    EXPECT_EQ(paper(), QStringList{"Заголовок документа № 7"});
+    EXPECT_EQ(paper(), QStringList {"Заголовок документа № 7"});
     scripts().next(TFendrixMember::PrintDocumentTitle, 80);
     click("btnPrintDocumentTitle");
     EXPECT_EQ(control<QLineEdit>("edtOpenDocumentNumber")->text(), "");
@@ -185,14 +194,14 @@ TEST_F(TPrintHeaderTest, ClicheTrailerAndTheEndOfTheDocument)
 {
     click("btnPrintCliche");
     click("btnPrintTrailer");
-    EXPECT_EQ(paper(), (QStringList{"КЛИШЕ СТРОКА 1", "КЛИШЕ СТРОКА 2", "РЕКЛАМНЫЙ ТЕКСТ"}));
+    EXPECT_EQ(paper(), (QStringList {"КЛИШЕ СТРОКА 1", "КЛИШЕ СТРОКА 2", "РЕКЛАМНЫЙ ТЕКСТ"}));
     EmuPaper::Clear(device());
     clearJournal();
     click("btnFinishDocument");
     tick("chkFinishDocumentMode", false);
     click("btnFinishDocument");
     EXPECT_EQ(journal(), "FinishDocumentMode=1; FinishDocument→0; FinishDocumentMode=0; FinishDocument→0");
-    EXPECT_EQ(paper(), QStringList{"РЕКЛАМНЫЙ ТЕКСТ"}) << "only with the advertising text";
+    EXPECT_EQ(paper(), QStringList {"РЕКЛАМНЫЙ ТЕКСТ"}) << "only with the advertising text";
 }
 
 TEST_F(TPrintAttributeTest, OneAttributeWithTheMemoAndAllNumbersWhateverTheyAnswer)
@@ -201,7 +210,7 @@ TEST_F(TPrintAttributeTest, OneAttributeWithTheMemoAndAllNumbersWhateverTheyAnsw
     setMemo("memAttribute", "значение");
     click("btnPrintAttribute");
     EXPECT_EQ(journal(), "AttributeNumber=300; AttributeValue=значение; PrintAttribute→0");
-    EXPECT_EQ(paper(), QStringList{"значение"});
+    EXPECT_EQ(paper(), QStringList {"значение"});
 
     clearJournal();
     scripts().always(TFendrixMember::PrintAttribute, 80);
@@ -216,8 +225,9 @@ TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
 {
     setValue("seStringQuantity", 4);
     click("btnFeedDocument");
-    EXPECT_EQ(journal(), "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=False; StringQuantity=4; "
-                         "FeedDocument→0");
+    EXPECT_EQ(journal(),
+        "UseReceiptRibbon=True; UseJournalRibbon=True; UseSlipDocument=False; StringQuantity=4; "
+        "FeedDocument→0");
     ASSERT_EQ(items().size(), 1);
     EXPECT_EQ(items()[0].kind, TKind::Feed);
     EXPECT_EQ(items()[0].count, 4);
@@ -237,7 +247,7 @@ TEST_F(TPrintOperationsTest, FeedCutJournalTestAndContinue)
     Driver()->setStringForPrinting("на ленте");
     ASSERT_EQ(Driver()->PrintString(), 0);
     click("btnJournalOperation");
-    EXPECT_EQ(paper().mid(1), (QStringList{"КОНТРОЛЬНАЯ ЛЕНТА", "на ленте"}));
+    EXPECT_EQ(paper().mid(1), (QStringList {"КОНТРОЛЬНАЯ ЛЕНТА", "на ленте"}));
     choose("cbJrnOperationType", 1);
     click("btnJournalOperation");
     EXPECT_TRUE(paper(TEmuStation::Journal).isEmpty());

@@ -3,17 +3,18 @@
 // Goods, drawer, presenter, IBM printer and payment pages on the emulated register: the world
 // reset with a fixed clock, scripted dialogs, and helpers to click, fill fields, read memos
 // and the journal.
+#include "QtPrinters.h"
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "shell/PageNotifier.h"
-#include "QtPrinters.h"
-#include "ScriptedDialogs.h"
 
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QtTest/QTest>
+
 #include <gtest/gtest.h>
 
 class TPeripheralPagesTest : public ::testing::Test, protected TPageControls {

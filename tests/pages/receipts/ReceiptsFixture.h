@@ -2,7 +2,6 @@
 // The receipt, report and test receipt pages on the emulated register: the fiscal pages'
 // fixture with the register's paper and registers at hand.
 #include "../fiscal/FiscalPageFixture.h"
-
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRegisters.h"
 

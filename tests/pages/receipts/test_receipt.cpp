@@ -1,7 +1,6 @@
 // The legacy receipt page: receipts as a user makes them, checked on the register's paper,
 // registers and fiscal documents, and what the page sends and shows.
 #include "ReceiptsFixture.h"
-
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuExpayments2.h"
 #include "pages/receipts/fmuReceipt.h"
@@ -56,7 +55,7 @@ TEST_F(TLegacyReceiptTest, SaleWithDiscountPaidTwoWaysGivesChangeAndMovesTheRegi
     EXPECT_EQ(made.operationType, 1);
     EXPECT_EQ(made.sum, rub(235));
     EXPECT_EQ(paperFrom("КАССОВЫЙ ЧЕК", 15),
-        (QStringList{"КАССОВЫЙ ЧЕК", "ПРИХОД", "Булка", "100.00 x 2.000 = 200.00", "Молоко", "55.50 x 1.000 = 55.50",
+        (QStringList {"КАССОВЫЙ ЧЕК", "ПРИХОД", "Булка", "100.00 x 2.000 = 200.00", "Молоко", "55.50 x 1.000 = 55.50",
             "СКИДКА: 20.50", "Спасибо", "ИТОГ: 235.00", "НАЛИЧНЫМИ: 200.00", "БЕЗНАЛИЧНЫМИ: 100.00", "СДАЧА: 65.00",
             "ФД: " + QString::number(made.number), "ФП: " + QString::number(made.fiscalSign)}));
     EXPECT_EQ(cash(CashDepartmentSession), rub(200));
@@ -72,7 +71,7 @@ TEST_F(TLegacyReceiptTest, SaleWithDiscountPaidTwoWaysGivesChangeAndMovesTheRegi
 
 TEST_F(TLegacyReceiptTest, ASubtotalKeepsItsKopecksInAProgramThatReadNoStatus)
 {
-    FreeDriver();   // the program has just started: its driver has asked the register nothing
+    FreeDriver(); // the program has just started: its driver has asked the register nothing
     item("btnSale", "Молоко", "55,5", "1", 2);
     click(page, "btnCheckSubTotal");
     EXPECT_EQ(text(page, "edtCheckSubTotal"), QStringLiteral("55") + QLocale().decimalPoint() + QStringLiteral("50"));
@@ -109,7 +108,7 @@ TEST_F(TLegacyReceiptTest, StornoTakesBackPartOfTheReceiptButNeverMoreThanItHold
     pay("100");
     click(page, "btnCloseCheckKPK");
     EXPECT_EQ(EmuFN::Archive(device()).last().sum, rub(100));
-    EXPECT_EQ(paperFrom("СТОРНО", 3), (QStringList{"СТОРНО", "Булка", "100.00 x 1.000 = -100.00"}));
+    EXPECT_EQ(paperFrom("СТОРНО", 3), (QStringList {"СТОРНО", "Булка", "100.00 x 1.000 = -100.00"}));
     EXPECT_FALSE(text(page, "edtKPKStr").isEmpty());
     EXPECT_TRUE(paper().contains("КПК: " + text(page, "edtKPKStr")));
     // Without an open receipt storno, discount and cancel are refused.
@@ -129,7 +128,8 @@ TEST_F(TLegacyReceiptTest, OpeningExciseAndCancelSendTheListCodes)
     setText(page, "edtBarcode", "4600000000000");
     clearJournal();
     click(page, "btnExciseOperation");
-    EXPECT_TRUE(journal().contains("OperationType=18; ExciseCode=1; Department=1; Price=100;")) << journal().toStdString();
+    EXPECT_TRUE(journal().contains("OperationType=18; ExciseCode=1; Department=1; Price=100;"))
+        << journal().toStdString();
     EXPECT_TRUE(journal().endsWith("ExcisableOperation→109")) << journal().toStdString(); // nothing to take back
     choose(page, "cbOperationType", 2);
     click(page, "btnExciseOperation");
@@ -146,7 +146,7 @@ TEST_F(TLegacyReceiptTest, ClosingFieldErrorsNameTheirField)
     item("btnSale", "Булка", "100", "1", 1);
     setText(page, "edtSumm2", "1,2,3");
     click(page, "btnCloseCheckKPK");
-    EXPECT_EQ(dialogs->messages(), QStringList{"Некорректное значение в поле\r\n\"Summ2\""});
+    EXPECT_EQ(dialogs->messages(), QStringList {"Некорректное значение в поле\r\n\"Summ2\""});
     EXPECT_FALSE(calls().contains("Close"));
     EXPECT_TRUE(IsOpen(device()));
 }

@@ -1,9 +1,7 @@
 // The reports page: each report button's paper, the Z report zeroing the session, opening a
 // session with the key update lines, and the settlement-state report.
 #include "ReceiptsFixture.h"
-
 #include "common/text/ValueTexts.h"
-
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/fmuReports.h"
 
@@ -99,7 +97,7 @@ TEST_F(TReportsPageTest, ZReportZeroesTheSessionAndTheNextReceiptOpensANewOne)
     EXPECT_EQ(EmuFN::Archive(device()).last().type, EmuFN::FindCloseSession);
     EXPECT_FALSE(paper().contains("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"));
     click(page, "btnPrintZReportFromBuffer");
-    EXPECT_EQ(paperFrom("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ", 2), (QStringList{"СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ", "СМЕНА: 4"}));
+    EXPECT_EQ(paperFrom("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ", 2), (QStringList {"СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ", "СМЕНА: 4"}));
     clearJournal();
     click(page, "btnPrintZReportFromBuffer");
     EXPECT_EQ(calls(), "PrintZReportFromBuffer→106");
@@ -112,7 +110,7 @@ TEST_F(TReportsPageTest, OpeningASessionOnTheKeyUpdateModelShowsTheKeyState)
     ResetEmuWorld(std::move(config));
     click(page, "btnOpenSession");
     ASSERT_TRUE(EmuFN::SessionOpen(device()));
-    EXPECT_EQ(memoLines(), (QStringList{"Состояние обновления ключей:", "Обновление не требуется"}));
+    EXPECT_EQ(memoLines(), (QStringList {"Состояние обновления ключей:", "Обновление не требуется"}));
 }
 
 TEST_F(TReportsPageTest, SettlementStateReportShowsFourLines)

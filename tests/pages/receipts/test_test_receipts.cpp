@@ -1,12 +1,11 @@
 // The test receipt pages: the single receipt, and the multi-receipt load test with exact,
 // random and cycled values over shifts, stopping, the repeat bound and the exchange queries.
 #include "ReceiptsFixture.h"
-
 #include "common/platform/Now.h"
 #include "emulator/families/emuReceipts.h"
+#include "pages/receipts/TestReceiptCalls.h"
 #include "pages/receipts/fmuTestMultiReceipt.h"
 #include "pages/receipts/fmuTestReceipt.h"
-#include "pages/receipts/TestReceiptCalls.h"
 
 #include <QRegularExpression>
 #include <QTimer>
@@ -37,10 +36,7 @@ protected:
         return types;
     }
     // Registered with every tax system, so that any may close a receipt.
-    static void registerAllTaxSystems()
-    {
-        EmuFN::SetRegisteredTaxSystems(device(), 0x3F);
-    }
+    static void registerAllTaxSystems() { EmuFN::SetRegisteredTaxSystems(device(), 0x3F); }
     // Runs `action` once the page shows that many receipts done (the run processes events).
     void whenReceipts(int count, std::function<void()> action)
     {
@@ -63,12 +59,12 @@ protected:
 
 TEST(TestMultiReceiptHelpers, CycleTypesAndTaxSystems)
 {
-    EXPECT_EQ((QList<int>{GetCycleValue(1, 3), GetCycleValue(2, 3), GetCycleValue(3, 3), GetCycleValue(4, 3)}),
-        (QList<int>{1, 2, 3, 1}));
+    EXPECT_EQ((QList<int> {GetCycleValue(1, 3), GetCycleValue(2, 3), GetCycleValue(3, 3), GetCycleValue(4, 3)}),
+        (QList<int> {1, 2, 3, 1}));
     EXPECT_EQ(GetCycleValue(5, 0), 0); // no division by a zero limit: the value itself
-    EXPECT_EQ((QList<int>{CheckTypeToOldType(1), CheckTypeToOldType(2), CheckTypeToOldType(3), CheckTypeToOldType(4),
+    EXPECT_EQ((QList<int> {CheckTypeToOldType(1), CheckTypeToOldType(2), CheckTypeToOldType(3), CheckTypeToOldType(4),
                   CheckTypeToOldType(7)}),
-        (QList<int>{0, 2, 1, 3, 0}));
+        (QList<int> {0, 2, 1, 3, 0}));
     EXPECT_EQ(SetSNO(1), 1);
     EXPECT_EQ(SetSNO(6), 32);
 }
@@ -82,8 +78,9 @@ TEST_F(TTestReceiptsTest, SingleTestReceiptPrintsSalesWithTheirLines)
     EXPECT_EQ(countCalls("Sale→0"), 3);
     EXPECT_EQ(countCalls("PrintString→0"), 15);
     EXPECT_TRUE(calls().endsWith("CloseCheck→0; UnlockPort→0")) << calls().toStdString();
-    EXPECT_EQ(paperFrom("Продажа № 3", 3), (QStringList{"Продажа № 3", "0.01 x 0.001 = 0.00", "Продажа № 3, строка 1"}));
-    EXPECT_EQ(receiptTypes(documentsSince(before)), QList<int>{1});
+    EXPECT_EQ(
+        paperFrom("Продажа № 3", 3), (QStringList {"Продажа № 3", "0.01 x 0.001 = 0.00", "Продажа № 3, строка 1"}));
+    EXPECT_EQ(receiptTypes(documentsSince(before)), QList<int> {1});
 
     // An open receipt is cancelled first; a busy sale is repeated.
     Driver()->setCheckType(1);
@@ -170,12 +167,12 @@ TEST_F(TTestReceiptsTest, CycledValuesFollowTheReceiptNumber)
     const int before = int(EmuFN::Archive(device()).size());
     click(multi, "btnStart");
     const QList<TEmuFNDocument> made = documentsSince(before);
-    EXPECT_EQ(receiptTypes(made), (QList<int>{1, 2, 3, 1}));
+    EXPECT_EQ(receiptTypes(made), (QList<int> {1, 2, 3, 1}));
     QList<int> systems;
     for (const TEmuFNDocument& doc : made)
         if (doc.type == EmuFN::FindReceipt)
             systems << doc.taxSystem;
-    EXPECT_EQ(systems, (QList<int>{1, 2, 1, 2}));
+    EXPECT_EQ(systems, (QList<int> {1, 2, 1, 2}));
     EXPECT_TRUE(journal().contains("Department=0;")) << journal().left(400).toStdString();
 }
 

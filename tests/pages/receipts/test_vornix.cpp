@@ -1,10 +1,8 @@
 #include "PeripheralPagesFixture.h"
-
-#include "pages/receipts/QrPaintBox.h"
-#include "pages/receipts/fmuVornix.h"
-
 #include "common/widgets/FormBuilder.h"
 #include "emulator/families/emuPaper.h"
+#include "pages/receipts/QrPaintBox.h"
+#include "pages/receipts/fmuVornix.h"
 
 #include <ZXing/ReadBarcode.h>
 
@@ -18,8 +16,8 @@ QString DecodeImage(const QImage& picture)
     const QImage image = picture.convertToFormat(QImage::Format_Grayscale8);
     ZXing::DecodeHints hints;
     hints.setFormats(ZXing::BarcodeFormat::QRCode);
-    const ZXing::ImageView view(image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum,
-        int(image.bytesPerLine()));
+    const ZXing::ImageView view(
+        image.constBits(), image.width(), image.height(), ZXing::ImageFormat::Lum, int(image.bytesPerLine()));
     const ZXing::Result result = ZXing::ReadBarcode(view, hints);
     return result.isValid() ? QString::fromStdWString(result.text()) : QString();
 }
@@ -61,30 +59,33 @@ TEST_F(TVornixPageTest, PaymentIsCreatedPolledToItsEndAndRefunded)
     const QString client = text(page, "edtClientPaymentID");
     ASSERT_FALSE(id.isEmpty());
     ASSERT_FALSE(client.isEmpty());
-    EXPECT_EQ(newLog(), (QStringList{QStringLiteral("CREATE PAY DATA"),
-                            Response(QStringLiteral("{\"paymentId\":\"%1\",\"clientId\":\"%2\",\"status\":1}").arg(id, client))}));
+    EXPECT_EQ(newLog(),
+        (QStringList {QStringLiteral("CREATE PAY DATA"),
+            Response(QStringLiteral("{\"paymentId\":\"%1\",\"clientId\":\"%2\",\"status\":1}").arg(id, client))}));
     EXPECT_TRUE(EmuWorld().journal().text().contains(QStringLiteral("Summ1=10.5; VornixCreatePayData→0")));
 
-    const std::pair<int, const char*> steps[] = {{2, "создан в процессинге"},
-        {3, "в процессе выполнения в процессинге"}, {4, "успешно выполнен"}};
+    const std::pair<int, const char*> steps[]
+        = {{2, "создан в процессинге"}, {3, "в процессе выполнения в процессинге"}, {4, "успешно выполнен"}};
     for (const auto& [status, statusText] : steps) {
         click(page, "btnCheckStatus");
-        EXPECT_EQ(newLog(), (QStringList{QStringLiteral("STATUS"),
-                                QStringLiteral("Pay status:%1 [%2]").arg(status).arg(QString::fromUtf8(statusText)),
-                                QStringLiteral("Is status final: ") + (status == 4 ? "True" : "False"),
-                                StatusResponse(id, status)}));
+        EXPECT_EQ(newLog(),
+            (QStringList {QStringLiteral("STATUS"),
+                QStringLiteral("Pay status:%1 [%2]").arg(status).arg(QString::fromUtf8(statusText)),
+                QStringLiteral("Is status final: ") + (status == 4 ? "True" : "False"), StatusResponse(id, status)}));
     }
 
     click(page, "btnRefund");
-    EXPECT_EQ(newLog(), (QStringList{QStringLiteral("REFUND"), QStringLiteral("Pay status:9 [в процессе возврата]"),
-                            StatusResponse(id, 9)}));
+    EXPECT_EQ(newLog(),
+        (QStringList {
+            QStringLiteral("REFUND"), QStringLiteral("Pay status:9 [в процессе возврата]"), StatusResponse(id, 9)}));
     click(page, "btnCheckStatus");
-    EXPECT_EQ(newLog(), (QStringList{QStringLiteral("STATUS"), QStringLiteral("Pay status:8 [возвращен полностью]"),
-                            QStringLiteral("Is status final: True"), StatusResponse(id, 8)}));
+    EXPECT_EQ(newLog(),
+        (QStringList {QStringLiteral("STATUS"), QStringLiteral("Pay status:8 [возвращен полностью]"),
+            QStringLiteral("Is status final: True"), StatusResponse(id, 8)}));
 
     // A finished payment cannot be cancelled: the handler ends after its first line.
     click(page, "btnCancel");
-    EXPECT_EQ(newLog(), QStringList{QStringLiteral("CANCEL")});
+    EXPECT_EQ(newLog(), QStringList {QStringLiteral("CANCEL")});
     EXPECT_NE(Driver()->ResultCode(), 0);
 }
 
@@ -94,14 +95,15 @@ TEST_F(TVornixPageTest, CancelAndBadAmount)
     const QString id = text(page, "edtServerPaymentID");
     newLog();
     click(page, "btnCancel");
-    EXPECT_EQ(newLog(), (QStringList{QStringLiteral("CANCEL"), QStringLiteral("Pay status:6 [отменен]"),
-                            QStringLiteral("Processing respnose: {\"paymentId\":\"%1\",\"status\":6}").arg(id)}));
+    EXPECT_EQ(newLog(),
+        (QStringList {QStringLiteral("CANCEL"), QStringLiteral("Pay status:6 [отменен]"),
+            QStringLiteral("Processing respnose: {\"paymentId\":\"%1\",\"status\":6}").arg(id)}));
 
     clearJournal();
     setText(page, "edtSum", QStringLiteral("десять"));
     click(page, "btnCreatePayData");
-    EXPECT_EQ(newLog(), QStringList{QStringLiteral("CREATE PAY DATA")});
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Некорректное значение в поле\r\n\"Summ1\"")});
+    EXPECT_EQ(newLog(), QStringList {QStringLiteral("CREATE PAY DATA")});
+    EXPECT_EQ(dialogs->messages(), QStringList {QStringLiteral("Некорректное значение в поле\r\n\"Summ1\"")});
     EXPECT_TRUE(text(page, "edtServerPaymentID").isEmpty());
     EXPECT_FALSE(calls().contains(QLatin1String("VornixCreatePayData")));
 }
@@ -171,15 +173,16 @@ TEST_F(TVornixPageTest, PrintedQrIsFollowedByTheCentredAmountAndTheBarcodeIsRest
     const QString payload = Driver()->BarCode();
     // Font 1 of 576 dots in characters of 12 gives 48 characters: 11 blanks before the 25 of the line;
     // a font without a character width falls back to 40: 7 blanks.
-    for (const auto& [charWidth, blanks] : {std::pair{12, 11}, std::pair{0, 7}}) {
-        EmuPaper::SetFont(device(), 1, TEmuFontMetrics{576, charWidth, 24});
+    for (const auto& [charWidth, blanks] : {std::pair {12, 11}, std::pair {0, 7}}) {
+        EmuPaper::SetFont(device(), 1, TEmuFontMetrics {576, charWidth, 24});
         EmuPaper::Clear(device());
         Driver()->setBarCode(QStringLiteral("прежний"));
         clearJournal();
         click(page, "btnPrintQR");
         EXPECT_EQ(Driver()->ResultCode(), 0);
         EXPECT_EQ(EmuPaper::Lines(device()).mid(0, 2),
-            (QStringList{QStringLiteral(" "), QString(blanks, QLatin1Char(' ')) + QStringLiteral("Сумма к оплате: 10.50руб.")}));
+            (QStringList {
+                QStringLiteral(" "), QString(blanks, QLatin1Char(' ')) + QStringLiteral("Сумма к оплате: 10.50руб.")}));
         EXPECT_TRUE(EmuWorld().journal().text().contains(QStringLiteral("BarCode=") + payload)) << charWidth;
         EXPECT_TRUE(calls().contains(QStringLiteral("LoadAndPrint2DBarcode→0; WaitForPrinting→0; PrintString→0")));
         EXPECT_TRUE(calls().endsWith(QStringLiteral("FeedDocument→0")));

@@ -2,12 +2,13 @@
 // The connection, link-test, raw command and logical-device pages on the emulated register:
 // the world reset with one device, scripted dialogs, a fresh process-wide driver object and
 // the journal of calls of one driver object.
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
-#include "ScriptedDialogs.h"
 
 #include <QPushButton>
 #include <QTest>
+
 #include <functional>
 #include <gtest/gtest.h>
 

@@ -3,14 +3,15 @@
 // One service page on the emulated register: the world reset with a test clock, scripted
 // dialogs, the process-wide driver object new, and helpers to find controls and read the
 // journal.
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
 #include "shell/PageNotifier.h"
-#include "ScriptedDialogs.h"
 
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 class TServicePagesTest : public ::testing::Test, protected TPageControls {

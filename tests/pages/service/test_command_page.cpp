@@ -1,10 +1,9 @@
 // The page "Команда": a raw command and its decoded answer, the scan for unsupported command
 // codes and the ping.
 #include "ConnectionPageFixture.h"
-
 #include "emulator/EmuErrors.h"
-#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuFirmware.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRaw.h"
 #include "pages/service/fmuCommand.h"
 #include "shell/ReportMemo.h"
@@ -69,8 +68,9 @@ TEST_F(TConnectionPagesTest, ScanListsTheUnsupportedCodesAndNeverSends16)
 TEST_F(TConnectionPagesTest, ScanEndsAtTheFirstCodeWithoutAnAnswer)
 {
     TfmCommand page;
-    scripts().next(ExchangeBytes, {TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(),
-        TEmuAnswer::Pass(), TEmuAnswer::Code(EmuCode::NoAnswer)});
+    scripts().next(ExchangeBytes,
+        {TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(),
+            TEmuAnswer::Code(EmuCode::NoAnswer)});
     Button(page, "btnScan")->click();
     EXPECT_EQ(MemoLines(page.memOut), QStringList({"Неподдерживаемые команды", "Error: FFFFFFFF"}));
     EXPECT_EQ(SentCommands(*Driver()).size(), 6);

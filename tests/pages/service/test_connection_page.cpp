@@ -1,11 +1,10 @@
 // The page "Связь": link parameters and the TCP port code, the register's exchange parameters
 // per interface, the connected state and the waits.
 #include "ConnectionPageFixture.h"
-
-#include "emulator/families/emuConnection.h"
-#include "emulator/families/emuPaper.h"
 #include "common/numbers/Bits.h"
 #include "common/widgets/FormBuilder.h"
+#include "emulator/families/emuConnection.h"
+#include "emulator/families/emuPaper.h"
 #include "pages/service/fmuConnection.h"
 
 #include <QCheckBox>
@@ -16,12 +15,14 @@
 
 using enum TFendrixMember;
 
-
 TEST_F(TConnectionPagesTest, ConnectSendsThePortRateTimeoutAndDecodedTCPPort)
 {
     TfmConnection page;
     page.Initialize();
-    const struct { int code; int port; } cases[] = {{0, 48}, {0x12, 4146}, {0xFF, 61503}, {0x112, 4146}};
+    const struct {
+        int code;
+        int port;
+    } cases[] = {{0, 48}, {0x12, 4146}, {0xFF, 61503}, {0x112, 4146}};
     for (const auto& c : cases) {
         page.cbCOMNumber->setCurrentIndex(0);
         page.cbBaudRate->setCurrentIndex(device().config().baudCode);

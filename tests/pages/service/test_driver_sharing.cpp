@@ -3,7 +3,6 @@
 // operation end on the object it started with, and page calls made during a download show
 // their own result, not the worker's.
 #include "ServicePageFixture.h"
-
 #include "emulator/families/emuDump.h"
 #include "emulator/families/emuFirmware.h"
 #include "pages/service/fmuCommand.h"
@@ -48,8 +47,8 @@ TEST_F(TDriverSharingTest, DeletingTheDriverDuringAnOperationLetsItEndOnItsObjec
 {
     struct TCase {
         const char* name;
-        TFendrixMember step;                  // the call the operation repeats
-        std::function<void()> start;          // starts it; returns when it has ended or runs on a worker
+        TFendrixMember step; // the call the operation repeats
+        std::function<void()> start; // starts it; returns when it has ended or runs on a worker
         std::function<bool()> running;
         std::function<void()> checkComplete;
     };

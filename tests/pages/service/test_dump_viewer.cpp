@@ -1,20 +1,19 @@
 // The dump viewer: rows of 16 bytes under a fixed header, the whole width of the table on
 // screen, Escape, a large dump, and a save that fails without touching the old file.
-#include "ServicePageFixture.h"
-
 #include "FileSizeLimit.h"
+#include "ServicePageFixture.h"
 #include "common/errors/Errors.h"
 #include "pages/service/fmuDump.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFontDatabase>
-#include <QPainter>
-#include <QStyle>
-#include <QStyledItemDelegate>
 #include <QHeaderView>
+#include <QPainter>
 #include <QScrollBar>
 #include <QSet>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
@@ -50,7 +49,7 @@ public:
         const QWidget* view = option.widget;
         const int margin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
         const QRect text = view->style()->subElementRect(QStyle::SE_ItemViewItemText, &cell, view);
-        painted << Painted{cell.text, text.width() - 2 * margin, cell.fontMetrics.horizontalAdvance(cell.text)};
+        painted << Painted {cell.text, text.width() - 2 * margin, cell.fontMetrics.horizontalAdvance(cell.text)};
         QStyledItemDelegate::paint(painter, option, index);
     }
     struct Painted {
@@ -100,7 +99,7 @@ TEST(TDumpViewer, EveryByteShowsItsTwoDigitsWhateverTheFont)
             QTableView* grid = Grid(viewer);
             TCellRecorder recorder;
             grid->setItemDelegate(&recorder);
-            viewer.SetDump(AllBytes(), TDeviceRec{7, QString()});
+            viewer.SetDump(AllBytes(), TDeviceRec {7, QString()});
             viewer.show();
             ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
             viewer.repaint();
@@ -108,8 +107,8 @@ TEST(TDumpViewer, EveryByteShowsItsTwoDigitsWhateverTheFont)
             QSet<QString> shown;
             for (const auto& cell : recorder.painted) {
                 shown << cell.text;
-                EXPECT_LE(cell.needed, cell.room) << family.toStdString() << " " << points << "pt: \""
-                                                  << cell.text.toStdString() << "\"";
+                EXPECT_LE(cell.needed, cell.room)
+                    << family.toStdString() << " " << points << "pt: \"" << cell.text.toStdString() << "\"";
             }
             EXPECT_EQ(shown.size(), 256 + 16) << "every byte value and every offset was painted";
             grid->setItemDelegate(nullptr);
@@ -122,15 +121,13 @@ TEST(TDumpViewer, EveryByteShowsItsTwoDigitsWhateverTheFont)
 TEST(TDumpViewer, ColumnsFollowTheWindowWhenItIsResizedOrMaximised)
 {
     TfmDump viewer;
-    viewer.SetDump(AllBytes(), TDeviceRec{7, QString()});
+    viewer.SetDump(AllBytes(), TDeviceRec {7, QString()});
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     QTableView* grid = Grid(viewer);
     const int offsetWidth = grid->columnWidth(0);
     const int byteWidth = grid->columnWidth(1);
-    auto filled = [grid] {
-        return grid->columnViewportPosition(16) + grid->columnWidth(16);
-    };
+    auto filled = [grid] { return grid->columnViewportPosition(16) + grid->columnWidth(16); };
     EXPECT_LE(filled(), grid->viewport()->width());
 
     for (const bool maximise : {false, true}) {
@@ -148,8 +145,11 @@ TEST(TDumpViewer, ColumnsFollowTheWindowWhenItIsResizedOrMaximised)
 
 TEST(TDumpViewer, RowsOfSixteenBytesWithOffsetsUnderAHeader)
 {
-    struct Case { int size; int rows; };
-    for (const Case c : {Case{0, 1}, Case{16, 1}, Case{33, 3}}) {
+    struct Case {
+        int size;
+        int rows;
+    };
+    for (const Case c : {Case {0, 1}, Case {16, 1}, Case {33, 3}}) {
         TfmDump viewer;
         viewer.SetDump(Pattern(c.size), {});
         const QTableView* grid = Grid(viewer);
@@ -180,7 +180,7 @@ TEST(TDumpViewer, AFourMegabyteDumpOpensWithEveryColumnAndAFixedHeader)
     constexpr int Size = 4 * 1024 * 1024;
     const QByteArray dump = Pattern(Size);
     TfmDump viewer;
-    viewer.SetDump(dump, TDeviceRec{7, QStringLiteral("Оперативная память")});
+    viewer.SetDump(dump, TDeviceRec {7, QStringLiteral("Оперативная память")});
     viewer.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&viewer));
     QTableView* grid = Grid(viewer);
@@ -205,7 +205,8 @@ TEST(TDumpViewer, AFourMegabyteDumpOpensWithEveryColumnAndAFixedHeader)
     grid->verticalScrollBar()->setValue(grid->verticalScrollBar()->maximum());
     QApplication::processEvents();
     EXPECT_TRUE(header->isVisible());
-    EXPECT_EQ(header->mapTo(&viewer, QPoint(0, 0)).y() + header->height(), grid->viewport()->mapTo(&viewer, QPoint(0, 0)).y());
+    EXPECT_EQ(header->mapTo(&viewer, QPoint(0, 0)).y() + header->height(),
+        grid->viewport()->mapTo(&viewer, QPoint(0, 0)).y());
     EXPECT_GT(grid->rowAt(grid->viewport()->height() - 1), Size / 16 - 40);
 }
 
@@ -224,7 +225,7 @@ TEST(TDumpViewer, EscapeClosesTheModalViewer)
     EXPECT_TRUE(closedByEscape);
 }
 
-class TDumpSave : public TServicePagesTest {};
+class TDumpSave : public TServicePagesTest { };
 
 // A save that cannot be finished (a size limit, a folder that does not exist) says why in
 // Russian and leaves the old file byte for byte, with no temporary file beside it.
@@ -240,9 +241,10 @@ TEST_F(TDumpSave, AFailedSaveKeepsTheOldFileAndSaysWhy)
         click(viewer, "btnSave");
     }
     ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_TRUE(dialogs->messages().first().contains(QStringLiteral("Не удалось сохранить файл"))) << dialogs->messages().first().toStdString();
+    EXPECT_TRUE(dialogs->messages().first().contains(QStringLiteral("Не удалось сохранить файл")))
+        << dialogs->messages().first().toStdString();
     EXPECT_EQ(readFile(path), old);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("dump.bin")});
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList {QStringLiteral("dump.bin")});
 
     EXPECT_THROW(SaveDumpToFile(old, dir.filePath(QStringLiteral("missing/dump.bin"))), EError);
 

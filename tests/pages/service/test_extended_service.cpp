@@ -1,6 +1,5 @@
 // The extended service page on the emulated register: every switch as it reaches the driver.
 #include "ServicePageFixture.h"
-
 #include "common/settings/ParamStore.h"
 #include "emulator/families/emuRaw.h"
 #include "emulator/families/emuTables.h"
@@ -34,7 +33,7 @@ TEST_F(TExtendedServicePage, EverySwitchReachesTheRegister)
     struct Case {
         const char* button;
         QString journal;
-        int field;      // service table field written, 0 for raw commands
+        int field; // service table field written, 0 for raw commands
         int value;
     };
     const Case cases[] = {
@@ -108,9 +107,13 @@ TEST_F(TExtendedServicePage, PrintPresetsBoardVersionAndOsu)
     click(page, "btnGetFwVersion");
     EXPECT_EQ(text(page, "edtFwVersion"), EmuRaw::BoardVersion());
 
-    struct Osu { int result; int status; QString text; };
-    for (const Osu& o : {Osu{0, 1, QStringLiteral("0x01, ФН поддерживает ОСУ и ОСУ активна")},
-             Osu{0, 7, QStringLiteral("7, Неизвестное значение")}, Osu{55, 0, QString()}}) {
+    struct Osu {
+        int result;
+        int status;
+        QString text;
+    };
+    for (const Osu& o : {Osu {0, 1, QStringLiteral("0x01, ФН поддерживает ОСУ и ОСУ активна")},
+             Osu {0, 7, QStringLiteral("7, Неизвестное значение")}, Osu {55, 0, QString()}}) {
         device().config().osuQueryResult = o.result;
         device().config().osuStatus = o.status;
         click(page, "btnFNOSUSupport");

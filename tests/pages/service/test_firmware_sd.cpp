@@ -1,9 +1,8 @@
 // The firmware update and SD-card pages on the emulated register.
 #include "ServicePageFixture.h"
-
 #include "emulator/EmuErrors.h"
-#include "emulator/families/emuFirmware.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuFirmware.h"
 #include "emulator/families/emuTables.h"
 #include "pages/service/fmuFirmwareUpdate.h"
 #include "pages/service/fmuSDCard.h"
@@ -13,8 +12,9 @@
 #include <QtTest/QTest>
 
 namespace {
-const QString ConnectionQuestion = QStringLiteral("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
-                                                  "Выберите xmodem или подключите аппарат по USB.\r\nВсе равно продолжить?");
+const QString ConnectionQuestion
+    = QStringLiteral("Данный тип подключения не поддерживает прошивку по dfu.\r\n"
+                     "Выберите xmodem или подключите аппарат по USB.\r\nВсе равно продолжить?");
 
 QByteArray Pattern(int size)
 {
@@ -47,8 +47,8 @@ protected:
 TEST_F(TFirmwarePage, UpdateIsFollowedToItsEnd)
 {
     start();
-    EXPECT_TRUE(journal().contains(QStringLiteral("UpdateFirmwareMethod=0; FileName=%1; UpdateFirmware→0")
-                                       .arg(text(page, "edtFileName"))));
+    EXPECT_TRUE(journal().contains(
+        QStringLiteral("UpdateFirmwareMethod=0; FileName=%1; UpdateFirmware→0").arg(text(page, "edtFileName"))));
     QTRY_COMPARE(status(), QStringLiteral("1, Идет обновление прошивки"));
     clock().advance(device().state<TEmuFirmwareState>().durationMs);
     QTRY_COMPARE(status(), QStringLiteral("2, Прошивка обновлена"));
@@ -71,19 +71,23 @@ TEST_F(TFirmwarePage, QuestionsFollowPortStorageAndShift)
     struct Case {
         const char* name;
         std::function<void()> tune;
-        QString question;   // the last question asked; cancelling it stops the update
+        QString question; // the last question asked; cancelling it stops the update
     };
     const Case cases[] = {
         {"serial", [] {}, ConnectionQuestion},
-        {"board with link", [] {
-             device().config().registerInterface = 3;
-             EmuTables::SetField(device(), 14, 1, 1, 1);
-         }, QStringLiteral("Данный тип подключения не поддерживает прошивку по dfu.\r\nСледует подключиться к УМ напрямую "
-                           "по MicroUSB\r\nили установите карту памяти\r\nи прошейте через меню \"10. Сервис - SD-Карта\".\r\n"
-                           "Все равно продолжить?")},
+        {"board with link",
+            [] {
+                device().config().registerInterface = 3;
+                EmuTables::SetField(device(), 14, 1, 1, 1);
+            },
+            QStringLiteral(
+                "Данный тип подключения не поддерживает прошивку по dfu.\r\nСледует подключиться к УМ напрямую "
+                "по MicroUSB\r\nили установите карту памяти\r\nи прошейте через меню \"10. Сервис - SD-Карта\".\r\n"
+                "Все равно продолжить?")},
         {"board without link", [] { device().config().registerInterface = 3; },
-         QStringLiteral("Данный тип подключения не поддерживает прошивку по dfu.\r\nПрошейте через меню \"10. Сервис - "
-                        "SD-Карта\r\nили подключите напрямую к УМ кабель MicroUSB\r\nВсе равно продолжить?")},
+            QStringLiteral(
+                "Данный тип подключения не поддерживает прошивку по dfu.\r\nПрошейте через меню \"10. Сервис - "
+                "SD-Карта\r\nили подключите напрямую к УМ кабель MicroUSB\r\nВсе равно продолжить?")},
     };
     for (const Case& c : cases) {
         ResetEmuWorld();
@@ -91,7 +95,7 @@ TEST_F(TFirmwarePage, QuestionsFollowPortStorageAndShift)
         c.tune();
         clearJournal();
         click(page, "btnUpdateFirmware");
-        EXPECT_EQ(dialogs->messages(), QStringList{c.question}) << c.name;
+        EXPECT_EQ(dialogs->messages(), QStringList {c.question}) << c.name;
         EXPECT_EQ(dialogs->shown.value(0).title, QStringLiteral("Внимание!"));
         EXPECT_FALSE(calls().contains(QStringLiteral("UpdateFirmware"))) << c.name;
     }
@@ -159,7 +163,7 @@ TEST_F(TSDCardPage, SmallFilesRefusalsAndStop)
 {
     clearJournal();
     write("btnWriteLoader", Pattern(0x7000 - 1));
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Invalid file size")});
+    EXPECT_EQ(dialogs->messages(), QStringList {QStringLiteral("Invalid file size")});
     EXPECT_FALSE(calls().contains(QStringLiteral("LoadBlockOnSDCard")));
 
     // A refused block shows the register's description.
@@ -181,7 +185,7 @@ TEST_F(TSDCardPage, SmallFilesRefusalsAndStop)
     };
     QTimer::singleShot(0, &page, pressStop);
     write("btnWriteFirmware", Pattern(0x78000));
-    EXPECT_EQ(dialogs->messages(), QStringList{QStringLiteral("Операция отменена")});
+    EXPECT_EQ(dialogs->messages(), QStringList {QStringLiteral("Операция отменена")});
     const int sent = EmuFirmware::SDFile(device(), 1).blocks;
     EXPECT_GE(sent, 1);
     EXPECT_LT(sent, 0x78000 / 128);

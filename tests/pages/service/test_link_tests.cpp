@@ -3,13 +3,11 @@
 // test, "Прервать" stops it, a start while a test runs ends the old one first, and a driver
 // error on the worker is reported and leaves the page ready for the next run.
 #include "ConnectionPageFixture.h"
-
+#include "common/text/CodePage.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuPaper.h"
 #include "pages/service/fmuConnectionTest.h"
 #include "pages/service/fmuTest.h"
-
-#include "common/text/CodePage.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -40,8 +38,9 @@ QVariantList WritesOf(TFendrixMember member)
 TEST_F(TConnectionPagesTest, StatusTestEndsAtTheFirstFailureWhenAsked)
 {
     TfmConnectionTest page;
-    scripts().next(GetDeviceMetrics, {TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(),
-        TEmuAnswer::Pass(), TEmuAnswer::Code(EmuCode::NoAnswer)});
+    scripts().next(GetDeviceMetrics,
+        {TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(), TEmuAnswer::Pass(),
+            TEmuAnswer::Code(EmuCode::NoAnswer)});
     page.chbStopOnError->setChecked(true);
     page.btnStart->click();
     EXPECT_FALSE(page.btnStart->isEnabled());
@@ -75,7 +74,7 @@ TEST_F(TConnectionPagesTest, StatusTestRunsUntilStoppedAndChecksTheFiscalStorage
     EXPECT_EQ(page.ErrCount(), 2) << "failures are counted, not stopped on";
     EXPECT_EQ(countCalls(worker, FNGetStatus), page.RepCount());
     EXPECT_EQ(countCalls(worker, GetShortECRStatus), 0) << "the storage check wins over the short request";
-    EXPECT_EQ(WritesOf(StatusCommand), QVariantList{1});
+    EXPECT_EQ(WritesOf(StatusCommand), QVariantList {1});
     EXPECT_EQ(WritesOf(CheckFMConnection).size(), 1);
     EXPECT_TRUE(worker.CheckFMConnection());
     EXPECT_TRUE(callsOf(worker).endsWith("Disconnect→0"));
@@ -88,7 +87,7 @@ TEST_F(TConnectionPagesTest, StatusTestRunsUntilStoppedAndChecksTheFiscalStorage
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.RepCount() > 3; }, WaitMs)) << "page.RepCount() > 3";
     page.btnStop->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, WaitMs)) << "!page.Running()";
-    EXPECT_EQ(WritesOf(StatusCommand), QVariantList{2});
+    EXPECT_EQ(WritesOf(StatusCommand), QVariantList {2});
     EXPECT_FALSE(worker.CheckFMConnection());
     EXPECT_EQ(countCalls(worker, GetDeviceMetrics), page.RepCount());
     EXPECT_TRUE(callsOf(worker).endsWith("Disconnect→0"));
@@ -122,8 +121,7 @@ TEST_F(TConnectionPagesTest, WorkerErrorIsReportedAndThePageRecovers)
         {"status test", [] { return new TfmConnectionTest; },
             [](QWidget* w) { static_cast<TfmConnectionTest*>(w)->btnStart->click(); },
             [](QWidget* w) { return static_cast<TfmConnectionTest*>(w)->Running(); }},
-        {"receipt test", [] { return new TfmTest; },
-            [](QWidget* w) { static_cast<TfmTest*>(w)->btnStart->click(); },
+        {"receipt test", [] { return new TfmTest; }, [](QWidget* w) { static_cast<TfmTest*>(w)->btnStart->click(); },
             [](QWidget* w) { return static_cast<TfmTest*>(w)->Running(); }},
     };
     for (const TCase& c : cases) {
@@ -207,7 +205,8 @@ TEST_F(TReceiptTestPage, FailingCutEndsTheTestWithItsCodeWhenAsked)
     RunToEnd();
     EXPECT_EQ(page.lblRepCount->text(), "2");
     EXPECT_EQ(page.lblErrorCount->text(), "1");
-    EXPECT_EQ(page.lblError->text(), QStringLiteral("Ошибка: %1, %2").arg(EmuCode::NoCutter).arg(EmuErrorDescription(EmuCode::NoCutter)));
+    EXPECT_EQ(page.lblError->text(),
+        QStringLiteral("Ошибка: %1, %2").arg(EmuCode::NoCutter).arg(EmuErrorDescription(EmuCode::NoCutter)));
 
     // Without the option failures are counted and every cycle runs.
     page.chkStopOnError->setChecked(false);
@@ -223,7 +222,8 @@ TEST_F(TReceiptTestPage, StopLeavesNoReceiptOpenAndBadCountStartsNothing)
 {
     page.edtCount->setText("0"); // runs until stopped
     page.btnStart->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls(nullptr, OpenCheck) >= 2; }, WaitMs)) << "countCalls(nullptr, OpenCheck) >= 2";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return countCalls(nullptr, OpenCheck) >= 2; }, WaitMs))
+        << "countCalls(nullptr, OpenCheck) >= 2";
     page.btnStop->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !page.Running(); }, WaitMs)) << "!page.Running()";
     const TDriver& worker = *Driver();
@@ -306,11 +306,13 @@ TEST_F(TConnectionPagesTest, StartWhileRunningEndsTheOldWorkerFirst)
     for (const bool stopFirst : {false, true}) {
         SCOPED_TRACE(stopFirst ? "Прервать, then Начать" : "Начать while running");
         TfmConnectionTest status;
-        startTwiceThenStop(status.btnStart, status.btnStop, stopFirst, [&] { return status.Running(); },
+        startTwiceThenStop(
+            status.btnStart, status.btnStop, stopFirst, [&] { return status.Running(); },
             [&] { return status.RepCount(); });
         TfmTest receipts;
         receipts.edtCount->setText("0");
-        startTwiceThenStop(receipts.btnStart, receipts.btnStop, stopFirst, [&] { return receipts.Running(); },
+        startTwiceThenStop(
+            receipts.btnStart, receipts.btnStop, stopFirst, [&] { return receipts.Running(); },
             [&] { return countCalls(nullptr, PrintString); });
         EmuWorld().journal().clear();
     }

@@ -2,7 +2,6 @@
 // across objects, the active device becoming the connection, the search over the emulated
 // ports, and freeing and re-creating the driver object.
 #include "ConnectionPageFixture.h"
-
 #include "emulator/families/emuLogicDevices.h"
 #include "pages/service/fmuConnection.h"
 #include "pages/service/fmuFindDevice.h"
@@ -13,6 +12,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QSpinBox>
+
 #include <limits>
 
 using enum TFendrixMember;
@@ -92,12 +92,19 @@ TEST_F(TConnectionPagesTest, LogicalDevicesAreAddedListedSwitchedAndDeleted)
 
 TEST_F(TConnectionPagesTest, DeviceSearchFindsTheRegisterOnItsPortAndRate)
 {
-    const struct { int com; int baud; const char* line; } cases[] = {
+    const struct {
+        int com;
+        int baud;
+        const char* line;
+    } cases[] = {
         {3, 1, "Порт: COM3, Скорость: 4800"},
         {12, 9, "Порт: COM12, Скорость: 921600"},
     };
     for (const auto& c : cases) {
-        Start([&](TEmuDeviceConfig& config) { config.comNumber = c.com; config.baudCode = c.baud; });
+        Start([&](TEmuDeviceConfig& config) {
+            config.comNumber = c.com;
+            config.baudCode = c.baud;
+        });
         TfmFindDevice page;
         page.btnRead->click();
         EXPECT_EQ(page.Memo->toPlainText(), QStringLiteral("Устройство найдено.\n") + QString::fromUtf8(c.line));
@@ -152,8 +159,16 @@ TEST_F(TConnectionPagesTest, PortNumbersOutsideTheListSelectNoPortOnEveryPage)
     printServer.Initialize();
     TfmConnection connection;
     connection.Initialize();
-    const struct { int number; int index; } cases[] = {
-        {std::numeric_limits<int>::min(), -1}, {-1, -1}, {0, -1}, {1, 0}, {256, 255}, {257, -1},
+    const struct {
+        int number;
+        int index;
+    } cases[] = {
+        {std::numeric_limits<int>::min(), -1},
+        {-1, -1},
+        {0, -1},
+        {1, 0},
+        {256, 255},
+        {257, -1},
         {std::numeric_limits<int>::max(), -1},
     };
     for (const auto& c : cases) {

@@ -2,13 +2,13 @@
 // that must leave the memo within its bound, a UDP stream that must leave the window
 // responsive, long lines, the client limit, errors on opening, saving what was received,
 // and every socket closed with the page.
+#include "ScriptedDialogs.h"
+#include "common/platform/TextFile.h"
+#include "common/text/CodePage.h"
 #include "pages/service/fmuOrmelle.h"
 
-#include "common/text/CodePage.h"
-#include "common/platform/TextFile.h"
-#include "ScriptedDialogs.h"
-
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -22,10 +22,10 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
-#include <QElapsedTimer>
 #include <QUdpSocket>
-#include <gtest/gtest.h>
+
 #include <chrono>
+#include <gtest/gtest.h>
 #include <memory>
 #include <thread>
 
@@ -77,7 +77,7 @@ private:
 
 class TOrmelleTest : public ::testing::Test {
 protected:
-    TOrmelleTest() : dialogs(InstallScriptedDialogs()) {}
+    TOrmelleTest() : dialogs(InstallScriptedDialogs()) { }
 
     void Open(bool tcp)
     {
@@ -102,7 +102,8 @@ protected:
     {
         socket.write(bytes);
         socket.flush();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return page->Memo->toPlainText() == memoSoFar; }, WaitMs)) << page->Memo->toPlainText().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page->Memo->toPlainText() == memoSoFar; }, WaitMs))
+            << page->Memo->toPlainText().toStdString();
     }
 
     QString count() const { return page->lblLineCount->text(); }
@@ -115,7 +116,11 @@ protected:
 
 TEST(LineStream, CountsEachLineOnceAcrossPieces)
 {
-    const struct { QStringList pieces; int lines; const char* display; } cases[] = {
+    const struct {
+        QStringList pieces;
+        int lines;
+        const char* display;
+    } cases[] = {
         {{""}, 0, ""},
         {{"A\r\nB"}, 2, "A\nB"},
         {{"A\r\n"}, 1, "A\n"},
@@ -167,7 +172,8 @@ TEST_F(TOrmelleTest, UdpDatagramsAppendWithoutBreaksAndCountEach)
     for (const QByteArray& datagram : {QByteArray("A"), QByteArray("B"), QByteArray()})
         sender.writeDatagram(datagram, QHostAddress::LocalHost, port);
     sender.writeDatagram("C\r\nD", QHostAddress::LocalHost, port);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Memo->toPlainText() == QString("ABC\nD"); }, WaitMs)) << page->Memo->toPlainText().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->Memo->toPlainText() == QString("ABC\nD"); }, WaitMs))
+        << page->Memo->toPlainText().toStdString();
     EXPECT_EQ(count(), "4") << "A, B, nothing for the empty datagram, then two lines";
 
     // Closing stops listening; opening again starts the count afresh.
@@ -209,8 +215,8 @@ TEST_F(TOrmelleTest, TcpStreamAsksNothingOfTheUdpSocketThatIsNotOpen)
         client->write(QByteArray(30, 'y') + "\r\n");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->LineCount() == Lines; }, 120000)) << page->LineCount();
     EXPECT_TRUE(messages.Lines().filter(QStringLiteral("QUdpSocket")).isEmpty())
-        << messages.Lines().filter(QStringLiteral("QUdpSocket")).size() << " messages, the first: "
-        << messages.Lines().value(0).toStdString();
+        << messages.Lines().filter(QStringLiteral("QUdpSocket")).size()
+        << " messages, the first: " << messages.Lines().value(0).toStdString();
 }
 
 TEST_F(TOrmelleTest, ClientsBeyondTheLimitAreRefusedAndAllCloseWithThePage)
@@ -219,14 +225,17 @@ TEST_F(TOrmelleTest, ClientsBeyondTheLimitAreRefusedAndAllCloseWithThePage)
     std::vector<std::unique_ptr<QTcpSocket>> clients;
     for (int i = 0; i < TfmOrmelle::MaxClients; ++i)
         clients.push_back(Connect());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->ClientCount() == TfmOrmelle::MaxClients; }, WaitMs)) << page->ClientCount();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->ClientCount() == TfmOrmelle::MaxClients; }, WaitMs))
+        << page->ClientCount();
     auto extra = Connect();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, WaitMs)) << "extra->state()";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return extra->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+        << "extra->state()";
     EXPECT_EQ(page->ClientCount(), TfmOrmelle::MaxClients);
 
     page.reset();
     for (auto& client : clients)
-        ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, WaitMs)) << "client->state()";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return client->state() == QAbstractSocket::UnconnectedState; }, WaitMs))
+            << "client->state()";
     QTcpSocket late;
     late.connectToHost(QHostAddress::LocalHost, port);
     EXPECT_FALSE(late.waitForConnected(2000)) << "the listening socket is closed too";
@@ -259,9 +268,8 @@ TEST_F(TOrmelleTest, LongLinesAreShownInPiecesWhileCountAndSaveKeepTheBytesRecei
     // A line three and a half times the memo's line length, split over two datagrams, then
     // control bytes, a CR LF and the Cyrillic letters of code page 1251.
     const QByteArray longLine = QByteArray(TfmOrmelle::LineLimit * 7 / 2, 'x');
-    const QByteArray datagrams[] = {longLine.left(TfmOrmelle::LineLimit * 2 - 5), longLine.mid(TfmOrmelle::LineLimit * 2 - 5),
-        QByteArray("\x01\x1b\x7f\t\r\n"),
-        StringToWin1251(u"Привет\rмир")};
+    const QByteArray datagrams[] = {longLine.left(TfmOrmelle::LineLimit * 2 - 5),
+        longLine.mid(TfmOrmelle::LineLimit * 2 - 5), QByteArray("\x01\x1b\x7f\t\r\n"), StringToWin1251(u"Привет\rмир")};
     QByteArray sent;
     QUdpSocket sender;
     for (const QByteArray& datagram : datagrams) {

@@ -1,6 +1,5 @@
 // The memory dump page and its viewer on the emulated register.
 #include "ServicePageFixture.h"
-
 #include "common/numbers/Hex.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuDump.h"
@@ -16,7 +15,7 @@
 #include <QtTest/QTest>
 
 namespace {
-constexpr int Code = 7;         // "07h Оперативная память"
+constexpr int Code = 7; // "07h Оперативная память"
 constexpr int Blocks = 40;
 } // namespace
 
@@ -96,13 +95,14 @@ TEST_F(TReadDumpPage, DownloadStopDownloadAgainSaveAndCompare)
 
     // The viewer compares the dump with the saved file byte for byte.
     TfmDump viewer;
-    viewer.SetDump(page.Dump(), TDeviceRec{Code, QStringLiteral("Оперативная память")});
+    viewer.SetDump(page.Dump(), TDeviceRec {Code, QStringLiteral("Оперативная память")});
     dialogs->paths.enqueue(saved);
     click(viewer, "btnCompare");
     dialogs->paths.enqueue(writeFile(QStringLiteral("longer.bin"), image + '\0'));
     click(viewer, "btnCompare");
     EXPECT_EQ(dialogs->messages(),
-        (QStringList{QStringLiteral("Прошивка совпадает с эталонной."), QStringLiteral("Прошивка не совпадает с эталонной.")}));
+        (QStringList {
+            QStringLiteral("Прошивка совпадает с эталонной."), QStringLiteral("Прошивка не совпадает с эталонной.")}));
 }
 
 TEST_F(TReadDumpPage, ReadErrorEndsTheDownloadWithAWarningAndKeepsTheBlocks)
@@ -114,7 +114,8 @@ TEST_F(TReadDumpPage, ReadErrorEndsTheDownloadWithAWarningAndKeepsTheBlocks)
     EXPECT_FALSE(calls().contains(QStringLiteral("InterruptDataStream")));
     ASSERT_EQ(dialogs->shown.size(), 1);
     EXPECT_EQ(dialogs->shown[0].icon, TMsgIcon::Warning);
-    EXPECT_EQ(dialogs->shown[0].text, QStringLiteral("Ошибка 111: ") + EmuErrorDescription(111) + QStringLiteral("\n\r"));
+    EXPECT_EQ(
+        dialogs->shown[0].text, QStringLiteral("Ошибка 111: ") + EmuErrorDescription(111) + QStringLiteral("\n\r"));
 }
 
 TEST_F(TReadDumpPage, ViewerShowsTheLastDownloadModally)

@@ -1,9 +1,8 @@
 // The small service pages: clock, programming, resets, authorisation key, reboot, loader and
 // error texts, on the emulated register.
 #include "ServicePageFixture.h"
-
-#include "common/settings/ControlParams.h"
 #include "common/platform/Now.h"
+#include "common/settings/ControlParams.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuService.h"
@@ -133,8 +132,7 @@ TEST_F(TSmallServicePages, ResetsRebootLoaderAndErrorText)
     EmuWorld().scripts().next(TFendrixMember::ReadLoaderVersion, -1);
     click(loader, "btnReadLoaderVersion");
     EXPECT_EQ(text(loader, "edtLoaderVersion"), QString());
-    while (Driver()->GetShortECRStatus() != 0) {
-    }
+    while (Driver()->GetShortECRStatus() != 0) { }
     click(loader, "btnReadLoaderVersion");
     EXPECT_EQ(text(loader, "edtLoaderVersion"), device().config().loaderVersion);
 
