@@ -1,5 +1,6 @@
 #include "Driver.h"
 
+#include "FiscalTable.h"
 #include "ResultCodes.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
@@ -106,7 +107,7 @@ void Check(int ResultCode)
 
 int TDriver::CorrectTableNumber(int ANumber)
 {
-    if (ANumber == 18)
+    if (ANumber == FiscalTable::Number)
         return ModelParamVariant(72).toInt();
     if (ANumber == 19)
         return ModelParamVariant(73).toInt();

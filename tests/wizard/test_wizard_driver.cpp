@@ -1,6 +1,7 @@
 #include "QtPrinters.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuTables.h"
@@ -145,6 +146,30 @@ TEST_F(WizardDriver, FormatVersionRulesOfBothFamilies)
     wizard::WriteFFDVersion(2);
     EXPECT_EQ(EmuTables::FieldInt(device(), 10, 1, 29), 2);
     EXPECT_EQ(wizard::ReadFFDVersion(), EmuTables::FieldInt(device(), 10, 1, 4));
+}
+
+TEST_F(WizardDriver, RegistrationTextsAreReadTrimmedInTheOrderAsked)
+{
+    start(TEmuPreset::T); // the fiscal table is physical table 13 here
+    EmuTables::SetField(device(), 13, 1, 8, QStringLiteral("  Иванов И.И.  "));
+    EmuTables::SetField(device(), 13, 1, 14, QStringLiteral("Магазин 2 "));
+    const wizard::TRegistrationTexts texts
+        = wizard::ReadRegistrationTexts({FiscalTable::Cashier, FiscalTable::PayPlace, FiscalTable::KKTSerial});
+    EXPECT_EQ(texts.Cashier, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(texts.PayPlace, QStringLiteral("Магазин 2"));
+    EXPECT_EQ(texts.KKTSerial, EmuTables::FieldText(device(), 13, 1, 1).trimmed());
+    EXPECT_FALSE(texts.KKTSerial.isEmpty());
+    EXPECT_TRUE(texts.User.isEmpty()) << "a field not asked for is not read";
+    const QStringList fields = journal().split(QStringLiteral("; ")).filter(QStringLiteral("FieldNumber="));
+    EXPECT_EQ(fields, (QStringList {"FieldNumber=8", "FieldNumber=14", "FieldNumber=1"}));
+
+    // Each read is checked: a failure raises and stops the reading there.
+    scripts().next(ReadTable, {TEmuAnswer::Code(0), TEmuAnswer::Code(2, QStringLiteral("Другое состояние ФН"))});
+    EXPECT_EQ(ErrorOf([] {
+        wizard::ReadRegistrationTexts({FiscalTable::INN, FiscalTable::RNM, FiscalTable::User});
+    }),
+        QStringLiteral("Ошибка 2, Другое состояние ФН"));
+    EXPECT_EQ(journal().count(QStringLiteral("ReadTable→")), 2);
 }
 
 TEST_F(WizardDriver, TrevaltFlagIsReadWithoutCheckingTheParameterRead)

@@ -4,6 +4,8 @@
 // version, tags and the busy rule.
 #include <QString>
 
+#include <initializer_list>
+
 class TFendrix;
 
 namespace wizard {
@@ -55,6 +57,24 @@ bool ReadTrevaltParam();
 bool IsTrevalt();
 // Queries the device metrics: true for model 19.
 bool IsUModel19();
+
+// The registration data of the fiscal table's row (FiscalTable) as trimmed texts.
+struct TRegistrationTexts {
+    QString KKTSerial;
+    QString INN;
+    QString RNM;
+    QString FNSerial;
+    QString User;
+    QString Cashier;
+    QString Address;
+    QString OFDName;
+    QString OFDUrl;
+    QString OFDINN;
+    QString PayPlace;
+};
+// Reads the fields asked for, in the order asked, each read checked; a field not asked for
+// stays empty.
+TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields);
 
 // The fiscal document format version code of the register.
 int ReadFFDVersion();

@@ -4,6 +4,7 @@
 #include "common/platform/TextFile.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
 #include "driver/ResultCodes.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -76,13 +77,16 @@ void TfmFiscalizationInfo::ReadFiscalizationResult()
     p.ReasonCode = driver.RegistrationReasonCode();
     p.DocNumber = driver.DocumentNumber();
     p.FiscalSign = driver.FiscalSignAsString();
-    p.KKTSerial = ReadTableStr(18, 1, 1).trimmed();
-    p.Cashier = ReadTableStr(18, 1, 8).trimmed();
-    p.User = ReadTableStr(18, 1, 7).trimmed();
-    p.Address = ReadTableStr(18, 1, 9).trimmed();
-    p.OFDName = ReadTableStr(18, 1, 10).trimmed();
-    p.OFDUrl = ReadTableStr(18, 1, 11).trimmed();
-    p.OFDINN = ReadTableStr(18, 1, 12).trimmed();
+    using namespace FiscalTable;
+    const TRegistrationTexts texts
+        = ReadRegistrationTexts({KKTSerial, Cashier, User, Address, OFDName, OFDUrl, OFDINN});
+    p.KKTSerial = texts.KKTSerial;
+    p.Cashier = texts.Cashier;
+    p.User = texts.User;
+    p.Address = texts.Address;
+    p.OFDName = texts.OFDName;
+    p.OFDUrl = texts.OFDUrl;
+    p.OFDINN = texts.OFDINN;
     p.VersionKKT = QStringLiteral("001");
     p.DocType = p.FirstTime ? 1 : 2;
 }
