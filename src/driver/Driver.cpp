@@ -1,13 +1,12 @@
 #include "Driver.h"
 
+#include "BusyRetry.h"
 #include "FiscalTable.h"
-#include "ResultCodes.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
 
 #include <QLocale>
-#include <QThread>
 
 #include <mutex>
 
@@ -16,8 +15,6 @@ namespace {
 std::mutex GlobalLock;
 TDriverRef GlobalDriver;
 
-constexpr int BusyTries = 5;
-constexpr int BusyPauseMs = 50;
 constexpr int DefaultLineWidth = 40;
 
 // Lines of a text split at CR LF, LF or CR; a final line break adds no empty line.
@@ -297,16 +294,10 @@ void TDriver::PrintText(const QString& AStr, int AFont)
         do {
             setStringForPrinting(line.mid(pos, width));
             pos += width;
-            int result = 0;
-            for (int tries = 1;; ++tries) {
+            Check(CallRetrying(RetryPolicies::PrintLine, [&] {
                 setFontType(AFont);
-                result = PrintStringWithFont();
-                if (IsBusy(result))
-                    QThread::msleep(BusyPauseMs);
-                if (!IsBusy(result) || tries >= BusyTries)
-                    break;
-            }
-            Check(result);
+                return PrintStringWithFont();
+            }));
         } while (pos < line.size());
     }
 }

@@ -1,5 +1,7 @@
 #include "QtPrinters.h"
+#include "SteppedRetryTimer.h"
 #include "common/errors/Errors.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
 #include "driver/FiscalTable.h"
 #include "emulator/EmuErrors.h"
@@ -190,6 +192,7 @@ TEST_F(WizardDriver, BusyCallsAreRepeatedUpToTheBound)
     wizard::Driver().setReportTypeInt(2); // a re-registration report takes the tags
     ASSERT_EQ(wizard::Driver().FNBeginRegistrationReport(), 0);
 
+    TSteppedRetryTimer timer;
     // Three busy answers, then the tag goes through.
     scripts().next(FNSendTag, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80)});
     mark = EmuWorld().journal().mark();
@@ -205,8 +208,18 @@ TEST_F(WizardDriver, BusyCallsAreRepeatedUpToTheBound)
     EXPECT_EQ(
         ErrorOf([] { wizard::FNBuildRegistrationReport(); }), QStringLiteral("Ошибка 80, ") + EmuErrorDescription(80));
     const QStringList calls = EmuWorld().journal().callsText({EmuObjectId(wizard::Driver()), mark}).split("; ");
-    EXPECT_EQ(calls.size(), wizard::BusyMaxTries);
-    EXPECT_EQ(calls.count(QStringLiteral("FNBuildRegistrationReport→80")), wizard::BusyMaxTries);
+    EXPECT_EQ(calls.size(), RetryPolicies::RegistrationCall.maxTries);
+    EXPECT_EQ(calls.count(QStringLiteral("FNBuildRegistrationReport→80")), RetryPolicies::RegistrationCall.maxTries);
+    EXPECT_TRUE(timer.sleeps.isEmpty()) << "repeated at once";
+    // A register slow to answer and busy: the time limit ends the repeats (2.5 s a call here).
+    {
+        TSteppedRetryTimer slow(2500);
+        mark = EmuWorld().journal().mark();
+        EXPECT_THROW(wizard::FNBuildRegistrationReport(), EError);
+        EXPECT_EQ(EmuWorld().journal().callsText({EmuObjectId(wizard::Driver()), mark}),
+            QStringLiteral("FNBuildRegistrationReport→80; FNBuildRegistrationReport→80; "
+                           "FNBuildRegistrationReport→80; FNBuildRegistrationReport→80"));
+    }
     // Any other failure is not repeated.
     scripts().clear();
     scripts().next(FNBuildRegistrationReport, 2);

@@ -1,12 +1,12 @@
 #include "WizardDriver.h"
 
 #include "common/errors/Errors.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
 
-#include <QElapsedTimer>
 #include <QHash>
 
 #include <memory>
@@ -88,11 +88,7 @@ void CheckResult(int resultCode)
 int CallWhileBusy(int (TFendrix::*method)())
 {
     TFendrix& driver = Driver();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int result = (driver.*method)();
-    for (int tries = 1; IsBusy(result) && tries < BusyMaxTries && elapsed.elapsed() < BusyMaxMs; ++tries)
-        result = (driver.*method)();
+    const int result = CallRetrying(RetryPolicies::RegistrationCall, [&] { return (driver.*method)(); });
     CheckResult(result);
     return result;
 }

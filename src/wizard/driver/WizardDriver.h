@@ -31,10 +31,7 @@ public:
 // Raises "Ошибка <code>, <description>" for a non-zero result.
 void CheckResult(int resultCode);
 
-// The busy rule: a call answered with 80 or 75 is repeated at once, at most
-// BusyMaxTries calls or BusyMaxMs milliseconds in all; then the last result is checked.
-constexpr int BusyMaxTries = 100;
-constexpr int BusyMaxMs = 10000;
+// The busy rule (RetryPolicies::RegistrationCall); then the last result is checked.
 int CallWhileBusy(int (TFendrix::*method)());
 
 // The physical number of a table: logical 18, 19 and 24 are looked up in model

@@ -3,9 +3,9 @@
 #include "common/errors/Dialogs.h"
 #include "common/platform/TextFile.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
 #include "driver/FiscalTable.h"
-#include "driver/ResultCodes.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
@@ -13,15 +13,12 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QThread>
 
 using namespace Layouting;
 using namespace wizard;
 
 namespace {
 constexpr int DefaultLineWidth = 40;
-constexpr int PrintTries = 5;
-constexpr int BusyPauseMs = 50;
 constexpr int FeedLines = 8;
 constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
@@ -112,12 +109,8 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
     TFendrix& driver = Driver();
     for (const QString& line : ShownLines(Memo)) {
         driver.setStringForPrinting(line);
-        // A busy register gets a short pause and another try; the last answer stands.
-        for (int call = 0; call < PrintTries; ++call) {
-            if (!IsBusy(driver.PrintString()))
-                break;
-            QThread::msleep(BusyPauseMs);
-        }
+        // A busy register gets a short pause and another try; the last answer is not checked.
+        CallRetrying(RetryPolicies::PrintLine, [&] { return driver.PrintString(); });
     }
     driver.setStringQuantity(FeedLines);
     CheckResult(driver.FeedDocument());
