@@ -1,12 +1,12 @@
 #include "Driver.h"
 
-#include "ResultCodes.h"
+#include "BusyRetry.h"
+#include "FiscalTable.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
 
 #include <QLocale>
-#include <QThread>
 
 #include <mutex>
 
@@ -15,8 +15,6 @@ namespace {
 std::mutex GlobalLock;
 TDriverRef GlobalDriver;
 
-constexpr int BusyTries = 5;
-constexpr int BusyPauseMs = 50;
 constexpr int DefaultLineWidth = 40;
 
 // Lines of a text split at CR LF, LF or CR; a final line break adds no empty line.
@@ -106,7 +104,7 @@ void Check(int ResultCode)
 
 int TDriver::CorrectTableNumber(int ANumber)
 {
-    if (ANumber == 18)
+    if (ANumber == FiscalTable::Number)
         return ModelParamVariant(72).toInt();
     if (ANumber == 19)
         return ModelParamVariant(73).toInt();
@@ -296,16 +294,10 @@ void TDriver::PrintText(const QString& AStr, int AFont)
         do {
             setStringForPrinting(line.mid(pos, width));
             pos += width;
-            int result = 0;
-            for (int tries = 1;; ++tries) {
+            Check(CallRetrying(RetryPolicies::PrintLine, [&] {
                 setFontType(AFont);
-                result = PrintStringWithFont();
-                if (IsBusy(result))
-                    QThread::msleep(BusyPauseMs);
-                if (!IsBusy(result) || tries >= BusyTries)
-                    break;
-            }
-            Check(result);
+                return PrintStringWithFont();
+            }));
         } while (pos < line.size());
     }
 }

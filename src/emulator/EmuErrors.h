@@ -22,11 +22,10 @@ constexpr int FNMarkingForbidden = 160;
 constexpr int FNMarkingSequence = 161;
 // Meanings the programs rely on: the driver layer's names.
 constexpr int CloseRepeat = ResultCodes::CloseRepeat;
-constexpr int EndOfList = ResultCodes::EndOfList;
-// The register's answer to parameters it cannot take (the code that also ends a list).
-constexpr int BadParameters = ResultCodes::EndOfList;
+// Parameters the register cannot take; also past the end of a list.
+constexpr int BadParameters = ResultCodes::BadParameters;
 constexpr int NotSupported = ResultCodes::NotSupported;
-constexpr int Busy75 = ResultCodes::Busy75;
+constexpr int BufferFull = ResultCodes::BufferFull;
 constexpr int Busy = ResultCodes::Busy;
 constexpr int NoTableOrField = ResultCodes::NoTableOrField;
 // An amount the register cannot hold: price times quantity beyond five bytes of kopecks.

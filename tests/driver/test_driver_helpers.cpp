@@ -1,3 +1,4 @@
+#include "SteppedRetryTimer.h"
 #include "common/errors/Errors.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
@@ -211,10 +212,12 @@ TEST_F(DriverHelpers, PrintTextCutsLinesToTheFontWidth)
 TEST_F(DriverHelpers, PrintTextRetriesBusyAnswersFiveTimesAtMost)
 {
     start();
+    TSteppedRetryTimer timer;
     auto& scripts = EmuWorld().scripts();
     scripts.next(
         PrintStringWithFont, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80), TEmuAnswer::Code(80)});
     driver->PrintText(QStringLiteral("ok"), 1);
+    EXPECT_EQ(timer.sleeps, QList<int>(4, 50)) << "a 50 ms pause after each busy answer";
     EXPECT_EQ(EmuPaper::Lines(device()), QStringList {QStringLiteral("ok")});
     EXPECT_EQ(EmuWorld().journal().callsText({EmuObjectId(*driver), mark}),
         QStringLiteral("GetFontMetrics→0; PrintStringWithFont→80; PrintStringWithFont→75; PrintStringWithFont→80; "
@@ -227,6 +230,7 @@ TEST_F(DriverHelpers, PrintTextRetriesBusyAnswersFiveTimesAtMost)
         QStringLiteral("GetFontMetrics→0; PrintStringWithFont→80; PrintStringWithFont→80; PrintStringWithFont→80; "
                        "PrintStringWithFont→80; PrintStringWithFont→80"))
         << "the fifth busy answer ends the whole print";
+    EXPECT_EQ(timer.sleeps, QList<int>(4 + 5, 50));
 
     // Another refusal is not retried.
     mark = EmuWorld().journal().mark();

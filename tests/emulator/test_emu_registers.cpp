@@ -63,7 +63,7 @@ TEST(EmuRegisters, OperationRegistersBeyondTheDevicesCountEndTheList)
     driver.setRegisterNumber(149);
     EXPECT_EQ(driver.GetOperationReg(), 0);
     driver.setRegisterNumber(150);
-    EXPECT_EQ(driver.GetOperationReg(), EmuCode::EndOfList);
+    EXPECT_EQ(driver.GetOperationReg(), EmuCode::BadParameters);
     driver.setRegisterNumber(255);
     EXPECT_EQ(driver.GetCashReg(), 0) << "cash registers are all there";
 }

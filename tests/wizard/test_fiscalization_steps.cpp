@@ -1,6 +1,7 @@
 // The registration data and fiscalisation steps through the wizard's window: user data,
 // INN and registration number, the summary that registers, and the result with its
 // printing and saving.
+#include "SteppedRetryTimer.h"
 #include "WizardStepFixture.h"
 #include "common/text/CodePage.h"
 #include "driver/Fendrix.h"
@@ -270,7 +271,9 @@ TEST_F(FiscalizationSteps, PrintingRetriesBusyLinesThenFeedsAndCutsWhenThereIsAC
         ASSERT_GT(lines.size(), 2);
         EmuWorld().scripts().next(PrintString, 80, 7);
         const quint64 mark = EmuWorld().journal().mark();
+        TSteppedRetryTimer timer;
         Click("btnPrintReceipt");
+        EXPECT_EQ(timer.sleeps, QList<int>(7, 50)) << "a 50 ms pause after each busy answer";
         QStringList prints;
         QStringList rest;
         for (const QString& call : Calls(mark))

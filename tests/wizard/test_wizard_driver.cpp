@@ -1,6 +1,9 @@
 #include "QtPrinters.h"
+#include "SteppedRetryTimer.h"
 #include "common/errors/Errors.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuTables.h"
@@ -147,6 +150,30 @@ TEST_F(WizardDriver, FormatVersionRulesOfBothFamilies)
     EXPECT_EQ(wizard::ReadFFDVersion(), EmuTables::FieldInt(device(), 10, 1, 4));
 }
 
+TEST_F(WizardDriver, RegistrationTextsAreReadTrimmedInTheOrderAsked)
+{
+    start(TEmuPreset::T); // the fiscal table is physical table 13 here
+    EmuTables::SetField(device(), 13, 1, 8, QStringLiteral("  Иванов И.И.  "));
+    EmuTables::SetField(device(), 13, 1, 14, QStringLiteral("Магазин 2 "));
+    const wizard::TRegistrationTexts texts
+        = wizard::ReadRegistrationTexts({FiscalTable::Cashier, FiscalTable::PayPlace, FiscalTable::KKTSerial});
+    EXPECT_EQ(texts.Cashier, QStringLiteral("Иванов И.И."));
+    EXPECT_EQ(texts.PayPlace, QStringLiteral("Магазин 2"));
+    EXPECT_EQ(texts.KKTSerial, EmuTables::FieldText(device(), 13, 1, 1).trimmed());
+    EXPECT_FALSE(texts.KKTSerial.isEmpty());
+    EXPECT_TRUE(texts.User.isEmpty()) << "a field not asked for is not read";
+    const QStringList fields = journal().split(QStringLiteral("; ")).filter(QStringLiteral("FieldNumber="));
+    EXPECT_EQ(fields, (QStringList {"FieldNumber=8", "FieldNumber=14", "FieldNumber=1"}));
+
+    // Each read is checked: a failure raises and stops the reading there.
+    scripts().next(ReadTable, {TEmuAnswer::Code(0), TEmuAnswer::Code(2, QStringLiteral("Другое состояние ФН"))});
+    EXPECT_EQ(ErrorOf([] {
+        wizard::ReadRegistrationTexts({FiscalTable::INN, FiscalTable::RNM, FiscalTable::User});
+    }),
+        QStringLiteral("Ошибка 2, Другое состояние ФН"));
+    EXPECT_EQ(journal().count(QStringLiteral("ReadTable→")), 2);
+}
+
 TEST_F(WizardDriver, TrevaltFlagIsReadWithoutCheckingTheParameterRead)
 {
     start(TEmuPreset::T);
@@ -165,6 +192,7 @@ TEST_F(WizardDriver, BusyCallsAreRepeatedUpToTheBound)
     wizard::Driver().setReportTypeInt(2); // a re-registration report takes the tags
     ASSERT_EQ(wizard::Driver().FNBeginRegistrationReport(), 0);
 
+    TSteppedRetryTimer timer;
     // Three busy answers, then the tag goes through.
     scripts().next(FNSendTag, {TEmuAnswer::Code(80), TEmuAnswer::Code(75), TEmuAnswer::Code(80)});
     mark = EmuWorld().journal().mark();
@@ -180,8 +208,18 @@ TEST_F(WizardDriver, BusyCallsAreRepeatedUpToTheBound)
     EXPECT_EQ(
         ErrorOf([] { wizard::FNBuildRegistrationReport(); }), QStringLiteral("Ошибка 80, ") + EmuErrorDescription(80));
     const QStringList calls = EmuWorld().journal().callsText({EmuObjectId(wizard::Driver()), mark}).split("; ");
-    EXPECT_EQ(calls.size(), wizard::BusyMaxTries);
-    EXPECT_EQ(calls.count(QStringLiteral("FNBuildRegistrationReport→80")), wizard::BusyMaxTries);
+    EXPECT_EQ(calls.size(), RetryPolicies::RegistrationCall.maxTries);
+    EXPECT_EQ(calls.count(QStringLiteral("FNBuildRegistrationReport→80")), RetryPolicies::RegistrationCall.maxTries);
+    EXPECT_TRUE(timer.sleeps.isEmpty()) << "repeated at once";
+    // A register slow to answer and busy: the time limit ends the repeats (2.5 s a call here).
+    {
+        TSteppedRetryTimer slow(2500);
+        mark = EmuWorld().journal().mark();
+        EXPECT_THROW(wizard::FNBuildRegistrationReport(), EError);
+        EXPECT_EQ(EmuWorld().journal().callsText({EmuObjectId(wizard::Driver()), mark}),
+            QStringLiteral("FNBuildRegistrationReport→80; FNBuildRegistrationReport→80; "
+                           "FNBuildRegistrationReport→80; FNBuildRegistrationReport→80"));
+    }
     // Any other failure is not repeated.
     scripts().clear();
     scripts().next(FNBuildRegistrationReport, 2);

@@ -1,6 +1,7 @@
 #include "emuFN.h"
 
 #include "common/numbers/Hex.h"
+#include "driver/FiscalTable.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -20,8 +21,7 @@ using enum TFendrixMember;
 
 namespace {
 
-// The fiscal storage table: field 2 INN, 3 registration number, 12 OFD INN, 21 extended
-// work modes, 22 extended reasons.
+// The fiscal table (FiscalTable) at its physical number.
 int FSTable(TEmuDevice& device) { return EmuModelParams::IntValue(device, 72); }
 
 qint64 FSField(TEmuDevice& device, int field)
@@ -283,11 +283,11 @@ int BuildReport(TEmuCall& call, bool reregistration)
     r.rnm = call.inString(KKTRegistrationNumber).trimmed();
     r.taxType = call.inInt(TaxType);
     r.workMode = call.inInt(WorkMode);
-    r.workModeEx = int(FSField(device, 21));
-    r.innOFD = FSText(device, 12).trimmed();
+    r.workModeEx = int(FSField(device, FiscalTable::WorkModeEx));
+    r.innOFD = FSText(device, FiscalTable::OFDINN).trimmed();
     if (reregistration) {
         r.reasonCode = call.inInt(RegistrationReasonCode);
-        r.reasonCodeEx = quint32(FSField(device, 22));
+        r.reasonCodeEx = quint32(FSField(device, FiscalTable::ReasonCodesEx));
     }
     call.input(r.inn.toLatin1().leftJustified(12, ' ') + r.rnm.toLatin1().leftJustified(20, ' '));
     call.inputInt(quint32(r.taxType), 1);
@@ -304,8 +304,8 @@ int BuildReport(TEmuCall& call, bool reregistration)
     --s.registrationsLeft;
     const int table = FSTable(device);
     if (table > 0) {
-        EmuTables::SetField(device, table, 1, 2, r.inn);
-        EmuTables::SetField(device, table, 1, 3, r.rnm);
+        EmuTables::SetField(device, table, FiscalTable::Row, FiscalTable::INN, r.inn);
+        EmuTables::SetField(device, table, FiscalTable::Row, FiscalTable::RNM, r.rnm);
     }
     // The family with model parameter 28 takes the format version to apply (10.29) at a
     // registration (into 10.4).
@@ -398,11 +398,11 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
         doc.isRegistration = true;
         doc.ticket = true;
         doc.dateTime = now.addDays(-30);
-        doc.registration.inn = FSText(device, 2).trimmed();
-        doc.registration.rnm = FSText(device, 3).trimmed();
-        doc.registration.innOFD = FSText(device, 12).trimmed();
+        doc.registration.inn = FSText(device, FiscalTable::INN).trimmed();
+        doc.registration.rnm = FSText(device, FiscalTable::RNM).trimmed();
+        doc.registration.innOFD = FSText(device, FiscalTable::OFDINN).trimmed();
         doc.registration.taxType = 1;
-        doc.registration.workModeEx = int(FSField(device, 21));
+        doc.registration.workModeEx = int(FSField(device, FiscalTable::WorkModeEx));
         if (!Append(*this, doc))
             return;
         registrations << lastDocument;

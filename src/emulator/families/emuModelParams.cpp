@@ -2,6 +2,7 @@
 #include "emulator/families/emuModelParams.h"
 
 #include "common/numbers/Hex.h"
+#include "driver/FiscalTable.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -148,7 +149,7 @@ TEmuModelParamsState::TEmuModelParamsState(TEmuDevice& device)
     set(53, 250);
     set(55, legacy ? 0 : 72);
     set(71, !legacy);
-    set(72, legacy ? 0 : t ? 13 : 18);
+    set(72, legacy ? 0 : t ? FiscalTable::TrevaltNumber : FiscalTable::Number);
     set(73, legacy ? 0 : t ? 15 : 19);
     set(75, legacy ? 0 : t ? 16 : 24);
     for (auto it = config.modelParams.constBegin(); it != config.modelParams.constEnd(); ++it)

@@ -135,7 +135,7 @@ int DoGetOperationReg(TEmuCall& call)
         return EmuCode::OutOfRange;
     auto& state = call.device().state<TEmuRegistersState>();
     if (number >= state.operationCount)
-        return EmuCode::EndOfList;
+        return EmuCode::BadParameters;
     call.out(NameOperationReg, EmuRegisters::OperationName(number));
     call.out(ContentsOfOperationRegister, state.operation[size_t(number)]);
     call.answer(IntToBin(state.operation[size_t(number)], 2));

@@ -3,6 +3,7 @@
 #include "emulator/families/emuStatus.h"
 
 #include "common/text/CodePage.h"
+#include "driver/FiscalTable.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -113,7 +114,7 @@ int DoGetECRStatus(TEmuCall& call)
     call.out(Time, QDateTime(FendrixZeroDateTime().date(), now.time()));
     call.out(SerialNumber, config.serial);
     const int fsTable = EmuModelParams::IntValue(device, FSTableParam);
-    call.out(INN, fsTable > 0 ? EmuTables::FieldText(device, fsTable, 1, 2) : QString());
+    call.out(INN, fsTable > 0 ? EmuTables::FieldText(device, fsTable, FiscalTable::Row, FiscalTable::INN) : QString());
     call.out(LogicalNumber, 1);
     call.out(OpenDocumentNumber, device.state<TEmuPaperState>().documentNumber);
     call.out(PortNumber, call.inInt(ConnectionType) == 6 ? 2 : config.registerInterface);

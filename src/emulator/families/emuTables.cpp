@@ -6,6 +6,8 @@
 #include "common/numbers/RNM.h"
 #include "common/platform/TextFile.h"
 #include "common/text/CodePage.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -21,7 +23,7 @@ using enum TFendrixMember;
 namespace {
 
 constexpr qint64 Max32 = 4294967295LL;
-constexpr int FSTable = 18; // physical numbers of the base preset
+constexpr int FSTable = FiscalTable::Number; // physical numbers of the base preset
 constexpr int NetworkTable = 16;
 constexpr int InterfacesTable = 21;
 constexpr int WifiTable = 22;
@@ -52,31 +54,29 @@ TEmuTable FSTableSchema()
     TEmuField fnSerial = Text(QStringLiteral("Заводской номер ФН"), 16);
     fnSerial.mirror = TEmuField::TMirror::FNSerial;
     fnSerial.readOnly = true;
-    return TEmuTable {QStringLiteral("Фискальный накопитель"), 1,
-        {
-            serial,
-            Text(QStringLiteral("ИНН"), 12),
-            Text(QStringLiteral("РНМ"), 20),
-            fnSerial,
-            Num(QStringLiteral("Резерв 5")),
-            Num(QStringLiteral("Резерв 6")),
-            Text(QStringLiteral("Пользователь"), 128, QStringLiteral("ООО \"ОБРАЗЕЦ\"")),
-            Text(QStringLiteral("Кассир"), 64, QStringLiteral("Кассир")),
-            Text(QStringLiteral("Адрес расчетов"), 128, QStringLiteral("г. Москва, ул. Примерная, д. 1")),
-            Text(QStringLiteral("Наименование ОФД"), 64, QStringLiteral("ООО \"ОФД-ОБРАЗЕЦ\"")),
-            Text(QStringLiteral("Адрес сайта ОФД"), 64, QStringLiteral("ofd.invalid")),
-            Text(QStringLiteral("ИНН ОФД"), 12),
-            Text(QStringLiteral("Адрес сайта ФНС"), 64, QStringLiteral("www.nalog.gov.ru")),
-            Text(QStringLiteral("Место расчетов"), 128, QStringLiteral("Магазин")),
-            Text(QStringLiteral("Адрес электронной почты отправителя"), 64),
-            Num(QStringLiteral("Признак агента")),
-            Num(QStringLiteral("Резерв 17")),
-            Num(QStringLiteral("Резерв 18")),
-            Num(QStringLiteral("Резерв 19")),
-            Num(QStringLiteral("Резерв 20")),
-            Num(QStringLiteral("Дополнительные режимы работы")),
-            Num(QStringLiteral("Дополнительные причины перерегистрации"), Max32),
-        }};
+    namespace F = FiscalTable;
+    const QMap<int, TEmuField> named = {
+        {F::KKTSerial, serial},
+        {F::INN, Text(QStringLiteral("ИНН"), 12)},
+        {F::RNM, Text(QStringLiteral("РНМ"), 20)},
+        {F::FNSerial, fnSerial},
+        {F::User, Text(QStringLiteral("Пользователь"), 128, QStringLiteral("ООО \"ОБРАЗЕЦ\""))},
+        {F::Cashier, Text(QStringLiteral("Кассир"), 64, QStringLiteral("Кассир"))},
+        {F::Address, Text(QStringLiteral("Адрес расчетов"), 128, QStringLiteral("г. Москва, ул. Примерная, д. 1"))},
+        {F::OFDName, Text(QStringLiteral("Наименование ОФД"), 64, QStringLiteral("ООО \"ОФД-ОБРАЗЕЦ\""))},
+        {F::OFDUrl, Text(QStringLiteral("Адрес сайта ОФД"), 64, QStringLiteral("ofd.invalid"))},
+        {F::OFDINN, Text(QStringLiteral("ИНН ОФД"), 12)},
+        {F::TaxOfficeURL, Text(QStringLiteral("Адрес сайта ФНС"), 64, QStringLiteral("www.nalog.gov.ru"))},
+        {F::PayPlace, Text(QStringLiteral("Место расчетов"), 128, QStringLiteral("Магазин"))},
+        {F::SenderEmail, Text(QStringLiteral("Адрес электронной почты отправителя"), 64)},
+        {F::AgentMask, Num(QStringLiteral("Признак агента"))},
+        {F::WorkModeEx, Num(QStringLiteral("Дополнительные режимы работы"))},
+        {F::ReasonCodesEx, Num(QStringLiteral("Дополнительные причины перерегистрации"), Max32)},
+    };
+    TEmuTable table {QStringLiteral("Фискальный накопитель"), 1, {}};
+    for (int i = 1; i <= F::FieldCount; ++i)
+        table.fields.append(named.value(i, Num(QStringLiteral("Резерв %1").arg(i))));
+    return table;
 }
 
 TEmuTable OFDTableSchema()
@@ -127,13 +127,13 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
     s[9] = Filler(QStringLiteral("Параметры отчетов"), 2);
     TEmuTable service = Numbers(QStringLiteral("Сервисная таблица"), 32,
         {
-            {4, Num(QStringLiteral("Версия ФФД"), 255, 4).asReadOnly()},
+            {4, Num(QStringLiteral("Версия ФФД"), 255, FormatVersion::FFD12).asReadOnly()},
             {7, Num(QStringLiteral("Ширина ленты"), 1).asService()},
             {10, Num(QStringLiteral("Таймаут ФН, с"), 255, 30).asService()},
             {11, Num(QStringLiteral("Чувствительность датчика чековой ленты"), 255, 130).asService()},
             {14, Num(QStringLiteral("Обход ошибки ФН"), 1).asService()},
             {15, Num(QStringLiteral("Логирование"), 3).asService()},
-            {29, Num(QStringLiteral("Версия ФФД для применения"), 4)},
+            {29, Num(QStringLiteral("Версия ФФД для применения"), FormatVersion::Latest)},
             {32, Num(QStringLiteral("Режим регистрации"), 1)},
         });
     s[10] = service;
@@ -159,14 +159,14 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
         {
             {3, Num(QStringLiteral("Режим работы"))},
             {12, Num(QStringLiteral("Печать реквизитов"), Max32)},
-            {17, Num(QStringLiteral("Версия ФФД"), 4, 4)},
+            {17, Num(QStringLiteral("Версия ФФД"), FormatVersion::Latest, FormatVersion::FFD12)},
             {18, Num(QStringLiteral("Форма печати позиции"))},
             {28, Num(QStringLiteral("Минимизация электронной формы"), Max32)},
             {56, Num(QStringLiteral("Форма печати итога"))},
             {66, Num(QStringLiteral("Часовая зона"), 11)},
         });
     if (preset == TEmuPreset::T) {
-        s[13] = FSTableSchema();
+        s[FiscalTable::TrevaltNumber] = FSTableSchema();
         s[14] = Filler(QStringLiteral("Резерв"), 2);
         s[15] = OFDTableSchema();
         s[16] = AutomatTableSchema();
@@ -244,14 +244,14 @@ void FillDefaults(TEmuTablesState& state, int number)
 // for it and the register's serial in its fiscal storage table, as a registration leaves them.
 void FillRegistration(TEmuTablesState& state, const TEmuDeviceConfig& config)
 {
-    const int table = config.preset == TEmuPreset::T ? 13 : FSTable;
+    const int table = config.preset == TEmuPreset::T ? FiscalTable::TrevaltNumber : FSTable;
     if (!state.values.contains(table) || state.schema[table].name != QStringLiteral("Фискальный накопитель"))
         return;
     const QString inn = QStringLiteral("7707083893");
     const QString rnm = BuildRNM(QStringLiteral("0000000001"), inn, config.serial, TRNMFieldFit::KeepWhole,
         [](QStringView text) { return text.toLatin1(); });
-    state.values[table][0][1] = StringToWin1251(inn);
-    state.values[table][0][2] = StringToWin1251(rnm);
+    state.values[table][0][FiscalTable::INN - 1] = StringToWin1251(inn);
+    state.values[table][0][FiscalTable::RNM - 1] = StringToWin1251(rnm);
 }
 
 const TEmuField* FindField(const TEmuTablesState& state, int table, int field)

@@ -55,7 +55,7 @@ void TfmWorkTotalizer::btnReadAllClick()
             TestStop();
             d.setRegisterNumber(number);
             const int result = d.GetOperationReg();
-            if (result == ResultCodes::EndOfList) // the register has no more operation registers
+            if (result == ResultCodes::BadParameters) // the register has no more operation registers
                 return;
             CheckRead(d, result);
             ProcessPageMessages();

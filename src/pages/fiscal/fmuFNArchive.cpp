@@ -10,6 +10,7 @@
 #include "common/text/CodePage.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/FiscalTable.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -215,9 +216,9 @@ void TfmFNArchive::SaveNotifications()
     const TStopButtonScope stopButton(btnStop);
     const TPageBracket bracket(*this);
     TDriver& driver = bracket.driver();
-    const QString serial = driver.ReadTableStr(18, 1, 4);
+    const QString serial = driver.ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::FNSerial);
     const int ffdVersion = GetFFDVersion(driver);
-    const QString rnm = driver.ReadTableStr(18, 1, 3);
+    const QString rnm = driver.ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::RNM);
     TFNNotificationArchive archive(QStringLiteral("Lumidor: Tavrin ") + GetFileVersionInfoStr(), StringToWin1251(rnm),
         StringToWin1251(serial), quint32(ffdVersion));
     const bool all = chkDownloadAll->isChecked();

@@ -10,6 +10,8 @@
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
@@ -60,10 +62,6 @@ const char* const OSUHint = "Требуется ФФД 1.2 и ФН с подде
 constexpr int TimeZoneTable = 17;
 constexpr int TimeZoneField = 66;
 constexpr int FFDVersionField = 17;
-// Fields of row 1 of the fiscal-storage table.
-constexpr int FSWorkModeExField = 21;
-constexpr int FSReasonCodeExField = 22;
-constexpr int FSOFDINNField = 12;
 // The model parameter naming the table of the automat number.
 constexpr int AutomatTableParam = 75;
 // The least answer time-out while the register builds a report, ms.
@@ -497,9 +495,10 @@ void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistr
     const int fsTable = driver.FSTableNumber();
     if (driver.IsModelType2())
         return;
-    driver.WriteTableInt(fsTable, 1, FSWorkModeExField, WorkModeExByte());
-    if (driver.ReadTableInt(TimeZoneTable, 1, FFDVersionField) > 2)
-        driver.WriteTableInt(fsTable, 1, FSReasonCodeExField, static_cast<int>(input.reasonCodeEx));
+    driver.WriteTableInt(fsTable, FiscalTable::Row, FiscalTable::WorkModeEx, WorkModeExByte());
+    if (IsFFD11OrLater(driver.ReadTableInt(TimeZoneTable, 1, FFDVersionField)))
+        driver.WriteTableInt(
+            fsTable, FiscalTable::Row, FiscalTable::ReasonCodesEx, static_cast<int>(input.reasonCodeEx));
 }
 
 // ---- Results ----------------------------------------------------------------------------------
@@ -513,10 +512,10 @@ void TfmFNFiscalization::GetFiscalizationResult()
     Check(driver.FNGetFiscalizationResult());
     QString innOFD = driver.INNOFD();
     if (innOFD.isEmpty() && !driver.IsModelType2())
-        innOFD = driver.ReadTableStr(fsTable, 1, FSOFDINNField);
+        innOFD = driver.ReadTableStr(fsTable, FiscalTable::Row, FiscalTable::OFDINN);
     int workModeEx = driver.WorkModeEx();
     if (workModeEx == 0 && !driver.IsModelType2())
-        workModeEx = driver.ReadTableDef(fsTable, 1, FSWorkModeExField, 0);
+        workModeEx = driver.ReadTableDef(fsTable, FiscalTable::Row, FiscalTable::WorkModeEx, 0);
     TReportLines report(Memo);
     report.AddMemoLine(GetRes("Запрос итогов фискализации ФН"));
     report.AddSeparator();

@@ -7,6 +7,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/FiscalTable.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
@@ -169,7 +170,8 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     report.AddSeparator();
     report.Add(GetRes(" Параметры обмена с ОФД"));
     report.AddSeparator();
-    report.Add(GetRes(" ИНН ОФД    : ") + driver.ReadTableStr(18, 1, 12));
+    report.Add(
+        GetRes(" ИНН ОФД    : ") + driver.ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
     report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(19, 1, 1));
     report.Add(GetRes(" Порт ОФД   : ") + QString::number(driver.ReadTableInt(19, 1, 2)));
     report.Add(QString());

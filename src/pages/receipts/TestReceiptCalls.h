@@ -1,12 +1,9 @@
 #pragma once
-// The repeat rule of the test receipt pages: a call the register answers with "busy" is made
-// again at once, with pending window events processed between the tries, for at most
-// RepeatMaxTries calls or RepeatMaxMs milliseconds in all; the last result is returned.
-#include "driver/ResultCodes.h"
+// The repeat rule of the test receipt pages: a call is made again under its policy (busy by
+// default), with pending window events processed between the tries; the last result is returned.
+#include "driver/BusyRetry.h"
 
 class TDriver;
 
-constexpr int RepeatMaxTries = 100;
-constexpr int RepeatMaxMs = 10000;
-
-int CallRepeating(TDriver& driver, int (TDriver::*method)(), int busyCode = ResultCodes::Busy);
+int CallRepeating(
+    TDriver& driver, int (TDriver::*method)(), const TRetryPolicy& policy = RetryPolicies::TestReceiptCall);

@@ -315,7 +315,7 @@ void TfmTestMultiReceipt::PrintReceipt(TDriver& driver, int n, int type)
     case Cycle: driver.setTaxType(SetSNO(GetCycleValue(n, cbSNO->currentIndex() + 1))); break;
     default: driver.setTaxType(FParams.SNO); break;
     }
-    Check(CallRepeating(driver, &TDriver::FNCloseCheckEx, ResultCodes::CloseRepeat));
+    Check(CallRepeating(driver, &TDriver::FNCloseCheckEx, RetryPolicies::ReceiptClose));
     if (chkGetExchangeStatus->isChecked())
         QueryDocument(driver);
     Check(driver.WaitForPrinting());

@@ -1,10 +1,13 @@
 #include "WizardDriver.h"
 
 #include "common/errors/Errors.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
 
-#include <QElapsedTimer>
+#include <QHash>
 
 #include <memory>
 
@@ -85,11 +88,7 @@ void CheckResult(int resultCode)
 int CallWhileBusy(int (TFendrix::*method)())
 {
     TFendrix& driver = Driver();
-    QElapsedTimer elapsed;
-    elapsed.start();
-    int result = (driver.*method)();
-    for (int tries = 1; IsBusy(result) && tries < BusyMaxTries && elapsed.elapsed() < BusyMaxMs; ++tries)
-        result = (driver.*method)();
+    const int result = CallRetrying(RetryPolicies::RegistrationCall, [&] { return (driver.*method)(); });
     CheckResult(result);
     return result;
 }
@@ -98,7 +97,7 @@ int GetTableNumber(int table)
 {
     int parameter = 0;
     switch (table) {
-    case 18: parameter = 72; break;
+    case FiscalTable::Number: parameter = 72; break;
     case 19: parameter = 73; break;
     case 24: parameter = 75; break;
     default: return table;
@@ -194,17 +193,43 @@ bool IsUModel19()
     return driver.UModel() == 19;
 }
 
+TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields)
+{
+    using TText = QString TRegistrationTexts::*;
+    static const QHash<int, TText> members = {
+        {FiscalTable::KKTSerial, &TRegistrationTexts::KKTSerial},
+        {FiscalTable::INN, &TRegistrationTexts::INN},
+        {FiscalTable::RNM, &TRegistrationTexts::RNM},
+        {FiscalTable::FNSerial, &TRegistrationTexts::FNSerial},
+        {FiscalTable::User, &TRegistrationTexts::User},
+        {FiscalTable::Cashier, &TRegistrationTexts::Cashier},
+        {FiscalTable::Address, &TRegistrationTexts::Address},
+        {FiscalTable::OFDName, &TRegistrationTexts::OFDName},
+        {FiscalTable::OFDUrl, &TRegistrationTexts::OFDUrl},
+        {FiscalTable::OFDINN, &TRegistrationTexts::OFDINN},
+        {FiscalTable::PayPlace, &TRegistrationTexts::PayPlace},
+    };
+    TRegistrationTexts texts;
+    for (const int field : fields) {
+        const TText member = members.value(field);
+        Q_ASSERT(member != nullptr);
+        if (member != nullptr)
+            texts.*member = ReadTableStr(FiscalTable::Number, FiscalTable::Row, field).trimmed();
+    }
+    return texts;
+}
+
 int ReadFFDVersion() { return IsTrevalt() ? ReadTableInt(10, 1, 4) : ReadTableInt(17, 1, 17); }
 
 void WriteFFDVersion(int code)
 {
     if (IsTrevalt()) {
-        // This family knows no code 1: it is written as 0.
-        WriteTableInt(10, 1, 29, code == 1 ? 0 : code);
+        // This family knows no "1.0 new": it is written as "1.0 beta".
+        WriteTableInt(10, 1, 29, code == FormatVersion::FFD10New ? FormatVersion::FFD10Beta : code);
         return;
     }
     WriteTableInt(17, 1, 17, code);
-    if (code > 0)
+    if (code > FormatVersion::FFD10Beta)
         WriteTableInt(17, 1, 3, 2);
 }
 

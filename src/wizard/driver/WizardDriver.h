@@ -4,6 +4,8 @@
 // version, tags and the busy rule.
 #include <QString>
 
+#include <initializer_list>
+
 class TFendrix;
 
 namespace wizard {
@@ -29,10 +31,7 @@ public:
 // Raises "Ошибка <code>, <description>" for a non-zero result.
 void CheckResult(int resultCode);
 
-// The busy rule: a call answered with 80 or 75 is repeated at once, at most
-// BusyMaxTries calls or BusyMaxMs milliseconds in all; then the last result is checked.
-constexpr int BusyMaxTries = 100;
-constexpr int BusyMaxMs = 10000;
+// The busy rule (RetryPolicies::RegistrationCall); then the last result is checked.
 int CallWhileBusy(int (TFendrix::*method)());
 
 // The physical number of a table: logical 18, 19 and 24 are looked up in model
@@ -55,6 +54,24 @@ bool ReadTrevaltParam();
 bool IsTrevalt();
 // Queries the device metrics: true for model 19.
 bool IsUModel19();
+
+// The registration data of the fiscal table's row (FiscalTable) as trimmed texts.
+struct TRegistrationTexts {
+    QString KKTSerial;
+    QString INN;
+    QString RNM;
+    QString FNSerial;
+    QString User;
+    QString Cashier;
+    QString Address;
+    QString OFDName;
+    QString OFDUrl;
+    QString OFDINN;
+    QString PayPlace;
+};
+// Reads the fields asked for, in the order asked, each read checked; a field not asked for
+// stays empty.
+TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields);
 
 // The fiscal document format version code of the register.
 int ReadFFDVersion();

@@ -23,7 +23,7 @@ struct TRegParams {
     quint8 WorkModeEx = 0; // bit mask; NotSet when not set
     QString AutomatNumber; // used when work-mode bit 2 (automatic mode) is set
     int ReasonCode = 0; // re-registration reason 1..4; NotSet when not set
-    int FFD = 0; // format version code: 2 = 1.05, 4 = 1.2; NotSet when not set
+    int FFD = 0; // format version code (FormatVersion); NotSet when not set
     QString TaxOfficeURL;
     QString SenderEmail;
     QString PayPlace;

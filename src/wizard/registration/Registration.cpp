@@ -1,4 +1,6 @@
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/registration/RegParams.h"
 
@@ -21,31 +23,31 @@ void TRegParams::RegisterKKT() const
         WriteTableInt(10, 1, 32, 1);
     WriteFFDVersion(FFD);
 
-    WriteTableStr(18, 1, 7, User);
-    WriteTableStr(18, 1, 8, Cashier);
-    WriteTableStr(18, 1, 9, Address);
-    WriteTableStr(18, 1, 10, OFDName);
-    WriteTableStr(18, 1, 11, OFDUrl);
-    WriteTableStr(18, 1, 12, OFDINN);
-    WriteTableStr(18, 1, 13, TaxOfficeURL);
-    WriteTableStr(18, 1, 14, PayPlace);
-    WriteTableStr(18, 1, 15, SenderEmail);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User, User);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier, Cashier);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address, Address);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName, OFDName);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl, OFDUrl);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN, OFDINN);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::TaxOfficeURL, TaxOfficeURL);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace, PayPlace);
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail, SenderEmail);
 
     // The "not set" marker is no mask the register may receive: no extended work modes.
     const int workModeEx = WorkModeEx == NotSet ? 0 : WorkModeEx;
     if (trevalt) {
-        WriteTableInt(13, 1, 21, workModeEx);
+        WriteTableInt(FiscalTable::TrevaltNumber, FiscalTable::Row, FiscalTable::WorkModeEx, workModeEx);
         if (IsAutomatic())
             WriteTableStr(16, 1, 1, AutomatNumber);
     } else {
-        if (FFD == 2)
-            WriteTableInt(18, 1, 16, Agent);
-        WriteTableInt(18, 1, 21, workModeEx);
+        if (IsFFD105(FFD))
+            WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask, Agent);
+        WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx, workModeEx);
         if (IsAutomatic())
             WriteTableStr(24, 1, 1, AutomatNumber);
     }
     WriteOFDServer();
-    if (FFD == 4) {
+    if (IsFFD12OrLater(FFD)) {
         WriteTableStr(19, 1, 5, ServerKM);
         WriteTableInt(19, 1, 6, PortKM);
     }
@@ -55,10 +57,11 @@ void TRegParams::RegisterKKT() const
         FNBeginRegistrationReport();
         if (!CashierINN.isEmpty())
             SendTagStr(1203, CashierINN);
-        if (FFD == 2 && Agent != 0 && trevalt)
+        if (IsFFD105(FFD) && Agent != 0 && trevalt)
             SendTagByte(1057, Agent);
-        if (!FirstTime && FFD >= 3)
-            WriteTableRow1Int(trevalt ? 13 : 18, 22, static_cast<int>(ReasonCodesEx));
+        if (!FirstTime && IsFFD11OrLater(FFD))
+            WriteTableRow1Int(trevalt ? FiscalTable::TrevaltNumber : FiscalTable::Number, FiscalTable::ReasonCodesEx,
+                static_cast<int>(ReasonCodesEx));
         driver.setINN(INN);
         driver.setKKTRegistrationNumber(RNM);
         driver.setTaxType(TaxSystem);

@@ -3,6 +3,7 @@
 #include "common/numbers/Bits.h"
 #include "common/text/ReasonCodes.h"
 #include "common/text/ValueTexts.h"
+#include "driver/FormatVersion.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/RegParams.h"
 
@@ -51,11 +52,11 @@ QString ReRegistrationReasonName(int code)
 QString FFDVersionName(int code)
 {
     switch (code) {
-    case 0: return QStringLiteral("ФФД 1.0 beta");
-    case 1: return QStringLiteral("ФФД 1.0 new");
-    case 2: return QStringLiteral("ФФД 1.05");
-    case 3: return QStringLiteral("ФФД 1.1");
-    case 4: return QStringLiteral("ФФД 1.2");
+    case FormatVersion::FFD10Beta: return QStringLiteral("ФФД 1.0 beta");
+    case FormatVersion::FFD10New: return QStringLiteral("ФФД 1.0 new");
+    case FormatVersion::FFD105: return QStringLiteral("ФФД 1.05");
+    case FormatVersion::FFD11: return QStringLiteral("ФФД 1.1");
+    case FormatVersion::FFD12: return QStringLiteral("ФФД 1.2");
     default: return {};
     }
 }
@@ -158,7 +159,7 @@ void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& p)
     slip.AddPair(QStringLiteral("Версия ФФД:"), FFDVersionName(p.FFD));
     if (!p.FirstTime && !p.NewFN)
         slip.AddPair(QStringLiteral("Причина перерегистр.:"), ReRegistrationReasonName(p.ReasonCode));
-    if (!p.FirstTime && p.FFD > 2)
+    if (!p.FirstTime && IsFFD11OrLater(p.FFD))
         AddReasonCodesEx(slip, p.ReasonCodesEx);
     slip.AddPair(QStringLiteral("Имя ОФД:"), p.OFDName);
     slip.AddPair(QStringLiteral("ИНН ОФД:"), p.OFDINN);
@@ -166,7 +167,7 @@ void BuildRegistrationSlip(TSlip& slip, bool header, const TRegParams& p)
         slip.AddPair(QStringLiteral("Сайт ОФД:"), p.OFDUrl);
     slip.AddPair(QStringLiteral("Сервер ОФД:"), p.OFDServer);
     slip.AddPair(QStringLiteral("Порт ОФД:"), QString::number(p.OFDPort));
-    if (p.FFD == 4) {
+    if (IsFFD12OrLater(p.FFD)) {
         slip.AddPair(QStringLiteral("Сервер КМ:"), p.ServerKM);
         slip.AddPair(QStringLiteral("Порт КМ:"), QString::number(p.PortKM));
     }

@@ -2,6 +2,7 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 
@@ -58,15 +59,18 @@ void TfmCloseFN::ReadX5Params()
     r = TX5CloseFNRec();
     r.DocNumber = driver.DocumentNumber();
     r.FiscalSign = driver.FiscalSignAsString();
-    r.Address = ReadTableStr(18, 1, 9).trimmed();
-    r.PayPlace = ReadTableStr(18, 1, 14).trimmed();
-    r.UserName = ReadTableStr(18, 1, 7).trimmed();
-    r.INN = ReadTableStr(18, 1, 2).trimmed();
-    r.RNM = ReadTableStr(18, 1, 3).trimmed();
-    r.KKTSerial = ReadTableStr(18, 1, 1).trimmed();
+    using namespace FiscalTable;
+    const TRegistrationTexts texts
+        = ReadRegistrationTexts({Address, PayPlace, User, INN, RNM, KKTSerial, Cashier, FNSerial});
+    r.Address = texts.Address;
+    r.PayPlace = texts.PayPlace;
+    r.UserName = texts.User;
+    r.INN = texts.INN;
+    r.RNM = texts.RNM;
+    r.KKTSerial = texts.KKTSerial;
     r.FFD = ReadFFDVersion();
-    r.Cashier = ReadTableStr(18, 1, 8).trimmed();
-    r.FNSerial = ReadTableStr(18, 1, 4).trimmed();
+    r.Cashier = texts.Cashier;
+    r.FNSerial = texts.FNSerial;
     CheckResult(driver.FNGetStatus());
     CheckResult(driver.FNFindDocument());
     r.DateTime = QDateTime(driver.Date().date(), driver.Time().time());

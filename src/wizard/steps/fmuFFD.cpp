@@ -3,6 +3,7 @@
 #include "common/errors/Dialogs.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FormatVersion.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 
@@ -12,8 +13,6 @@
 using namespace Layouting;
 
 namespace {
-constexpr int FFD105 = 2;
-constexpr int FFD12 = 4;
 constexpr int ModelWithoutQuestion = 152;
 
 // Firmware that can take format 1.2: a version starting with "D", or C.4, C.3 and E.3.
@@ -26,7 +25,8 @@ bool FirmwareTakesFFD12(const QString& version)
 
 TfmFFD::TfmFFD(QWidget* parent)
     : TParamPage(parent),
-      cbbFFD(NewCombo(this, "cbbFFD", {{QStringLiteral("ФФД 1.05"), FFD105}, {QStringLiteral("ФФД 1.2"), FFD12}}))
+      cbbFFD(NewCombo(this, "cbbFFD",
+          {{QStringLiteral("ФФД 1.05"), FormatVersion::FFD105}, {QStringLiteral("ФФД 1.2"), FormatVersion::FFD12}}))
 {
     Column {
         Form {"Версия ФФД:", cbbFFD},
@@ -51,7 +51,7 @@ void TfmFFD::Next()
     wizard::CheckResult(driver.GetDeviceMetrics());
     if (driver.UModel() != ModelWithoutQuestion && !wizard::ReadTrevaltParam()) {
         wizard::CheckResult(driver.GetECRStatus());
-        if (!FirmwareTakesFFD12(driver.ECRSoftVersion()) && code == FFD12) {
+        if (!FirmwareTakesFFD12(driver.ECRSoftVersion()) && IsFFD12OrLater(code)) {
             const TMsgResult answer = Dialogs().message(TMsgIcon::Warning, QStringLiteral("Внимание!"),
                 QStringLiteral("Установленная в ККТ версия прошивки\r\nскорее всего несовместима ФФД 1.2\r\n"
                                "Вы уверены, что хотите продолжить?"),

@@ -3,8 +3,9 @@
 #include "common/errors/Dialogs.h"
 #include "common/platform/TextFile.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
-#include "driver/ResultCodes.h"
+#include "driver/FiscalTable.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
@@ -12,15 +13,12 @@
 #include <QFontDatabase>
 #include <QLabel>
 #include <QPlainTextEdit>
-#include <QThread>
 
 using namespace Layouting;
 using namespace wizard;
 
 namespace {
 constexpr int DefaultLineWidth = 40;
-constexpr int PrintTries = 5;
-constexpr int BusyPauseMs = 50;
 constexpr int FeedLines = 8;
 constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
@@ -76,13 +74,16 @@ void TfmFiscalizationInfo::ReadFiscalizationResult()
     p.ReasonCode = driver.RegistrationReasonCode();
     p.DocNumber = driver.DocumentNumber();
     p.FiscalSign = driver.FiscalSignAsString();
-    p.KKTSerial = ReadTableStr(18, 1, 1).trimmed();
-    p.Cashier = ReadTableStr(18, 1, 8).trimmed();
-    p.User = ReadTableStr(18, 1, 7).trimmed();
-    p.Address = ReadTableStr(18, 1, 9).trimmed();
-    p.OFDName = ReadTableStr(18, 1, 10).trimmed();
-    p.OFDUrl = ReadTableStr(18, 1, 11).trimmed();
-    p.OFDINN = ReadTableStr(18, 1, 12).trimmed();
+    using namespace FiscalTable;
+    const TRegistrationTexts texts
+        = ReadRegistrationTexts({KKTSerial, Cashier, User, Address, OFDName, OFDUrl, OFDINN});
+    p.KKTSerial = texts.KKTSerial;
+    p.Cashier = texts.Cashier;
+    p.User = texts.User;
+    p.Address = texts.Address;
+    p.OFDName = texts.OFDName;
+    p.OFDUrl = texts.OFDUrl;
+    p.OFDINN = texts.OFDINN;
     p.VersionKKT = QStringLiteral("001");
     p.DocType = p.FirstTime ? 1 : 2;
 }
@@ -108,12 +109,8 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
     TFendrix& driver = Driver();
     for (const QString& line : ShownLines(Memo)) {
         driver.setStringForPrinting(line);
-        // A busy register gets a short pause and another try; the last answer stands.
-        for (int call = 0; call < PrintTries; ++call) {
-            if (!IsBusy(driver.PrintString()))
-                break;
-            QThread::msleep(BusyPauseMs);
-        }
+        // A busy register gets a short pause and another try; the last answer is not checked.
+        CallRetrying(RetryPolicies::PrintLine, [&] { return driver.PrintString(); });
     }
     driver.setStringQuantity(FeedLines);
     CheckResult(driver.FeedDocument());

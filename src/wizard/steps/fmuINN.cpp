@@ -3,6 +3,7 @@
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
@@ -48,8 +49,8 @@ void TfmINN::FormShow()
     const int innLimit = controller.Yur ? 10 : 12;
     QString inn;
     if (!p.FirstTime) {
-        inn = ReadTableStr(18, 1, 2).trimmed();
-        edtRNM->setText(ReadTableStr(18, 1, 3).trimmed());
+        inn = ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::INN).trimmed();
+        edtRNM->setText(ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::RNM).trimmed());
     }
     // The register's INN is shown whole even when it is longer than the chosen client type's.
     edtINN->setMaxLength(std::max(innLimit, int(inn.size())));

@@ -4,6 +4,8 @@
 #include "common/errors/Errors.h"
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
@@ -100,7 +102,7 @@ void TfmOFDParams::FormShow()
     for (QLineEdit* edit : {edtOFDServer, edtOFDPort})
         SetEditEnabled(edit, params.OFDEnabled);
     for (QWidget* control : std::initializer_list<QWidget*> {edtServerKM, edtPortKM, lblServerKM, lblPortKM})
-        control->setEnabled(params.FFD == 4);
+        control->setEnabled(IsFFD12OrLater(params.FFD));
     ReadFromKKT();
     SaveDefParams();
     cbTemplate->setMaxVisibleItems(std::max(1, cbTemplate->count()));
@@ -134,18 +136,23 @@ void TfmOFDParams::ReadFromKKT()
         edtOFDServer->setText(!p.OFDServer.isEmpty() ? p.OFDServer : ReadTableStr(19, 1, 1));
         edtOFDPort->setText(Number(p.OFDPort != 0 ? p.OFDPort : ReadTableInt(19, 1, 2)));
     }
-    edtOFDName->setText(!p.OFDName.isEmpty() ? p.OFDName : ReadTableStr(18, 1, 10));
-    edtOFDUrl->setText(!p.OFDUrl.isEmpty() ? p.OFDUrl : ReadTableStr(18, 1, 11));
-    edtINNOFD->setText(!p.OFDINN.isEmpty() ? p.OFDINN : ReadTableStr(18, 1, 12));
+    edtOFDName->setText(
+        !p.OFDName.isEmpty() ? p.OFDName : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName));
+    edtOFDUrl->setText(
+        !p.OFDUrl.isEmpty() ? p.OFDUrl : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl));
+    edtINNOFD->setText(
+        !p.OFDINN.isEmpty() ? p.OFDINN : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
     edtTaxOfficeURL->setText(!p.TaxOfficeURL.isEmpty() ? p.TaxOfficeURL : TaxServiceSite);
-    if (p.FFD == 4) {
+    if (IsFFD12OrLater(p.FFD)) {
         // Marking-code values already collected stay as the edits hold them.
         if (p.ServerKM.isEmpty())
             edtServerKM->setText(ReadTableStr(19, 1, 5));
         if (p.PortKM == 0)
             edtPortKM->setText(Number(ReadTableInt(19, 1, 6)));
     }
-    edtSenderEmail->setText(!p.SenderEmail.isEmpty() ? p.SenderEmail : ReadTableStrSafe(18, 1, 15));
+    edtSenderEmail->setText(!p.SenderEmail.isEmpty()
+            ? p.SenderEmail
+            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail));
 }
 
 int TfmOFDParams::OFDPortValue() const
@@ -279,7 +286,7 @@ void TfmOFDParams::Next()
         && !AskOkCancel(QStringLiteral("Внимание!"),
             QStringLiteral("URL налогового органа отличается от \r\n\"%1\"\r\nПродолжить?").arg(TaxServiceSite), true))
         RaiseError(QStringLiteral("Исправьте URL налогового органа"));
-    if (p.FFD == 4) {
+    if (IsFFD12OrLater(p.FFD)) {
         RequireValue(edtServerKM->text(), QStringLiteral("Сервер KM"));
         RequireValue(edtPortKM->text(), QStringLiteral("Порт сервера KM"));
     }

@@ -3,6 +3,8 @@
 #include "common/errors/Errors.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
@@ -50,10 +52,15 @@ void TfmUserParams::FormShow()
 {
     TDisconnectGuard disconnect;
     const TRegParams& p = Controller().RegParams;
-    edtUser->setText(!p.User.isEmpty() ? p.User : ReadTableStr(18, 1, 7));
-    edtOperator->setText(!p.Cashier.isEmpty() ? p.Cashier : ReadTableStr(18, 1, 8));
-    edtAddress->setText(!p.Address.isEmpty() ? p.Address : ReadTableStr(18, 1, 9));
-    edtPaymentPlace->setText(!p.PayPlace.isEmpty() ? p.PayPlace : ReadTableStrSafe(18, 1, 14));
+    edtUser->setText(
+        !p.User.isEmpty() ? p.User : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User));
+    edtOperator->setText(
+        !p.Cashier.isEmpty() ? p.Cashier : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier));
+    edtAddress->setText(
+        !p.Address.isEmpty() ? p.Address : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address));
+    edtPaymentPlace->setText(!p.PayPlace.isEmpty()
+            ? p.PayPlace
+            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace));
     edtSenderEmail->setText(p.SenderEmail);
 }
 
@@ -65,7 +72,7 @@ void TfmUserParams::Next()
     RequireValue(edtOperator->text(), QStringLiteral("Имя оператора"));
     if (!bothEmpty)
         RequireValue(edtAddress->text(), QStringLiteral("Адрес организации"));
-    if (p.FFD > 1) {
+    if (IsFFD105OrLater(p.FFD)) {
         if (!bothEmpty && edtPaymentPlace->text().isEmpty()
             && !AskOkCancel(
                 QStringLiteral("Внимание"), QStringLiteral("Не введено место расчета\r\nПродолжить?\r\n"), false))

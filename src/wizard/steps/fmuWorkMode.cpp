@@ -6,6 +6,8 @@
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/FiscalTable.h"
+#include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -214,15 +216,15 @@ void TfmWorkMode::UpdateTimeZoneHint()
 void TfmWorkMode::FormShow()
 {
     const TRegParams& params = Controller().RegParams;
-    const bool ffd12 = params.FFD > 3;
+    const bool ffd12 = IsFFD12OrLater(params.FFD);
     UpdateAutomatControls();
     EnableBoxes(FWorkModeEx, ffd12, 4, 7);
     EnableBoxes(FWorkMode, ffd12, 6, 7);
     for (QWidget* w : std::initializer_list<QWidget*> {
              cbReasonCode, lblReasonCode, edtReasonCodes, lblReasonCodexEx, btnSelectReasonCodes})
         w->setEnabled(!params.FirstTime);
-    lblAgent->setEnabled(params.FFD == 2);
-    EnableBoxes(FAgent, params.FFD == 2);
+    lblAgent->setEnabled(IsFFD105(params.FFD));
+    EnableBoxes(FAgent, IsFFD105(params.FFD));
 
     ShowMask(FTax, params.TaxSystem);
     ShowMask(FWorkMode, params.WorkMode);
@@ -231,7 +233,7 @@ void TfmWorkMode::FormShow()
         ShowMask(FWorkModeEx, params.WorkModeEx, 4, 7);
     if (params.Agent == TRegParams::NotSet) {
         const TDisconnectGuard disconnect;
-        ShowMask(FAgent, ReadTableIntSafe(18, 1, 16));
+        ShowMask(FAgent, ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask));
     } else {
         ShowMask(FAgent, params.Agent);
     }
@@ -252,9 +254,9 @@ void TfmWorkMode::ReadRegisterValues()
     if (params.OFDEnabled && !model19)
         edtAutomatNumber->setText(ReadTableStr(24, 1, 1));
     if (!model19) {
-        const int ex = ReadTableIntSafe(18, 1, 21);
+        const int ex = ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx);
         ShowMask(FWorkModeEx, ex, 0, 3);
-        if (params.FFD > 3)
+        if (IsFFD12OrLater(params.FFD))
             ShowMask(FWorkModeEx, ex, 4, 7);
     }
     TFendrix& driver = Driver();
@@ -304,7 +306,7 @@ void TfmWorkMode::Next()
     if (tax == 0)
         RaiseError(QStringLiteral("Внимание!\r\nВыберите систему налогообложения"));
     const quint32 reasons = quint32(StrToInt64(edtReasonCodes->text()));
-    if (params.FFD == 4 && !params.FirstTime && reasons == 0)
+    if (IsFFD12OrLater(params.FFD) && !params.FirstTime && reasons == 0)
         RaiseError(QStringLiteral(
             "Внимание!\r\nНе выбрана ни один из расширенных кодов\r\nпричин изменения сведений о ККТ.\r\n"
             "Если причины нет в списке, укажите \"32. Иные причины\""));

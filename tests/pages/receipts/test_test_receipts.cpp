@@ -1,6 +1,7 @@
 // The test receipt pages: the single receipt, and the multi-receipt load test with exact,
 // random and cycled values over shifts, stopping, the repeat bound and the exchange queries.
 #include "ReceiptsFixture.h"
+#include "SteppedRetryTimer.h"
 #include "common/platform/Now.h"
 #include "emulator/families/emuReceipts.h"
 #include "pages/receipts/TestReceiptCalls.h"
@@ -195,9 +196,10 @@ TEST_F(TTestReceiptsTest, StopEndsAnEndlessRunCleanly)
 
 TEST_F(TTestReceiptsTest, BusyRepeatsAreBoundedAndTheLastResultEndsTheRun)
 {
+    TSteppedRetryTimer timer;
     EmuWorld().scripts().always(TFendrixMember::FNOperation, 80);
     click(multi, "btnStart");
-    EXPECT_EQ(countCalls("FNOperation→80"), RepeatMaxTries);
+    EXPECT_EQ(countCalls("FNOperation→80"), RetryPolicies::TestReceiptCall.maxTries);
     EXPECT_FALSE(calls().contains("FNCloseCheckEx"));
     EXPECT_TRUE(calls().endsWith("UnlockPort→0"));
     EmuWorld().scripts().clear();
@@ -209,6 +211,7 @@ TEST_F(TTestReceiptsTest, BusyRepeatsAreBoundedAndTheLastResultEndsTheRun)
     EXPECT_TRUE(calls().startsWith("LockPort→0; GetECRStatus→0; SysAdminCancelCheck→0")) << calls().toStdString();
     EXPECT_EQ(countCalls("FNCloseCheckEx→50"), 3);
     EXPECT_EQ(countCalls("FNCloseCheckEx→0"), 1);
+    EXPECT_TRUE(timer.sleeps.isEmpty()) << "repeated at once";
 }
 
 TEST_F(TTestReceiptsTest, ExchangeQueriesTickedMidRunAskTheStorageFirst)
