@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+using namespace EmuRecordFrame;
+
 namespace {
 
 // A record's bytes as this program writes them, with its growing lists.
@@ -24,24 +26,11 @@ TKept Kept(const TEmuStateWriter::TList& list)
     return {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
 }
 
-// Records longer than a piece are kept in pieces, each short enough to stay in its page. The
-// record then holds the number of pieces and the whole length, checked when it is read.
-constexpr qsizetype Piece = 900;
-constexpr int PiecesList = -1;
-constexpr char Inline = 'I';
-constexpr char InPieces = 'C';
-
-qsizetype PieceCount(const QByteArray& bytes) { return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece; }
-
-QByteArrayView PieceOf(const QByteArray& bytes, qsizetype n)
-{
-    return QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
-}
-
 } // namespace
 
-TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store, QString key)
-    : FId(id), FStore(std::move(store)), FKey(std::move(key))
+TEmuDevice::TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store, QString key,
+    const std::vector<TEmuStateCodec>* codecs)
+    : FId(id), FStore(std::move(store)), FKey(std::move(key)), FCodecs(codecs)
 {
     std::lock_guard guard(FLock);
     FConfigSlot
@@ -76,9 +65,11 @@ TEmuDevice::TSlots::iterator TEmuDevice::adopt(std::type_index type, std::unique
     auto [it, added] = FSlots.try_emplace(type);
     TSlot& slot = it->second;
     slot.state = std::move(state);
-    slot.codec = FStore ? EmuStateCodecOf(type) : nullptr;
+    slot.codec = FStore ? EmuStateCodecOf(type, FCodecs) : nullptr;
     return it;
 }
+
+const std::vector<TEmuStateCodec>& TEmuDevice::codecs() const { return FCodecs ? *FCodecs : EmuStateCodecs(); }
 
 TEmuDevice::TSlot* TEmuDevice::slotOf(const TEmuStateCodec& codec)
 {
@@ -156,7 +147,7 @@ bool TEmuDevice::sync()
     if (FSynced && version == FVersion)
         return !FStore->failed();
     for (const QString& family : FStore->changedSince(FKey, FSynced ? FVersion : 0)) {
-        const TEmuStateCodec* codec = EmuStateCodecNamed(family);
+        const TEmuStateCodec* codec = EmuStateCodecNamed(family, FCodecs);
         if (!codec)
             continue;
         TSlot& slot = *slotOf(*codec);
@@ -184,17 +175,7 @@ void TEmuDevice::putRecord(const QString& family, quint64 next, const QByteArray
     }
     if (savedPieces > pieces)
         FStore->removeRows(FKey, family, PiecesList, pieces);
-    QByteArray record;
-    if (pieces) {
-        record = EmuEncode([&](TEmuBytesOut& out) {
-            out.u8(quint8(InPieces));
-            out.i64(pieces);
-            out.i64(bytes.size());
-        });
-    } else {
-        record = Inline + bytes;
-    }
-    FStore->putRecord(FKey, family, next, record);
+    FStore->putRecord(FKey, family, next, Head(bytes));
 }
 
 bool TEmuDevice::write(quint64 next)
@@ -247,17 +228,17 @@ void TEmuDevice::restore()
         slot.touched = false;
     // Read back as it is now; when even that fails, the next call reads it all first.
     FSynced = false;
-    if (FStore->begin()) {
-        bool ok = true;
-        for (auto& [type, slot] : FSlots)
-            if (slot.codec)
-                ok = ok && load(slot);
-        if (ok) {
-            FVersion = FStore->version(FKey);
-            FSynced = !FStore->failed();
-        }
+    TEmuStoreTransaction reading(*FStore);
+    if (!reading.ok())
+        return;
+    bool ok = true;
+    for (auto& [type, slot] : FSlots)
+        if (slot.codec)
+            ok = ok && load(slot);
+    if (ok) {
+        FVersion = FStore->version(FKey);
+        FSynced = !FStore->failed();
     }
-    FStore->rollback();
 }
 
 bool TEmuDevice::beginCall()
@@ -268,12 +249,13 @@ bool TEmuDevice::beginCall()
     if (FCallDepth++ > 0)
         return FCallOk;
     FError.clear();
-    FCallOk = FStore->begin() && sync();
+    FTransaction.emplace(*FStore);
+    FCallOk = FTransaction->ok() && sync();
     if (!FCallOk) {
         FError = FStore->damaged()
             ? QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ")
             : FStore->error();
-        FStore->rollback();
+        FTransaction.reset();
         --FCallDepth;
         return false;
     }
@@ -288,7 +270,9 @@ bool TEmuDevice::endCall()
         return true;
     const quint64 next = FVersion + 1;
     const bool written = write(next);
-    if (!FStore->commit()) {
+    const bool committed = FTransaction->commit();
+    FTransaction.reset();
+    if (!committed) {
         FError = FStore->error();
         restore();
         return false;
@@ -324,7 +308,7 @@ void TEmuDevice::touchEveryFamily()
     std::lock_guard guard(FLock);
     if (!FStore)
         return;
-    for (const TEmuStateCodec& codec : EmuStateCodecs())
+    for (const TEmuStateCodec& codec : codecs())
         touch(*slotOf(codec));
 }
 
@@ -336,22 +320,22 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
         // The store first: when it cannot take the reset, nothing changes here either.
         FError.clear();
         const TEmuStateCodec& codec = *FConfigSlot->codec;
-        if (!FStore->begin()) {
+        TEmuStoreTransaction reset(*FStore);
+        if (!reset.ok()) {
             FError = FStore->error();
-            FStore->rollback();
             return false;
         }
         const quint64 version = std::max(FVersion, FStore->version(FKey)) + 1;
         FStore->removeDevice(FKey);
         // Each family is marked as reset, so that the other program drops what it holds of it.
-        for (const TEmuStateCodec& each : EmuStateCodecs())
+        for (const TEmuStateCodec& each : codecs())
             FStore->putRecord(FKey, QString::fromLatin1(each.family), version, {});
         const TEmuConfigRecord record(fresh);
         std::vector<TEmuStateWriter::TList> lists;
         const QByteArray bytes = Encode(codec, record, lists);
         putRecord(QString::fromLatin1(codec.family), version, bytes, {});
         FStore->setVersion(FKey, version);
-        if (!FStore->commit()) {
+        if (!reset.commit()) {
             FError = FStore->error();
             return false;
         }

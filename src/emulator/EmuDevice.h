@@ -5,16 +5,17 @@
 // each call that changed them.
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuStateHolder.h"
+#include "emulator/EmuStore.h"
 
 #include <QByteArray>
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <typeindex>
 #include <vector>
 
 class TEmuWorld;
-class TEmuStore;
 struct TEmuStateCodec;
 
 // Base of the per-device state record of a family. A family's record is constructed from
@@ -25,8 +26,10 @@ struct TEmuFamilyState {
 
 class TEmuDevice {
 public:
-    // `store` keeps the device's memory under `key` (null: the device keeps nothing).
-    TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store = nullptr, QString key = {});
+    // `store` keeps the device's memory under `key` (null: the device keeps nothing): the records
+    // of `codecs` (null: the registers' families; the world keeps its own records this way too).
+    TEmuDevice(int id, TEmuDeviceConfig config, std::shared_ptr<TEmuStore> store = nullptr, QString key = {},
+        const std::vector<TEmuStateCodec>* codecs = nullptr);
     ~TEmuDevice();
     TEmuDevice(const TEmuDevice&) = delete;
     TEmuDevice& operator=(const TEmuDevice&) = delete;
@@ -98,6 +101,7 @@ private:
     using TSlots = std::map<std::type_index, TSlot>;
 
     TSlots::iterator adopt(std::type_index type, std::unique_ptr<TEmuFamilyState> state);
+    const std::vector<TEmuStateCodec>& codecs() const;
     void touch(TSlot& slot)
     {
         if (slot.codec && !slot.touched) {
@@ -129,6 +133,9 @@ private:
     mutable std::recursive_mutex FLock;
     std::shared_ptr<TEmuStore> FStore;
     QString FKey;
+    const std::vector<TEmuStateCodec>* FCodecs;
+    // The store's transaction of the call in progress.
+    std::optional<TEmuStoreTransaction> FTransaction;
     quint64 FVersion = 0;
     int FCallDepth = 0;
     TSlots FSlots;

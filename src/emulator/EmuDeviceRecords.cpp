@@ -32,13 +32,21 @@ bool Valid(const TEmuDeviceConfig& x)
 
 void RegisterEmuConfigRecord(TEmuMethodTable& table) { EmuAddStateCodec<TEmuConfigRecord>(table, "config"); }
 
-const TEmuStateCodec* EmuStateCodecOf(std::type_index type) { return EmuMethods().stateCodecOf(type); }
-
 const std::vector<TEmuStateCodec>& EmuStateCodecs() { return EmuMethods().stateCodecs(); }
 
-const TEmuStateCodec* EmuStateCodecNamed(const QString& family)
+const TEmuStateCodec* EmuStateCodecOf(std::type_index type, const std::vector<TEmuStateCodec>* codecs)
 {
-    for (const TEmuStateCodec& codec : EmuStateCodecs())
+    if (!codecs)
+        return EmuMethods().stateCodecOf(type);
+    for (const TEmuStateCodec& codec : *codecs)
+        if (std::type_index(*codec.type) == type)
+            return &codec;
+    return nullptr;
+}
+
+const TEmuStateCodec* EmuStateCodecNamed(const QString& family, const std::vector<TEmuStateCodec>* codecs)
+{
+    for (const TEmuStateCodec& codec : codecs ? *codecs : EmuStateCodecs())
         if (family == QLatin1String(codec.family))
             return &codec;
     return nullptr;

@@ -11,6 +11,11 @@
 // plain values (never a list or another variant). Nothing read is trusted: every length and
 // count is checked against the bytes left before anything is allocated, every value against
 // its type's range, and a record is decoded into an object of its own, used only when whole.
+//
+// Layout 1 wrote its records in Qt's data stream encoding (version 6.4: big-endian numbers,
+// texts in UTF-16 with a 4-byte length). They are read here too, by this code and with the same
+// checks (TEmuEncoding::DataStream), so that the upgrade of such a file reads exactly the types
+// it wrote; nothing writes them any more.
 #include "emulator/EmuDevice.h"
 
 #include <QByteArray>
@@ -18,24 +23,53 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <typeindex>
 #include <typeinfo>
 #include <vector>
 
-// Bytes being written.
+// Bytes being written. A writer made by shapeOnly() writes no values, only what kind each one is
+// (the fingerprint of a record's field list: the same for every state of the record).
 class TEmuBytesOut {
 public:
-    void u8(quint8 v) { FBytes.append(char(v)); }
+    static TEmuBytesOut shapeOnly()
+    {
+        TEmuBytesOut out;
+        out.FShape = true;
+        return out;
+    }
+    bool shape() const { return FShape; }
+    // A mark of the shape (nothing in a writer of values).
+    void mark(const char* text)
+    {
+        if (FShape)
+            FBytes.append(text);
+    }
+    void u8(quint8 v)
+    {
+        if (FShape) {
+            FBytes.append('b');
+            return;
+        }
+        FBytes.append(char(v));
+    }
     void i64(qint64 v)
     {
+        if (FShape) {
+            FBytes.append('n');
+            return;
+        }
         char bytes[8];
         for (int n = 0; n < 8; ++n)
             bytes[n] = char(quint64(v) >> (8 * n) & 0xFF);
         FBytes.append(bytes, 8);
     }
-    void raw(const char* data, qsizetype size) { FBytes.append(data, size); }
     void bytes(const QByteArray& v)
     {
+        if (FShape) {
+            FBytes.append('s');
+            return;
+        }
         i64(v.size());
         FBytes.append(v);
     }
@@ -43,13 +77,21 @@ public:
 
 private:
     QByteArray FBytes;
+    bool FShape = false;
 };
+
+// The encodings a record may be read in: this program's, or layout 1's (read only).
+enum class TEmuEncoding { Plain, DataStream };
 
 // Bytes being read: every read checks what is left; after the first failure every read fails
 // and gives zeros.
 class TEmuBytesIn {
 public:
-    explicit TEmuBytesIn(QByteArrayView bytes) : FData(bytes) { }
+    explicit TEmuBytesIn(QByteArrayView bytes, TEmuEncoding encoding = TEmuEncoding::Plain)
+        : FData(bytes), FEncoding(encoding)
+    { }
+    TEmuEncoding encoding() const { return FEncoding; }
+    bool dataStream() const { return FEncoding == TEmuEncoding::DataStream; }
     bool ok() const { return FOk; }
     bool atEnd() const { return FPos == FData.size(); }
     qsizetype left() const { return FData.size() - FPos; }
@@ -67,16 +109,10 @@ public:
             return 0;
         return quint8(FData[FPos++]);
     }
-    qint64 i64()
-    {
-        if (!need(8))
-            return 0;
-        quint64 v = 0;
-        for (int n = 0; n < 8; ++n)
-            v |= quint64(quint8(FData[FPos + n])) << (8 * n);
-        FPos += 8;
-        return qint64(v);
-    }
+    qint64 i64() { return qint64(number(8)); }
+    // Layout 1's numbers of four bytes (big-endian).
+    quint32 u32() { return quint32(number(4)); }
+    qint32 i32() { return qint32(quint32(number(4))); }
     // A count of elements that take at least `minSize` bytes each: never more than the bytes left allow.
     qsizetype count(qsizetype minSize = 1)
     {
@@ -95,17 +131,48 @@ public:
     }
     QByteArray bytes()
     {
+        if (dataStream())
+            return streamBytes(1).value_or(QByteArray());
         const qsizetype n = count();
         if (!FOk)
             return {};
-        QByteArray v(FData.data() + FPos, n);
-        FPos += n;
-        return v;
+        return take(n);
+    }
+    // Layout 1's byte string: a 4-byte length (all ones: a null one), then the bytes; null when
+    // it is a null string. Lengths are a multiple of `unit` (2 for a text in UTF-16).
+    std::optional<QByteArray> streamBytes(qsizetype unit)
+    {
+        const quint32 n = u32();
+        if (!FOk || n == 0xFFFFFFFFu)
+            return std::nullopt;
+        if (!check(qsizetype(n) <= left() && n % unit == 0))
+            return QByteArray();
+        return take(n);
     }
 
 private:
     bool need(qsizetype n) { return check(n >= 0 && n <= left()); }
+    QByteArray take(qsizetype n)
+    {
+        QByteArray v(FData.data() + FPos, n);
+        FPos += n;
+        return v;
+    }
+    // A number of `size` bytes: little-endian in this program's encoding, big-endian in layout 1's.
+    quint64 number(int size)
+    {
+        if (!need(size))
+            return 0;
+        quint64 v = 0;
+        for (int n = 0; n < size; ++n) {
+            const quint64 byte = quint8(FData[FPos + n]);
+            v |= dataStream() ? byte << (8 * (size - 1 - n)) : byte << (8 * n);
+        }
+        FPos += size;
+        return v;
+    }
     QByteArrayView FData;
+    TEmuEncoding FEncoding;
     qsizetype FPos = 0;
     bool FOk = true;
 };
@@ -119,14 +186,47 @@ QByteArray EmuEncode(Fn&& write)
     return out.result();
 }
 
-// Reads bytes written by EmuEncode; false when `read` failed or did not take them all.
+// Reads bytes written by EmuEncode (or by layout 1); false when `read` failed or did not take them all.
 template <typename Fn>
-bool EmuDecode(QByteArrayView bytes, Fn&& read)
+bool EmuDecode(QByteArrayView bytes, Fn&& read, TEmuEncoding encoding = TEmuEncoding::Plain)
 {
-    TEmuBytesIn in(bytes);
+    TEmuBytesIn in(bytes, encoding);
     const bool done = read(in);
     return done && in.ok() && in.atEnd();
 }
+
+// How a record's bytes are kept in its row: 'I' and the bytes, or, when they are longer than a
+// piece, 'C', the number of pieces and the length, the pieces being rows of list -1 (each short
+// enough to stay in its page, so that a change rewrites the piece it falls in).
+namespace EmuRecordFrame {
+constexpr qsizetype Piece = 900;
+constexpr int PiecesList = -1;
+constexpr char Inline = 'I';
+constexpr char InPieces = 'C';
+
+inline qsizetype PieceCount(const QByteArray& bytes)
+{
+    return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece;
+}
+
+inline QByteArrayView PieceOf(const QByteArray& bytes, qsizetype n)
+{
+    return QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
+}
+
+// The record's row for the bytes (its pieces are PieceOf(bytes, 0..PieceCount(bytes) - 1)).
+inline QByteArray Head(const QByteArray& bytes)
+{
+    if (const qsizetype pieces = PieceCount(bytes)) {
+        return EmuEncode([&](TEmuBytesOut& out) {
+            out.u8(quint8(InPieces));
+            out.i64(pieces);
+            out.i64(bytes.size());
+        });
+    }
+    return Inline + bytes;
+}
+} // namespace EmuRecordFrame
 
 // The configuration of a device as a state record of its own (kept like the families').
 struct TEmuConfigRecord : TEmuFamilyState {
@@ -181,9 +281,10 @@ struct TEmuStateCodec {
     void (*assign)(TEmuFamilyState& to, TEmuFamilyState&& from);
 };
 
-// The codec of a record type; null for records that are not kept.
-const TEmuStateCodec* EmuStateCodecOf(std::type_index type);
-// Every codec (a reset to a new register clears each of them).
+// The codecs of the registers' families (a reset to a new register clears each of them).
 const std::vector<TEmuStateCodec>& EmuStateCodecs();
+// The codec of a record type in a set of codecs (the registers' by default); null for records
+// that are not kept.
+const TEmuStateCodec* EmuStateCodecOf(std::type_index type, const std::vector<TEmuStateCodec>* codecs = nullptr);
 // The codec of a family by its name in the store; null for a name this program does not know.
-const TEmuStateCodec* EmuStateCodecNamed(const QString& family);
+const TEmuStateCodec* EmuStateCodecNamed(const QString& family, const std::vector<TEmuStateCodec>* codecs = nullptr);

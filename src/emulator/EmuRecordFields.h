@@ -25,6 +25,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -98,6 +99,10 @@ public:
     template <typename T>
     void item(const T& v)
     {
+        if (s.shape()) {
+            shape<T>(&v);
+            return;
+        }
         if constexpr (std::is_same_v<T, bool>) {
             s.u8(v ? 1 : 0);
         } else if constexpr (std::is_same_v<T, QString>) {
@@ -152,6 +157,64 @@ public:
         } else {
             // The field lists serve both directions; this one only reads what it is given.
             Fields(*this, const_cast<T&>(v));
+        }
+    }
+
+    // What kind of value a T is, whatever its value: a letter for a plain value, a container
+    // with the shape of one element, a record part with its fields in braces. `v` is the value
+    // at hand (a part of a record is walked through it; elements are made).
+    template <typename T>
+    void shape(const T* v = nullptr)
+    {
+        if constexpr (std::is_same_v<T, bool>) {
+            s.mark("b");
+        } else if constexpr (std::is_same_v<T, QString>) {
+            s.mark("S");
+        } else if constexpr (std::is_same_v<T, QByteArray>) {
+            s.mark("B");
+        } else if constexpr (std::is_same_v<T, double>) {
+            s.mark("f");
+        } else if constexpr (std::is_same_v<T, QDate>) {
+            s.mark("D");
+        } else if constexpr (std::is_same_v<T, QDateTime>) {
+            s.mark("T");
+        } else if constexpr (std::is_same_v<T, QVariant>) {
+            s.mark("v");
+        } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
+            s.mark("i");
+        } else if constexpr (std::is_same_v<T, Currency>) {
+            s.mark("c");
+        } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
+            s.mark(EmuFields::IsQSet<T>::value ? "set(" : "list(");
+            shape<typename T::value_type>();
+            s.mark(")");
+        } else if constexpr (EmuFields::IsQMap<T>::value) {
+            s.mark("map(");
+            shape<typename T::key_type>();
+            shape<typename T::mapped_type>();
+            s.mark(")");
+        } else if constexpr (EmuFields::IsPair<T>::value) {
+            s.mark("pair(");
+            shape<typename T::first_type>();
+            shape<typename T::second_type>();
+            s.mark(")");
+        } else if constexpr (EmuFields::IsArray<T>::value) {
+            s.mark(QByteArray("array" + QByteArray::number(qsizetype(std::tuple_size_v<T>)) + "(").constData());
+            shape<typename T::value_type>();
+            s.mark(")");
+        } else if constexpr (EmuFields::IsOptional<T>::value) {
+            s.mark("optional(");
+            shape<typename T::value_type>();
+            s.mark(")");
+        } else {
+            s.mark("{");
+            if (v) {
+                Fields(*this, const_cast<T&>(*v));
+            } else if constexpr (std::is_default_constructible_v<T>) {
+                T made {};
+                Fields(*this, made);
+            }
+            s.mark("}");
         }
     }
 
@@ -229,6 +292,10 @@ public:
             s.check(b <= 1);
             v = b == 1;
         } else if constexpr (std::is_same_v<T, QString>) {
+            if (s.dataStream()) {
+                v = streamText();
+                return;
+            }
             const QByteArray utf8 = s.bytes();
             v = QString::fromUtf8(utf8);
         } else if constexpr (std::is_same_v<T, QByteArray>) {
@@ -246,6 +313,10 @@ public:
             if (s.check(day >= QDate(1, 1, 1).toJulianDay() && day <= QDate(9999, 12, 31).toJulianDay()))
                 v = QDate::fromJulianDay(day);
         } else if constexpr (std::is_same_v<T, QDateTime>) {
+            if (s.dataStream()) {
+                v = streamDateTime();
+                return;
+            }
             const quint8 kind = s.u8();
             if (!s.check(kind <= quint8(EmuFields::TTimeKind::Offset)))
                 return;
@@ -268,7 +339,10 @@ public:
                     v = QDateTime::fromMSecsSinceEpoch(ms, Qt::OffsetFromUTC, int(offset));
             }
         } else if constexpr (std::is_same_v<T, QVariant>) {
-            variant(v);
+            if (s.dataStream())
+                streamVariant(v);
+            else
+                variant(v);
         } else if constexpr (std::is_enum_v<T> || std::is_integral_v<T>) {
             const qint64 n = s.i64();
             v = T(n);
@@ -313,6 +387,13 @@ public:
             item(v.first);
             item(v.second);
         } else if constexpr (EmuFields::IsArray<T>::value) {
+            if constexpr (std::is_trivially_copyable_v<T>) {
+                // Layout 1 kept a fixed table of numbers as one block in the computer's order.
+                if (s.dataStream()) {
+                    streamBlock(v);
+                    return;
+                }
+            }
             for (auto& e : v)
                 item(e);
         } else if constexpr (EmuFields::IsOptional<T>::value) {
@@ -332,6 +413,129 @@ public:
     }
 
 private:
+    // ---- Layout 1's encoding (Qt's data stream, version 6.4) ----
+
+    QString streamText()
+    {
+        const std::optional<QByteArray> utf16 = s.streamBytes(2);
+        if (!utf16)
+            return QString();
+        QString text(utf16->size() / 2, Qt::Uninitialized);
+        for (qsizetype i = 0; i < text.size(); ++i)
+            text[i] = QChar(char16_t(quint8((*utf16)[2 * i]) << 8 | quint8((*utf16)[2 * i + 1])));
+        return text;
+    }
+
+    QDate streamDate()
+    {
+        const qint64 day = s.i64();
+        if (day == std::numeric_limits<qint64>::min())
+            return QDate();
+        s.check(day >= QDate(1, 1, 1).toJulianDay() && day <= QDate(9999, 12, 31).toJulianDay());
+        return s.ok() ? QDate::fromJulianDay(day) : QDate();
+    }
+
+    // A date, the milliseconds since midnight (all ones: no time), the kind and, for a fixed
+    // offset, the offset in seconds. A time zone by name was never written: refused.
+    QDateTime streamDateTime()
+    {
+        const QDate date = streamDate();
+        const quint32 ms = s.u32();
+        const quint8 spec = s.u8();
+        if (!s.ok())
+            return {};
+        if (!date.isValid()) {
+            s.check(ms == 0xFFFFFFFFu && spec <= quint8(Qt::OffsetFromUTC));
+            return {};
+        }
+        if (!s.check(ms < 86400000u))
+            return {};
+        const QTime time = QTime::fromMSecsSinceStartOfDay(int(ms));
+        switch (spec) {
+        case Qt::LocalTime: return QDateTime(date, time);
+        case Qt::UTC: return QDateTime(date, time, Qt::UTC);
+        case Qt::OffsetFromUTC: {
+            const qint32 offset = s.i32();
+            if (!s.check(offset >= -14 * 3600 && offset <= 14 * 3600))
+                return {};
+            return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+        }
+        default: s.fail(); return {};
+        }
+    }
+
+    // The type's number, a null flag and the value, for the plain types a record holds.
+    void streamVariant(QVariant& v)
+    {
+        const quint32 type = s.u32();
+        const quint8 null = s.u8();
+        if (!s.ok())
+            return;
+        if (type == QMetaType::UnknownType) {
+            s.check(null <= 1);
+            v = QVariant();
+            return;
+        }
+        if (!s.check(null == 0))
+            return;
+        switch (type) {
+        case QMetaType::Bool: {
+            const quint8 b = s.u8();
+            s.check(b <= 1);
+            v = b == 1;
+            return;
+        }
+        case QMetaType::Int: v = int(s.i32()); return;
+        case QMetaType::UInt: v = uint(s.u32()); return;
+        case QMetaType::LongLong: v = QVariant::fromValue<qlonglong>(s.i64()); return;
+        case QMetaType::ULongLong: v = QVariant::fromValue<qulonglong>(quint64(s.i64())); return;
+        case QMetaType::Double: {
+            double d = 0;
+            item(d);
+            v = d;
+            return;
+        }
+        case QMetaType::QString: v = streamText(); return;
+        case QMetaType::QByteArray: v = s.streamBytes(1).value_or(QByteArray()); return;
+        case QMetaType::QDate: v = streamDate(); return;
+        case QMetaType::QDateTime: v = streamDateTime(); return;
+        default: s.fail(); return;
+        }
+    }
+
+    // A fixed table of integers or sums, each element as many bytes as it takes, least
+    // significant first (the computers layout 1 ran on).
+    template <typename T>
+    void streamBlock(T& v)
+    {
+        using E = typename T::value_type;
+        if constexpr (EmuFields::IsArray<E>::value) {
+            for (auto& row : v)
+                streamBlock(row);
+        } else {
+            static_assert(std::is_integral_v<E> || std::is_same_v<E, Currency>, "a block of numbers only");
+            constexpr int size = int(sizeof(E));
+            for (auto& e : v) {
+                char bytes[size];
+                if (!s.raw(bytes, size))
+                    return;
+                quint64 n = 0;
+                for (int i = 0; i < size; ++i)
+                    n |= quint64(quint8(bytes[i])) << (8 * i);
+                if constexpr (std::is_same_v<E, Currency>) {
+                    e = Currency::fromRaw(qint64(n));
+                } else if constexpr (std::is_same_v<E, bool>) {
+                    s.check(n <= 1);
+                    e = n == 1;
+                } else {
+                    // Sign-extended from its own width.
+                    using U = std::make_unsigned_t<E>;
+                    e = E(U(n));
+                }
+            }
+        }
+    }
+
     void variant(QVariant& v)
     {
         const quint8 kind = s.u8();
@@ -399,6 +603,11 @@ void EmuGrowing(TEmuStateWriter& out, const QList<T>& items, Id identity)
 {
     const QList<T>* list = &items;
     out.data.i64(items.size());
+    if (out.data.shape()) {
+        out.data.mark("rows(");
+        TEmuFieldsOut(out.data).shape<T>();
+        out.data.mark(")");
+    }
     out.lists.push_back({items.size(), [list, identity](qsizetype i) { return quint64(identity((*list)[i])); },
         [list](qsizetype i) {
             return EmuEncode([&](TEmuBytesOut& bytes) {
@@ -410,25 +619,37 @@ void EmuGrowing(TEmuStateWriter& out, const QList<T>& items, Id identity)
 
 // False when the rows are not the list the record names: a row missing, extra or out of place,
 // or one that fails decoding.
+// (Layout 1 kept neither the length nor the index: its rows are the elements alone, numbered
+// from 0 without a gap.) A list that fails fails the record's reading too.
 template <typename T>
 bool EmuGrowing(TEmuStateReader& in, QList<T>& items)
 {
     items.clear();
-    const qint64 count = in.data.i64();
+    const bool stream = in.data.dataStream();
+    const qint64 count = stream ? 0 : in.data.i64();
     TEmuStateReader::TRows rows;
-    if (!in.data.ok() || !in.nextList(rows) || count != rows.size())
+    if (!in.data.ok() || !in.nextList(rows) || (!stream && count != rows.size())) {
+        in.data.fail();
         return false;
+    }
     items.reserve(rows.size());
     for (qsizetype i = 0; i < rows.size(); ++i) {
         T value {};
-        if (rows[i].first != i || !EmuDecode(rows[i].second, [&](TEmuBytesIn& bytes) {
-                TEmuFieldsIn io(bytes);
-                qint64 index = -1;
-                io.item(index);
-                io.item(value);
-                return index == i;
-            }))
+        if (rows[i].first != i
+            || !EmuDecode(
+                rows[i].second,
+                [&](TEmuBytesIn& bytes) {
+                    TEmuFieldsIn io(bytes);
+                    qint64 index = i;
+                    if (!stream)
+                        io.item(index);
+                    io.item(value);
+                    return index == i;
+                },
+                in.data.encoding())) {
+            in.data.fail();
             return false;
+        }
         items.append(std::move(value));
     }
     return true;
@@ -472,11 +693,19 @@ void EmuAssignState(TEmuFamilyState& to, TEmuFamilyState&& from)
 // name or a type registered twice is a programming error). Call it from the family's
 // RegisterEmuXxx, beside its methods; the order of registration does not matter.
 template <typename S>
+TEmuStateCodec EmuStateCodecFor(const char* family,
+    void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &EmuSavePlain<S>,
+    bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &EmuLoadPlain<S>)
+{
+    return {family, &typeid(S), save, load, &EmuMakeState<S>, &EmuAssignState<S>};
+}
+
+template <typename S>
 void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
     void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &EmuSavePlain<S>,
     bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &EmuLoadPlain<S>)
 {
-    table.addStateCodec({family, &typeid(S), save, load, &EmuMakeState<S>, &EmuAssignState<S>});
+    table.addStateCodec(EmuStateCodecFor<S>(family, save, load));
 }
 
 // ---- Parts of records shared by several families (owned by the configuration) ----

@@ -1,5 +1,8 @@
 #include "EmuStore.h"
 
+#include "common/errors/Errors.h"
+#include "emulator/EmuStoreUpgrades.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -28,13 +31,6 @@ const char* const Schema[] = {
     "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
 };
-
-// The steps up: Upgrades[n] brings a file of layout n to layout n + 1 (run in one transaction
-// with the bump of user_version). Null: there is no step, and such a file is put aside.
-// Layout 1 encoded its records with the generic stream reader; they cannot be trusted, so it
-// has none.
-using TUpgrade = bool (*)(sqlite3* db);
-const TUpgrade Upgrades[TEmuStore::Layout] = {nullptr, nullptr};
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -137,7 +133,8 @@ std::shared_ptr<TEmuStore> TEmuStore::inMemory()
         ok = ok && Exec(db, sql);
     if (!ok || !Exec(db, "COMMIT")) {
         sqlite3_close(db);
-        throw std::runtime_error("the emulated registers' memory cannot be made");
+        throw EError(QStringLiteral("Не удалось создать память эмулятора ККТ: %1")
+                         .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "недостаточно памяти")));
     }
     store->FDb = db;
     store->FCondition = TCondition::Open;
@@ -233,12 +230,10 @@ bool TEmuStore::tryOpen()
         sqlite3_close(db);
         return false;
     }
-    for (qint64 l = tables == 0 ? Layout : layout; l < Layout; ++l) {
-        if (!Upgrades[l]) {
-            markDamaged(QStringLiteral("layout %1 has no step up to %2").arg(layout).arg(Layout));
-            sqlite3_close(db);
-            return false;
-        }
+    if (tables != 0 && layout < Layout && !EmuCanUpgrade(int(layout))) {
+        markDamaged(QStringLiteral("layout %1 has no step up to %2").arg(layout).arg(Layout));
+        sqlite3_close(db);
+        return false;
     }
     // Nothing was written before this point: a file found damaged is kept as it was.
     if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
@@ -252,15 +247,32 @@ bool TEmuStore::tryOpen()
         // A new file gets the schema; an older one its steps up, each with its bump, all or nothing.
         if (!Exec(db, "BEGIN IMMEDIATE"))
             return refuse(sqlite3_extended_errcode(db));
-        bool ok = true;
-        if (tables == 0) {
+        // Another program may have made or brought up the file meanwhile: as it is now.
+        bool ok = QueryInt(db, "PRAGMA user_version", layout, code)
+            && QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code);
+        if (ok && layout > Layout) {
+            Exec(db, "ROLLBACK");
+            markDamaged(QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout));
+            sqlite3_close(db);
+            return false;
+        }
+        if (ok && tables == 0) {
             for (const char* sql : Schema)
                 ok = ok && Exec(db, sql);
             layout = Layout;
         }
-        for (; ok && layout < Layout; ++layout)
-            ok = Upgrades[layout](db)
-                && Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(layout + 1).toUtf8().constData());
+        if (ok && layout < Layout) {
+            QString why;
+            const TEmuUpgrade upgrade = EmuUpgrade(db, int(layout), why);
+            if (upgrade == TEmuUpgrade::Unreadable) {
+                // Nothing of the steps is kept: the file is put aside as it was found.
+                Exec(db, "ROLLBACK");
+                markDamaged(QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), why));
+                sqlite3_close(db);
+                return false;
+            }
+            ok = upgrade == TEmuUpgrade::Done;
+        }
         ok = ok && Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
             && Exec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
             && Exec(db, "COMMIT");

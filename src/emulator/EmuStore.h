@@ -18,8 +18,9 @@
 //                                              per document addressed by its number (1..n
 //                                              without a gap), the operator's ticket beside
 //                                              it; read when asked for, never whole
-// An older layout is brought up by its upgrade step in one transaction; a layout with no step
-// up, or a newer one, is damage (below).
+// The world's records (the logical devices) are kept under the key "world" like a register's.
+// An older layout is brought up by its upgrade steps in one transaction (EmuStoreUpgrades.h); a
+// layout with no step up, a newer one, or records its steps cannot read are damage (below).
 //
 // Every register call runs in one IMMEDIATE transaction: it reads the device's version first
 // (another program may have moved it) and commits what the call changed before it answers, so
@@ -44,6 +45,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <variant>
 
 struct sqlite3;
@@ -51,11 +53,15 @@ struct sqlite3_stmt;
 
 class TEmuStore {
 public:
-    // The layout this program writes; a store of a newer layout is refused, never misread.
-    static constexpr int Layout = 2;
+    // The layout this program writes; a store of a newer layout is refused, never misread. A
+    // change of what a record holds raises it and adds the step up from the one before
+    // (EmuStoreUpgrades.cpp).
+    static constexpr int Layout = 3;
     static constexpr int ApplicationId = 0x4C6D4552;
     // The damage() of an existing file of no bytes at all.
     static constexpr const char* EmptyFile = "the file is empty";
+    // The damage() of a file an earlier version wrote that its step up could not read begins so.
+    static constexpr const char* OlderLayout = "written by an earlier version and unreadable";
 
     ~TEmuStore();
     TEmuStore(const TEmuStore&) = delete;
@@ -95,7 +101,7 @@ public:
     // A write transaction (waits while another program holds the store, up to a time-out);
     // false when it could not be taken (error() says why). Nested calls join the open
     // transaction. The connection's lock is held from begin() to the matching commit() or
-    // rollback(): pair them even when begin() failed.
+    // rollback(): pair them even when begin() failed (TEmuStoreTransaction does).
     bool begin();
     // Commits (the outermost call); false when anything within the transaction or the commit
     // failed: the changes are then rolled back and error() tells the first failure.
@@ -202,4 +208,35 @@ private:
     quint64 FInode = 0;
     bool FFailureTold = false;
     std::atomic<bool> FFailed {false};
+};
+
+// A transaction of the store for a scope: begun when made, committed only by commit(), rolled
+// back when the scope ends otherwise (a failure, an early return, an exception). Transactions
+// made while one is open join it, as begin() does.
+class TEmuStoreTransaction {
+public:
+    explicit TEmuStoreTransaction(TEmuStore& store) : FStore(&store), FOk(store.begin()) { }
+    ~TEmuStoreTransaction() { rollback(); }
+    TEmuStoreTransaction(const TEmuStoreTransaction&) = delete;
+    TEmuStoreTransaction& operator=(const TEmuStoreTransaction&) = delete;
+
+    // The transaction was taken (else the store's error() says why; nothing may be written).
+    bool ok() const { return FOk; }
+    // Commits (the outermost one): false when it or anything in it failed, and it is then
+    // rolled back. The transaction is over either way.
+    bool commit()
+    {
+        TEmuStore* store = std::exchange(FStore, nullptr);
+        return store && store->commit();
+    }
+    // Abandons it now (done by the end of the scope unless committed).
+    void rollback()
+    {
+        if (TEmuStore* store = std::exchange(FStore, nullptr))
+            store->rollback();
+    }
+
+private:
+    TEmuStore* FStore;
+    bool FOk;
 };

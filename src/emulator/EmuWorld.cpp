@@ -2,7 +2,7 @@
 
 #include "common/settings/SettingsFile.h"
 #include "emulator/EmuMethods.h"
-#include "emulator/EmuRecordBytes.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
@@ -26,7 +26,21 @@ QString NormalHost(const QString& host)
     return h == QLatin1String("localhost") ? QStringLiteral("127.0.0.1") : h;
 }
 
-// The stored settings of a settings file over the defaults; false when it holds none.
+// The keys of the stored settings in the settings file, each with its setting: read and written
+// through this one list.
+template <typename Io>
+void SettingsKeys(Io&& io, TEmuConnectionSettings& x)
+{
+    io("ConnectionType", x.connectionType);
+    io("ComNumber", x.comNumber);
+    io("BaudRate", x.baudRate);
+    io("ComputerName", x.computerName);
+    io("TCPPort", x.tcpPort);
+    io("Timeout", x.timeout);
+}
+
+// The stored settings of a settings file over the defaults; false when it holds none. A number
+// that is not one leaves the default.
 bool ReadSettings(const QString& fileName, TEmuConnectionSettings& settings)
 {
     if (fileName.isEmpty() || !QFileInfo::exists(fileName))
@@ -34,18 +48,20 @@ bool ReadSettings(const QString& fileName, TEmuConnectionSettings& settings)
     const QSettings file(fileName, QSettings::IniFormat);
     if (!file.contains(QStringLiteral("ConnectionType")))
         return false;
-    auto number = [&file](const char* key, int& value) {
-        bool ok = false;
-        const int read = file.value(QLatin1String(key)).toInt(&ok);
-        if (ok)
-            value = read;
-    };
-    number("ConnectionType", settings.connectionType);
-    number("ComNumber", settings.comNumber);
-    number("BaudRate", settings.baudRate);
-    settings.computerName = file.value(QStringLiteral("ComputerName"), settings.computerName).toString();
-    number("TCPPort", settings.tcpPort);
-    number("Timeout", settings.timeout);
+    SettingsKeys(
+        [&file](const char* key, auto& value) {
+            const QVariant read = file.value(QLatin1String(key));
+            if constexpr (std::is_same_v<std::decay_t<decltype(value)>, QString>) {
+                if (read.isValid())
+                    value = read.toString();
+            } else {
+                bool ok = false;
+                const int number = read.toInt(&ok);
+                if (ok)
+                    value = number;
+            }
+        },
+        settings);
     return true;
 }
 
@@ -63,67 +79,63 @@ bool WriteSettings(const QString& fileName, const std::function<TEmuConnectionSe
         return false;
     }
     TSettingsFile file(fileName);
-    const TEmuConnectionSettings settings = current();
-    file.setValue(QStringLiteral("ConnectionType"), settings.connectionType);
-    file.setValue(QStringLiteral("ComNumber"), settings.comNumber);
-    file.setValue(QStringLiteral("BaudRate"), settings.baudRate);
-    file.setValue(QStringLiteral("ComputerName"), settings.computerName);
-    file.setValue(QStringLiteral("TCPPort"), settings.tcpPort);
-    file.setValue(QStringLiteral("Timeout"), settings.timeout);
+    TEmuConnectionSettings settings = current();
+    SettingsKeys([&file](const char* key, const auto& value) { file.setValue(QLatin1String(key), value); }, settings);
     return file.TrySave(&reason);
 }
 
-// The world's own row in the store and its record of the logical devices.
-const QString WorldKey = QStringLiteral("world");
-const QString LogicalDevicesFamily = QStringLiteral("logical devices");
-
-QByteArray LogicalDevicesBytes(const TEmuLogicalDevices& devices)
-{
-    return EmuEncode([&](TEmuBytesOut& out) {
-        out.i64(devices.active);
-        out.i64(devices.records.size());
-        for (const TEmuLogicalDevice& d : devices.records) {
-            out.i64(d.number);
-            out.bytes(d.name.toUtf8());
-            out.i64(d.baudRate);
-            out.i64(d.comNumber);
-            out.bytes(d.computerName.toUtf8());
-            out.i64(d.timeout);
-        }
-    });
-}
-
-// False when the bytes are not a whole, sound record (the caller's devices are then untouched).
-bool ReadLogicalDevices(const QByteArray& bytes, TEmuLogicalDevices& devices)
-{
-    TEmuLogicalDevices read;
-    const auto number = [](TEmuBytesIn& in, int& value, qint64 min, qint64 max) {
-        const qint64 n = in.i64();
-        in.check(n >= min && n <= max);
-        value = int(n);
-    };
-    const bool ok = EmuDecode(bytes, [&](TEmuBytesIn& in) {
-        number(in, read.active, 0, 1000000);
-        const qsizetype count = in.count(48);
-        for (qsizetype i = 0; i < count && in.ok(); ++i) {
-            TEmuLogicalDevice d;
-            number(in, d.number, 0, 1000000);
-            d.name = QString::fromUtf8(in.bytes());
-            number(in, d.baudRate, 0, 1000000);
-            number(in, d.comNumber, 0, 255);
-            d.computerName = QString::fromUtf8(in.bytes());
-            number(in, d.timeout, 0, 1000000000);
-            read.records.append(d);
-        }
-        return in.ok();
-    });
-    if (!ok)
-        return false;
-    devices = read;
-    return true;
-}
-
 } // namespace
+
+// The world's record: the logical devices, with the ranges the driver's settings take.
+template <typename Io>
+void Fields(Io& io, TEmuLogicalDevice& x)
+{
+    io& x.number& x.name& x.baudRate& x.comNumber& x.computerName& x.timeout;
+}
+template <typename Io>
+void Fields(Io& io, TEmuLogicalDevices& x)
+{
+    io& x.active& x.records;
+}
+template <typename Io>
+void Fields(Io& io, TEmuLogicalDevicesState& x)
+{
+    io& x.devices;
+}
+
+bool Valid(const TEmuLogicalDevice& x)
+{
+    return x.number >= 0 && x.number <= 1000000 && x.baudRate >= 0 && x.baudRate <= 1000000 && x.comNumber >= 0
+        && x.comNumber <= 255 && x.timeout >= 0 && x.timeout <= 1000000000;
+}
+
+bool Valid(const TEmuLogicalDevices& x) { return x.active >= 0 && x.active <= 1000000; }
+
+const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs()
+{
+    static const std::vector<TEmuStateCodec> codecs = {
+        EmuStateCodecFor<TEmuLogicalDevicesState>("logical devices"),
+    };
+    return codecs;
+}
+
+std::shared_ptr<TEmuDevice> TEmuWorld::worldRecords()
+{
+    std::shared_ptr<TEmuStore> store;
+    {
+        std::lock_guard guard(FLock);
+        if (FWorldRecords && FWorldRecords->store() == FStore)
+            return FWorldRecords;
+        store = FStore;
+    }
+    // Made with no world lock held: making it reads the store (lock order).
+    auto made = std::make_shared<TEmuDevice>(
+        -1, TEmuDeviceConfig {}, store, QString::fromLatin1(RecordKey), &EmuWorldRecordCodecs());
+    std::lock_guard guard(FLock);
+    if (FStore == store && (!FWorldRecords || FWorldRecords->store() != store))
+        FWorldRecords = made;
+    return FStore == store ? FWorldRecords : made;
+}
 
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
 {
@@ -180,6 +192,7 @@ QString TEmuWorld::setAside(
     const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices)
 {
     const bool empty = store->damage() == QLatin1String(TEmuStore::EmptyFile);
+    const bool older = store->damage().startsWith(QLatin1String(TEmuStore::OlderLayout));
     QString error;
     devices.clear();
     const QString kept = store->putAside(&error);
@@ -196,9 +209,13 @@ QString TEmuWorld::setAside(
         ? QStringLiteral("Файл памяти эмулятора ККТ «%1» оказался пустым. Он сохранён в файле «%2»; "
                          "начата работа с новой ККТ.")
               .arg(file, QDir::toNativeSeparators(kept))
-        : QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
-                         "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
-              .arg(QDir::toNativeSeparators(kept));
+        : older ? QStringLiteral("Память эмулятора ККТ записана прежней версией программы, и её не удалось "
+                                 "перенести в нынешний формат. Она сохранена в файле «%1»; начата работа с новой "
+                                 "ККТ, её нужно зарегистрировать заново.")
+                      .arg(QDir::toNativeSeparators(kept))
+                : QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
+                                 "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
+                      .arg(QDir::toNativeSeparators(kept));
     // A new file is never found damaged again; anything else about it is told too.
     store = TEmuStore::openFile(config.storeFile);
     for (int id = 0; id < config.devices.size(); ++id)
@@ -238,11 +255,9 @@ void TEmuWorld::reset(TEmuWorldConfig config)
         FConfig = std::move(config);
         oldDevices = std::exchange(FDevices, std::move(devices));
         oldStore = std::exchange(FStore, std::move(store));
-        FWorldVersion = 0;
-        FLogicalSaved.clear();
+        FWorldRecords.reset();
         FClock = FConfig.clock ? FConfig.clock : std::make_shared<TEmuSystemClock>();
         FStored = stored;
-        FLogicalDevices = {};
         FStoredValues.clear();
         oldStates = std::exchange(FStates, {});
         ReadSettings(FSettingsFile, FStored);
@@ -291,8 +306,7 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
         std::lock_guard guard(FLock);
         oldDevices = std::exchange(FDevices, devices);
         FStore = store;
-        FWorldVersion = 0;
-        FLogicalSaved.clear();
+        FWorldRecords.reset();
         ++FGeneration;
     }
     EmuUi().showStoreNotice(notice);
@@ -335,58 +349,6 @@ QString TEmuWorld::resetDeviceToFactory(int index)
     // A new fiscal storage, never the one it had.
     factory.fnSerial = EmuFN::NextSerial(EmuFN::Serial(*device));
     return device->resetTo(factory) ? QString() : device->callError();
-}
-
-// The store's transaction is taken first; the world's fields under the world's lock inside it,
-// the store read and written with the world's lock let go.
-TEmuWorld::TLogicalDevicesScope::TLogicalDevicesScope(TEmuWorld& world) : FWorld(world), FStore(world.store())
-{
-    TEmuStore& store = *FStore;
-    FOk = store.begin();
-    if (!FOk)
-        return;
-    const quint64 version = store.version(WorldKey);
-    {
-        std::lock_guard guard(FWorld.FLock);
-        if (version == FWorld.FWorldVersion)
-            return;
-    }
-    QByteArray bytes;
-    quint64 recordVersion = 0;
-    TEmuLogicalDevices read;
-    const bool found = store.record(WorldKey, LogicalDevicesFamily, bytes, recordVersion);
-    const bool ok = found && ReadLogicalDevices(bytes, read);
-    if (found && !ok)
-        store.markDamaged(QStringLiteral("the record of the logical devices fails its checks"));
-    std::lock_guard guard(FWorld.FLock);
-    if (ok) {
-        FWorld.FLogicalDevices = std::move(read);
-        FWorld.FLogicalSaved = bytes;
-    }
-    FWorld.FWorldVersion = version;
-}
-
-TEmuWorld::TLogicalDevicesScope::~TLogicalDevicesScope()
-{
-    TEmuStore& store = *FStore;
-    if (FOk) {
-        QByteArray bytes;
-        quint64 next = 0;
-        {
-            std::lock_guard guard(FWorld.FLock);
-            bytes = LogicalDevicesBytes(FWorld.FLogicalDevices);
-            if (bytes != FWorld.FLogicalSaved)
-                next = FWorld.FWorldVersion + 1;
-        }
-        if (next != 0) {
-            store.putRecord(WorldKey, LogicalDevicesFamily, next, bytes);
-            store.setVersion(WorldKey, next);
-            std::lock_guard guard(FWorld.FLock);
-            FWorld.FWorldVersion = next;
-            FWorld.FLogicalSaved = bytes;
-        }
-    }
-    store.commit();
 }
 
 TEmuWorldConfig TEmuWorld::config() const

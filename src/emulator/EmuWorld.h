@@ -6,7 +6,8 @@
 // Lock order. A thread takes these locks only in this order, never one after a later one:
 //   the programs' driver lock (the UI's wrapper), outside all;
 //   a driver object's lock (TEmuBackend);
-//   a device's lock (held for a whole register call);
+//   a device's lock (held for a whole register call), or that of the world's record of the
+//   logical devices, which is kept like a register's (withLogicalDevices);
 //   the store's transaction (TEmuStore::begin() to commit());
 //   the world's lock (its registries: devices, settings, port locks, world-wide states);
 //   the journal's lock.
@@ -43,6 +44,15 @@ struct TEmuLogicalDevices {
     QList<TEmuLogicalDevice> records;
     int active = 0;
 };
+
+// The world's record of them, kept in the store under the world's key like a register's family.
+struct TEmuLogicalDevicesState : TEmuFamilyState {
+    explicit TEmuLogicalDevicesState(TEmuDevice&) { }
+    TEmuLogicalDevices devices;
+};
+
+// The records the world keeps under its own key (the logical devices).
+const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs();
 
 class TEmuStore;
 
@@ -98,16 +108,29 @@ public:
     // The file the programs keep the settings in, under the user's config folder.
     static QString settingsFilePath();
 
-    // The stored logical devices, read and changed under the world's lock (kept in the store
-    // beside the registers, so that both programs see the same ones).
+    // The world's key in the store (beside the registers' "COM<n>").
+    static constexpr const char* RecordKey = "world";
+
+    // Runs fn on the stored logical devices, as a register call runs: under the lock of the
+    // world's record, in one transaction of the store, another program's change taken in first
+    // and fn's change committed after (kept in the store beside the registers, so that both
+    // programs see the same ones). False, with nothing changed and nothing written, when the
+    // store could not be reached, what it holds failed its checks or the change could not be
+    // kept (`error` says why).
     template <typename Fn>
-    auto withLogicalDevices(Fn fn)
+    bool withLogicalDevices(Fn fn, QString* error = nullptr)
     {
-        // The store first, then the world: a register call holds its store while its families
-        // ask the world for the seed.
-        TLogicalDevicesScope scope(*this);
-        std::lock_guard guard(FLock);
-        return fn(FLogicalDevices);
+        const std::shared_ptr<TEmuDevice> records = worldRecords();
+        TEmuDeviceLock lock(records->mutex());
+        TEmuDeviceCall call(*records);
+        if (call.ok()) {
+            fn(records->state<TEmuLogicalDevicesState>().devices);
+            if (call.finish())
+                return true;
+        }
+        if (error)
+            *error = call.error();
+        return false;
     }
 
     // The registers' memory: the store, and where it is kept (empty: in memory only).
@@ -142,20 +165,8 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
-    // Brackets a use of the logical devices: takes in another program's change, writes one. The
-    // store's transaction guards them from its start to its end.
-    class TLogicalDevicesScope {
-    public:
-        explicit TLogicalDevicesScope(TEmuWorld& world);
-        ~TLogicalDevicesScope();
-        TLogicalDevicesScope(const TLogicalDevicesScope&) = delete;
-        TLogicalDevicesScope& operator=(const TLogicalDevicesScope&) = delete;
-
-    private:
-        TEmuWorld& FWorld;
-        std::shared_ptr<TEmuStore> FStore;
-        bool FOk = false;
-    };
+    // The holder of the world's own records on the current store (made on first use).
+    std::shared_ptr<TEmuDevice> worldRecords();
 
     void releasePort(int comNumber);
     // Opens the configured store and makes the devices on it (no world lock held: the store's
@@ -179,7 +190,6 @@ private:
     QList<std::shared_ptr<TEmuDevice>> FDevices;
     std::shared_ptr<TEmuClock> FClock;
     TEmuConnectionSettings FStored;
-    TEmuLogicalDevices FLogicalDevices;
     QMap<TFendrixMember, QVariant> FStoredValues;
     TEmuStateStore<TEmuFamilyState> FStates;
     QString FSettingsFile;
@@ -187,8 +197,8 @@ private:
     QSet<int> FBusyPorts;
     std::map<int, std::unique_ptr<QLockFile>> FLockFiles;
     std::shared_ptr<TEmuStore> FStore;
-    quint64 FWorldVersion = 0;
-    QByteArray FLogicalSaved;
+    // The world's records on FStore, or null until they are first used.
+    std::shared_ptr<TEmuDevice> FWorldRecords;
     std::atomic<quint64> FGeneration {1};
     std::atomic<int> FObjectIds {0};
     TEmuJournal FJournal;

@@ -445,7 +445,7 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 f.write(QByteArray(4096 * 2, '\xA5'));
             }},
         {"written by a newer layout", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=99")); }},
-        {"an older layout with no step up",
+        {"an older layout whose records are not what it wrote",
             [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }},
         {"another program's database",
             [](const QString& file) {

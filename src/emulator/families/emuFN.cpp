@@ -604,14 +604,13 @@ template <typename Fn>
 auto KeepingState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
-    TEmuStore* store = device.store().get();
-    if (store)
-        store->begin();
+    std::optional<TEmuStoreTransaction> keeping;
+    if (device.store())
+        keeping.emplace(*device.store());
     const auto result = fn(device.state<TEmuFNState>());
-    if (store) {
-        device.save();
-        store->commit();
-    }
+    // A store that could not be reached keeps nothing of it (the next call reads it back).
+    if (keeping && keeping->ok() && device.save())
+        keeping->commit();
     return result;
 }
 } // namespace
@@ -981,13 +980,16 @@ QByteArray EmuEncodeDocument(const TEmuFNDocument& document)
     return EmuEncode([&](TEmuBytesOut& out) { TEmuFieldsOut(out).item(document); });
 }
 
-bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document)
+bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document, TEmuEncoding encoding)
 {
     TEmuFNDocument fresh;
-    const bool whole = EmuDecode(bytes, [&](TEmuBytesIn& in) {
-        TEmuFieldsIn(in).item(fresh);
-        return in.ok();
-    });
+    const bool whole = EmuDecode(
+        bytes,
+        [&](TEmuBytesIn& in) {
+            TEmuFieldsIn(in).item(fresh);
+            return in.ok();
+        },
+        encoding);
     if (!whole || !DocumentInRange(fresh))
         return false;
     document = std::move(fresh);

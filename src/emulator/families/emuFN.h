@@ -14,6 +14,7 @@
 #include "common/numbers/Currency.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
+#include "emulator/EmuRecordBytes.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -267,7 +268,8 @@ void SetWarningFlags(TEmuDevice& device, int flags);
 // One document as the register's memory keeps it (its ticket is kept beside it), and back: false
 // when the bytes are no whole document of sound values.
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
-bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document);
+// (`encoding`: layout 1's, when a file it wrote is brought up.)
+bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document, TEmuEncoding encoding = TEmuEncoding::Plain);
 
 // Saved fields of the parts the receipts keep too (EmuRecordFields.h).
 template <typename Io>

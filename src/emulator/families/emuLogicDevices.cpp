@@ -4,6 +4,7 @@
 #include "emulator/families/emuLogicDevices.h"
 
 #include "emulator/EmuCall.h"
+#include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
 
@@ -35,28 +36,46 @@ qsizetype IndexOf(const TEmuLogicalDevices& devices, int number)
     return -1;
 }
 
-// Runs fn on the record with the number (LDNumber unless given); -3 when there is none.
+// Runs fn on the stored logical devices: true when done; otherwise the call answers that the
+// register's memory could not be reached or kept, and nothing changed.
 template <typename Fn>
-int WithRecord(int number, Fn fn)
+bool WithDevices(TEmuCall& call, Fn fn)
 {
-    return EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
-        const qsizetype index = IndexOf(devices, number);
-        if (index < 0)
-            return EmuCode::BadArgument;
-        fn(devices, devices.records[index]);
-        return EmuCode::Ok;
-    });
+    QString error;
+    if (EmuWorld().withLogicalDevices(fn, &error))
+        return true;
+    call.describe(error);
+    return false;
+}
+
+// Runs fn on the record with the number: its code, -3 when there is none.
+template <typename Fn>
+int WithRecord(TEmuCall& call, int number, Fn fn)
+{
+    int result = EmuCode::BadArgument;
+    if (!WithDevices(call, [&](TEmuLogicalDevices& devices) {
+            const qsizetype index = IndexOf(devices, number);
+            if (index < 0)
+                return;
+            fn(devices, devices.records[index]);
+            result = EmuCode::Ok;
+        }))
+        return EmuCode::MemoryFailed;
+    return result;
 }
 
 int DoAddLD(TEmuCall& call)
 {
-    const auto [number, count] = EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
-        int last = 0;
-        for (const auto& record : devices.records)
-            last = qMax(last, record.number);
-        devices.records.append(InputRecord(call, last + 1));
-        return std::pair {last + 1, int(devices.records.size())};
-    });
+    int number = 0, count = 0;
+    if (!WithDevices(call, [&](TEmuLogicalDevices& devices) {
+            int last = 0;
+            for (const auto& record : devices.records)
+                last = qMax(last, record.number);
+            number = last + 1;
+            devices.records.append(InputRecord(call, number));
+            count = int(devices.records.size());
+        }))
+        return EmuCode::MemoryFailed;
     call.out(LDNumber, number);
     call.out(LDCount, count);
     return EmuCode::Ok;
@@ -65,12 +84,13 @@ int DoAddLD(TEmuCall& call)
 int DoDeleteLD(TEmuCall& call)
 {
     int count = 0;
-    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& record) {
-        if (devices.active == record.number)
-            devices.active = 0;
-        devices.records.removeAt(IndexOf(devices, record.number));
-        count = int(devices.records.size());
-    });
+    const int result
+        = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& record) {
+              if (devices.active == record.number)
+                  devices.active = 0;
+              devices.records.removeAt(IndexOf(devices, record.number));
+              count = int(devices.records.size());
+          });
     if (result == EmuCode::Ok)
         call.out(LDCount, count);
     return result;
@@ -78,16 +98,22 @@ int DoDeleteLD(TEmuCall& call)
 
 int DoGetCountLD(TEmuCall& call)
 {
-    call.out(LDCount, EmuWorld().withLogicalDevices([](TEmuLogicalDevices& d) { return int(d.records.size()); }));
+    int count = 0;
+    if (!WithDevices(call, [&](TEmuLogicalDevices& d) { count = int(d.records.size()); }))
+        return EmuCode::MemoryFailed;
+    call.out(LDCount, count);
     return EmuCode::Ok;
 }
 
 int DoEnumLD(TEmuCall& call)
 {
     const int index = call.inInt(LDIndex);
-    const auto found = EmuWorld().withLogicalDevices([&](TEmuLogicalDevices& devices) {
-        return index >= 0 && index < devices.records.size() ? std::optional(devices.records[index]) : std::nullopt;
-    });
+    std::optional<TEmuLogicalDevice> found;
+    if (!WithDevices(call, [&](TEmuLogicalDevices& devices) {
+            if (index >= 0 && index < devices.records.size())
+                found = devices.records[index];
+        }))
+        return EmuCode::MemoryFailed;
     if (!found)
         return EmuCode::BadArgument;
     OutRecord(call, *found);
@@ -98,13 +124,14 @@ int DoSetParamLD(TEmuCall& call)
 {
     const int number = call.inInt(LDNumber);
     return WithRecord(
-        number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) { record = InputRecord(call, number); });
+        call, number, [&](TEmuLogicalDevices&, TEmuLogicalDevice& record) { record = InputRecord(call, number); });
 }
 
 int DoGetParamLD(TEmuCall& call)
 {
     TEmuLogicalDevice copy;
-    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices&, TEmuLogicalDevice& r) { copy = r; });
+    const int result
+        = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices&, TEmuLogicalDevice& r) { copy = r; });
     if (result == EmuCode::Ok)
         OutRecord(call, copy);
     return result;
@@ -115,7 +142,7 @@ int DoGetParamLD(TEmuCall& call)
 int DoSetActiveLD(TEmuCall& call)
 {
     TEmuLogicalDevice copy;
-    const int result = WithRecord(call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& r) {
+    const int result = WithRecord(call, call.inInt(LDNumber), [&](TEmuLogicalDevices& devices, TEmuLogicalDevice& r) {
         devices.active = r.number;
         copy = r;
     });
@@ -135,10 +162,13 @@ int DoSetActiveLD(TEmuCall& call)
 
 int DoGetActiveLD(TEmuCall& call)
 {
-    const auto active = EmuWorld().withLogicalDevices([](TEmuLogicalDevices& devices) {
-        const qsizetype index = IndexOf(devices, devices.active);
-        return index < 0 ? std::nullopt : std::optional(devices.records[index]);
-    });
+    std::optional<TEmuLogicalDevice> active;
+    if (!WithDevices(call, [&](TEmuLogicalDevices& devices) {
+            const qsizetype index = IndexOf(devices, devices.active);
+            if (index >= 0)
+                active = devices.records[index];
+        }))
+        return EmuCode::MemoryFailed;
     if (!active)
         return EmuCode::BadArgument;
     OutRecord(call, *active);
@@ -185,7 +215,9 @@ int DoServerDisconnect(TEmuCall& call)
 
 TEmuLogicalDevices EmuLogicDevices::Snapshot(TEmuWorld& world)
 {
-    return world.withLogicalDevices([](TEmuLogicalDevices& devices) { return devices; });
+    TEmuLogicalDevices copy;
+    world.withLogicalDevices([&copy](TEmuLogicalDevices& devices) { copy = devices; });
+    return copy;
 }
 
 void RegisterEmuLogicDevices(TEmuMethodTable& table)

@@ -4,6 +4,7 @@
 #include "emulator/EmuWorld.h"
 
 namespace EmuLogicDevices {
-// Test face: the stored logical devices and the active number.
+// Test face: the stored logical devices and the active number (none when the store could not
+// be read).
 TEmuLogicalDevices Snapshot(TEmuWorld& world);
 } // namespace EmuLogicDevices

@@ -1,0 +1,437 @@
+#include "EmuStoreUpgrades.h"
+
+#include "emulator/EmuRecordFields.h"
+#include "emulator/EmuStore.h"
+#include "emulator/EmuWorld.h"
+#include "emulator/families/emuFN.h"
+
+#include <QStringList>
+
+#include <sqlite3.h>
+#include <variant>
+
+namespace {
+
+using TValue = std::variant<QString, QByteArray, qint64>;
+
+// One statement on the file being brought up, its parameters bound in order.
+class TSql {
+public:
+    TSql(sqlite3* db, const char* sql, std::initializer_list<TValue> values = {})
+    {
+        FOk = sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) == SQLITE_OK;
+        int index = 1;
+        for (const TValue& value : values) {
+            if (!FOk)
+                break;
+            if (const auto* text = std::get_if<QString>(&value)) {
+                const QByteArray utf8 = text->toUtf8();
+                sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+            } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+                sqlite3_bind_blob(
+                    FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
+            } else {
+                sqlite3_bind_int64(FStmt, index, std::get<qint64>(value));
+            }
+            ++index;
+        }
+    }
+    ~TSql() { sqlite3_finalize(FStmt); }
+    TSql(const TSql&) = delete;
+    TSql& operator=(const TSql&) = delete;
+
+    // The next row; false at the end or on failure (failed() tells which).
+    bool next()
+    {
+        if (!FOk)
+            return false;
+        const int rc = sqlite3_step(FStmt);
+        FOk = rc == SQLITE_ROW || rc == SQLITE_DONE;
+        return rc == SQLITE_ROW;
+    }
+    // Runs a statement that returns no rows.
+    bool run()
+    {
+        while (next()) { }
+        return FOk;
+    }
+    bool failed() const { return !FOk; }
+    QString text(int column) const
+    {
+        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column)));
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(FStmt, column); }
+    QByteArray blob(int column) const
+    {
+        return QByteArray(
+            static_cast<const char*>(sqlite3_column_blob(FStmt, column)), sqlite3_column_bytes(FStmt, column));
+    }
+
+private:
+    sqlite3_stmt* FStmt = nullptr;
+    bool FOk = false;
+};
+
+// A step's outcome so far: the first record it could not read, or a statement that failed.
+struct TStep {
+    sqlite3* db;
+    QString& why;
+    bool sqlFailed = false;
+
+    bool ok() const { return !sqlFailed && why.isEmpty(); }
+    bool unreadable(const QString& what)
+    {
+        if (why.isEmpty())
+            why = what;
+        return false;
+    }
+    // False (and the step failed) when the statement failed.
+    bool checked(const TSql& sql)
+    {
+        if (sql.failed())
+            sqlFailed = true;
+        return !sqlFailed;
+    }
+    TEmuUpgrade result() const
+    {
+        return sqlFailed ? TEmuUpgrade::Failed : why.isEmpty() ? TEmuUpgrade::Done : TEmuUpgrade::Unreadable;
+    }
+};
+
+// The rows of a list in index order, as (index, bytes).
+bool Rows(TStep& step, const QString& device, const QString& family, int list, TEmuStateReader::TRows& rows)
+{
+    rows.clear();
+    TSql sql(step.db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+        {device, family, qint64(list)});
+    while (sql.next())
+        rows.append({sql.number(0), sql.blob(1)});
+    return step.checked(sql);
+}
+
+// Writes a record's bytes as this program keeps them (in pieces when long), with its version.
+bool PutRecord(TStep& step, const QString& device, const QString& family, qint64 version, const QByteArray& bytes)
+{
+    using namespace EmuRecordFrame;
+    TSql clear(
+        step.db, "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(PiecesList)});
+    if (!step.checked(clear) || !clear.run() || !step.checked(clear))
+        return false;
+    for (qsizetype n = 0; n < PieceCount(bytes); ++n) {
+        TSql piece(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+            {device, family, qint64(PiecesList), qint64(n), PieceOf(bytes, n).toByteArray()});
+        piece.run();
+        if (!step.checked(piece))
+            return false;
+    }
+    TSql record(step.db, "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+        {device, family, version, Head(bytes)});
+    record.run();
+    return step.checked(record);
+}
+
+// ---- Layout 1 to 2: every record and document from Qt's data stream to this program's encoding ----
+
+// A record's bytes as layout 1 kept them: 'I' and the bytes, or 'C' alone with the bytes in
+// pieces of 900 (rows of list -1, numbered from 0, the last one 1..900 bytes).
+bool Layout1Bytes(TStep& step, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
+{
+    using namespace EmuRecordFrame;
+    if (data.front() == Inline) {
+        bytes = data.mid(1);
+        return true;
+    }
+    if (data != QByteArray(1, InPieces))
+        return step.unreadable(QStringLiteral("%1: the record %2 has an unknown form").arg(device, family));
+    TEmuStateReader::TRows pieces;
+    if (!Rows(step, device, family, PiecesList, pieces))
+        return false;
+    bytes.clear();
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        const qsizetype size = pieces[n].second.size();
+        if (pieces[n].first != n || size < 1 || size > Piece || (n + 1 < pieces.size() && size != Piece))
+            return step.unreadable(QStringLiteral("%1: the record %2 has a piece missing or cut").arg(device, family));
+        bytes += pieces[n].second;
+    }
+    if (pieces.size() < 2)
+        return step.unreadable(QStringLiteral("%1: the record %2 names pieces it does not have").arg(device, family));
+    return true;
+}
+
+// Reads a record of layout 1 into a new state of its family (made for `device`), then writes it
+// and its growing lists as this program does. What the record means is checked by the
+// family's own reader when the register first reads it; here it must be whole and typed.
+bool Record1To2(TStep& step, TEmuDevice& scratch, const QString& device, const TEmuStateCodec& codec, qint64 version,
+    const QByteArray& data, std::unique_ptr<TEmuFamilyState>* read = nullptr)
+{
+    const QString family = QString::fromLatin1(codec.family);
+    QByteArray bytes;
+    if (!Layout1Bytes(step, device, family, data, bytes))
+        return false;
+    std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+    TEmuBytesIn in(bytes, TEmuEncoding::DataStream);
+    TEmuStateReader reader(
+        in, [&](int list, TEmuStateReader::TRows& rows) { return Rows(step, device, family, list, rows); });
+    codec.load(*state, reader);
+    if (step.sqlFailed)
+        return false;
+    if (!in.ok() || !in.atEnd())
+        return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+    std::vector<TEmuStateWriter::TList> lists;
+    const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        codec.save(*state, writer);
+        lists = std::move(writer.lists);
+    });
+    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    clear.run();
+    if (!step.checked(clear) || !PutRecord(step, device, family, version, written))
+        return false;
+    for (size_t list = 0; list < lists.size(); ++list) {
+        for (qsizetype n = 0; n < lists[list].count; ++n) {
+            TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+                {device, family, qint64(list), qint64(n), lists[list].row(n)});
+            row.run();
+            if (!step.checked(row))
+                return false;
+        }
+    }
+    if (read)
+        *read = std::move(state);
+    return true;
+}
+
+struct TRecordRow {
+    QString family;
+    qint64 version = 0;
+    QByteArray data;
+};
+
+// A register's records: its configuration first (its families' states are made for it).
+bool Device1To2(TStep& step, const QString& device)
+{
+    QList<TRecordRow> records;
+    {
+        TSql sql(step.db, "SELECT family, version, data FROM records WHERE device=?1", {device});
+        while (sql.next())
+            records.append({sql.text(0), sql.number(1), sql.blob(2)});
+        if (!step.checked(sql))
+            return false;
+    }
+    const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
+    TEmuDeviceConfig config;
+    for (const TRecordRow& record : std::as_const(records)) {
+        if (record.family != QLatin1String(configCodec->family) || record.data.isEmpty())
+            continue;
+        TEmuDevice scratch(0, config);
+        std::unique_ptr<TEmuFamilyState> read;
+        if (!Record1To2(step, scratch, device, *configCodec, record.version, record.data, &read))
+            return false;
+        config = static_cast<const TEmuConfigRecord&>(*read).config;
+    }
+    // A device that keeps nothing: it only makes the families' states to read into.
+    TEmuDevice scratch(0, config);
+    for (const TRecordRow& record : std::as_const(records)) {
+        // An empty record marks a family reset, the same in both layouts.
+        if (record.family == QLatin1String(configCodec->family) || record.data.isEmpty())
+            continue;
+        const TEmuStateCodec* codec = EmuStateCodecNamed(record.family);
+        if (!codec)
+            return step.unreadable(QStringLiteral("%1: a record %2 of no known family").arg(device, record.family));
+        if (!Record1To2(step, scratch, device, *codec, record.version, record.data))
+            return false;
+    }
+    return true;
+}
+
+// The world's record of the logical devices: layout 1 wrote 4-byte numbers and UTF-16 texts,
+// layout 2 the same values in this program's encoding, with the ranges its reader checks.
+bool World1To2(TStep& step, const QString& family)
+{
+    const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
+    QByteArray data;
+    {
+        TSql sql(step.db, "SELECT data FROM records WHERE device=?1 AND family=?2", {device, family});
+        if (sql.next())
+            data = sql.blob(0);
+        if (!step.checked(sql))
+            return false;
+    }
+    if (data.isEmpty())
+        return true;
+    TEmuBytesIn in(data, TEmuEncoding::DataStream);
+    TEmuFieldsIn fields(in);
+    const auto number = [&in](qint64 max) {
+        const qint32 n = in.i32();
+        in.check(n >= 0 && n <= max);
+        return qint64(n);
+    };
+    const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
+        out.i64(number(1000000));
+        const qint32 count = in.i32();
+        // Each device takes at least six four-byte values.
+        if (!in.check(count >= 0 && count <= in.left() / 24))
+            return;
+        out.i64(count);
+        for (qint32 i = 0; i < count && in.ok(); ++i) {
+            QString name, computer;
+            out.i64(number(1000000));
+            fields.item(name);
+            out.bytes(name.toUtf8());
+            out.i64(number(1000000));
+            out.i64(number(255));
+            fields.item(computer);
+            out.bytes(computer.toUtf8());
+            out.i64(number(1000000000));
+        }
+    });
+    if (!in.ok() || !in.atEnd())
+        return step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
+    TSql put(step.db, "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", {written, device, family});
+    put.run();
+    return step.checked(put);
+}
+
+// The fiscal documents, a few hundred rows at a time in key order (none is held twice).
+bool Documents1To2(TStep& step)
+{
+    QString device;
+    qint64 number = 0;
+    for (;;) {
+        struct TRow {
+            QString device;
+            qint64 number;
+            QByteArray data;
+        };
+        QList<TRow> rows;
+        {
+            TSql sql(step.db,
+                "SELECT device, number, data FROM documents WHERE (device, number) > (?1, ?2)"
+                " ORDER BY device, number LIMIT 500",
+                {device, number});
+            while (sql.next())
+                rows.append({sql.text(0), sql.number(1), sql.blob(2)});
+            if (!step.checked(sql))
+                return false;
+        }
+        if (rows.isEmpty())
+            return true;
+        for (const TRow& row : std::as_const(rows)) {
+            TEmuFNDocument document;
+            if (!EmuDecodeDocument(row.data, document, TEmuEncoding::DataStream) || document.number != row.number)
+                return step.unreadable(
+                    QStringLiteral("%1: the fiscal document %2 fails decoding").arg(row.device).arg(row.number));
+            TSql put(step.db, "UPDATE documents SET data=?1 WHERE device=?2 AND number=?3",
+                {EmuEncodeDocument(document), row.device, row.number});
+            put.run();
+            if (!step.checked(put))
+                return false;
+        }
+        device = rows.last().device;
+        number = rows.last().number;
+    }
+}
+
+TEmuUpgrade Layout1To2(sqlite3* db, QString& why)
+{
+    TStep step {db, why};
+    const QString world = QString::fromLatin1(TEmuWorld::RecordKey);
+    QStringList devices;
+    {
+        TSql sql(db, "SELECT DISTINCT device FROM records");
+        while (sql.next())
+            devices.append(sql.text(0));
+        if (!step.checked(sql))
+            return step.result();
+    }
+    for (const QString& device : std::as_const(devices)) {
+        const bool done = device == world ? World1To2(step, QString::fromLatin1(EmuWorldRecordCodecs().front().family))
+                                          : Device1To2(step, device);
+        if (!done)
+            return step.result();
+    }
+    Documents1To2(step);
+    return step.result();
+}
+
+// ---- Layout 2 to 3: the world's record kept like every other record ----
+
+// Layout 2 kept the logical devices as their bare bytes; they are the world's record's fields
+// as they are now, kept with its form ('I' or pieces) like the registers' records.
+TEmuUpgrade Layout2To3(sqlite3* db, QString& why)
+{
+    TStep step {db, why};
+    const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
+    const TEmuStateCodec& codec = EmuWorldRecordCodecs().front();
+    const QString family = QString::fromLatin1(codec.family);
+    QByteArray data;
+    qint64 version = 0;
+    {
+        TSql sql(db, "SELECT data, version FROM records WHERE device=?1 AND family=?2", {device, family});
+        if (sql.next()) {
+            data = sql.blob(0);
+            version = sql.number(1);
+        }
+        if (!step.checked(sql))
+            return step.result();
+    }
+    if (data.isEmpty())
+        return step.result();
+    TEmuDevice scratch(0, TEmuDeviceConfig {});
+    std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+    TEmuBytesIn in(data);
+    TEmuStateReader reader(in, nullptr);
+    if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
+        step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
+    else
+        PutRecord(step, device, family, version, data);
+    return step.result();
+}
+
+// The steps, each from the layout it reads to the next one.
+struct TStepUp {
+    int from;
+    TEmuUpgrade (*run)(sqlite3* db, QString& why);
+};
+constexpr TStepUp Steps[] = {
+    {1, &Layout1To2},
+    {2, &Layout2To3},
+};
+static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
+    "a new layout needs its step up from the one before");
+
+const TStepUp* StepFrom(int layout)
+{
+    for (const TStepUp& step : Steps)
+        if (step.from == layout)
+            return &step;
+    return nullptr;
+}
+
+} // namespace
+
+bool EmuCanUpgrade(int layout)
+{
+    for (int l = layout; l < TEmuStore::Layout; ++l)
+        if (!StepFrom(l))
+            return false;
+    return layout >= 1 && layout <= TEmuStore::Layout;
+}
+
+TEmuUpgrade EmuUpgrade(sqlite3* db, int layout, QString& why)
+{
+    for (int l = layout; l < TEmuStore::Layout; ++l) {
+        const TStepUp* step = StepFrom(l);
+        if (!step) {
+            why = QStringLiteral("layout %1 has no step up").arg(l);
+            return TEmuUpgrade::Unreadable;
+        }
+        const TEmuUpgrade result = step->run(db, why);
+        if (result != TEmuUpgrade::Done)
+            return result;
+        const QByteArray bump = "PRAGMA user_version=" + QByteArray::number(l + 1);
+        if (sqlite3_exec(db, bump.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            return TEmuUpgrade::Failed;
+    }
+    return TEmuUpgrade::Done;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// The steps that bring a file an earlier version wrote up to the layout this program writes
+// (TEmuStore::Layout), run by the store when it opens such a file, in the transaction that also
+// sets the new layout number: all of them or nothing.
+//
+// The rules of a step:
+// - One function per step, from layout n to n + 1, listed in the table of steps; a change of
+//   what a record holds raises TEmuStore::Layout and adds its step (the layout fingerprint test
+//   fails until both are done).
+// - A step reads the records of layout n with the checks of the current reader: bounded, typed,
+//   each record whole or not at all. What it cannot read that way is no upgrade: the file is put
+//   aside as it was found and the user told that an earlier version wrote it.
+// - A step writes layout n + 1 exactly, and nothing else. A step that reads records through the
+//   families' field lists holds only while those lists are what layout n wrote; each step is
+//   tested on a file the release before it wrote (tests/emulator/data).
+#include <QString>
+
+struct sqlite3;
+
+enum class TEmuUpgrade {
+    Done,
+    Failed, // a statement failed: sqlite3_extended_errcode() tells why; nothing is kept
+    Unreadable, // a record cannot be read as the earlier layout wrote it: `why` says which
+};
+
+// There are steps up from `layout` to the current one.
+bool EmuCanUpgrade(int layout);
+// Runs the steps from `layout` up in the open transaction (each with its user_version).
+TEmuUpgrade EmuUpgrade(sqlite3* db, int layout, QString& why);
