@@ -4,7 +4,8 @@
 // documents' TLV and the registration family: opening and building registration and
 // re-registration reports, tags attached to the open document, cancelling it and the
 // fiscalisation results. emuFNStatus holds the status queries, sessions, closing and the
-// settlement-state report; emuFNArchive finding, reading and printing the documents of the archive.
+// settlement-state report; emuFNArchive finding, reading and printing the documents of the archive;
+// emuFNAccess the functions below that read and change the fiscal storage from outside a call.
 //
 // The archive is numbered 1..n without a gap. Its documents are rows of the register's memory,
 // read one at a time when asked for and added one per document inside the call that makes it;
