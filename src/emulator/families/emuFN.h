@@ -197,7 +197,6 @@ int LifeState(TEmuFNPhase phase);
 
 // Test face: reading and seeding the fiscal storage.
 TEmuFNPhase Phase(TEmuDevice& device);
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase);
 QString Serial(TEmuDevice& device);
 void SetSessionOpen(TEmuDevice& device, bool open);
 int OpenDocument(TEmuDevice& device);
@@ -216,9 +215,8 @@ void ReplaceFN(TEmuDevice& device, const QString& serial = {});
 // registered with other systems).
 void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems);
 
-// The archive (under the device's lock, or taking it). A document of that number; the last one.
+// The archive (under the device's lock, or taking it): a document of that number.
 TEmuFNFound Document(TEmuDevice& device, int number);
-TEmuFNFound LastDocument(TEmuDevice& device);
 // The number of documents, which is also the last one's number.
 int DocumentCount(TEmuDevice& device);
 // The registration document of a registration (1: the first); the last registration's.
@@ -262,7 +260,6 @@ bool SessionOver24h(TEmuDevice& device);
 int OpenSession(TEmuDevice& device);
 void SetExpiry(TEmuDevice& device, const QDate& date);
 void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill);
-void SetWarningFlags(TEmuDevice& device, int flags);
 } // namespace EmuFN
 
 // One document as the register's memory keeps it (its ticket is kept beside it), and back: false

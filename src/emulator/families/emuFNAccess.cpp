@@ -40,10 +40,6 @@ TEmuFNPhase Phase(TEmuDevice& device)
 {
     return WithState(device, [](TEmuFNState& s) { return s.phase; });
 }
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase)
-{
-    WithState(device, [&](TEmuFNState& s) { s.phase = phase; });
-}
 QString Serial(TEmuDevice& device)
 {
     return WithState(device, [](TEmuFNState& s) { return s.serial; });
@@ -134,11 +130,6 @@ void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems)
 TEmuFNFound Document(TEmuDevice& device, int number)
 {
     return WithState(device, [&](TEmuFNState& s) { return Read(s, number); });
-}
-
-TEmuFNFound LastDocument(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return Read(s, s.lastDocument); });
 }
 
 int DocumentCount(TEmuDevice& device)
@@ -259,11 +250,6 @@ void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int m
         s.resource30Day = thirtyDay;
         s.markingFill = markingFill;
     });
-}
-
-void SetWarningFlags(TEmuDevice& device, int flags)
-{
-    WithState(device, [&](TEmuFNState& s) { s.warningFlags = flags; });
 }
 
 } // namespace EmuFN

@@ -311,12 +311,6 @@ QString CashExName(int number)
     return (count ? QStringLiteral("Количество операций (К) %1") : QStringLiteral("Накопление (К) %1")).arg(number);
 }
 
-Currency CashEx(TEmuDevice& device, int number)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return ValidNumberEx(number) ? device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] : Currency();
-}
-
 void SetCashEx(TEmuDevice& device, int number, Currency value)
 {
     TEmuDeviceLock lock(device.mutex());
@@ -324,28 +318,11 @@ void SetCashEx(TEmuDevice& device, int number, Currency value)
         device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] = value;
 }
 
-Currency NonClearable(TEmuDevice& device, int type, int summ)
-{
-    TEmuDeviceLock lock(device.mutex());
-    if (!ValidType(type) || summ < 1 || summ > NonClearableSumms)
-        return Currency();
-    return device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
-}
-
 void SetNonClearable(TEmuDevice& device, int type, int summ, Currency value)
 {
     TEmuDeviceLock lock(device.mutex());
     if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms)
         device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)] = value;
-}
-
-void AddNonClearable(TEmuDevice& device, int type, int summ, Currency value)
-{
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms) {
-        Currency& slot = device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
-        slot = Currency::fromRaw(slot.raw() + value.raw());
-    }
 }
 
 int NonClearableCashRegister(int type)
