@@ -128,6 +128,43 @@ TEST(EmuFN, ReregistrationRecordsReasonsAndCancelDropsTheOpenReport)
     EXPECT_EQ(driver.FNGetFiscalizationResultByNumber(), EmuCode::FNNoData);
 }
 
+// A registration the fiscal storage cannot take is refused at its first call, the report it
+// would open, with the reason and the way out, and nothing is opened.
+TEST(EmuFN, ARegistrationTheStorageCannotTakeIsRefusedAtOnceSayingWhyAndTheWayOut)
+{
+    struct TCase {
+        TEmuFNPhase phase;
+        bool replaced; // a new storage put in after the registration
+        int type;
+        const char* reason;
+        const char* wayOut;
+    };
+    const TCase cases[] = {
+        {TEmuFNPhase::Fiscalised, false, 0, "ФН уже зарегистрирован (фаза 03h)",
+            "для регистрации новой ККТ верните ККТ к заводскому состоянию в свойствах драйвера"},
+        {TEmuFNPhase::Fresh, false, 1, "ККТ не зарегистрирована (фаза 01h)", "сначала выполните регистрацию"},
+        {TEmuFNPhase::Fresh, false, 2, "ФН не зарегистрирован (фаза 01h)", "сначала выполните регистрацию"},
+        {TEmuFNPhase::Fiscalised, true, 0, "ФН заменен после регистрации ККТ (фаза 01h)",
+            "выполните перерегистрацию в связи с заменой ФН"},
+        {TEmuFNPhase::Closed, false, 0, "фискальный режим ФН закрыт (фаза 07h)", "установите новый ФН"},
+        {TEmuFNPhase::Closed, false, 2, "фискальный режим ФН закрыт (фаза 07h)", "установите новый ФН"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 type %2").arg(QString::fromUtf8(c.reason)).arg(c.type).toStdString());
+        auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, c.phase));
+        TEmuDevice& device = setup.world.device();
+        if (c.replaced)
+            EmuFN::ReplaceFN(device);
+        TFendrix driver;
+        EXPECT_EQ(Begin(driver, c.type), EmuCode::FNWrongState);
+        const QString description = driver.ResultCodeDescription();
+        EXPECT_TRUE(description.startsWith(QStringLiteral("Неверное состояние ФН: "))) << description.toStdString();
+        EXPECT_TRUE(description.contains(QString::fromUtf8(c.reason))) << description.toStdString();
+        EXPECT_TRUE(description.contains(QString::fromUtf8(c.wayOut))) << description.toStdString();
+        EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+    }
+}
+
 TEST(EmuFN, ANewFiscalStorageIsRegisteredByEitherBuildAfterReportType1)
 {
     for (const bool reregistration : {false, true}) {

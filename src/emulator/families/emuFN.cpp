@@ -250,6 +250,33 @@ bool RecordKept(TEmuDevice& device)
 
 // ---- Handlers ---------------------------------------------------------------------------------
 
+// Why the fiscal storage cannot take a registration report of that type (0 registration, 1
+// re-registration with a new FN, 2 re-registration), and the way out; empty when it can.
+QString RegistrationRefusal(const TEmuFNState& s, int type)
+{
+    const QString phase
+        = QStringLiteral("фаза %1h")
+              .arg(QString::number(EmuFN::LifeState(s.phase), 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    const bool fresh = s.phase == TEmuFNPhase::Fresh;
+    if (s.phase == TEmuFNPhase::Closed || s.phase == TEmuFNPhase::TransferDone)
+        return QStringLiteral("фискальный режим ФН закрыт (%1); для регистрации установите новый ФН").arg(phase);
+    if (type == 0 && InFiscalMode(s))
+        return QStringLiteral("ФН уже зарегистрирован (%1); для регистрации новой ККТ верните ККТ к заводскому "
+                              "состоянию в свойствах драйвера")
+            .arg(phase);
+    if (type == 0 && s.replaced)
+        return QStringLiteral("ФН заменен после регистрации ККТ (%1); выполните перерегистрацию в связи с заменой ФН")
+            .arg(phase);
+    if (type == 1 && !InFiscalMode(s) && !(fresh && s.replaced))
+        return QStringLiteral("ККТ не зарегистрирована (%1); сначала выполните регистрацию").arg(phase);
+    if (type == 2 && !InFiscalMode(s))
+        return QStringLiteral("ФН не зарегистрирован (%1); сначала выполните регистрацию%2")
+            .arg(phase, s.replaced ? QStringLiteral(" или перерегистрацию в связи с заменой ФН") : QString());
+    if (s.registrationsLeft <= 0)
+        return QStringLiteral("ресурс регистраций ФН исчерпан; для регистрации установите новый ФН");
+    return {};
+}
+
 int DoBeginRegistrationReport(TEmuCall& call)
 {
     TEmuFNState& s = call.device().state<TEmuFNState>();
@@ -261,12 +288,10 @@ int DoBeginRegistrationReport(TEmuCall& call)
         return EmuCode::SessionMustBeClosed;
     if (s.openDocument != 0)
         return EmuCode::FNWrongState;
-    const bool fresh = s.phase == TEmuFNPhase::Fresh;
-    const bool allowed = type == 0 ? fresh && !s.replaced
-        : type == 1                ? InFiscalMode(s) || (fresh && s.replaced)
-                                   : InFiscalMode(s);
-    if (!allowed || s.registrationsLeft <= 0)
+    if (const QString why = RegistrationRefusal(s, type); !why.isEmpty()) {
+        call.describe(QStringLiteral("%1: %2").arg(EmuErrorDescription(EmuCode::FNWrongState), why));
         return EmuCode::FNWrongState;
+    }
     s.openDocument = type == 0 ? EmuFN::DocRegistration
         : type == 1            ? EmuFN::DocReregistrationNewFN
                                : EmuFN::DocReregistration;
