@@ -3,6 +3,7 @@
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
@@ -162,6 +163,56 @@ TEST(EmuFN, ARegistrationTheStorageCannotTakeIsRefusedAtOnceSayingWhyAndTheWayOu
         EXPECT_TRUE(description.contains(QString::fromUtf8(c.reason))) << description.toStdString();
         EXPECT_TRUE(description.contains(QString::fromUtf8(c.wayOut))) << description.toStdString();
         EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+    }
+}
+
+// The registration and re-registration reports are printed as the closing report is: the title,
+// the document's fields and the fiscal sign; without paper the report is refused and not made.
+TEST(EmuFN, RegistrationReportsArePrintedOnThePaperAndNeedIt)
+{
+    struct TCase {
+        TEmuFNPhase phase;
+        int type;
+        bool reregistration;
+        const char* title;
+        QStringList fields;
+    };
+    const TCase cases[] = {
+        {TEmuFNPhase::Fresh, 0, false, "ОТЧЕТ О РЕГИСТРАЦИИ",
+            {QStringLiteral("ИНН ПОЛЬЗ.: 7707083893"), QStringLiteral("РН ККТ: 0000000001010091")}},
+        {TEmuFNPhase::Fiscalised, 2, true, "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ",
+            {QStringLiteral("ИНН ПОЛЬЗ.: 7707083893"), QStringLiteral("КОД ПРИЧИНЫ ПЕРЕРЕГ.: 3")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, c.phase));
+        TEmuDevice& device = setup.world.device();
+        TFendrix driver;
+        SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000001010091"));
+        auto build = [&] {
+            return c.reregistration ? driver.FNBuildReregistrationReport() : driver.FNBuildRegistrationReport();
+        };
+
+        const int archived = EmuFN::DocumentCount(device);
+        EmuPaper::SetPaperOut(device, true);
+        ASSERT_EQ(Begin(driver, c.type), 0);
+        EXPECT_EQ(build(), EmuCode::PaperOut);
+        EXPECT_EQ(EmuFN::DocumentCount(device), archived);
+        EXPECT_EQ(EmuFN::Phase(device), c.phase);
+        EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+        EmuPaper::SetPaperOut(device, false);
+        EmuPaper::Clear(device);
+
+        ASSERT_EQ(Begin(driver, c.type), 0);
+        ASSERT_EQ(build(), 0);
+        const QStringList lines = EmuPaper::Lines(device);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(lines.contains(QStringLiteral("ФД: %1").arg(driver.DocumentNumber())))
+            << lines.join(u'|').toStdString();
+        for (const QString& field : c.fields)
+            EXPECT_TRUE(lines.contains(field)) << field.toStdString() << " in " << lines.join(u'|').toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("ФП: ") + driver.FiscalSignAsString());
     }
 }
 

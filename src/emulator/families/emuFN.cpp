@@ -9,6 +9,7 @@
 #include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFNRows.h"
 #include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuTables.h"
 #include "emulator/families/emuTags.h"
@@ -329,7 +330,15 @@ int BuildReport(TEmuCall& call, bool reregistration)
     call.inputInt(quint32(r.taxType), 1);
     call.inputInt(quint32(r.workMode), 1);
 
-    const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+    // The report is printed: without paper there is none.
+    if (const int paper = EmuPaper::CheckPaper(device)) {
+        s.openDocument = 0;
+        s.openTags.clear();
+        return paper;
+    }
+    const TEmuFNFound made = EmuFN::MakeReport(call, doc,
+        reregistration ? QStringLiteral("ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ")
+                       : QStringLiteral("ОТЧЕТ О РЕГИСТРАЦИИ"));
     if (!made)
         return made.refuse(call);
     s.registrations << made->number;
@@ -447,10 +456,10 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
     }
 }
 
-void TEmuFNState::SeedSessions(TEmuDevice& device)
+QList<TEmuFNDocument> EmuFN::PresetHistory(TEmuDevice& device)
 {
-    // Two sessions of the last two days, each with a few receipts derived from the seed; the
-    // operator has confirmed all but the last three documents.
+    // Two sessions of the last two days, each with a few receipts paid in cash derived from the
+    // seed; the operator has confirmed all but the last three documents.
     const quint32 seed = EmuWorld().seed();
     const QDate today = EmuFN::Now(device).date();
     QList<TEmuFNDocument> docs;
@@ -472,6 +481,7 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
             const quint32 roubles = 100 + (seed * 37 + quint32(session) * 11 + quint32(i) * 7) % 900;
             receipt.sum
                 = Currency::fromRaw(qint64(roubles) * Currency::Scale + qint64((seed + quint32(i)) % 100) * 100);
+            receipt.cash = receipt.sum;
             receipt.dateTime = opened.addSecs(i * 15 * 60);
             add(receipt);
         }
@@ -481,11 +491,17 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
         close.dateTime = QDateTime(opened.date(), QTime(18, 0));
         add(close);
     }
-    sessionNumber = 2;
-    for (qsizetype i = 0; i < docs.size(); ++i) {
+    for (qsizetype i = 0; i < docs.size(); ++i)
         docs[i].ticket = i < docs.size() - 3;
-        if (!Append(*this, docs[i]))
+    return docs;
+}
+
+void TEmuFNState::SeedSessions(TEmuDevice& device)
+{
+    for (const TEmuFNDocument& doc : EmuFN::PresetHistory(device)) {
+        if (!Append(*this, doc))
             return;
+        sessionNumber = doc.sessionNumber;
     }
 }
 

@@ -192,6 +192,11 @@ QString TagText(const TEmuFNTag& tag);
 // The value bytes of a tag in its TLV.
 QByteArray TagBytes(const TEmuFNTag& tag);
 
+// The sessions of a storage that starts in fiscal mode, after the registration that put it
+// there: the documents its archive starts with (without their numbers), which the register's
+// counters start from too.
+QList<TEmuFNDocument> PresetHistory(TEmuDevice& device);
+
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);
 
@@ -233,6 +238,10 @@ TEmuFNFound FirstUnconfirmed(TEmuDevice& device);
 // register's time when it has none, its TLV and its fiscal sign. Gives the document as made,
 // or the failure to keep it.
 TEmuFNFound AddDocument(TEmuDevice& device, TEmuFNDocument document);
+// Adds the document and prints its report on the call's stations: the title, then its fields as
+// "name: text", then the extra lines and the fiscal sign. Gives the document made, or the
+// failure to keep it (nothing printed).
+TEmuFNFound MakeReport(TEmuCall& call, TEmuFNDocument document, const QString& title, const QStringList& extra = {});
 // The record's archive agrees with the rows there are: the last document exists and the one
 // after it does not, each registration is a document, the count waiting for a ticket fits.
 bool ArchiveAgrees(TEmuFNState& state);
