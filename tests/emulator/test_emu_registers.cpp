@@ -2,6 +2,7 @@
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuTaxOfficer.h"
 
@@ -137,6 +138,11 @@ TEST(EmuRegisters, ARegisterWithAFreshFiscalStorageIsNewAndCountsOnlyWhatItDid)
     EXPECT_EQ(EmuRegisters::Cash(device, IncomeReturns), Currency());
     EXPECT_EQ(EmuRegisters::Operation(device, ClosedSessions), 0);
     EXPECT_EQ(EmuRegisters::Operation(device, DocumentsIssued), 1); // the receipt
+    // The X report shows what the drawer holds.
+    EmuPaper::Clear(device);
+    ASSERT_EQ(driver.PrintReportWithoutCleaning(), 0);
+    EXPECT_TRUE(EmuPaper::Lines(device).contains(QStringLiteral("НАЛИЧНОСТЬ В КАССЕ: 100.00")))
+        << EmuPaper::Text(device).toStdString();
 }
 
 // The register that starts registered starts with the sessions its fiscal storage's archive
