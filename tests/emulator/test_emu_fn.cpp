@@ -3,6 +3,7 @@
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,93 @@ TEST(EmuFN, ReregistrationRecordsReasonsAndCancelDropsTheOpenReport)
     EXPECT_EQ(driver.DocumentNumber(), 1);
     driver.setRegistrationNumber(3);
     EXPECT_EQ(driver.FNGetFiscalizationResultByNumber(), EmuCode::FNNoData);
+}
+
+// A registration the fiscal storage cannot take is refused at its first call, the report it
+// would open, with the reason and the way out, and nothing is opened.
+TEST(EmuFN, ARegistrationTheStorageCannotTakeIsRefusedAtOnceSayingWhyAndTheWayOut)
+{
+    struct TCase {
+        TEmuFNPhase phase;
+        bool replaced; // a new storage put in after the registration
+        int type;
+        const char* reason;
+        const char* wayOut;
+    };
+    const TCase cases[] = {
+        {TEmuFNPhase::Fiscalised, false, 0, "ФН уже зарегистрирован (фаза 03h)",
+            "для регистрации новой ККТ верните ККТ к заводскому состоянию в свойствах драйвера"},
+        {TEmuFNPhase::Fresh, false, 1, "ККТ не зарегистрирована (фаза 01h)", "сначала выполните регистрацию"},
+        {TEmuFNPhase::Fresh, false, 2, "ФН не зарегистрирован (фаза 01h)", "сначала выполните регистрацию"},
+        {TEmuFNPhase::Fiscalised, true, 0, "ФН заменен после регистрации ККТ (фаза 01h)",
+            "выполните перерегистрацию в связи с заменой ФН"},
+        {TEmuFNPhase::Closed, false, 0, "фискальный режим ФН закрыт (фаза 07h)", "установите новый ФН"},
+        {TEmuFNPhase::Closed, false, 2, "фискальный режим ФН закрыт (фаза 07h)", "установите новый ФН"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 type %2").arg(QString::fromUtf8(c.reason)).arg(c.type).toStdString());
+        auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, c.phase));
+        TEmuDevice& device = setup.world.device();
+        if (c.replaced)
+            EmuFN::ReplaceFN(device);
+        TFendrix driver;
+        EXPECT_EQ(Begin(driver, c.type), EmuCode::FNWrongState);
+        const QString description = driver.ResultCodeDescription();
+        EXPECT_TRUE(description.startsWith(QStringLiteral("Неверное состояние ФН: "))) << description.toStdString();
+        EXPECT_TRUE(description.contains(QString::fromUtf8(c.reason))) << description.toStdString();
+        EXPECT_TRUE(description.contains(QString::fromUtf8(c.wayOut))) << description.toStdString();
+        EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+    }
+}
+
+// The registration and re-registration reports are printed as the closing report is: the title,
+// the document's fields and the fiscal sign; without paper the report is refused and not made.
+TEST(EmuFN, RegistrationReportsArePrintedOnThePaperAndNeedIt)
+{
+    struct TCase {
+        TEmuFNPhase phase;
+        int type;
+        bool reregistration;
+        const char* title;
+        QStringList fields;
+    };
+    const TCase cases[] = {
+        {TEmuFNPhase::Fresh, 0, false, "ОТЧЕТ О РЕГИСТРАЦИИ",
+            {QStringLiteral("ИНН ПОЛЬЗ.: 7707083893"), QStringLiteral("РН ККТ: 0000000001010091")}},
+        {TEmuFNPhase::Fiscalised, 2, true, "ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ",
+            {QStringLiteral("ИНН ПОЛЬЗ.: 7707083893"), QStringLiteral("КОД ПРИЧИНЫ ПЕРЕРЕГ.: 3")}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        auto setup = ResetEmuWorld(WorldOf(TEmuPreset::Base, c.phase));
+        TEmuDevice& device = setup.world.device();
+        TFendrix driver;
+        SetRegistrationInputs(driver, QStringLiteral("7707083893"), QStringLiteral("0000000001010091"));
+        auto build = [&] {
+            return c.reregistration ? driver.FNBuildReregistrationReport() : driver.FNBuildRegistrationReport();
+        };
+
+        const int archived = EmuFN::DocumentCount(device);
+        EmuPaper::SetPaperOut(device, true);
+        ASSERT_EQ(Begin(driver, c.type), 0);
+        EXPECT_EQ(build(), EmuCode::PaperOut);
+        EXPECT_EQ(EmuFN::DocumentCount(device), archived);
+        EXPECT_EQ(EmuFN::Phase(device), c.phase);
+        EXPECT_EQ(EmuFN::OpenDocument(device), 0);
+        EmuPaper::SetPaperOut(device, false);
+        EmuPaper::Clear(device);
+
+        ASSERT_EQ(Begin(driver, c.type), 0);
+        ASSERT_EQ(build(), 0);
+        const QStringList lines = EmuPaper::Lines(device);
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.first(), QString::fromUtf8(c.title));
+        EXPECT_TRUE(lines.contains(QStringLiteral("ФД: %1").arg(driver.DocumentNumber())))
+            << lines.join(u'|').toStdString();
+        for (const QString& field : c.fields)
+            EXPECT_TRUE(lines.contains(field)) << field.toStdString() << " in " << lines.join(u'|').toStdString();
+        EXPECT_EQ(lines.last(), QStringLiteral("ФП: ") + driver.FiscalSignAsString());
+    }
 }
 
 TEST(EmuFN, ANewFiscalStorageIsRegisteredByEitherBuildAfterReportType1)

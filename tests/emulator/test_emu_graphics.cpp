@@ -293,7 +293,7 @@ TEST(EmuGraphics, LoadImagePrintsWhatIsDarkerThanHalfWay)
         EXPECT_EQ(photoRows[size_t(y)], std::string(80, '#') + std::string(80, '.')) << "row " << y;
 }
 
-TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
+TEST(EmuBarcodes, DigitsArePaddedAsAPrinterDoesAndWhatCannotBeDrawnIsRefusedWithItsReason)
 {
     struct Case {
         int symbology;
@@ -326,28 +326,21 @@ TEST(EmuBarcodes, DataIsMadeDrawableOrPrintedAsAMarkedSubstitute)
     TEmuBarcodeSpec spec;
     spec.symbology = BARCODE_CODABAR;
     spec.data = "not codabar";
-    const TEmuBarcodeRaster substitute = EmuBarcodes::Draw(spec, 576);
-    EXPECT_TRUE(substitute.substitute);
-    EXPECT_GT(substitute.height, 0);
+    const TEmuBarcodeRaster refused = EmuBarcodes::Draw(spec, 576);
+    EXPECT_FALSE(refused.refusal.isEmpty());
+    EXPECT_TRUE(refused.rows.isEmpty()) << "nothing drawn";
     spec.symbology = BARCODE_CODE128;
     spec.data = QByteArray(60, '7');
     spec.moduleDots = 4;
     const TEmuBarcodeRaster narrowed = EmuBarcodes::Draw(spec, 576);
-    EXPECT_FALSE(narrowed.substitute);
+    EXPECT_TRUE(narrowed.refusal.isEmpty());
     EXPECT_LE(narrowed.width, 576) << "modules are narrowed until the code fits";
-
-    // Through the register the substitute is a success, marked on the paper.
-    TEmuDevice& device = Fresh();
-    TFendrix driver;
-    driver.setBarcodeType(6);
-    driver.setBarCode("not codabar");
-    driver.setLineNumber(50);
-    driver.setBarWidth(2);
-    EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 0);
-    ASSERT_EQ(BarcodeItems(device).size(), 1);
-    EXPECT_TRUE(BarcodeItems(device)[0].substitute);
-    driver.setBarcodeType(9);
-    EXPECT_EQ(driver.PrintBarcodeUsingPrinter(), 105);
+    spec.data = QByteArray(60, 'x');
+    const TEmuBarcodeRaster tooWide = EmuBarcodes::Draw(spec, 576);
+    EXPECT_EQ(tooWide.refusal, QStringLiteral("код не помещается по ширине ленты"));
+    EXPECT_TRUE(tooWide.rows.isEmpty());
+    spec.data = QByteArray(200, 'x');
+    EXPECT_EQ(EmuBarcodes::Draw(spec, 576).refusal, QStringLiteral("слишком много данных для этого вида штрихкода"));
 }
 
 // The GS1 DataBar types of the printer barcode page (11-17) carry GS1 data only: a GTIN, or
@@ -402,9 +395,14 @@ TEST(EmuBarcodes, GS1SymbologiesRefuseDataThatIsNotGS1AndPrintNothing)
             ASSERT_EQ(driver.PrintBarcodeUsingPrinter(), expected) << what;
             if (expected == 0) {
                 ASSERT_EQ(BarcodeItems(device).size(), 1) << what;
-                EXPECT_FALSE(BarcodeItems(device)[0].substitute) << what;
             } else {
-                EXPECT_EQ(driver.ResultCodeDescription(), "Некорректные параметры в команде") << what;
+                // The symbology and the rule are named.
+                const QString description = driver.ResultCodeDescription();
+                EXPECT_TRUE(description.startsWith(QStringLiteral("Некорректные параметры в команде: GS1 DataBar ")))
+                    << what << ": " << description.toStdString();
+                EXPECT_TRUE(description.contains(QStringLiteral("GTIN")) || description.contains(QStringLiteral("GS1"))
+                    || description.contains(QStringLiteral("нет данных")))
+                    << what << ": " << description.toStdString();
                 EXPECT_TRUE(BarcodeItems(device).empty()) << what << ": nothing is printed";
             }
         }
@@ -488,7 +486,6 @@ TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
         ASSERT_EQ(driver.call(c.method), 0) << what;
         const auto items = BarcodeItems(device);
         ASSERT_EQ(items.size(), 1) << what;
-        EXPECT_FALSE(items[0].substitute) << what;
         if (c.format.isEmpty())
             continue;
         const TReadBarcode read = ReadPrintedBarcode(RenderItem(items[0]));
@@ -520,6 +517,186 @@ TEST(EmuBarcodes, FullLengthDataPrintsTheSymbologyAskedForAndReadsBackUnchanged)
         EXPECT_EQ((read.format + " " + read.text).toStdString(), (c.format + " " + c.text).toStdString())
             << c.data.toStdString();
     }
+}
+
+// Data × symbology through the register: data the symbology does not take are refused with 51,
+// a description naming the symbology and the rule, and nothing printed; data it takes print the
+// code asked for, as the reader finds it, digits padded and check digits added as a printer does.
+TEST(EmuBarcodes, DataIsPrintedAsTheSymbologyAskedForOrRefusedNamingTheRule)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setLineNumber(80);
+    driver.setBarWidth(2);
+    driver.setFirstLineNumber(1);
+    struct Case {
+        TFendrixMember method;
+        int type;
+        QString data;
+        QString refusal; // the description after the code's own text; empty: printed
+        QString read; // "format text" as the reader finds it
+    } cases[] = {
+        {PrintBarCode, 0, "ABCDEFGHIJKLM", "EAN-13: допустимы только цифры", ""},
+        {PrintBarCode, 0, "400638133393", "", "EAN-13 4006381333931"},
+        {PrintBarcodeUsingPrinter, 2, "ABCDEFGHIJKLM", "EAN-13: допустимы только цифры", ""},
+        {PrintBarcodeUsingPrinter, 2, "(01)04012345123456", "EAN-13: допустимы только цифры", ""},
+        {PrintBarcodeUsingPrinter, 3, "9638507", "", "EAN-8 96385074"},
+        {PrintBarcodeUsingPrinter, 0, "03600029145", "", "UPC-A 036000291452"},
+        {PrintBarcodeUsingPrinter, 0, "0360002914A", "UPC-A: допустимы только цифры", ""},
+        {PrintBarcodeUsingPrinter, 5, "1234567", "", "ITF 01234567"},
+        {PrintBarcodeUsingPrinter, 5, "12 3", "Interleaved 2 of 5: допустимы только цифры", ""},
+        {PrintBarcodeUsingPrinter, 20, "ABC", "Code 32: допустимы только цифры", ""},
+        {PrintBarcodeUsingPrinter, 4, "abc-1", "", "Code39 ABC-1"},
+        {PrintBarcodeUsingPrinter, 4, "Код", "Code 39: допустимы цифры, латинские буквы, пробел и знаки - . $ / + %",
+            ""},
+        {PrintBarcodeUsingPrinter, 6, "not codabar",
+            "Codabar: допустимы цифры и знаки - $ : / . +, в начале и в конце буква A, B, C или D", ""},
+        {PrintBarcodeUsingPrinter, 8, "Чек", "Code 128: допустимы только знаки ASCII", ""},
+        {PrintBarcodeUsingPrinter, 8, QString(60, u'x'), "Code 128: код не помещается по ширине ленты", ""},
+        {PrintBarcodeUsingPrinter, 11, "(01)09501101530003", "", "DataBar 09501101530003"},
+        {PrintBarcodeUsingPrinter, 12, "(01)09501101530003", "", "DataBar 09501101530003"},
+        {PrintBarcodeUsingPrinter, 15, "(01)09501101530003", "", "DataBar 09501101530003"},
+        {PrintBarcodeUsingPrinter, 16, "(01)09501101530003", "", "DataBar 09501101530003"},
+        {PrintBarcodeUsingPrinter, 11, "0950110153000", "", "DataBar 09501101530003"},
+        {PrintBarcodeUsingPrinter, 11, "(01)09501101530004",
+            "GS1 DataBar Omnidirectional: неверная контрольная цифра GTIN (01)09501101530004: должна быть 3", ""},
+        {PrintBarcodeUsingPrinter, 12, "(01)09501101530003(10)AB",
+            "GS1 DataBar Truncated: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр", ""},
+        {PrintBarcodeUsingPrinter, 13, "Text",
+            "GS1 DataBar Limited: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр, первая значащая "
+            "цифра 0 или 1",
+            ""},
+        {PrintBarcodeLine, 5, "abc", "", "Code39 ABC"},
+        {PrintBarcodeLine, 8, "12A", "UPC-A: допустимы только цифры", ""},
+        {PrintBarcodeLine, 12, "X1", "Interleaved 2 of 5: допустимы только цифры", ""},
+        {PrintBarcodeGraph, 11, "Aztec text", "", "Aztec Aztec text"},
+        {PrintBarcodeGraph, 3, "QR text", "", "QRCode QR text"},
+    };
+    for (const auto& c : cases) {
+        const std::string what = FendrixMemberName(c.method).toStdString() + " " + std::to_string(c.type) + " \""
+            + c.data.toStdString() + "\"";
+        EmuPaper::Clear(device);
+        driver.setBarcodeType(c.type);
+        driver.setBarCode(c.data);
+        const int code = driver.call(c.method);
+        if (!c.refusal.isEmpty()) {
+            EXPECT_EQ(code, EmuCode::BadParameters) << what;
+            EXPECT_EQ(driver.ResultCodeDescription().toStdString(),
+                (QStringLiteral("Некорректные параметры в команде: ") + c.refusal).toStdString())
+                << what;
+            EXPECT_TRUE(EmuPaper::Items(device).isEmpty()) << what << ": nothing is printed";
+            continue;
+        }
+        ASSERT_EQ(code, 0) << what;
+        ASSERT_EQ(BarcodeItems(device).size(), 1) << what;
+        const TReadBarcode read = ReadPrintedBarcode(RenderItem(BarcodeItems(device)[0]));
+        EXPECT_EQ((read.format + " " + read.text).toStdString(), c.read.toStdString()) << what;
+    }
+}
+
+namespace {
+
+// The columns of the paper item that hold dots: first and last (-1, -1 when none).
+std::pair<int, int> InkColumns(const TEmuPaperItem& item)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < item.rows; ++y)
+        for (int x = 0; x < item.bytesPerRow * 8; ++x)
+            if (quint8(item.data[qsizetype(y) * item.bytesPerRow + x / 8]) & (1u << (x % 8))) {
+                first = first < 0 ? x : qMin(first, x);
+                last = qMax(last, x);
+            }
+    return {first, last};
+}
+
+// The rows of the paper item that hold dots: first and last (-1, -1 when none).
+std::pair<int, int> InkRows(const TEmuPaperItem& item)
+{
+    int first = -1, last = -1;
+    for (int y = 0; y < item.rows; ++y)
+        for (int x = 0; x < item.bytesPerRow * 8; ++x)
+            if (quint8(item.data[qsizetype(y) * item.bytesPerRow + x / 8]) & (1u << (x % 8))) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+    return {first, last};
+}
+
+} // namespace
+
+// Codes printed one after another each keep their quiet zone: read from the saved paper as it
+// is, every one of them is found; and the graphics method's matrix codes are centred on the
+// paper as the linear ones and drawn with modules a scanner reads.
+TEST(EmuBarcodes, CodesPrintedInARowAreEachReadFromTheSavedPaperAndCentred)
+{
+    TEmuDevice& device = Fresh();
+    TFendrix driver;
+    driver.setBarcodeParameter3(0); // the register's own module
+    const QStringList texts = {"PDF417 in a row", "DataMatrix in a row", "Aztec in a row", "QR in a row"};
+    for (int type = 0; type < 4; ++type) {
+        driver.setBarcodeType(type);
+        driver.setBarCode(texts[type]);
+        driver.setBlockDataHex({});
+        ASSERT_EQ(driver.LoadAndPrint2DBarcode(), 0) << type;
+    }
+    driver.setBarcodeType(8);
+    driver.setBarCode("ROW-128");
+    driver.setLineNumber(60);
+    driver.setBarWidth(2);
+    ASSERT_EQ(driver.PrintBarcodeUsingPrinter(), 0);
+
+    // Read from the saved paper as a whole, every code is found (the reader finds no
+    // DataMatrix among other codes on a whole page: that one is read from its own rows).
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("paper.png"));
+    ASSERT_TRUE(EmuPaper::SavePng(device, path));
+    const QImage paper(path);
+    QStringList found = DecodeAllBarcodes(paper);
+    found.sort();
+    EXPECT_EQ(found.join(u'|').toStdString(), "Aztec in a row|PDF417 in a row|QR in a row|ROW-128");
+    const QStringList expected = texts + QStringList {"ROW-128"};
+    int y = 4; // the saved paper's top margin
+    int read = 0;
+    for (const TEmuPaperItem& item : EmuPaper::Items(device)) {
+        if (item.kind == TEmuPaperItem::TKind::Barcode) {
+            EXPECT_EQ(DecodeAllBarcodes(paper.copy(0, y, paper.width(), item.rows)), QStringList {expected.value(read)})
+                << read;
+            // Blank rows above and below the code: it does not touch the next one.
+            const auto [top, bottom] = InkRows(item);
+            EXPECT_GE(top, 16) << read;
+            EXPECT_GE(item.rows - 1 - bottom, 16) << read;
+            ++read;
+        }
+        y += EmuPaper::ItemHeight(item);
+    }
+    EXPECT_EQ(read, expected.size());
+
+    // The page's graphics method: the matrix codes centred on the paper like a linear code.
+    EmuPaper::Clear(device);
+    driver.setFirstLineNumber(1);
+    driver.setBarcodeAlignment(0);
+    driver.setLineNumber(100);
+    driver.setBarWidth(2);
+    for (const int type : {3, 10, 11}) {
+        driver.setBarcodeType(type);
+        driver.setBarCode("Centred code");
+        ASSERT_EQ(driver.PrintBarcodeGraph(), 0) << type;
+    }
+    driver.setBarcodeType(5);
+    driver.setBarCode("LINE");
+    ASSERT_EQ(driver.PrintBarcodeLine(), 0);
+    const auto items = BarcodeItems(device);
+    ASSERT_EQ(items.size(), 4);
+    for (const TEmuPaperItem& item : items) {
+        const auto [first, last] = InkColumns(item);
+        ASSERT_GE(first, 0) << item.barcodeType;
+        EXPECT_LE(std::abs((first + last) / 2 - 576 / 2), 4) << item.barcodeType << ": centred on the paper";
+    }
+    // An Aztec of 15 modules at least 4 dots each.
+    const auto [aztecFirst, aztecLast] = InkColumns(items[2]);
+    EXPECT_GE(aztecLast - aztecFirst + 1, 15 * 4);
+    for (const TEmuPaperItem& item : items)
+        EXPECT_EQ(DecodeBarcode(RenderItem(item)).isEmpty(), false) << item.barcodeType;
 }
 
 TEST(EmuBarcodes, TwoDimensionalDataComesFromTheBlocksAndReadsBack)

@@ -61,6 +61,20 @@ TReadBarcode ReadPrintedBarcode(const QImage& image)
 
 QString DecodeBarcode(const QImage& image) { return ReadPrintedBarcode(image).text; }
 
+QStringList DecodeAllBarcodes(const QImage& image)
+{
+    const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+    const ZXing::ImageView view(
+        grey.constBits(), grey.width(), grey.height(), ZXing::ImageFormat::Lum, int(grey.bytesPerLine()));
+    ZXing::DecodeHints hints;
+    hints.setTryHarder(true);
+    QStringList texts;
+    for (const ZXing::Result& result : ZXing::ReadBarcodes(view, hints))
+        if (result.isValid())
+            texts << QString::fromStdString(result.text());
+    return texts;
+}
+
 namespace {
 
 QList<TEmuPaperItem> ItemsOf(TEmuDevice& device, TEmuPaperItem::TKind kind)

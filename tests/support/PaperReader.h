@@ -4,6 +4,7 @@
 
 #include <QImage>
 #include <QString>
+#include <QStringList>
 
 // The item drawn alone by the paper's own renderer (on a scratch device).
 QImage RenderItem(const TEmuPaperItem& item);
@@ -16,6 +17,8 @@ struct TReadBarcode {
 TReadBarcode ReadPrintedBarcode(const QImage& image);
 // The text of the barcode zxing finds in the image; empty when it finds none.
 QString DecodeBarcode(const QImage& image);
+// The texts of every barcode zxing finds in the whole image (a saved paper), as it finds them.
+QStringList DecodeAllBarcodes(const QImage& image);
 // The barcode items of the device's receipt paper, in order.
 QList<TEmuPaperItem> BarcodeItems(TEmuDevice& device);
 // The raster rows of the paper's raster items (not barcodes), in order.

@@ -218,6 +218,21 @@ TEST_F(RegisterKKT, FailureFromTheOpeningOnCancelsTheDocument)
     EXPECT_EQ(EmuFN::RegistrationCount(EmuWorld().device()), 1);
 }
 
+// A first registration on a register that is registered already (the one Zelvik's first start
+// makes) stops at the report's opening, and the error says why and what to do.
+TEST_F(RegisterKKT, AFirstRegistrationOnARegisteredStorageSaysSoAndTheWayOut)
+{
+    StartWorld(TEmuPreset::Base, TJob::Reregistration);
+    const quint64 mark = EmuWorld().journal().mark();
+    EXPECT_EQ(ErrorOf(Params(TJob::First, 2)),
+        QStringLiteral("Ошибка 2, Неверное состояние ФН: ФН уже зарегистрирован (фаза 03h); для регистрации новой "
+                       "ККТ верните ККТ к заводскому состоянию в свойствах драйвера"));
+    const QStringList steps = RegistrationSteps(mark);
+    EXPECT_EQ(steps.mid(steps.indexOf("ReportTypeInt=0")),
+        QStringList({"ReportTypeInt=0", "FNBeginRegistrationReport→2", "FNCancelDocument→0"}));
+    EXPECT_EQ(EmuFN::RegistrationCount(EmuWorld().device()), 1);
+}
+
 TEST_F(RegisterKKT, FailingTableWriteRaisesAtOnceWithoutCancelling)
 {
     StartWorld(TEmuPreset::Base, TJob::First);

@@ -5,6 +5,7 @@
 #include "common/numbers/Hex.h"
 #include "common/text/CodePage.h"
 #include "emulator/EmuCall.h"
+#include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
 #include "emulator/families/emuGraphics.h"
@@ -24,8 +25,12 @@ namespace {
 using TKind = TEmuPaperItem::TKind;
 
 constexpr int PaperDots = EmuGraphics::PaperBytes * 8;
-constexpr int SubstituteWidth = 160;
-constexpr int SubstituteHeight = 48;
+// The smallest module of a two-dimensional code the page methods draw: half a millimetre, which
+// a hand scanner reads.
+constexpr int MatrixModuleDots = 4;
+// The blank a printed code keeps around it, in modules, and at least in dots.
+constexpr int QuietModules = 4;
+constexpr int QuietDots = 16;
 
 TEmuBarcodesState& State(TEmuDevice& device) { return device.state<TEmuBarcodesState>(); }
 
@@ -163,9 +168,49 @@ bool IsMatrix(int symbology)
     return symbology == BARCODE_QRCODE || symbology == BARCODE_AZTEC || symbology == BARCODE_DATAMATRIX;
 }
 
-// One attempt with libzint; false when it refuses the data or the options.
-bool Encode(
-    const TEmuBarcodeSpec& spec, const QByteArray& data, int moduleDots, bool options, TEmuBarcodeRaster& raster)
+// Pads the drawn code with blank dots where it has less than its quiet zone (QuietModules
+// modules, at least QuietDots) on any side, so that codes printed one after another, or next to
+// the paper's edge, are read each on its own.
+void KeepQuietZone(TEmuBarcodeRaster& raster, int moduleDots)
+{
+    const auto black = [&raster](int x, int y) {
+        return (quint8(raster.rows[qsizetype(y) * raster.bytesPerRow + x / 8]) & (1u << (x % 8))) != 0;
+    };
+    int left = raster.width, right = -1, top = raster.height, bottom = -1;
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (black(x, y)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+                top = qMin(top, y);
+                bottom = qMax(bottom, y);
+            }
+    if (right < 0)
+        return;
+    const int quiet = qMax(QuietDots, QuietModules * moduleDots);
+    const int padLeft = qMax(0, quiet - left);
+    const int padRight = qMax(0, quiet - (raster.width - 1 - right));
+    const int padTop = qMax(0, quiet - top);
+    const int padBottom = qMax(0, quiet - (raster.height - 1 - bottom));
+    if (padLeft + padRight + padTop + padBottom == 0)
+        return;
+    TEmuBarcodeRaster padded = raster;
+    padded.width = raster.width + padLeft + padRight;
+    padded.height = raster.height + padTop + padBottom;
+    padded.bytesPerRow = (padded.width + 7) / 8;
+    padded.rows = QByteArray(qsizetype(padded.bytesPerRow) * padded.height, '\0');
+    for (int y = 0; y < raster.height; ++y)
+        for (int x = 0; x < raster.width; ++x)
+            if (black(x, y)) {
+                const int px = x + padLeft;
+                const qsizetype at = qsizetype(y + padTop) * padded.bytesPerRow + px / 8;
+                padded.rows[at] = char(quint8(padded.rows[at]) | (1u << (px % 8)));
+            }
+    raster = std::move(padded);
+}
+
+// One attempt with libzint: 0, or libzint's error (-1: it drew nothing).
+int Encode(const TEmuBarcodeSpec& spec, const QByteArray& data, int moduleDots, bool options, TEmuBarcodeRaster& raster)
 {
     TZintSymbol zint;
     zint_symbol* s = zint.symbol;
@@ -187,8 +232,10 @@ bool Encode(
     }
     const int code
         = ZBarcode_Encode_and_Buffer(s, reinterpret_cast<const unsigned char*>(data.constData()), int(data.size()), 0);
-    if (code >= ZINT_ERROR || !s->bitmap || s->bitmap_width <= 0)
-        return false;
+    if (code >= ZINT_ERROR)
+        return code;
+    if (!s->bitmap || s->bitmap_width <= 0)
+        return -1;
     raster.width = s->bitmap_width;
     raster.height = s->bitmap_height;
     raster.bytesPerRow = (s->bitmap_width + 7) / 8;
@@ -202,28 +249,26 @@ bool Encode(
             }
         }
     raster.text = Win1251ToString(data);
-    return true;
+    KeepQuietZone(raster, moduleDots);
+    return 0;
 }
 
-// A hatched box with a frame: what the register prints for data it cannot draw.
-TEmuBarcodeRaster Substitute(const QByteArray& data, int maxDots)
+// Refuses a code with the register's invalid-parameter code, naming the symbology and the rule.
+int Refuse(TEmuCall& call, const QString& name, const QString& rule)
 {
-    TEmuBarcodeRaster raster;
-    raster.substitute = true;
-    raster.text = Win1251ToString(data);
-    raster.width = qMin(SubstituteWidth, maxDots);
-    raster.height = SubstituteHeight;
-    raster.bytesPerRow = (raster.width + 7) / 8;
-    raster.rows = QByteArray(qsizetype(raster.bytesPerRow) * raster.height, '\0');
-    for (int y = 0; y < raster.height; ++y)
-        for (int x = 0; x < raster.width; ++x) {
-            const bool frame = y < 2 || y >= raster.height - 2 || x < 2 || x >= raster.width - 2;
-            if (frame || (x + y) % 8 == 0) {
-                const qsizetype at = qsizetype(y) * raster.bytesPerRow + x / 8;
-                raster.rows[at] = char(quint8(raster.rows[at]) | (1u << (x % 8)));
-            }
-        }
-    return raster;
+    call.describe(QStringLiteral("%1: %2: %3").arg(EmuErrorDescription(EmuCode::BadParameters), name, rule));
+    return EmuCode::BadParameters;
+}
+
+// Checks the data as sent against the symbology (before a printer's padding), then draws the
+// code; a refusal leaves nothing drawn.
+int DrawChecked(TEmuCall& call, const TEmuBarcodeSpec& spec, const QByteArray& sent, const QString& name, int maxDots,
+    TEmuBarcodeRaster& raster)
+{
+    if (const QString rule = EmuBarcodes::Refusal(spec.symbology, sent); !rule.isEmpty())
+        return Refuse(call, name, rule);
+    raster = EmuBarcodes::Draw(spec, maxDots);
+    return raster.refusal.isEmpty() ? EmuCode::Ok : Refuse(call, name, raster.refusal);
 }
 
 // Adds a drawn barcode to the paper of the stations, with its human-readable text above,
@@ -243,7 +288,6 @@ int PutOnPaper(TEmuCall& call, const QList<TEmuStation>& stations, const TEmuBar
         item.station = station;
         item.text = raster.text;
         item.barcodeType = type;
-        item.substitute = raster.substitute;
         item.bytesPerRow = lineBytes;
         item.rows = raster.height;
         item.data = rows;
@@ -271,6 +315,40 @@ int PageSymbology(int type)
     return type >= 0 && type < int(std::size(symbologies)) ? symbologies[type] : 0;
 }
 
+// The names of the page's types 0-12.
+QString PageName(int type)
+{
+    static const char* const names[] = {"Code 128A", "Code 128B", "Code 128C", "QR Code", "Code 128", "Code 39",
+        "Code 93", "ITF-14", "UPC-A", "UPC-E", "PDF417", "Aztec", "Interleaved 2 of 5"};
+    return type >= 0 && type < int(std::size(names)) ? QString::fromLatin1(names[type]) : QString();
+}
+
+// The names of the printer codes.
+QString PrinterName(int type)
+{
+    switch (type) {
+    case 0: return QStringLiteral("UPC-A");
+    case 1: return QStringLiteral("UPC-E");
+    case 2: return QStringLiteral("EAN-13");
+    case 3: return QStringLiteral("EAN-8");
+    case 4: return QStringLiteral("Code 39");
+    case 5: return QStringLiteral("Interleaved 2 of 5");
+    case 6: return QStringLiteral("Codabar");
+    case 7: return QStringLiteral("Code 93");
+    case 8: return QStringLiteral("Code 128");
+    case 10: return QStringLiteral("PDF417");
+    case 11: return QStringLiteral("GS1 DataBar Omnidirectional");
+    case 12: return QStringLiteral("GS1 DataBar Truncated");
+    case 13: return QStringLiteral("GS1 DataBar Limited");
+    case 14: return QStringLiteral("GS1 DataBar Expanded");
+    case 15: return QStringLiteral("GS1 DataBar Stacked");
+    case 16: return QStringLiteral("GS1 DataBar Stacked Omnidirectional");
+    case 17: return QStringLiteral("GS1 DataBar Expanded Stacked");
+    case 20: return QStringLiteral("Code 32");
+    default: return {};
+    }
+}
+
 QByteArray BarcodeData(const TEmuCall& call) { return StringToWin1251(call.inString(BarCode)); }
 
 int DoPrintBarCode(TEmuCall& call)
@@ -281,7 +359,9 @@ int DoPrintBarCode(TEmuCall& call)
     spec.symbology = BARCODE_EANX;
     spec.data = EmuBarcodes::EanDigits(data, 13);
     spec.heightDots = 60;
-    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
+    TEmuBarcodeRaster raster;
+    if (const int code = DrawChecked(call, spec, data, QStringLiteral("EAN-13"), PaperDots, raster))
+        return code;
     return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, 0, 0, 2);
 }
 
@@ -300,7 +380,8 @@ int PageSpec(TEmuCall& call, TEmuBarcodeSpec& spec, int& type)
         return EmuCode::OutOfRange;
     spec.symbology = PageSymbology(type);
     spec.data = BarcodeData(call);
-    spec.moduleDots = width;
+    // A bar of a linear code; a module of a matrix code no smaller than a scanner reads.
+    spec.moduleDots = IsMatrix(spec.symbology) ? qMax(width, MatrixModuleDots) : width;
     spec.heightDots = height;
     call.input(spec.data);
     return EmuCode::Ok;
@@ -314,7 +395,9 @@ int DoPrintBarcodeLine(TEmuCall& call)
         return code;
     if (type == 3 || type == 10 || type == 11)
         return EmuCode::OutOfRange;
-    TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
+    TEmuBarcodeRaster raster;
+    if (const int code = DrawChecked(call, spec, spec.data, PageName(type), PaperDots, raster))
+        return code;
     if (call.inBool(LineSwapBytes)) {
         raster.rows = SwapLineBytes(raster.rows);
     }
@@ -331,13 +414,16 @@ int DoPrintBarcodeGraph(TEmuCall& call)
     const int first = call.inInt(FirstLineNumber);
     if (type <= 2 || first < 1)
         return EmuCode::OutOfRange;
-    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, EmuGraphics::LineBytes * 8);
-    // The code goes through the extended graphics buffer from the first line on.
+    TEmuBarcodeRaster raster;
+    if (const int code = DrawChecked(call, spec, spec.data, PageName(type), EmuGraphics::LineBytes * 8, raster))
+        return code;
+    // The code goes through the extended graphics buffer from the first line on, and is printed
+    // placed on the paper's width as the linear codes are.
     const QByteArray rows = EmuBarcodes::Align(raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment));
     if (const int code
         = EmuGraphics::StoreLines(call.device(), EmuGraphics::TBuffer::Extended, first, rows, EmuGraphics::LineBytes))
         return code;
-    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::LineBytes, call.inInt(BarcodeAlignment), type,
+    return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, call.inInt(BarcodeAlignment), type,
         TextPosition(call.inInt(PrintBarcodeText)));
 }
 
@@ -358,16 +444,17 @@ int DoPrintBarcodeUsingPrinter(TEmuCall& call)
     const int symbology = EmuBarcodes::PrinterSymbology(type);
     if (symbology == 0 || height < 1 || height > 1199 || width < 1 || width > 8 || hri < 0 || hri > 3)
         return EmuCode::OutOfRange;
-    // A GS1 symbology carries GS1 data only: other data are refused, never made into a code.
-    if (EmuBarcodes::GS1Symbology(symbology) && !EmuBarcodes::GS1Acceptable(symbology, data))
-        return EmuCode::BadParameters;
     TEmuBarcodeSpec spec;
     spec.symbology = symbology;
     // The EAN codes print at the length of their type, whatever the length of the data.
     spec.data = type == 2 ? EmuBarcodes::EanDigits(data, 13) : type == 3 ? EmuBarcodes::EanDigits(data, 8) : data;
     spec.moduleDots = width;
     spec.heightDots = type == 12 ? qMin(height, 13 * width) : height; // the truncated DataBar is low
-    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
+    // Data the symbology does not take (a GS1 kind carries GS1 data only) are refused, never
+    // made into another code.
+    TEmuBarcodeRaster raster;
+    if (const int code = DrawChecked(call, spec, data, PrinterName(type), PaperDots, raster))
+        return code;
     // HRI positions: 0 none, 1 above, 2 below, 3 both.
     return PutOnPaper(call, {TEmuStation::Receipt}, raster, EmuGraphics::PaperBytes, 0, type, hri);
 }
@@ -421,6 +508,7 @@ int Print2D(TEmuCall& call, const QByteArray& data)
         spec.symbology = BARCODE_DATAMATRIX;
         spec.moduleDots = p[3];
         spec.option2 = p[4];
+        spec.option3 = DM_SQUARE; // square symbols, as a register prints them
         break;
     case 2:
         spec.symbology = BARCODE_AZTEC;
@@ -438,8 +526,12 @@ int Print2D(TEmuCall& call, const QByteArray& data)
         break;
     default: return EmuCode::OutOfRange;
     }
-    spec.moduleDots = qBound(1, spec.moduleDots == 0 ? 2 : spec.moduleDots, 8);
-    const TEmuBarcodeRaster raster = EmuBarcodes::Draw(spec, PaperDots);
+    // Module width 0: the register's own, one a scanner reads.
+    spec.moduleDots = qBound(1, spec.moduleDots == 0 ? (type == 0 ? 2 : MatrixModuleDots) : spec.moduleDots, 8);
+    static const char* const names[] = {"PDF417", "DataMatrix", "Aztec", "QR Code"};
+    TEmuBarcodeRaster raster;
+    if (const int code = DrawChecked(call, spec, data, QString::fromLatin1(names[qMin(type, 3)]), PaperDots, raster))
+        return code;
     return PutOnPaper(call, EmuPaper::Stations(call), raster, EmuGraphics::PaperBytes, alignment, type, 0);
 }
 
@@ -478,7 +570,7 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     case BARCODE_CODE32: return DigitsOfLength(data, 8);
     case BARCODE_DBAR_OMN:
     case BARCODE_DBAR_STK:
-    case BARCODE_DBAR_OMNSTK: return DigitsOfLength(data, 13);
+    case BARCODE_DBAR_OMNSTK: return GtinDigits(data);
     case BARCODE_UPCE: {
         // Number system 0 or 1 and six digits; the check digit is computed.
         const QByteArray digits = Digits(data);
@@ -487,8 +579,8 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     }
     case BARCODE_DBAR_LTD: {
         // A limited DataBar carries 13 digits starting with 0 or 1.
-        const QByteArray digits = DigitsOfLength(data, 13);
-        return digits.startsWith('0') || digits.startsWith('1') ? digits : "0" + digits.left(12);
+        const QByteArray digits = GtinDigits(data);
+        return digits.isEmpty() || digits.startsWith('0') || digits.startsWith('1') ? digits : "0" + digits.left(12);
     }
     case BARCODE_DBAR_EXP:
     case BARCODE_DBAR_EXPSTK: return GS1ElementStrings(data);
@@ -499,6 +591,59 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     case BARCODE_CODE39: return data.toUpper();
     default: return data;
     }
+}
+
+QString Refusal(int symbology, const QByteArray& data)
+{
+    if (data.isEmpty())
+        return QStringLiteral("нет данных");
+    const auto only = [&data](auto allowed) { return std::all_of(data.begin(), data.end(), allowed); };
+    switch (symbology) {
+    case BARCODE_UPCA:
+    case BARCODE_UPCE:
+    case BARCODE_EANX:
+    case BARCODE_ITF14:
+    case BARCODE_C25INTER:
+    case BARCODE_CODE32: return AllDigits(data) ? QString() : QStringLiteral("допустимы только цифры");
+    case BARCODE_CODE39: {
+        static const QByteArray signs = " -.$/+%";
+        const bool fits = only([](char c) {
+            const char upper = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+            return (upper >= '0' && upper <= '9') || (upper >= 'A' && upper <= 'Z') || signs.contains(upper);
+        });
+        return fits ? QString() : QStringLiteral("допустимы цифры, латинские буквы, пробел и знаки - . $ / + %");
+    }
+    case BARCODE_CODE93:
+    case BARCODE_CODE128:
+        return only([](char c) { return quint8(c) < 0x80; }) ? QString()
+                                                             : QStringLiteral("допустимы только знаки ASCII");
+    case BARCODE_CODE128B:
+        return only([](char c) { return c >= 0x20 && c < 0x7F; })
+            ? QString()
+            : QStringLiteral("допустимы только печатные знаки ASCII");
+    case BARCODE_CODABAR: {
+        static const QByteArray inner = "0123456789-$:/.+";
+        static const QByteArray ends = "ABCDabcd";
+        const bool fits = data.size() >= 3 && ends.contains(data.front()) && ends.contains(data.back())
+            && std::all_of(data.begin() + 1, data.end() - 1, [](char c) { return inner.contains(c); });
+        return fits ? QString()
+                    : QStringLiteral("допустимы цифры и знаки - $ : / . +, в начале и в конце буква A, B, C или D");
+    }
+    default: break;
+    }
+    if (!GS1Symbology(symbology) || GS1Acceptable(symbology, data))
+        return {};
+    static const QRegularExpression gtin14(QStringLiteral("^(?:\\(01\\)|\\[01\\])?([0-9]{13})([0-9])"));
+    if (const QRegularExpressionMatch m = gtin14.match(QString::fromLatin1(data)); m.hasMatch()) {
+        const char check = CheckDigit(m.captured(1).toLatin1());
+        if (check != m.captured(2).at(0).toLatin1())
+            return QStringLiteral("неверная контрольная цифра GTIN %1: должна быть %2").arg(m.captured(0)).arg(check);
+    }
+    if (IsGS1(symbology))
+        return QStringLiteral("нужны элементы GS1: идентификаторы в скобках, (01)04601234567893(10)ABC, или подряд "
+                              "с разделителем GS после данных переменной длины");
+    const QString gtin = QStringLiteral("нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр");
+    return symbology == BARCODE_DBAR_LTD ? gtin + QStringLiteral(", первая значащая цифра 0 или 1") : gtin;
 }
 
 QByteArray GS1ElementStrings(const QByteArray& data)
@@ -549,21 +694,31 @@ QByteArray EanDigits(const QByteArray& data, int length) { return DigitsOfLength
 
 TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots)
 {
-    const QByteArray data = Lenient(spec.symbology, spec.data);
     TEmuBarcodeRaster raster;
-    if (data.isEmpty())
-        return Substitute(spec.data, maxDots);
+    raster.refusal = Refusal(spec.symbology, spec.data);
+    if (!raster.refusal.isEmpty())
+        return raster;
+    const QByteArray data = Lenient(spec.symbology, spec.data);
     // With the options asked for first, then with libzint's defaults; modules narrowed until
     // the code fits.
+    bool encoded = false;
+    int error = 0;
     for (bool options : {true, false}) {
         for (int dots = qMax(1, spec.moduleDots); dots >= 1; --dots) {
-            if (!Encode(spec, data, dots, options, raster))
+            if (const int code = Encode(spec, data, dots, options, raster)) {
+                error = code;
                 break;
+            }
+            encoded = true;
             if (raster.width <= maxDots)
                 return raster;
         }
     }
-    return Substitute(spec.data, maxDots);
+    raster = {};
+    raster.refusal = encoded ? QStringLiteral("код не помещается по ширине ленты")
+        : error == ZINT_ERROR_TOO_LONG ? QStringLiteral("слишком много данных для этого вида штрихкода")
+                                       : QStringLiteral("данные не кодируются этим видом штрихкода");
+    return raster;
 }
 
 QByteArray Align(const TEmuBarcodeRaster& raster, int lineBytes, int alignment)

@@ -1,7 +1,8 @@
 #pragma once
-// Barcodes printed by an emulated device: drawn as raster rows by libzint, leniently (digits
-// padded or cut to length, check digits recomputed), a hatched "substitute" box when data
-// still will not draw; and the 64-byte data blocks of two-dimensional codes.
+// Barcodes printed by an emulated device: drawn as raster rows by libzint, digits padded or cut
+// to length and check digits recomputed as a printer does; data the symbology does not take,
+// or a code wider than the paper, refused with the reason; and the 64-byte data blocks of
+// two-dimensional codes.
 #include "emulator/EmuDevice.h"
 
 #include <QByteArray>
@@ -32,10 +33,15 @@ struct TEmuBarcodeRaster {
     int height = 0;
     int width = 0; // dots
     QString text; // the data actually encoded (after padding, with check digits)
-    bool substitute = false;
+    QString refusal; // why the code was not drawn (empty: drawn)
 };
 
 namespace EmuBarcodes {
+// Why the data cannot be a code of the symbology, as a rule the user can follow; empty when
+// they can: digits only for the numeric codes (EAN, UPC, ITF, Interleaved 2 of 5, Code 32),
+// the character sets of Code 39, Code 93, Code 128 and Codabar, a GTIN or GS1 element strings
+// for the GS1 DataBar kinds (GS1Acceptable).
+QString Refusal(int symbology, const QByteArray& data);
 // Data as the symbology takes it: digits padded or cut to length, check digits added, ITF
 // made even, GS1 element strings in libzint's form (GS1ElementStrings); other data unchanged.
 // EAN data of up to 8 digits is an EAN-8, longer data an EAN-13.
@@ -56,8 +62,9 @@ bool GS1Acceptable(int symbology, const QByteArray& data);
 // drawing computes: the first length - 1 digits, zeros in front when there are fewer. A check
 // digit sent with full-length data is dropped, so a wrong one prints corrected.
 QByteArray EanDigits(const QByteArray& data, int length);
-// Draws the code no wider than maxDots, narrowing the modules when it does not fit; a
-// substitute box when it cannot be drawn.
+// Draws the code no wider than maxDots, narrowing the modules when it does not fit, with its
+// quiet zone around it; nothing, with the refusal, when the data are refused (Refusal), cannot
+// be encoded or do not fit.
 TEmuBarcodeRaster Draw(const TEmuBarcodeSpec& spec, int maxDots);
 // The raster placed on a line of `lineBytes` bytes: 0 centred, 1 left, 2 right.
 QByteArray Align(const TEmuBarcodeRaster& raster, int lineBytes, int alignment);

@@ -8,7 +8,9 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuDateTime.h"
+#include "emulator/families/emuFNRows.h"
 #include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuTables.h"
 #include "emulator/families/emuTags.h"
@@ -114,7 +116,11 @@ quint32 FiscalSignOf(const QByteArray& tlv)
 
 bool InFiscalMode(const TEmuFNState& s) { return s.phase == TEmuFNPhase::Fiscalised; }
 
+} // namespace
+
 // ---- The archive ------------------------------------------------------------------------------
+
+namespace EmuFNRows {
 
 TEmuStore* StoreOf(const TEmuFNState& s) { return s.device->store().get(); }
 const QString& KeyOf(const TEmuFNState& s) { return s.device->storeKey(); }
@@ -226,6 +232,12 @@ bool Confirm(TEmuFNState& s, int upTo, int count)
     return true;
 }
 
+} // namespace EmuFNRows
+
+using namespace EmuFNRows;
+
+namespace {
+
 // The store holds the fiscal storage's record (not the mark of a register reset): it is read
 // over the state being made, which must not make documents of its own.
 bool RecordKept(TEmuDevice& device)
@@ -239,6 +251,33 @@ bool RecordKept(TEmuDevice& device)
 
 // ---- Handlers ---------------------------------------------------------------------------------
 
+// Why the fiscal storage cannot take a registration report of that type (0 registration, 1
+// re-registration with a new FN, 2 re-registration), and the way out; empty when it can.
+QString RegistrationRefusal(const TEmuFNState& s, int type)
+{
+    const QString phase
+        = QStringLiteral("фаза %1h")
+              .arg(QString::number(EmuFN::LifeState(s.phase), 16).toUpper().rightJustified(2, QLatin1Char('0')));
+    const bool fresh = s.phase == TEmuFNPhase::Fresh;
+    if (s.phase == TEmuFNPhase::Closed || s.phase == TEmuFNPhase::TransferDone)
+        return QStringLiteral("фискальный режим ФН закрыт (%1); для регистрации установите новый ФН").arg(phase);
+    if (type == 0 && InFiscalMode(s))
+        return QStringLiteral("ФН уже зарегистрирован (%1); для регистрации новой ККТ верните ККТ к заводскому "
+                              "состоянию в свойствах драйвера")
+            .arg(phase);
+    if (type == 0 && s.replaced)
+        return QStringLiteral("ФН заменен после регистрации ККТ (%1); выполните перерегистрацию в связи с заменой ФН")
+            .arg(phase);
+    if (type == 1 && !InFiscalMode(s) && !(fresh && s.replaced))
+        return QStringLiteral("ККТ не зарегистрирована (%1); сначала выполните регистрацию").arg(phase);
+    if (type == 2 && !InFiscalMode(s))
+        return QStringLiteral("ФН не зарегистрирован (%1); сначала выполните регистрацию%2")
+            .arg(phase, s.replaced ? QStringLiteral(" или перерегистрацию в связи с заменой ФН") : QString());
+    if (s.registrationsLeft <= 0)
+        return QStringLiteral("ресурс регистраций ФН исчерпан; для регистрации установите новый ФН");
+    return {};
+}
+
 int DoBeginRegistrationReport(TEmuCall& call)
 {
     TEmuFNState& s = call.device().state<TEmuFNState>();
@@ -250,12 +289,10 @@ int DoBeginRegistrationReport(TEmuCall& call)
         return EmuCode::SessionMustBeClosed;
     if (s.openDocument != 0)
         return EmuCode::FNWrongState;
-    const bool fresh = s.phase == TEmuFNPhase::Fresh;
-    const bool allowed = type == 0 ? fresh && !s.replaced
-        : type == 1                ? InFiscalMode(s) || (fresh && s.replaced)
-                                   : InFiscalMode(s);
-    if (!allowed || s.registrationsLeft <= 0)
+    if (const QString why = RegistrationRefusal(s, type); !why.isEmpty()) {
+        call.describe(QStringLiteral("%1: %2").arg(EmuErrorDescription(EmuCode::FNWrongState), why));
         return EmuCode::FNWrongState;
+    }
     s.openDocument = type == 0 ? EmuFN::DocRegistration
         : type == 1            ? EmuFN::DocReregistrationNewFN
                                : EmuFN::DocReregistration;
@@ -293,7 +330,15 @@ int BuildReport(TEmuCall& call, bool reregistration)
     call.inputInt(quint32(r.taxType), 1);
     call.inputInt(quint32(r.workMode), 1);
 
-    const TEmuFNFound made = EmuFN::AddDocument(device, doc);
+    // The report is printed: without paper there is none.
+    if (const int paper = EmuPaper::CheckPaper(device)) {
+        s.openDocument = 0;
+        s.openTags.clear();
+        return paper;
+    }
+    const TEmuFNFound made = EmuFN::MakeReport(call, doc,
+        reregistration ? QStringLiteral("ОТЧЕТ ОБ ИЗМ. ПАРАМЕТРОВ РЕГИСТРАЦИИ")
+                       : QStringLiteral("ОТЧЕТ О РЕГИСТРАЦИИ"));
     if (!made)
         return made.refuse(call);
     s.registrations << made->number;
@@ -411,10 +456,10 @@ TEmuFNState::TEmuFNState(TEmuDevice& device)
     }
 }
 
-void TEmuFNState::SeedSessions(TEmuDevice& device)
+QList<TEmuFNDocument> EmuFN::PresetHistory(TEmuDevice& device)
 {
-    // Two sessions of the last two days, each with a few receipts derived from the seed; the
-    // operator has confirmed all but the last three documents.
+    // Two sessions of the last two days, each with a few receipts paid in cash derived from the
+    // seed; the operator has confirmed all but the last three documents.
     const quint32 seed = EmuWorld().seed();
     const QDate today = EmuFN::Now(device).date();
     QList<TEmuFNDocument> docs;
@@ -436,6 +481,7 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
             const quint32 roubles = 100 + (seed * 37 + quint32(session) * 11 + quint32(i) * 7) % 900;
             receipt.sum
                 = Currency::fromRaw(qint64(roubles) * Currency::Scale + qint64((seed + quint32(i)) % 100) * 100);
+            receipt.cash = receipt.sum;
             receipt.dateTime = opened.addSecs(i * 15 * 60);
             add(receipt);
         }
@@ -445,11 +491,17 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
         close.dateTime = QDateTime(opened.date(), QTime(18, 0));
         add(close);
     }
-    sessionNumber = 2;
-    for (qsizetype i = 0; i < docs.size(); ++i) {
+    for (qsizetype i = 0; i < docs.size(); ++i)
         docs[i].ticket = i < docs.size() - 3;
-        if (!Append(*this, docs[i]))
+    return docs;
+}
+
+void TEmuFNState::SeedSessions(TEmuDevice& device)
+{
+    for (const TEmuFNDocument& doc : EmuFN::PresetHistory(device)) {
+        if (!Append(*this, doc))
             return;
+        sessionNumber = doc.sessionNumber;
     }
 }
 
@@ -589,212 +641,6 @@ int LifeState(TEmuFNPhase phase)
     return 0;
 }
 
-namespace {
-// Runs fn on the device's fiscal storage under the device's lock.
-template <typename Fn>
-auto WithState(TEmuDevice& device, Fn fn)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return fn(device.state<TEmuFNState>());
-}
-
-// The same for a test face that changes the archive's rows outside a call: the rows and the
-// record that counts them are kept in one transaction.
-template <typename Fn>
-auto KeepingState(TEmuDevice& device, Fn fn)
-{
-    TEmuDeviceLock lock(device.mutex());
-    std::optional<TEmuStoreTransaction> keeping;
-    if (device.store())
-        keeping.emplace(*device.store());
-    const auto result = fn(device.state<TEmuFNState>());
-    // A store that could not be reached keeps nothing of it (the next call reads it back).
-    if (keeping && keeping->ok() && device.save())
-        keeping->commit();
-    return result;
-}
-} // namespace
-
-TEmuFNPhase Phase(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.phase; });
-}
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase)
-{
-    WithState(device, [&](TEmuFNState& s) { s.phase = phase; });
-}
-QString Serial(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.serial; });
-}
-void SetSessionOpen(TEmuDevice& device, bool open)
-{
-    WithState(device, [&](TEmuFNState& s) { s.sessionOpen = open; });
-}
-int OpenDocument(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.openDocument; });
-}
-QList<TEmuFNTag> OpenTags(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.openTags; });
-}
-QList<TEmuFNDocument> Archive(TEmuDevice& device)
-{
-    QList<TEmuFNDocument> docs;
-    const TEmuFNFound failed = EachDocument(device, 1, DocumentCount(device), [&docs](const TEmuFNDocument& doc) {
-        docs << doc;
-        return true;
-    });
-    if (failed.code() != EmuCode::FNNoData)
-        qWarning("The archive could not be read whole: %s", qPrintable(failed.description()));
-    return docs;
-}
-
-QList<TEmuFNDocument> Registrations(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) {
-        QList<TEmuFNDocument> docs;
-        for (int index = 1; index <= s.registrations.size(); ++index)
-            if (const TEmuFNFound doc = RegistrationOf(s, index))
-                docs << *doc;
-        return docs;
-    });
-}
-
-int RegistrationCount(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return int(s.registrations.size()); });
-}
-
-QString NextSerial(const QString& serial)
-{
-    // The old one's number plus one, at the same width.
-    return QString::number(serial.toULongLong() + 1).rightJustified(serial.size(), u'0');
-}
-
-void ReplaceFN(TEmuDevice& device, const QString& serial)
-{
-    KeepingState(device, [&](TEmuFNState& s) {
-        s.serial = serial.isEmpty() ? NextSerial(s.serial) : serial;
-        s.phase = TEmuFNPhase::Fresh;
-        s.replaced = !s.registrations.isEmpty();
-        s.registrationsLeft = 30;
-        s.openDocument = 0;
-        s.openTags.clear();
-        // The old storage's documents go with it.
-        if (TEmuStore* store = StoreOf(s))
-            store->removeDocuments(KeyOf(s));
-        s.unkept.clear();
-        s.lastCache.reset();
-        s.lastDocument = 0;
-        s.unconfirmed = 0;
-        s.registrations.clear();
-        return true;
-    });
-}
-
-void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems)
-{
-    WithState(device, [&](TEmuFNState& s) {
-        TEmuFNFound found = RegistrationOf(s, int(s.registrations.size()));
-        if (!found)
-            return;
-        TEmuFNDocument doc = *found;
-        doc.registration.taxType = taxSystems;
-        if (TEmuStore* store = StoreOf(s))
-            store->rewriteDocument(KeyOf(s), doc.number, EmuEncodeDocument(doc));
-        else
-            s.unkept[doc.number - 1] = doc;
-        s.lastCache.reset();
-    });
-}
-
-TEmuFNFound Document(TEmuDevice& device, int number)
-{
-    return WithState(device, [&](TEmuFNState& s) { return Read(s, number); });
-}
-
-TEmuFNFound LastDocument(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return Read(s, s.lastDocument); });
-}
-
-int DocumentCount(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.lastDocument; });
-}
-
-TEmuFNFound Registration(TEmuDevice& device, int index)
-{
-    return WithState(device, [&](TEmuFNState& s) { return RegistrationOf(s, index); });
-}
-
-TEmuFNFound LastRegistration(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return RegistrationOf(s, int(s.registrations.size())); });
-}
-
-TEmuFNFound EachDocument(TEmuDevice& device, int from, int to, const std::function<bool(const TEmuFNDocument&)>& fn)
-{
-    return WithState(device, [&](TEmuFNState& s) {
-        for (int number = std::max(from, 1); number <= std::min(to, s.lastDocument); ++number) {
-            const TEmuFNFound doc = Read(s, number);
-            if (!doc)
-                return doc;
-            if (!fn(*doc))
-                break;
-        }
-        return TEmuFNFound::missing();
-    });
-}
-
-TEmuFNFound NextInSession(TEmuDevice& device, int session, int from, int to)
-{
-    return WithState(device, [&](TEmuFNState& s) {
-        to = std::min(to, s.lastDocument);
-        from = std::max(from, 1);
-        TEmuStore* store = StoreOf(s);
-        if (!store) {
-            for (int number = from; number <= to; ++number)
-                if (s.unkept[number - 1].sessionNumber == session)
-                    return TEmuFNFound(s.unkept[number - 1]);
-            return TEmuFNFound::missing();
-        }
-        TEmuStore::TDocumentRow row;
-        switch (store->nextDocumentInSession(KeyOf(s), session, from, to, row)) {
-        case TEmuStore::TRead::Failed: return ReadFailed(s, from);
-        case TEmuStore::TRead::Missing: return TEmuFNFound::missing();
-        case TEmuStore::TRead::Found: break;
-        }
-        TEmuFNFound found = FromRow(s, int(row.number), row);
-        if (found && found->sessionNumber != session)
-            return Damaged(s, found->number, "the document's session is not its row's");
-        return found;
-    });
-}
-
-TEmuFNFound FirstUnconfirmed(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) {
-        if (s.unconfirmed == 0)
-            return TEmuFNFound::missing();
-        TEmuStore* store = StoreOf(s);
-        if (!store) {
-            for (const TEmuFNDocument& doc : std::as_const(s.unkept))
-                if (!doc.ticket)
-                    return TEmuFNFound(doc);
-            return TEmuFNFound::missing();
-        }
-        const qint64 number = store->firstUnconfirmed(KeyOf(s));
-        if (number < 0)
-            return ReadFailed(s, 0);
-        if (number == 0)
-            return Damaged(s, 0, "documents counted as waiting for a ticket are not there");
-        return Read(s, int(number));
-    });
-}
-
 TEmuFNFound AddDocument(TEmuDevice& device, TEmuFNDocument document)
 {
     TEmuDeviceLock lock(device.mutex());
@@ -827,37 +673,6 @@ bool ArchiveAgrees(TEmuFNState& s)
     return first >= 0 && (first == 0) == (s.unconfirmed == 0) && first <= s.lastDocument;
 }
 
-int UnconfirmedCount(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.unconfirmed; });
-}
-
-bool ConfirmUpTo(TEmuDevice& device, int number, int count)
-{
-    return KeepingState(device, [&](TEmuFNState& s) { return Confirm(s, number, count); });
-}
-
-bool ConfirmFirst(TEmuDevice& device, int count)
-{
-    return WithState(device, [&](TEmuFNState& s) { return Confirm(s, s.lastDocument, count); });
-}
-
-bool SessionOpen(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.sessionOpen; });
-}
-int SessionNumber(TEmuDevice& device)
-{
-    return WithState(device, [](TEmuFNState& s) { return s.sessionNumber; });
-}
-
-bool SessionOver24h(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    const TEmuFNState& s = device.state<TEmuFNState>();
-    return s.sessionOpen && s.sessionOpened.isValid() && s.sessionOpened.secsTo(Now(device)) > 24 * 60 * 60;
-}
-
 int OpenSession(TEmuDevice& device)
 {
     TEmuDeviceLock lock(device.mutex());
@@ -883,25 +698,6 @@ int OpenSession(TEmuDevice& device)
     s.sessionOpened = Now(device);
     s.openDocument = 0;
     return EmuCode::Ok;
-}
-
-void SetExpiry(TEmuDevice& device, const QDate& date)
-{
-    WithState(device, [&](TEmuFNState& s) { s.expiry = date; });
-}
-
-void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill)
-{
-    WithState(device, [&](TEmuFNState& s) {
-        s.resource5Year = fiveYear;
-        s.resource30Day = thirtyDay;
-        s.markingFill = markingFill;
-    });
-}
-
-void SetWarningFlags(TEmuDevice& device, int flags)
-{
-    WithState(device, [&](TEmuFNState& s) { s.warningFlags = flags; });
 }
 
 } // namespace EmuFN

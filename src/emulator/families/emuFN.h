@@ -4,7 +4,8 @@
 // documents' TLV and the registration family: opening and building registration and
 // re-registration reports, tags attached to the open document, cancelling it and the
 // fiscalisation results. emuFNStatus holds the status queries, sessions, closing and the
-// settlement-state report; emuFNArchive finding, reading and printing the documents of the archive.
+// settlement-state report; emuFNArchive finding, reading and printing the documents of the archive;
+// emuFNAccess the functions below that read and change the fiscal storage from outside a call.
 //
 // The archive is numbered 1..n without a gap. Its documents are rows of the register's memory,
 // read one at a time when asked for and added one per document inside the call that makes it;
@@ -192,12 +193,16 @@ QString TagText(const TEmuFNTag& tag);
 // The value bytes of a tag in its TLV.
 QByteArray TagBytes(const TEmuFNTag& tag);
 
+// The sessions of a storage that starts in fiscal mode, after the registration that put it
+// there: the documents its archive starts with (without their numbers), which the register's
+// counters start from too.
+QList<TEmuFNDocument> PresetHistory(TEmuDevice& device);
+
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);
 
 // Test face: reading and seeding the fiscal storage.
 TEmuFNPhase Phase(TEmuDevice& device);
-void SetPhase(TEmuDevice& device, TEmuFNPhase phase);
 QString Serial(TEmuDevice& device);
 void SetSessionOpen(TEmuDevice& device, bool open);
 int OpenDocument(TEmuDevice& device);
@@ -216,9 +221,8 @@ void ReplaceFN(TEmuDevice& device, const QString& serial = {});
 // registered with other systems).
 void SetRegisteredTaxSystems(TEmuDevice& device, int taxSystems);
 
-// The archive (under the device's lock, or taking it). A document of that number; the last one.
+// The archive (under the device's lock, or taking it): a document of that number.
 TEmuFNFound Document(TEmuDevice& device, int number);
-TEmuFNFound LastDocument(TEmuDevice& device);
 // The number of documents, which is also the last one's number.
 int DocumentCount(TEmuDevice& device);
 // The registration document of a registration (1: the first); the last registration's.
@@ -235,6 +239,10 @@ TEmuFNFound FirstUnconfirmed(TEmuDevice& device);
 // register's time when it has none, its TLV and its fiscal sign. Gives the document as made,
 // or the failure to keep it.
 TEmuFNFound AddDocument(TEmuDevice& device, TEmuFNDocument document);
+// Adds the document and prints its report on the call's stations: the title, then its fields as
+// "name: text", then the extra lines and the fiscal sign. Gives the document made, or the
+// failure to keep it (nothing printed).
+TEmuFNFound MakeReport(TEmuCall& call, TEmuFNDocument document, const QString& title, const QStringList& extra = {});
 // The record's archive agrees with the rows there are: the last document exists and the one
 // after it does not, each registration is a document, the count waiting for a ticket fits.
 bool ArchiveAgrees(TEmuFNState& state);
@@ -262,7 +270,6 @@ bool SessionOver24h(TEmuDevice& device);
 int OpenSession(TEmuDevice& device);
 void SetExpiry(TEmuDevice& device, const QDate& date);
 void SetResources(TEmuDevice& device, quint32 fiveYear, quint32 thirtyDay, int markingFill);
-void SetWarningFlags(TEmuDevice& device, int flags);
 } // namespace EmuFN
 
 // One document as the register's memory keeps it (its ticket is kept beside it), and back: false

@@ -34,27 +34,6 @@ void OutNumberAndSign(TEmuCall& call, const TEmuFNDocument& doc)
     call.answer(IntToBin(doc.number, 4) + IntToBin(doc.fiscalSign, 4));
 }
 
-// Adds the document and prints its report: the title, then its fields as "name: text", then
-// the extra lines. Gives the document made, or the failure to keep it (nothing printed).
-TEmuFNFound MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title, const QStringList& extra = {})
-{
-    TEmuDevice& device = call.device();
-    const TEmuFNFound found = EmuFN::AddDocument(device, std::move(doc));
-    if (!found)
-        return found;
-    const TEmuFNDocument& made = *found;
-    const auto stations = EmuPaper::Stations(call);
-    EmuPaper::BeginDocument(device, title);
-    EmuPaper::PrintLine(device, stations, title);
-    for (const TEmuFNField& field : EmuFN::DocumentFields(made))
-        EmuPaper::PrintLine(device, stations, field.name + QStringLiteral(": ") + field.text);
-    for (const QString& line : extra)
-        EmuPaper::PrintLine(device, stations, line);
-    EmuPaper::PrintLine(device, stations, QStringLiteral("ФП: ") + QString::number(made.fiscalSign));
-    EmuPaper::EndDocument(device);
-    return found;
-}
-
 // ---- Queries --------------------------------------------------------------------------------
 
 int DoGetStatus(TEmuCall& call)
@@ -220,7 +199,7 @@ int DoPrintReportWithCleaning(TEmuCall& call)
     TEmuFNDocument doc;
     doc.type = EmuFN::FindCloseSession;
     doc.sessionNumber = s.sessionNumber;
-    if (const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), totals); !made)
+    if (const TEmuFNFound made = EmuFN::MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ СМЕНЫ"), totals); !made)
         return made.refuse(call);
     return EmuCode::Ok;
 }
@@ -246,7 +225,7 @@ int DoCloseFiscalMode(TEmuCall& call)
         doc.registration = registration->registration;
     }
     s.openDocument = 0;
-    const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ ФН"));
+    const TEmuFNFound made = EmuFN::MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ЗАКРЫТИИ ФН"));
     if (!made)
         return made.refuse(call);
     OutNumberAndSign(call, *made);
@@ -272,7 +251,7 @@ int DoBuildCalculationStateReport(TEmuCall& call)
             return first.refuse(call);
         doc.firstUnconfirmed = first->dateTime;
     }
-    const TEmuFNFound made = MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"));
+    const TEmuFNFound made = EmuFN::MakeReport(call, doc, QStringLiteral("ОТЧЕТ О ТЕКУЩЕМ СОСТОЯНИИ РАСЧЕТОВ"));
     if (!made)
         return made.refuse(call);
     OutNumberAndSign(call, *made);
@@ -282,6 +261,25 @@ int DoBuildCalculationStateReport(TEmuCall& call)
 }
 
 } // namespace
+
+TEmuFNFound EmuFN::MakeReport(TEmuCall& call, TEmuFNDocument doc, const QString& title, const QStringList& extra)
+{
+    TEmuDevice& device = call.device();
+    const TEmuFNFound found = EmuFN::AddDocument(device, std::move(doc));
+    if (!found)
+        return found;
+    const TEmuFNDocument& made = *found;
+    const auto stations = EmuPaper::Stations(call);
+    EmuPaper::BeginDocument(device, title);
+    EmuPaper::PrintLine(device, stations, title);
+    for (const TEmuFNField& field : EmuFN::DocumentFields(made))
+        EmuPaper::PrintLine(device, stations, field.name + QStringLiteral(": ") + field.text);
+    for (const QString& line : extra)
+        EmuPaper::PrintLine(device, stations, line);
+    EmuPaper::PrintLine(device, stations, QStringLiteral("ФП: ") + QString::number(made.fiscalSign));
+    EmuPaper::EndDocument(device);
+    return found;
+}
 
 void RegisterEmuFNStatus(TEmuMethodTable& table)
 {

@@ -43,7 +43,7 @@ struct TEmuPaperItem {
     int scale = 1;
     QByteArray data;
     int barcodeType = 0;
-    bool substitute = false; // a barcode that could not be drawn
+    bool substitute = false; // a barcode that could not be drawn (papers kept before such codes were refused)
 };
 
 struct TEmuPaperState : TEmuFamilyState {

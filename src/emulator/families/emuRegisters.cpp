@@ -1,12 +1,13 @@
 // The registers family: GetCashReg and GetOperationReg over the device's 256 cash and 256
-// operation registers, with names by a fixed layout and values seeded from the world's seed.
+// operation registers, with names by a fixed layout and the history the register's memory holds.
 #include "emulator/families/emuRegisters.h"
 
 #include "common/numbers/Hex.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
-#include "emulator/EmuWorld.h"
+#include "emulator/families/emuFN.h"
+#include "emulator/families/emuTaxOfficer.h"
 
 #include <QStringList>
 
@@ -94,23 +95,14 @@ const QStringList& OperationNames()
     return names;
 }
 
-// A small deterministic generator (xorshift) for the seeded values.
-class TSeq {
-public:
-    explicit TSeq(quint32 seed) : FState(seed ? seed : 0x9E3779B9u) { }
-    int next(int bound)
-    {
-        FState ^= FState << 13;
-        FState ^= FState >> 17;
-        FState ^= FState << 5;
-        return int(FState % quint32(bound));
-    }
-
-private:
-    quint32 FState;
-};
-
-Currency Roubles(qint64 kopecks) { return Currency::fromRaw(kopecks * 100); }
+// Registers the history is kept in: the non-clearable sums by receipt type (income, expense,
+// income return, expense return), the cash in the drawer, the documents issued (receipts,
+// corrections, deposits and withdrawals, as the receipts family counts them) and the closed
+// sessions.
+constexpr size_t CashNonClearable = 192;
+constexpr size_t CashInDrawer = 241;
+constexpr size_t DocumentsIssued = 148;
+constexpr size_t ClosedSessions = 156;
 
 bool ValidNumber(int number) { return number >= 0 && number < EmuRegisters::Count; }
 
@@ -217,25 +209,41 @@ int DoFNCountersSync(TEmuCall& call)
 
 } // namespace
 
-// The registers after the last closed session: the session's registers are cleared, what
-// outlives sessions remains: the non-clearable sums, the cash in the drawer and the counters
-// of documents and closed sessions.
+// A register starts with the history of its memory and nothing else: a fresh fiscal storage's
+// register with nothing (no cash, no closed session, no income); a register whose storage starts
+// registered with the sessions of the storage's archive, every receipt paid in cash, the session
+// registers cleared by the last closing; the register with fiscal memory with the totals of the
+// sessions its memory records, the day's cash handed in at each closing.
 TEmuRegistersState::TEmuRegistersState(TEmuDevice& device)
 {
-    TSeq seq(EmuWorld().seed() * 2654435761u + quint32(device.id()));
-    const qint64 income = 1000000 + seq.next(50000000); // kopecks, since the first session
-    const qint64 returns = seq.next(int(income / 20));
-    const qint64 drawer = 100000 + seq.next(2000000);
-    cash[192] = Roubles(income); // non-clearable sum of income
-    cash[194] = Roubles(returns); // non-clearable sum of income returns
-    cash[241] = Roubles(drawer); // cash in the drawer
-    operation[148] = 40 + seq.next(400); // documents issued
-    operation[151] = 1 + seq.next(20); // deposits
-    operation[152] = 1 + seq.next(20); // withdrawals
-    operation[156] = 2 + seq.next(50); // closed sessions
-    // The fiscal storage counts the same totals: income in cash, its returns in cash.
-    nonClearable[0][0] = cash[192];
-    nonClearable[1][0] = cash[194];
+    const TEmuDeviceConfig& config = device.config();
+    if (config.preset == TEmuPreset::Legacy) {
+        const QList<TEmuSessionRecord>& sessions = device.state<TEmuTaxOfficerState>().sessions;
+        // The totals of sale, buy, sale return and buy return: the receipt types income,
+        // expense, income return and expense return.
+        for (const TEmuSessionRecord& session : sessions)
+            for (size_t type = 0; type < 4; ++type)
+                cash[CashNonClearable + type]
+                    = Currency::fromRaw(cash[CashNonClearable + type].raw() + session.totals[type].raw());
+        operation[ClosedSessions] = int(sessions.size());
+        return;
+    }
+    if (config.fnPhase == TEmuFNPhase::Fresh)
+        return;
+    const QList<TEmuFNDocument> history = EmuFN::PresetHistory(device);
+    for (const TEmuFNDocument& doc : history) {
+        if (doc.type == EmuFN::FindCloseSession)
+            ++operation[ClosedSessions];
+        if (doc.type != EmuFN::FindReceipt)
+            continue;
+        ++operation[DocumentsIssued];
+        // Sales bring the cash in, sale returns give it back.
+        const bool sale = doc.operationType == 1;
+        const size_t type = sale ? 0 : 2;
+        cash[CashNonClearable + type] = Currency::fromRaw(cash[CashNonClearable + type].raw() + doc.sum.raw());
+        cash[CashInDrawer] = Currency::fromRaw(cash[CashInDrawer].raw() + (sale ? doc.cash.raw() : -doc.cash.raw()));
+        nonClearable[sale ? 0 : 1][0] = Currency::fromRaw(nonClearable[sale ? 0 : 1][0].raw() + doc.cash.raw());
+    }
 }
 
 namespace EmuRegisters {
@@ -311,12 +319,6 @@ QString CashExName(int number)
     return (count ? QStringLiteral("Количество операций (К) %1") : QStringLiteral("Накопление (К) %1")).arg(number);
 }
 
-Currency CashEx(TEmuDevice& device, int number)
-{
-    TEmuDeviceLock lock(device.mutex());
-    return ValidNumberEx(number) ? device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] : Currency();
-}
-
 void SetCashEx(TEmuDevice& device, int number, Currency value)
 {
     TEmuDeviceLock lock(device.mutex());
@@ -324,28 +326,11 @@ void SetCashEx(TEmuDevice& device, int number, Currency value)
         device.state<TEmuRegistersState>().cashEx[size_t(number - FirstEx)] = value;
 }
 
-Currency NonClearable(TEmuDevice& device, int type, int summ)
-{
-    TEmuDeviceLock lock(device.mutex());
-    if (!ValidType(type) || summ < 1 || summ > NonClearableSumms)
-        return Currency();
-    return device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
-}
-
 void SetNonClearable(TEmuDevice& device, int type, int summ, Currency value)
 {
     TEmuDeviceLock lock(device.mutex());
     if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms)
         device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)] = value;
-}
-
-void AddNonClearable(TEmuDevice& device, int type, int summ, Currency value)
-{
-    TEmuDeviceLock lock(device.mutex());
-    if (ValidType(type) && summ >= 1 && summ <= NonClearableSumms) {
-        Currency& slot = device.state<TEmuRegistersState>().nonClearable[size_t(type - 1)][size_t(summ - 1)];
-        slot = Currency::fromRaw(slot.raw() + value.raw());
-    }
 }
 
 int NonClearableCashRegister(int type)

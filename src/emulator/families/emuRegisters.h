@@ -44,14 +44,11 @@ void SetOperation(TEmuDevice& device, int number, int value);
 void AddOperation(TEmuDevice& device, int number, int value);
 void SetOperationCount(TEmuDevice& device, int count);
 
-// Extended cash registers (4096..4522; other numbers read 0 and are not changed).
+// Extended cash registers (4096..4522; other numbers are not changed).
 QString CashExName(int number);
-Currency CashEx(TEmuDevice& device, int number);
 void SetCashEx(TEmuDevice& device, int number, Currency value);
 // The fiscal storage's non-clearable sums by receipt type 1..5 and sum 1..16.
-Currency NonClearable(TEmuDevice& device, int type, int summ);
 void SetNonClearable(TEmuDevice& device, int type, int summ, Currency value);
-void AddNonClearable(TEmuDevice& device, int type, int summ, Currency value);
 // The cash register that mirrors the non-clearable total of a receipt type 1..4 (192..195);
 // FNCountersSync copies the totals there.
 int NonClearableCashRegister(int type);

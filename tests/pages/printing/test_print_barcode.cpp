@@ -68,10 +68,15 @@ TEST_F(TPrintBarcodeTest, EAN13AndTheFollowUpStepsInTheirOrder)
     tick("chbCutPaper", false);
     click("btnPrintBarcodeGraph");
     EXPECT_TRUE(calls().startsWith("PrintBarcodeGraph→0; LoadLineData→")) << calls().toStdString();
-    // The code went through the extended graphics buffer from the first line on.
+    // The code went through the extended graphics buffer from the first line on, centred in
+    // the buffer's 40 bytes; on the paper it is centred on the paper's 72.
     const TEmuPaperItem code = BarcodeItems(device()).last();
-    for (int row = 0; row < code.rows; ++row)
-        ASSERT_EQ(EmuGraphics::Line(device(), EmuGraphics::TBuffer::Extended, 1 + row), code.data.mid(row * 40, 40));
+    ASSERT_EQ(code.bytesPerRow, 72);
+    for (int row = 0; row < code.rows; ++row) {
+        const QByteArray printed = code.data.mid(row * 72, 72);
+        ASSERT_EQ(EmuGraphics::Line(device(), EmuGraphics::TBuffer::Extended, 1 + row), printed.mid(16, 40)) << row;
+        ASSERT_EQ(printed.left(16) + printed.mid(56), QByteArray(32, '\0')) << row;
+    }
     const QString sent = journal();
     EXPECT_TRUE(sent.contains("UseReceiptRibbon=True; LineNumber=100; FirstLineNumber=1; BarCode=12345678901234567890; "
                               "BarcodeType=3; BarWidth=2; BarcodeAlignment=0; PrintBarcodeText=0; PrintBarcodeGraph→0"))
@@ -105,11 +110,12 @@ TEST_F(TPrintBarcodeTest, AlignmentAndTextPlaceTheCode)
     EXPECT_EQ(control<QComboBox>("cbBarcodeAlignment")->itemText(2), "Вправо");
     choose("cbBarcodeType", 5);
     choose("cbPrintBarcodeText", 3);
-    // The first black dot of the code's first row.
+    // The code's leftmost black dot (its first rows are its quiet zone).
     const auto firstDot = [](const TEmuPaperItem& item) {
         for (int x = 0; x < item.bytesPerRow * 8; ++x)
-            if (quint8(item.data[x / 8]) & (1u << (x % 8)))
-                return x;
+            for (int y = 0; y < item.rows; ++y)
+                if (quint8(item.data[y * item.bytesPerRow + x / 8]) & (1u << (x % 8)))
+                    return x;
         return -1;
     };
     int dots[3] = {};
