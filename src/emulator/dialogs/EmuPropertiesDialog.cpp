@@ -91,7 +91,11 @@ public:
 
 constexpr int BaudCodes = 10;
 
-QString DeviceText(TEmuDevice& device)
+// A device's name, serial number and links: "name № serial (links)" in a message; in the
+// list of devices the links go on a line of their own, so that the list stays narrow.
+enum class TDeviceTextForm { Line, ListItem };
+
+QString DeviceText(TEmuDevice& device, TDeviceTextForm form = TDeviceTextForm::Line)
 {
     QStringList links;
     TEmuDeviceConfig config;
@@ -102,7 +106,9 @@ QString DeviceText(TEmuDevice& device)
     links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode)));
     for (const auto& endpoint : config.endpoints)
         links.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
-    return QStringLiteral("%1 № %2 (%3)").arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
+    const QString pattern
+        = form == TDeviceTextForm::Line ? QStringLiteral("%1 № %2 (%3)") : QStringLiteral("%1 № %2\n%3");
+    return pattern.arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
 }
 
 } // namespace
@@ -196,7 +202,7 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
 
     auto& world = EmuWorld();
     for (int i = 0; i < world.deviceCount(); ++i)
-        lbDevices->addItem(DeviceText(world.device(i)));
+        lbDevices->addItem(DeviceText(world.device(i), TDeviceTextForm::ListItem));
     FitListToItems(lbDevices);
     lblStore->setText(storeText());
     setSettings(settings);
@@ -314,7 +320,7 @@ void TEmuPropertiesDialog::resetDevice()
     if (!failed.isEmpty())
         RaiseError(QStringLiteral("ККТ %1 не возвращена к заводскому состоянию и не изменена. %2").arg(name, failed));
     if (QListWidgetItem* item = lbDevices->item(device->id()))
-        item->setText(DeviceText(*device));
+        item->setText(DeviceText(*device, TDeviceTextForm::ListItem));
     lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));
     showPaper();
 }
