@@ -35,6 +35,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -500,6 +501,29 @@ TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
     EXPECT_TRUE(w.edtResult->text().startsWith("(0) "));
     EXPECT_EQ(w.edtInput->text(), Driver()->ECRInput());
     EXPECT_EQ(w.edtOutput->text(), Driver()->ECROutput());
+}
+
+TEST_F(MainWindow, ALongResultIsShownFromItsStartAndWholeInTheTooltip)
+{
+    TfmMain w(TestGroups());
+    w.show();
+    TLogPage* page = LogPage(w, 0, 0);
+    const QString description = QStringLiteral("Некорректное значение параметров команды: система налогообложения "
+                                               "чека \"ОСН\" не зарегистрирована; зарегистрированы: УСН доход, "
+                                               "УСН доход минус расход, ЕСХН, ПСН <до перерегистрации> & прочее");
+    emu->world.scripts().next(TFendrixMember::Beep, {TEmuAnswer::Code(51, description)});
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    const QString shown = QStringLiteral("(51) ") + description;
+    ASSERT_EQ(w.edtResult->text(), shown);
+    ASSERT_GT(w.edtResult->fontMetrics().horizontalAdvance(shown), w.edtResult->width()) << "the text is longer";
+    EXPECT_EQ(w.edtResult->cursorPosition(), 0);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(w.edtResult->toolTip()).toPlainText(), shown);
+
+    // The next result replaces the tooltip too.
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    ASSERT_TRUE(w.edtResult->text().startsWith("(0) "));
+    EXPECT_EQ(w.edtResult->cursorPosition(), 0);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(w.edtResult->toolTip()).toPlainText(), w.edtResult->text());
 }
 
 TEST_F(MainWindow, CaptionNamesTheConnection)
