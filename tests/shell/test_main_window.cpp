@@ -26,7 +26,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -687,6 +689,46 @@ TEST_F(MainWindow, ASaveAtCloseThatCannotBeWrittenKeepsTheOldSettingsAndSaysSoOn
     EXPECT_EQ(file.readAll(), old) << "the old settings byte for byte";
     EXPECT_EQ(dialogs->messages().filter(QRegularExpression("^Не удалось сохранить настройки")).size(), 1)
         << dialogs->messages().join('\n').toStdString();
+}
+#endif
+
+#ifndef Q_OS_WIN
+TEST_F(MainWindow, SettingsWithKeysTheWriterCannotGiveBackAreRepairedOnceAndSavedAtEveryClose)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"the two bytes /=", "/="},
+        {"a key that is not UTF-8", "[General]\nk\xff\xfe=1\n"},
+    };
+    const QString page = "fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ParamsStoreLocation() + ".damaged");
+        {
+            QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath());
+            QFile file(ParamsStoreLocation());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.text);
+        }
+        dialogs->clear();
+        for (const char* text : {"первый", "второй", "третий"}) {
+            {
+                TfmMain w(TestGroups());
+                LogPage(w, 1, 0)->edtField->setText(QString::fromUtf8(text));
+            }
+            EXPECT_EQ(Stored(page + "edtField").toString(), QString::fromUtf8(text));
+        }
+        // One message, at the first start; the file kept beside itself as it was.
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(dialogs->messages()[0].contains("повреждён")) << dialogs->messages()[0].toStdString();
+        QFile copy(ParamsStoreLocation() + ".damaged");
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.text);
+        QFile::remove(ParamsStoreLocation() + ".damaged");
+        QFile::remove(ParamsStoreLocation());
+    }
 }
 #endif
 
