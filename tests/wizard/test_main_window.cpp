@@ -2,14 +2,17 @@
 #include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/platform/Version.h"
+#include "common/text/ReasonCodes.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepTable.h"
+#include "wizard/registration/fmuReasonCodes.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
@@ -386,6 +389,24 @@ TEST(WizardWindowSize, EveryStepFitsA1024By768ScreenWithoutScrolling)
             << where.toStdString() << ": the step needs " << room.width() << "x" << room.height() << ", the window has "
             << site.width() << "x" << site.height();
     }
+}
+
+// The reasons dialog the work-mode step opens: its longer reasons take two or three lines, each
+// whole, so that it fits the same screen.
+TEST(WizardWindowSize, TheReasonsDialogFitsA1024By768Screen)
+{
+    wizard::TfmReasonCodes dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QSize screen(1014, 728);
+    EXPECT_EQ(dialog.size().boundedTo(screen), dialog.size()) << dialog.width() << "x" << dialog.height();
+    const QSize least = dialog.minimumSizeHint().expandedTo(dialog.minimumSize());
+    EXPECT_EQ(least.boundedTo(screen), least) << least.width() << "x" << least.height();
+    // The caption is the whole reason, broken between words only.
+    const auto* box = dialog.findChild<QCheckBox*>("chk15");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(u'\n'));
+    EXPECT_EQ(box->text().replace(u'\n', u' '), QStringLiteral("16. ") + ReasonCodeText(15));
 }
 
 TEST(WizardWindowSize, AStepLargerThanTheScreenScrollsInsideAWindowThatFitsIt)

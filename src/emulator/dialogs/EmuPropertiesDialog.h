@@ -28,7 +28,8 @@ public:
 
     TEmuConnectionSettings settings() const;
     void setSettings(const TEmuConnectionSettings& settings);
-    // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status line.
+    // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status
+    // line.
     void checkConnection();
     QString checkResult() const;
     // The receipt paper shown (one row a paper item, taken when the settings change), drawn whole
