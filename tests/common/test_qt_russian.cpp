@@ -28,20 +28,21 @@ namespace {
 const QRegularExpression EnglishMonth(
     QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)"), QRegularExpression::CaseInsensitiveOption);
 
-// The row of the entry in the file dialog's detail view, once the folder has been read.
+// The row of the entry in the file dialog's detail view, once a thread of the file model has
+// read the folder, however long that takes (the test's own time limit ends a wait that never
+// ends).
 QModelIndex EntryRow(QTreeView* view, const QString& name)
 {
     QAbstractItemModel* model = view->model();
-    for (int attempt = 0; attempt < 200; ++attempt) {
+    for (;;) {
         const QModelIndex root = view->rootIndex();
         for (int row = 0; row < model->rowCount(root); ++row) {
             const QModelIndex index = model->index(row, 0, root);
             if (index.data().toString() == name)
                 return index;
         }
-        QTest::qWait(10); // the folder is read by a thread of the file model
+        QTest::qWait(10);
     }
-    return {};
 }
 
 } // namespace
