@@ -350,8 +350,12 @@ TEST(EmuShowProperties, DialogFitsA1024By768ScreenWithSeveralDevicesAndAStoreDee
     EXPECT_TRUE(ColumnShowsWhole(devices, 0, devices->viewport()->width())) << devices->viewport()->width();
     ASSERT_EQ(devices->count(), 4); // the world's own device and the three
     for (int i = 0; i < 3; ++i) {
-        EXPECT_TRUE(devices->item(i + 1)->text().contains(
-            QStringLiteral("192.168.100.%1:%2; 127.0.0.1:%3").arg(200 + i).arg(7790 + i).arg(7800 + i)));
+        EXPECT_TRUE(
+            devices->item(i + 1)->text().contains(QStringLiteral("COM%1, 115200\n192.168.100.%2:%3; 127.0.0.1:%4")
+                                                      .arg(10 + i)
+                                                      .arg(200 + i)
+                                                      .arg(7790 + i)
+                                                      .arg(7800 + i)));
     }
     auto* paper = dialog.findChild<QWidget*>(QStringLiteral("lvPaper"));
     ASSERT_NE(paper, nullptr);

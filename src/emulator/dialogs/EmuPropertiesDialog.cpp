@@ -92,23 +92,28 @@ public:
 constexpr int BaudCodes = 10;
 
 // A device's name, serial number and links: "name № serial (links)" in a message; in the
-// list of devices the links go on a line of their own, so that the list stays narrow.
+// list of devices the serial link and the TCP links go on lines of their own, so that the list
+// stays narrow.
 enum class TDeviceTextForm { Line, ListItem };
 
 QString DeviceText(TEmuDevice& device, TDeviceTextForm form = TDeviceTextForm::Line)
 {
-    QStringList links;
     TEmuDeviceConfig config;
     {
         TEmuDeviceLock lock(device.mutex());
         config = device.config();
     }
-    links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode)));
+    const QString serial = QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode));
+    QStringList endpoints;
     for (const auto& endpoint : config.endpoints)
-        links.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
-    const QString pattern
-        = form == TDeviceTextForm::Line ? QStringLiteral("%1 № %2 (%3)") : QStringLiteral("%1 № %2\n%3");
-    return pattern.arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
+        endpoints.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
+    const QString name = QStringLiteral("%1 № %2").arg(config.uDescription, config.serial);
+    if (form == TDeviceTextForm::Line)
+        return QStringLiteral("%1 (%2)").arg(name, (QStringList {serial} + endpoints).join(QStringLiteral("; ")));
+    QStringList lines {name, serial};
+    if (!endpoints.isEmpty())
+        lines << endpoints.join(QStringLiteral("; "));
+    return lines.join(u'\n');
 }
 
 } // namespace
