@@ -567,8 +567,9 @@ void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
         if (changeType == ctStart) {
             sender->TakeKeptResult(); // a result kept by an operation that never ended
             FTickCount = TickCountSource()();
-            for (QLineEdit* edit : {edtInput, edtOutput, edtResult, edtTime, edtOperator})
+            for (QLineEdit* edit : {edtInput, edtOutput, edtTime, edtOperator})
                 edit->clear();
+            ShowResultText({});
             // An operation that starts inside another one lets the other's driver lock go
             // meanwhile, as every wait for window messages does.
             const TFendrixUnlock unlock;
@@ -583,7 +584,7 @@ void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
             }
             edtInput->setText(result->input);
             edtOutput->setText(result->output);
-            edtResult->setText(QStringLiteral("(%1) %2").arg(result->code).arg(result->description));
+            ShowResultText(QStringLiteral("(%1) %2").arg(result->code).arg(result->description));
             edtTime->setText(
                 QStringLiteral("%1 %2").arg(TickCountSource()() - FTickCount).arg(GetRes(QStringLiteral("мс"))));
             edtOperator->setText(QString::number(result->operatorNumber));
@@ -592,6 +593,15 @@ void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)
     } catch (...) {
         // The panel keeps what was written before the error.
     }
+}
+
+void TfmMain::ShowResultText(const QString& text)
+{
+    // A long result is read from its start, the code first; the tooltip shows it whole,
+    // wrapped to the screen.
+    edtResult->setText(text);
+    edtResult->setCursorPosition(0);
+    edtResult->setToolTip(text.isEmpty() ? QString() : QStringLiteral("<p>%1</p>").arg(text.toHtmlEscaped()));
 }
 
 void TfmMain::UpdateCaption()

@@ -100,6 +100,8 @@ private:
     // Sizes the window to the screen's available area and centres it there.
     void PlaceWindow();
     void StartPreparingPages();
+    // The result field shows the text from its start, and the whole text in its tooltip.
+    void ShowResultText(const QString& text);
     void InitializePages();
     void LoadParams();
     void SaveParams();

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QKeyEvent>
@@ -19,7 +20,10 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -120,7 +124,7 @@ TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder) : 
     for (const TStepInfo& step : steps)
         AddPage(step);
     Controller().CurrentPage = FPages->GetItem(0);
-    CenterWindow(this);
+    PlaceWindow();
 }
 
 TfmMain::~TfmMain()
@@ -207,9 +211,15 @@ void TfmMain::AddPage(const TStepInfo& step)
     TParamPage* page = FPages->Add(step.Create());
     page->setWindowTitle(step.Caption);
     page->setWindowFlags(Qt::Widget);
-    FSiteLayout->addWidget(page);
+    // Each step is shown in a scroll area of its own: a step larger than the window scrolls
+    // inside it, so that no step keeps the window from fitting a small screen.
+    auto* holder = new QScrollArea(pnlSite);
+    holder->setFrameShape(QFrame::NoFrame);
+    holder->setWidgetResizable(true);
+    holder->setWidget(page);
+    FSiteLayout->addWidget(holder);
     page->hide();
-    // The window grows to fit the largest step.
+    // The window grows to fit the largest step; the first showing keeps it within the screen.
     const QSize need = page->sizeHint().expandedTo(page->minimumSize());
     const QSize site = pnlSite->size();
     const QSize grow(std::max(0, need.width() - site.width()), std::max(0, need.height() - site.height()));
@@ -217,6 +227,14 @@ void TfmMain::AddPage(const TStepInfo& step)
         resize(size() + grow);
         layout()->activate();
     }
+}
+
+QScrollArea* TfmMain::Holder(const TParamPage* page) const
+{
+    for (QWidget* w = page ? page->parentWidget() : nullptr; w && w != pnlSite; w = w->parentWidget())
+        if (auto* holder = qobject_cast<QScrollArea*>(w))
+            return holder;
+    return nullptr;
 }
 
 void TfmMain::ShowPage(int index)
@@ -230,7 +248,7 @@ void TfmMain::ShowPage(int index)
         return;
     if (index != FIndex) {
         TParamPage* old = FPages->GetItem(FIndex);
-        FSiteLayout->setCurrentWidget(page);
+        FSiteLayout->setCurrentWidget(Holder(page));
         page->show();
         pnlTop->setText(page->windowTitle());
         // The step's show handler: an error is shown and the rest of the handler skipped.
@@ -242,13 +260,50 @@ void TfmMain::ShowPage(int index)
     EnablePrev(index != 0);
 }
 
+void TfmMain::PlaceWindow()
+{
+    // Centred in the screen's available area, frame and title bar included, and no larger than
+    // the area: a step that needs more room scrolls. Before the window system has framed the
+    // window a title bar of the style's height is assumed.
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
+        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
+    if (frame.isNull())
+        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
+    setGeometry(FramedWindowPlace(size(), minimumSizeHint(), frame, shown->availableGeometry()));
+}
+
 void TfmMain::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     if (event->spontaneous())
         return;
+    if (!FPlaced) {
+        FPlaced = true;
+        PlaceWindow();
+        FCheckPlaceAfterPaint = true;
+    }
     Controller().NextPageClass = JobChoiceClass;
     ShowPage(0);
+}
+
+void TfmMain::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    if (!FCheckPlaceAfterPaint)
+        return;
+    FCheckPlaceAfterPaint = false;
+    // Once painted the window has the frame the window system gave it, which may be larger than
+    // the one assumed: the window is placed again when that frame leaves the area.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
+                PlaceWindow();
+        },
+        Qt::QueuedConnection);
 }
 
 void TfmMain::closeEvent(QCloseEvent* event)

@@ -11,6 +11,7 @@
 class QFrame;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 class QStackedLayout;
 class QToolButton;
 
@@ -41,6 +42,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
@@ -50,6 +52,10 @@ private:
     void AddPage(const TStepInfo& step);
     void ShowPage(int index);
     void CentreButtons();
+    // Fits the window, frame included, into the available area of its screen, centred.
+    void PlaceWindow();
+    // The scroll area the step is shown in.
+    QScrollArea* Holder(const TParamPage* page) const;
     void btnNextClick();
     void btnPrevClick();
     void btnHomeClick();
@@ -68,6 +74,8 @@ private:
     QToolButton* btnHome = nullptr;
 
     int FIndex = -1;
+    bool FPlaced = false;
+    bool FCheckPlaceAfterPaint = false;
     std::unique_ptr<TParamPages> FPages;
 };
 

@@ -10,6 +10,7 @@
 #endif
 
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QSettings>
@@ -316,4 +317,47 @@ TEST(EmuShowProperties, DialogFillsFieldsFromAPickedDeviceAndChecksTheLink)
     dialog.show();
     QApplication::processEvents();
     EXPECT_TRUE(ColumnShowsWhole(devices, 0, devices->viewport()->width())) << devices->viewport()->width();
+}
+
+TEST(EmuShowProperties, DialogFitsA1024By768ScreenWithSeveralDevicesAndAStoreDeepInFolders)
+{
+    QTemporaryDir folder;
+    const QString deep = folder.filePath(QStringLiteral("technician/.local/share/Lumidor/Emulator/registers"));
+    ASSERT_TRUE(QDir().mkpath(deep));
+    TEmuWorldConfig config;
+    config.storeFile = deep + QStringLiteral("/registers.db");
+    for (int i = 0; i < 3; ++i) {
+        auto device = TEmuDeviceConfig::make(TEmuPreset::T);
+        device.comNumber = 10 + i;
+        device.serial = QStringLiteral("00000000%1").arg(40 + i);
+        device.endpoints
+            = {{QStringLiteral("192.168.100.%1").arg(200 + i), 7790 + i}, {QStringLiteral("127.0.0.1"), 7800 + i}};
+        config.devices.append(device);
+    }
+    auto setup = ResetEmuWorld(config);
+    TEmuPropertiesDialog dialog(setup.world.storedSettings());
+    ASSERT_TRUE(dialog.storeText().contains(QStringLiteral("registers.db")));
+    // 1024x768 less a title bar and a task bar.
+    const QSize screen(1014, 728);
+    const QSize least = dialog.minimumSizeHint().expandedTo(dialog.minimumSize());
+    EXPECT_EQ(least.boundedTo(screen), least) << least.width() << "x" << least.height();
+    dialog.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialog.size().boundedTo(screen), dialog.size()) << dialog.width() << "x" << dialog.height();
+    // Every device's lines and the paper show whole even so.
+    auto* devices = dialog.findChild<QListWidget*>(QStringLiteral("lbDevices"));
+    ASSERT_NE(devices, nullptr);
+    EXPECT_TRUE(ColumnShowsWhole(devices, 0, devices->viewport()->width())) << devices->viewport()->width();
+    ASSERT_EQ(devices->count(), 4); // the world's own device and the three
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(
+            devices->item(i + 1)->text().contains(QStringLiteral("COM%1, 115200\n192.168.100.%2:%3; 127.0.0.1:%4")
+                                                      .arg(10 + i)
+                                                      .arg(200 + i)
+                                                      .arg(7790 + i)
+                                                      .arg(7800 + i)));
+    }
+    auto* paper = dialog.findChild<QWidget*>(QStringLiteral("lvPaper"));
+    ASSERT_NE(paper, nullptr);
+    EXPECT_GE(paper->width(), 576);
 }

@@ -256,6 +256,12 @@ TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesKeptBesideItselfOnceAndSave
         {"the same with CR LF", "[General]\r\nfmTest.pnl..edt=kept\r\ncut\r\n[fmOther]\r\nvalue=7\r\n"},
         {"a line beginning with #", "[General]\nfmTest.pnl..edt=kept\n# note\n[fmOther]\nvalue=7\n"},
         {"a broken section header", "[General]\nfmTest.pnl..edt=kept\n[broken\nlost=1\n[fmOther]\nvalue=7\n"},
+        // Keys the writer cannot give back as they were read: it would write another key, or
+        // none, or other bytes, and every save would fail its read-back check.
+        {"a key of one slash", "[General]\nfmTest.pnl..edt=kept\n/=\n[fmOther]\nvalue=7\n"},
+        {"keys with empty parts", "[General]\nfmTest.pnl..edt=kept\n\\=1\nx//y=2\nz/=3\n[fmOther]\nvalue=7\n"},
+        {"a key that is not UTF-8", "[General]\nfmTest.pnl..edt=kept\nk\xff\xfe=1\n[fmOther]\nvalue=7\n"},
+        {"a section that is not UTF-8", "[General]\nfmTest.pnl..edt=kept\n[\xc3]\nlost=1\n[fmOther]\nvalue=7\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -284,6 +290,8 @@ TEST(ControlParams, DamagedStoreIsReadAsFarAsItParsesKeptBesideItselfOnceAndSave
             EXPECT_EQ(store.status(), QSettings::NoError);
             EXPECT_EQ(store.value("fmOther/value").toInt(), 7);
             EXPECT_FALSE(store.contains("broken/lost"));
+            for (const QString& key : store.allKeys()) // only what the writer gives back is left
+                EXPECT_TRUE(key == "fmTest.pnl..edt" || key == "fmOther/value") << key.toStdString();
         }
 
         // Every later save succeeds, keeps the other forms' values and says nothing more; no

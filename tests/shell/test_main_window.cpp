@@ -26,7 +26,9 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -35,6 +37,7 @@
 #include <QScrollArea>
 #include <QSettings>
 #include <QStyle>
+#include <QTextDocumentFragment>
 #include <QThread>
 #include <QtTest/QTest>
 
@@ -502,6 +505,29 @@ TEST_F(MainWindow, OperationWithNonZeroResultShowsOnlyInThePanel)
     EXPECT_EQ(w.edtOutput->text(), Driver()->ECROutput());
 }
 
+TEST_F(MainWindow, ALongResultIsShownFromItsStartAndWholeInTheTooltip)
+{
+    TfmMain w(TestGroups());
+    w.show();
+    TLogPage* page = LogPage(w, 0, 0);
+    const QString description = QStringLiteral("Некорректное значение параметров команды: система налогообложения "
+                                               "чека \"ОСН\" не зарегистрирована; зарегистрированы: УСН доход, "
+                                               "УСН доход минус расход, ЕСХН, ПСН <до перерегистрации> & прочее");
+    emu->world.scripts().next(TFendrixMember::Beep, {TEmuAnswer::Code(51, description)});
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    const QString shown = QStringLiteral("(51) ") + description;
+    ASSERT_EQ(w.edtResult->text(), shown);
+    ASSERT_GT(w.edtResult->fontMetrics().horizontalAdvance(shown), w.edtResult->width()) << "the text is longer";
+    EXPECT_EQ(w.edtResult->cursorPosition(), 0);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(w.edtResult->toolTip()).toPlainText(), shown);
+
+    // The next result replaces the tooltip too.
+    QTest::mouseClick(page->btnRun, Qt::LeftButton);
+    ASSERT_TRUE(w.edtResult->text().startsWith("(0) "));
+    EXPECT_EQ(w.edtResult->cursorPosition(), 0);
+    EXPECT_EQ(QTextDocumentFragment::fromHtml(w.edtResult->toolTip()).toPlainText(), w.edtResult->text());
+}
+
 TEST_F(MainWindow, CaptionNamesTheConnection)
 {
     TfmMain w(PageGroups());
@@ -663,6 +689,46 @@ TEST_F(MainWindow, ASaveAtCloseThatCannotBeWrittenKeepsTheOldSettingsAndSaysSoOn
     EXPECT_EQ(file.readAll(), old) << "the old settings byte for byte";
     EXPECT_EQ(dialogs->messages().filter(QRegularExpression("^Не удалось сохранить настройки")).size(), 1)
         << dialogs->messages().join('\n').toStdString();
+}
+#endif
+
+#ifndef Q_OS_WIN
+TEST_F(MainWindow, SettingsWithKeysTheWriterCannotGiveBackAreRepairedOnceAndSavedAtEveryClose)
+{
+    const struct {
+        const char* name;
+        QByteArray text;
+    } cases[] = {
+        {"the two bytes /=", "/="},
+        {"a key that is not UTF-8", "[General]\nk\xff\xfe=1\n"},
+    };
+    const QString page = "fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(ParamsStoreLocation() + ".damaged");
+        {
+            QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath());
+            QFile file(ParamsStoreLocation());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(c.text);
+        }
+        dialogs->clear();
+        for (const char* text : {"первый", "второй", "третий"}) {
+            {
+                TfmMain w(TestGroups());
+                LogPage(w, 1, 0)->edtField->setText(QString::fromUtf8(text));
+            }
+            EXPECT_EQ(Stored(page + "edtField").toString(), QString::fromUtf8(text));
+        }
+        // One message, at the first start; the file kept beside itself as it was.
+        ASSERT_EQ(dialogs->messages().size(), 1) << dialogs->messages().join('\n').toStdString();
+        EXPECT_TRUE(dialogs->messages()[0].contains("повреждён")) << dialogs->messages()[0].toStdString();
+        QFile copy(ParamsStoreLocation() + ".damaged");
+        ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+        EXPECT_EQ(copy.readAll(), c.text);
+        QFile::remove(ParamsStoreLocation() + ".damaged");
+        QFile::remove(ParamsStoreLocation());
+    }
 }
 #endif
 

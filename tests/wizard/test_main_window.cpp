@@ -2,16 +2,24 @@
 #include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/platform/Version.h"
+#include "common/text/ReasonCodes.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuTesting.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/fmuMain.h"
 #include "wizard/framework/Controller.h"
+#include "wizard/framework/StepTable.h"
+#include "wizard/registration/fmuReasonCodes.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStackedLayout>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -308,9 +316,123 @@ TEST(WizardWindowSize, GrowsToTheLargestStepAndCentresTheButtons)
     QTemporaryDir other;
     TfmMain small(TestSteps(), other.path());
     EXPECT_EQ(small.size(), QSize(730, 458));
-    // Centred on the screen.
-    const QRect screen = small.screen()->availableGeometry();
-    EXPECT_LE((small.frameGeometry().center() - screen.center()).manhattanLength(), 2);
+    // Centred in the screen's available area, frame and title bar included.
+    small.show();
+    QApplication::processEvents();
+    const QRect area = small.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(small.frameGeometry()));
+    EXPECT_LE((small.frameGeometry().center() - area.center()).manhattanLength(), 2);
+}
+
+namespace {
+
+// The scroll area a step is shown in.
+QScrollArea* HolderOf(const QWidget* step)
+{
+    for (QWidget* w = step->parentWidget(); w; w = w->parentWidget())
+        if (auto* holder = qobject_cast<QScrollArea*>(w))
+            return holder;
+    return nullptr;
+}
+
+// The room a step takes without scrolling: what its layout needs, or where its hand-placed
+// controls end, with every control it may show or hide shown at once (the widest it gets).
+QSize RoomOf(QWidget* step)
+{
+    QList<QWidget*> hidden;
+    for (QWidget* child : step->findChildren<QWidget*>())
+        if (!child->isWindow() && child->isHidden())
+            hidden << child;
+    for (QWidget* child : hidden)
+        child->setVisible(true);
+    if (step->layout())
+        step->layout()->activate();
+    QSize room = step->minimumSizeHint().expandedTo(step->minimumSize());
+    if (!step->layout()) {
+        const QRect placed = step->childrenRect();
+        room = room.expandedTo(QSize(placed.right() + 1, placed.bottom() + 1));
+    }
+    for (QWidget* child : hidden)
+        child->setVisible(false);
+    return room;
+}
+
+} // namespace
+
+TEST(WizardWindowSize, EveryStepFitsA1024By768ScreenWithoutScrolling)
+{
+    ResetEmuWorld();
+    InstallScriptedDialogs();
+    QTemporaryDir folder;
+    TfmMain window(StepTable(), folder.path());
+    window.show();
+    auto* stack = qobject_cast<QStackedLayout*>(window.findChild<QWidget*>("pnlSite")->layout());
+    ASSERT_NE(stack, nullptr);
+    // 1024x768 less a title bar and a task bar.
+    const QSize screen(1014, 728);
+    for (int i = 0; i < window.Pages().Count(); ++i) {
+        TParamPage* step = window.Pages().GetItem(i);
+        QScrollArea* holder = HolderOf(step);
+        ASSERT_NE(holder, nullptr) << i;
+        stack->setCurrentWidget(holder);
+        window.layout()->activate();
+        const QString where = QStringLiteral("%1 %2").arg(i).arg(step->windowTitle());
+        const QSize least = window.minimumSizeHint().expandedTo(window.minimumSize());
+        EXPECT_EQ(least.boundedTo(screen), least)
+            << where.toStdString() << ": the window needs at least " << least.width() << "x" << least.height();
+        // The window at that size shows the whole step.
+        window.resize(screen);
+        QApplication::processEvents();
+        const QSize room = RoomOf(step);
+        const QSize site = holder->parentWidget()->size();
+        EXPECT_EQ(room.boundedTo(site), room)
+            << where.toStdString() << ": the step needs " << room.width() << "x" << room.height() << ", the window has "
+            << site.width() << "x" << site.height();
+    }
+}
+
+// The reasons dialog the work-mode step opens: its longer reasons take two or three lines, each
+// whole, so that it fits the same screen.
+TEST(WizardWindowSize, TheReasonsDialogFitsA1024By768Screen)
+{
+    wizard::TfmReasonCodes dialog;
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    const QSize screen(1014, 728);
+    EXPECT_EQ(dialog.size().boundedTo(screen), dialog.size()) << dialog.width() << "x" << dialog.height();
+    const QSize least = dialog.minimumSizeHint().expandedTo(dialog.minimumSize());
+    EXPECT_EQ(least.boundedTo(screen), least) << least.width() << "x" << least.height();
+    // The caption is the whole reason, broken between words only.
+    const auto* box = dialog.findChild<QCheckBox*>("chk15");
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->text().contains(u'\n'));
+    EXPECT_EQ(box->text().replace(u'\n', u' '), QStringLiteral("16. ") + ReasonCodeText(15));
+}
+
+TEST(WizardWindowSize, AStepLargerThanTheScreenScrollsInsideAWindowThatFitsIt)
+{
+    QList<TStepInfo> steps = TestSteps();
+    steps[1] = Row<TstSecond>(1, "second", "Второй шаг", QSize(2400, 1900));
+    QTemporaryDir folder;
+    TfmMain window(steps, folder.path());
+    window.show();
+    QApplication::processEvents();
+    const QRect area = window.screen()->availableGeometry();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    EXPECT_LE(window.minimumSizeHint().width(), 730);
+    EXPECT_LE(window.minimumSizeHint().height(), 458);
+
+    static_cast<TstStep*>(window.Pages().GetItem(0))->next = "TstSecond";
+    QTest::mouseClick(window.findChild<QPushButton*>("btnNext"), Qt::LeftButton);
+    ASSERT_EQ(window.PageIndex(), 1);
+    QApplication::processEvents();
+    EXPECT_TRUE(area.contains(window.frameGeometry()));
+    QScrollArea* holder = HolderOf(window.Pages().GetItem(1));
+    ASSERT_NE(holder, nullptr);
+    EXPECT_TRUE(holder->isVisible());
+    EXPECT_GT(holder->horizontalScrollBar()->maximum(), 0);
+    EXPECT_GT(holder->verticalScrollBar()->maximum(), 0);
+    EXPECT_TRUE(window.findChild<QPushButton*>("btnNext")->isVisible());
 }
 
 namespace {

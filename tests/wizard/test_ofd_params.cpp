@@ -225,6 +225,52 @@ TEST_F(OFDParams, ASavedTemplateIsListedAndChosenAtOnce)
     EXPECT_EQ(Texts(), saved);
 }
 
+// The box names the template whose values the fields hold after "Открыть шаблон...": its item
+// when the templates folder holds it, its name alone otherwise; a file that loads nothing
+// changes nothing.
+TEST_F(OFDParams, TheTemplateBoxNamesTheTemplateJustOpened)
+{
+    WriteFile(templates + "/Второй.xml", TemplateXml("second.example", "Второй"));
+    WriteFile(folder.path() + "/Чужой.xml", TemplateXml("outside.example", "Чужой"));
+    WriteFile(folder.path() + "/broken.xml", "<OFDParams><OFDServer>x</OFDParams>");
+    WriteFile(folder.path() + "/foreign.xml", "<?xml version=\"1.0\"?><Other><OFDServer>x</OFDServer></Other>");
+    Open<TfmOFDParams>();
+    const QStringList listed = Items();
+    const QStringList entry = Texts();
+    // The name the closed box shows.
+    const auto shown = [this] {
+        return Templates()->currentIndex() >= 0 ? Templates()->currentText() : Templates()->placeholderText();
+    };
+    Choose(Items().indexOf("Первый"));
+    ASSERT_EQ(shown(), "Первый");
+
+    const struct {
+        QString file;
+        QString server; // in the fields afterwards
+        QString name; // in the box afterwards
+    } cases[] = {
+        {templates + "/Второй.xml", "second.example", "Второй"},
+        {folder.path() + "/Чужой.xml", "outside.example", "Чужой"},
+        {templates + "/Первый.xml", "first.example", "Первый"},
+        {folder.path() + "/Чужой.xml", "outside.example", "Чужой"},
+        {folder.path() + "/broken.xml", "outside.example", "Чужой"},
+        {folder.path() + "/foreign.xml", "outside.example", "Чужой"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        dialogs->clear();
+        dialogs->paths.enqueue(c.file);
+        Click("btnOpenFile");
+        EXPECT_EQ(Edit("edtOFDServer")->text(), c.server);
+        EXPECT_EQ(shown(), c.name);
+        EXPECT_EQ(Items(), listed) << "the list shows the templates folder only";
+    }
+    // The first item still brings back the entry values.
+    Choose(0);
+    EXPECT_EQ(shown(), "--Выбрать шаблон--");
+    EXPECT_EQ(Texts(), entry);
+}
+
 TEST_F(OFDParams, ATemplateIsSavedWhereTheUserChoseItButOnlyUnderATemplateName)
 {
     Open<TfmOFDParams>();

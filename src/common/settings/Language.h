@@ -28,6 +28,9 @@ private:
 QString GetLanguage();
 void SetLanguage(const QString& lang);
 
-// Installs Qt's Russian catalogue (standard dialogs and buttons: "Отмена", "Сохранить как"...)
-// from Qt's translations folder; false when it is not installed there.
+// Makes Qt's own dialogs Russian whatever the system's language: installs Qt's Russian
+// catalogue (standard dialogs and buttons: "Отмена", "Сохранить как"...) from Qt's
+// translations folder, Qt's file dialog instead of the desktop's, with its folders and dates
+// in Russian, and calendars with Russian month names. False when the catalogue is not
+// installed. Call once the application object exists, before its windows are made.
 bool InstallQtRussian();

@@ -2,9 +2,10 @@
 // Settings in an INI file that is only ever replaced whole. The values are read from the file
 // into a scratch copy in a temporary folder, where they are edited; saving writes them back
 // through WriteFileAtomically, so a save that fails (a full disk, a size limit) leaves the
-// file as it was, and the user is told. A file with lines the reader does not take is kept
-// beside itself once ("<name>.damaged"), the user is told, and it is read as far as it parses
-// and saved whole from then on.
+// file as it was, and the user is told. A file with lines the reader does not take, or with
+// keys or bytes the writer cannot give back as they were read (a key of slashes, text that is
+// not UTF-8), is kept beside itself once ("<name>.damaged"), the user is told, and it is read
+// as far as it parses, without what the writer cannot give back, and saved whole from then on.
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -39,6 +40,7 @@ public:
 
 private:
     bool FFailed = false;
+    int FChecks = 0;
 };
 
 // Tells the user that the settings could not be saved into the file, and why.

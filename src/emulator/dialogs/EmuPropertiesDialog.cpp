@@ -91,18 +91,29 @@ public:
 
 constexpr int BaudCodes = 10;
 
-QString DeviceText(TEmuDevice& device)
+// A device's name, serial number and links: "name № serial (links)" in a message; in the
+// list of devices the serial link and the TCP links go on lines of their own, so that the list
+// stays narrow.
+enum class TDeviceTextForm { Line, ListItem };
+
+QString DeviceText(TEmuDevice& device, TDeviceTextForm form = TDeviceTextForm::Line)
 {
-    QStringList links;
     TEmuDeviceConfig config;
     {
         TEmuDeviceLock lock(device.mutex());
         config = device.config();
     }
-    links.append(QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode)));
+    const QString serial = QStringLiteral("COM%1, %2").arg(config.comNumber).arg(IntToBaudRate(config.baudCode));
+    QStringList endpoints;
     for (const auto& endpoint : config.endpoints)
-        links.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
-    return QStringLiteral("%1 № %2 (%3)").arg(config.uDescription, config.serial, links.join(QStringLiteral("; ")));
+        endpoints.append(QStringLiteral("%1:%2").arg(endpoint.host).arg(endpoint.port));
+    const QString name = QStringLiteral("%1 № %2").arg(config.uDescription, config.serial);
+    if (form == TDeviceTextForm::Line)
+        return QStringLiteral("%1 (%2)").arg(name, (QStringList {serial} + endpoints).join(QStringLiteral("; ")));
+    QStringList lines {name, serial};
+    if (!endpoints.isEmpty())
+        lines << endpoints.join(QStringLiteral("; "));
+    return lines.join(u'\n');
 }
 
 } // namespace
@@ -196,7 +207,7 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
 
     auto& world = EmuWorld();
     for (int i = 0; i < world.deviceCount(); ++i)
-        lbDevices->addItem(DeviceText(world.device(i)));
+        lbDevices->addItem(DeviceText(world.device(i), TDeviceTextForm::ListItem));
     FitListToItems(lbDevices);
     lblStore->setText(storeText());
     setSettings(settings);
@@ -314,7 +325,7 @@ void TEmuPropertiesDialog::resetDevice()
     if (!failed.isEmpty())
         RaiseError(QStringLiteral("ККТ %1 не возвращена к заводскому состоянию и не изменена. %2").arg(name, failed));
     if (QListWidgetItem* item = lbDevices->item(device->id()))
-        item->setText(DeviceText(*device));
+        item->setText(DeviceText(*device, TDeviceTextForm::ListItem));
     lblCheckResult->setText(QStringLiteral("ККТ возвращена к заводскому состоянию"));
     showPaper();
 }

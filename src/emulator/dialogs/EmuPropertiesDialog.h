@@ -3,8 +3,8 @@
 // port, baud rate, host, TCP port and time-out, lists the emulated devices (picking one fills
 // the fields) and checks the link through a private driver object. Beside them it shows the
 // paper of the device the settings reach (text, rasters and barcodes as printed), drawing only
-// the part in sight however long the paper is, and saves it as a PNG. It shows where the registers keep their memory
-// and returns a register to its factory state.
+// the part in sight however long the paper is, and saves it as a PNG. It shows where the
+// registers keep their memory and returns a register to its factory state.
 #include "emulator/EmuConfig.h"
 
 #include <QDialog>
@@ -28,7 +28,8 @@ public:
 
     TEmuConnectionSettings settings() const;
     void setSettings(const TEmuConnectionSettings& settings);
-    // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status line.
+    // "Проверить связь": GetECRStatus with the dialog's values; the outcome goes to the status
+    // line.
     void checkConnection();
     QString checkResult() const;
     // The receipt paper shown (one row a paper item, taken when the settings change), drawn whole

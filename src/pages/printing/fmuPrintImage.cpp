@@ -40,6 +40,16 @@ int LineAfter(int first, int offset)
     return int(line);
 }
 
+// The register's longest command in bytes; a negative length, which no register has, ends the
+// operation with a message before anything is worked out from it.
+int CommandLength(TDriver& driver)
+{
+    const int length = driver.MaxCmdLength();
+    if (length < 0)
+        RaiseError(GetRes("ККТ сообщила недопустимую длину команды: %1 байт").arg(length));
+    return length;
+}
+
 } // namespace
 
 TfmPrintImage::TfmPrintImage(QWidget* parent)
@@ -128,9 +138,22 @@ void TfmPrintImage::OpenFile()
     driver.setModelParamNumber(27);
     if (driver.ReadModelParamValue() != 0)
         return;
-    const int first = driver.ModelParamValue().toInt();
+    // The model's first graphics line, refused (the fields left as they were) when it is not a
+    // line number or the image would end beyond the largest one.
+    const QString answer = driver.ModelParamValue().toString();
+    bool number = false;
+    const int first = answer.trimmed().toInt(&number);
+    if (!number || first < 0)
+        RaiseError(GetRes("ККТ сообщила недопустимый номер первой строки графики: \"%1\"").arg(answer));
+    const qint64 last = qint64(image.height()) + first - 1;
+    if (last > INT_MAX)
+        RaiseError(GetRes("Номер последней строки изображения %1 вне допустимого диапазона (первая строка графики "
+                          "ККТ: %2, высота изображения: %3)")
+                       .arg(last)
+                       .arg(first)
+                       .arg(image.height()));
     seFirstLineNumber->setValue(first);
-    seLastLineNumber->setValue(image.height() + first - 1);
+    seLastLineNumber->setValue(int(last));
 }
 
 template <typename Fn>
@@ -204,14 +227,14 @@ void TfmPrintImage::LoadImageEx()
 
 void TfmPrintImage::LoadBlockGraphics(TDriver& driver)
 {
-    const int perBlock = (driver.MaxCmdLength() - 10) / ExtendedLineBytes;
+    const int length = CommandLength(driver);
+    const int perBlock = (length - 10) / ExtendedLineBytes;
     // A command too short for one line would send empty blocks for ever.
     if (perBlock < 1)
-        RaiseError(
-            GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики").arg(driver.MaxCmdLength()));
+        RaiseError(GetRes("Длина команды ККТ (%1 байт) недостаточна для блочной загрузки графики").arg(length));
     const int firstLine = driver.FirstDrawLine();
     for (int i = 0; i < FImage.height();) {
-        driver.setLineNumber(i + firstLine);
+        driver.setLineNumber(LineAfter(firstLine, i));
         driver.setLineData({});
         for (int k = 0; k < perBlock && i < FImage.height(); ++k, ++i)
             driver.setLineData(driver.LineData() + GetLineData(FImage, i, 0, false));
@@ -239,7 +262,7 @@ void TfmPrintImage::LoadGraphics512()
         const int first = seFirstLineNumber->value();
         const int length = int(GetLineData(FImage, 0, BufferType(), true).size());
         const int height = FImage.height();
-        const int perBlock = (driver.MaxCmdLength() - 12) / length;
+        const int perBlock = (CommandLength(driver) - 12) / length;
         int p = 1;
         while (p <= height) {
             // The block: the cut lines of rows p-1 .. p+N-2, ending at the last row.

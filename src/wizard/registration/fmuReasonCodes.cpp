@@ -5,6 +5,7 @@
 #include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
+#include <QFontMetrics>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -15,6 +16,27 @@ namespace wizard {
 
 namespace {
 TfmReasonCodes* Instance = nullptr;
+
+// The widest line of a reason, so that the dialog fits a 1024x768 screen: a longer caption is
+// broken between words onto further lines of its box.
+constexpr int CaptionWidth = 600;
+
+QString WrappedCaption(const QString& caption, const QFontMetrics& metrics)
+{
+    QStringList lines;
+    QString line;
+    for (const QString& word : caption.split(u' ', Qt::SkipEmptyParts)) {
+        const QString longer = line.isEmpty() ? word : line + u' ' + word;
+        if (!line.isEmpty() && metrics.horizontalAdvance(longer) > CaptionWidth) {
+            lines << line;
+            line = word;
+        } else {
+            line = longer;
+        }
+    }
+    lines << line;
+    return lines.join(u'\n');
+}
 } // namespace
 
 TfmReasonCodes::TfmReasonCodes(QWidget* parent)
@@ -28,7 +50,8 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
     const std::vector<TReasonCode>& codes = ReasonCodes();
     for (size_t i = 0; i < codes.size(); ++i) {
         const TReasonCode& code = codes[i];
-        QCheckBox* box = NewCheckBox(content, "", QStringLiteral("%1. %2").arg(code.bit + 1).arg(code.text));
+        QCheckBox* box = NewCheckBox(content, "", {});
+        box->setText(WrappedCaption(QStringLiteral("%1. %2").arg(code.bit + 1).arg(code.text), box->fontMetrics()));
         box->setObjectName(QStringLiteral("chk%1").arg(i));
         SetTag(box, code.bit);
         boxes->addWidget(box);

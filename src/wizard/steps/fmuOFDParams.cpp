@@ -112,6 +112,7 @@ void TfmOFDParams::FormShow()
 void TfmOFDParams::FillTemplateList()
 {
     cbTemplate->clear();
+    cbTemplate->setPlaceholderText({});
     FFileList.clear();
     cbTemplate->addItem(QStringLiteral("--Выбрать шаблон--"), ChooseTemplateCode);
     const QStringList files = GetFiles(GetTemplatesDir(), QStringLiteral("*.xml"));
@@ -208,11 +209,11 @@ void TfmOFDParams::cbTemplateChange()
         LoadTemplate(FFileList[code]);
 }
 
-void TfmOFDParams::LoadTemplate(const QString& fileName)
+bool TfmOFDParams::LoadTemplate(const QString& fileName)
 {
     QMap<QString, QString> elements;
     if (!::LoadTemplate(fileName, elements))
-        return;
+        return false;
     edtOFDServer->setText(elements.value(QStringLiteral("OFDServer")));
     edtOFDPort->setText(elements.value(QStringLiteral("OFDPort")));
     edtOFDName->setText(elements.value(QStringLiteral("OFDName")));
@@ -222,6 +223,7 @@ void TfmOFDParams::LoadTemplate(const QString& fileName)
     edtServerKM->setText(elements.value(QStringLiteral("ServerKM")));
     edtPortKM->setText(elements.value(QStringLiteral("PortKM")));
     edtSenderEmail->setText(elements.value(QStringLiteral("SenderEmail")));
+    return true;
 }
 
 void TfmOFDParams::SaveTemplate(const QString& fileName)
@@ -243,8 +245,8 @@ void TfmOFDParams::SaveTemplate(const QString& fileName)
 void TfmOFDParams::btnOpenFileClick()
 {
     const QString fileName = Dialogs().openFile({}, GetTemplatesDir() + u'/', TemplateFilter);
-    if (!fileName.isEmpty())
-        LoadTemplate(fileName);
+    if (!fileName.isEmpty() && LoadTemplate(fileName))
+        ShowTemplateName(fileName);
 }
 
 void TfmOFDParams::btnSaveFileClick()
@@ -264,11 +266,23 @@ void TfmOFDParams::ShowSavedTemplate(const QString& path)
 {
     FTemplateHandlerOn = false;
     FillTemplateList();
-    for (int i = 0; i < FFileList.size(); ++i)
-        if (QFileInfo(FFileList[i]) == QFileInfo(path))
-            cbTemplate->setCurrentIndex(cbTemplate->findData(i));
+    ShowTemplateName(path);
     cbTemplate->setMaxVisibleItems(std::max(1, cbTemplate->count()));
     FTemplateHandlerOn = true;
+}
+
+void TfmOFDParams::ShowTemplateName(const QString& path)
+{
+    // Choosing an item from the program loads nothing: only the user's choice does.
+    cbTemplate->setPlaceholderText({});
+    for (int i = 0; i < FFileList.size(); ++i) {
+        if (QFileInfo(FFileList[i]) == QFileInfo(path)) {
+            cbTemplate->setCurrentIndex(cbTemplate->findData(i));
+            return;
+        }
+    }
+    cbTemplate->setPlaceholderText(QFileInfo(path).completeBaseName());
+    cbTemplate->setCurrentIndex(-1);
 }
 
 void TfmOFDParams::Next()

@@ -24,7 +24,8 @@ public:
     void SaveToKKT();
     void SaveDefParams();
     void RestoreDefParams();
-    void LoadTemplate(const QString& fileName);
+    // False when the file holds no OFD parameters (the fields are left as they were).
+    bool LoadTemplate(const QString& fileName);
     void SaveTemplate(const QString& fileName);
 
     // The entry values of the latest show.
@@ -38,6 +39,9 @@ private:
     void btnOpenFileClick();
     void btnSaveFileClick();
     void ShowSavedTemplate(const QString& path);
+    // The box names the template whose values the fields now hold: its item when the list has
+    // one, else its name alone, with no item chosen.
+    void ShowTemplateName(const QString& path);
     // The nine fields, the ports as numbers.
     void StoreFields(TRegParams& target) const;
     int OFDPortValue() const;

@@ -178,22 +178,23 @@ TfmWorkMode::TfmWorkMode(QWidget* parent)
     Bind(cbTimeZone, &QComboBox::currentIndexChanged, this, [this] { UpdateTimeZoneHint(); });
     Bind(FWorkMode[2], &QCheckBox::clicked, this, [this] { UpdateAutomatControls(); });
 
-    const auto column = [](const std::array<QCheckBox*, 8>& boxes) {
-        std::vector<TLayoutItem> items;
+    // Two columns, so that the step fits a 1024x768 screen: the tax systems above the agent
+    // signs, the work modes above the extended ones.
+    const auto add = [](std::vector<TLayoutItem>& items, const std::array<QCheckBox*, 8>& boxes) {
         for (QCheckBox* b : boxes)
             if (b)
                 items.emplace_back(b);
-        items.emplace_back(st);
-        return Column(std::move(items));
     };
-    std::vector<TLayoutItem> agent {lblAgent};
-    for (QCheckBox* b : FAgent)
-        if (b)
-            agent.emplace_back(b);
-    agent.emplace_back(st);
-    Column {Row {Column {NewLabel(this, "lblTax", QStringLiteral("Системы налогообложения")), column(FTax)},
-                Column {NewLabel(this, "lblWorkMode", QStringLiteral("Режим работы")), column(FWorkMode)},
-                column(FWorkModeEx), Column(std::move(agent))},
+    std::vector<TLayoutItem> left {NewLabel(this, "lblTax", QStringLiteral("Системы налогообложения"))};
+    add(left, FTax);
+    left.insert(left.end(), {Space(8), lblAgent});
+    add(left, FAgent);
+    left.emplace_back(st);
+    std::vector<TLayoutItem> right {NewLabel(this, "lblWorkMode", QStringLiteral("Режим работы"))};
+    add(right, FWorkMode);
+    add(right, FWorkModeEx);
+    right.emplace_back(st);
+    Column {Row {Column(std::move(left)), Space(16), Column(std::move(right)), st},
         Grid {lblAutomatNumber, edtAutomatNumber, br, lblReasonCode, cbReasonCode, br, lblReasonCodexEx,
             Row {edtReasonCodes, btnSelectReasonCodes}, br, lblTimeZone, cbTimeZone}
             .stretchColumn(1),

@@ -195,6 +195,105 @@ TEST_F(TPrintImageTest, LoadsFromTheLargestFirstLineEndAtTheLastLineNumber)
     scripts().clear();
 }
 
+// Register answers no register gives (the model's first graphics line, the longest command) are
+// refused with a message before anything is worked out from them, never overflowed; answers at
+// the edge of what can be worked with are used.
+TEST_F(TPrintImageTest, AbsurdRegisterAnswersAreRefusedWithAMessageNeverOverflowed)
+{
+    const QImage image = Pattern(300, 10);
+    open(image);
+    struct TCase {
+        const char* name;
+        int param; // the model parameter answered
+        int value;
+        const char* button;
+        int bufferType;
+        QString message; // empty: no message
+        TFendrixMember load; // the load command and how often it is sent
+        int loads;
+    };
+    const QString commandLength = QStringLiteral("ККТ сообщила недопустимую длину команды: -2147483648 байт");
+    const TCase cases[] = {
+        {"block load, command length INT_MIN", 53, INT_MIN, "btnLoadImageEx", 0, commandLength, LoadLineDataEx, 0},
+        {"512 load, command length INT_MIN", 53, INT_MIN, "btnLoad512", 1, commandLength, LoadGraphics512, 0},
+        {"512 load, command length -1", 53, -1, "btnLoad512", 1,
+            QStringLiteral("ККТ сообщила недопустимую длину команды: -1 байт"), LoadGraphics512, 0},
+        {"block load, command length INT_MAX: one block", 53, INT_MAX, "btnLoadImageEx", 0, {}, LoadLineDataEx, 1},
+        {"512 load, command length INT_MAX: one block", 53, INT_MAX, "btnLoad512", 1, {}, LoadGraphics512, 1},
+        // (250 - 10) div 40 = 6 lines a block: the second block would start beyond INT_MAX.
+        {"block load from first line INT_MAX", 27, INT_MAX, "btnLoadImageEx", 0,
+            QStringLiteral("Номер строки 2147483653 вне допустимого диапазона"), LoadLineDataEx, 1},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EmuModelParams::Set(device(), 27, 1);
+        EmuModelParams::Set(device(), 51, true);
+        EmuModelParams::Set(device(), 53, 250);
+        EmuModelParams::Set(device(), c.param, c.value);
+        choose("cbGraphBufferType", c.bufferType);
+        setValue("seFirstLineNumber", 1);
+        dialogs->clear();
+        clearJournal();
+        scripts().next(c.load, 0, 10); // the register takes whatever line it is given
+        click(c.button);
+        scripts().clear();
+        EXPECT_EQ(callCount(c.load), c.loads) << journal().toStdString();
+        EXPECT_EQ(dialogs->messages(), c.message.isEmpty() ? QStringList() : QStringList({c.message}));
+        EXPECT_TRUE(control<QPushButton>(c.button)->isEnabled());
+        EXPECT_FALSE(control<QProgressBar>("ProgressBar")->isVisible());
+    }
+    // The whole picture in one block when the register takes commands of any length.
+    EmuModelParams::Set(device(), 27, 1);
+    EmuModelParams::Set(device(), 53, INT_MAX);
+    choose("cbGraphBufferType", 0);
+    clearJournal();
+    click("btnLoadImageEx");
+    EXPECT_EQ(callCount(LoadLineDataEx), 1);
+    expectExtended(image, 1);
+}
+
+// The model's first graphics line fills the line fields when a picture is opened: refused, the
+// fields kept, when the last line of the picture would lie beyond the largest line number or the
+// line is negative.
+TEST_F(TPrintImageTest, OpenRefusesAFirstGraphicsLineThatLeavesNoRoomForThePicture)
+{
+    struct TCase {
+        int first;
+        int height;
+        QString message; // empty: the fields show first and first + height - 1
+    };
+    const TCase cases[] = {
+        {INT_MAX, 1, {}},
+        {INT_MAX - 9, 10, {}},
+        {INT_MAX, 2,
+            QStringLiteral("Номер последней строки изображения 2147483648 вне допустимого диапазона (первая строка "
+                           "графики ККТ: 2147483647, высота изображения: 2)")},
+        {INT_MAX - 8, 10,
+            QStringLiteral("Номер последней строки изображения 2147483648 вне допустимого диапазона (первая строка "
+                           "графики ККТ: 2147483639, высота изображения: 10)")},
+        {-1, 10, QStringLiteral("ККТ сообщила недопустимый номер первой строки графики: \"-1\"")},
+        {INT_MIN, 10, QStringLiteral("ККТ сообщила недопустимый номер первой строки графики: \"-2147483648\"")},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.first);
+        setValue("seFirstLineNumber", 7);
+        setValue("seLastLineNumber", 8);
+        EmuModelParams::Set(device(), 27, c.first);
+        dialogs->clear();
+        open(Pattern(20, c.height));
+        EXPECT_EQ(control<QLabel>("lblImageSize")->text(), QStringLiteral("20x%1").arg(c.height));
+        if (c.message.isEmpty()) {
+            EXPECT_TRUE(dialogs->messages().isEmpty()) << dialogs->messages().join('\n').toStdString();
+            EXPECT_EQ(control<QSpinBox>("seFirstLineNumber")->value(), c.first);
+            EXPECT_EQ(control<QSpinBox>("seLastLineNumber")->value(), c.first + (c.height - 1));
+        } else {
+            EXPECT_EQ(dialogs->messages(), QStringList({c.message}));
+            EXPECT_EQ(control<QSpinBox>("seFirstLineNumber")->value(), 7);
+            EXPECT_EQ(control<QSpinBox>("seLastLineNumber")->value(), 8);
+        }
+    }
+}
+
 TEST_F(TPrintImageTest, Graphics512ResendsAFailedLastBlockOnYes)
 {
     const QImage image = Pattern(500, 10);
