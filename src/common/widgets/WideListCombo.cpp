@@ -111,16 +111,13 @@ void TWideListCombo::UpdateToolTip()
 TWideListCombo* NewWideListCombo(QWidget* parent, const char* name, const std::vector<TComboItem>& items, int index)
 {
     auto* combo = Named(new TWideListCombo(parent), name);
-    for (const TComboItem& item : items)
-        combo->addItem(item.text, item.code);
-    combo->setCurrentIndex(items.empty() ? -1 : index);
+    FillCombo(combo, items, index);
     return combo;
 }
 
 TWideListCombo* NewWideListCombo(QWidget* parent, const char* name, const QStringList& items, int index)
 {
     auto* combo = Named(new TWideListCombo(parent), name);
-    combo->addItems(items);
-    combo->setCurrentIndex(items.isEmpty() ? -1 : index);
+    FillCombo(combo, items, index);
     return combo;
 }
