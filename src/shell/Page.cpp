@@ -37,12 +37,6 @@ void TPage::EnableButtons(bool value)
     });
 }
 
-void TPage::Check(int resultCode)
-{
-    if (resultCode != 0)
-        Abort();
-}
-
 void TPage::SetOwner(TPages* owner)
 {
     if (FOwner)

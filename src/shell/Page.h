@@ -41,9 +41,6 @@ public:
     // window calls it for every page before it frees the pages and the driver object.
     virtual void StopWorkers() { }
 
-    // Ends the running handler silently (EAbort) when the result code is not zero.
-    static void Check(int resultCode);
-
     // Moves the page from its current list (if any) into the given one (if not null).
     void SetOwner(TPages* owner);
     TPages* PagesOwner() const { return FOwner; }

@@ -1,3 +1,4 @@
+#include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "common/platform/NotifyThread.h"
@@ -22,16 +23,16 @@ TEST(NotifyThread, RunsTheClosureOnTheWorkerAndHandsBackOnTheCreatingThread)
         ++handBacks;
         EXPECT_TRUE(thread.isFinished());
     });
-    QTest::qWait(20);
-    EXPECT_EQ(worker, nullptr); // created suspended
+    EXPECT_TRUE(StaysAsItIs([&] { return worker; })) << "created suspended";
+    EXPECT_EQ(worker, nullptr);
     thread.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return handBacks > 0; }, 5000));
     EXPECT_EQ(sender, &thread);
     EXPECT_EQ(worker, &thread);
     EXPECT_EQ(handBack, QThread::currentThread());
     thread.WaitFor(); // already handed back: not again
-    QTest::qWait(20);
     EXPECT_EQ(handBacks, 1);
+    EXPECT_TRUE(StaysAsItIs([&] { return handBacks; }));
     EXPECT_FALSE(thread.FatalException());
 }
 

@@ -2,6 +2,7 @@
 // are written and the window's destruction completes, with no worker left running and the
 // driver object (with its port) let go.
 #include "MainWindowTest.h"
+#include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
 #include "common/settings/ParamStore.h"
@@ -159,9 +160,7 @@ TEST_F(ClosingTheMainWindow, EndsEveryLongOperationSavesTheSettingsAndLetsTheDri
         op.start(page);
         ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, WaitMs))
             << "the operation reached its repeated call and the window was closed";
-        const quint64 atEnd = Progress();
-        QTest::qWait(20);
-        EXPECT_EQ(Progress(), atEnd) << "nothing runs after the close";
+        EXPECT_TRUE(StaysAsItIs([&] { return Progress(); })) << "nothing runs after the close";
 
         window.reset();
         EXPECT_TRUE(QFile::exists(ParamsStoreLocation())) << "the settings were written";

@@ -80,3 +80,20 @@ TEST(FNVocabulary, KeyUpdateResultNamesTheCountAndTheFailureBits)
     EXPECT_EQ(GetUpdateKeysResult(255, 1), "НЕТ СВЯЗИ\r\nОбновление ключей проверки не выполнено.");
     EXPECT_EQ(GetUpdateKeysResult(3, 0), GetFNErrorDescription(3));
 }
+
+TEST(FNVocabulary, PaymentItemSignsAreNumberedByTheirCodesWithoutTwentyEightAndTwentyNine)
+{
+    QList<int> expected;
+    for (int code = 1; code <= 33; ++code)
+        if (code != 28 && code != 29)
+            expected << code;
+    QList<int> codes;
+    for (const TComboItem& item : PaymentItemSigns()) {
+        codes << item.code;
+        EXPECT_TRUE(item.text.startsWith(QString::number(item.code) + QStringLiteral(". "))) << item.text.toStdString();
+        if (item.code == 18) {
+            EXPECT_EQ(item.text, QStringLiteral("18. Туристический налог"));
+        }
+    }
+    EXPECT_EQ(codes, expected);
+}

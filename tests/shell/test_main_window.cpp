@@ -780,8 +780,7 @@ TEST_F(MainWindow, ClosingStopsEveryWorkerBeforeFreeingPagesAndTheDriver)
     {
         TfmMain w(groups);
         static_cast<TWorkerPage*>(w.Group(0)->SheetPage(0))->Start();
-        while (TWorkerPage::calls < 3)
-            QTest::qWait(1);
+        ASSERT_TRUE(QTest::qWaitFor([] { return TWorkerPage::calls >= 3; }, 10000)) << "the worker calls the driver";
     }
     EXPECT_EQ(log, QStringList({"StopWorkers, driver exists 1", "free page, worker running 0"}));
     EXPECT_FALSE(DriverExists());

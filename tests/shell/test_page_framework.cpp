@@ -95,8 +95,8 @@ TEST(PageBracket, NonZeroResultEndsTheHandlerSilentlyAndTheButtonsComeBack)
     EXPECT_FALSE(RunGuarded([&] {
         const TPageBracket bracket(f.form);
         EXPECT_FALSE(f.enabled->isEnabled());
-        TPage::Check(0);
-        TPage::Check(-1);
+        Check(0);
+        Check(-1);
         afterCheck = true;
     }));
     EXPECT_FALSE(afterCheck);

@@ -1,3 +1,4 @@
+#include "NothingMoreHappens.h"
 #include "emulator/EmuAnnouncer.h"
 #include "wizard/discovery/TCPAnnouncement.h"
 #include "wizard/discovery/TCPDeviceSearch.h"
@@ -147,8 +148,8 @@ TEST(DiscoveryListener, IgnoresUnreachableAnnouncementsAndKeepsTheListBounded)
             QCoreApplication::processEvents();
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return search.Items().Count() >= TTCPDeviceSearch::MaxItems; }, 10000));
-    QTest::qWait(100);
     EXPECT_EQ(search.Items().Count(), TTCPDeviceSearch::MaxItems);
+    EXPECT_TRUE(StaysAsItIs([&] { return search.Items().Count(); })) << "the rest of the flood is not listed";
     for (int i = 0; i < search.Items().Count(); ++i) {
         EXPECT_EQ(search.Items().Items(i).IP, "127.0.0.1");
         EXPECT_EQ(search.Items().Items(i).Port, 7779);

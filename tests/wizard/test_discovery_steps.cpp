@@ -1,5 +1,6 @@
 // The wizard's first steps driven through the real window: connection, port type, serial
 // port search and the TCP step with its UDP listener.
+#include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
 #include "WizardWindowTest.h"
 #include "common/text/ValueTexts.h"
@@ -349,9 +350,7 @@ TEST_F(Discovery, LeavingOrClosingDuringASearchStopsTheProbesAndWaitsForThem)
     ASSERT_EQ(Controller().CurrentPage, Step<TfmSearchDevice>());
     window->close();
     window.reset();
-    const quint64 mark = EmuWorld().journal().mark();
-    QTest::qWait(150);
-    EXPECT_EQ(EmuWorld().journal().mark(), mark);
+    EXPECT_TRUE(StaysAsItIs([] { return EmuWorld().journal().mark(); })) << "no probe calls after the window has gone";
 }
 
 TEST_F(Discovery, FirmwareOlderThanTheMinimumDateIsRefused)
@@ -410,8 +409,8 @@ TEST_F(Discovery, TCPStepListsAnnouncedRegistersAndChecksTheChosenOne)
         ASSERT_TRUE(announcer.sendRaw(datagram));
     auto* list = Control<QTreeWidget>(step, "ListView");
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->topLevelItemCount() >= 2; }, WaitMs));
-    QTest::qWait(50);
     ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_TRUE(StaysAsItIs([&] { return list->topLevelItemCount(); }));
     const auto row = [&](int i) {
         const auto* item = list->topLevelItem(i);
         return QStringList {item->text(0), item->text(1), item->text(2)};

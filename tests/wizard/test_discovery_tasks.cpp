@@ -1,3 +1,4 @@
+#include "NothingMoreHappens.h"
 #include "common/errors/Errors.h"
 #include "wizard/driver/WorkThread.h"
 
@@ -103,8 +104,8 @@ TEST(DiscoveryTasks, StopOnATaskThatNeverRanChangesNothing)
     done.attach(task);
     task.State().setText(QStringLiteral("Подключение..."));
     task.Stop();
-    QTest::qWait(20);
     EXPECT_EQ(done.count, 0);
+    EXPECT_TRUE(StaysAsItIs([&] { return done.count; }));
     EXPECT_EQ(task.State().Text(), "Подключение...");
     EXPECT_FALSE(task.State().StopFlag());
     EXPECT_TRUE(task.State().FailedInfo().isEmpty());
@@ -126,8 +127,7 @@ TEST(DiscoveryTasks, StopEndsWorkWaitingOnTheStopCheckAndHasCompletedWhenItRetur
     EXPECT_FALSE(task.State().Succeeded());
     EXPECT_EQ(task.State().ItemNumber(), 0);
     EXPECT_EQ(task.State().FailedInfo(), "Операция отменена"); // the work's own last word
-    QTest::qWait(20);
-    EXPECT_EQ(done.count, 1);
+    EXPECT_TRUE(StaysAsItIs([&] { return done.count; })) << "handed back once only";
 }
 
 TEST(DiscoveryTasks, UserCancelRecordsTheCancelTexts)
@@ -162,8 +162,8 @@ TEST(DiscoveryTasks, ReleasingARunningTaskStopsItsWorkAndWaitsWithoutHandingBack
     task->Execute();
     ASSERT_TRUE(QTest::qWaitFor([&] { return task->looping.load(); }, 5000));
     task.reset(); // returns only once the worker has ended
-    QTest::qWait(20);
     EXPECT_EQ(done.count, 0);
+    EXPECT_TRUE(StaysAsItIs([&] { return done.count; }));
 }
 
 TEST(DiscoveryTasks, StateReadsStayWholeWhileTheWorkerWritesThem)
@@ -190,12 +190,69 @@ TEST(DiscoveryTasks, StateReadsStayWholeWhileTheWorkerWritesThem)
     }
 }
 
+namespace {
+// A task whose work begins (State().Start) only once the task is being released, so that the
+// release always comes first. It reports what it saw rather than looping on the stop check:
+// a release that Start clears, or a destructor that never releases, shows as a failed
+// expectation, not as a test that hangs.
+class TStartAfterReleaseTask final : public TWorkThread {
+public:
+    struct TSeen {
+        std::atomic<bool> ran {false};
+        std::atomic<bool> released {false}; // the stop was asked before Start
+        std::atomic<bool> heldAfterStart {false};
+        std::atomic<bool> checkAborted {false};
+    };
+    explicit TStartAfterReleaseTask(TSeen& seen) : FSeen(seen) { }
+    ~TStartAfterReleaseTask() override
+    {
+        FDestroying = true;
+        Shutdown();
+    }
+
+protected:
+    void DoExecute() override
+    {
+        FSeen.ran = true;
+        while (!FDestroying)
+            QThread::yieldCurrentThread();
+        // The destructor releases the task next; the bound only ends a wait for a release
+        // that never comes.
+        for (int i = 0; i < 5000 && !State().StopFlag(); ++i)
+            QThread::msleep(1);
+        FSeen.released = State().StopFlag();
+        State().Start(3);
+        FSeen.heldAfterStart = State().StopFlag();
+        try {
+            State().CheckStopFlag();
+        } catch (const EAbort&) {
+            FSeen.checkAborted = true;
+        }
+    }
+
+private:
+    TSeen& FSeen;
+    std::atomic<bool> FDestroying {false};
+};
+} // namespace
+
 TEST(DiscoveryTasks, ReleasingATaskBeforeItsWorkBeganStillEndsTheWork)
 {
-    // The release must hold even when the work's Start comes after it.
-    for (int i = 0; i < 50; ++i) {
-        TStepTask task;
-        task.waitForStop = true;
+    // The release holds even when the work's Start comes after it.
+    TStartAfterReleaseTask::TSeen seen;
+    {
+        TStartAfterReleaseTask task(seen);
         task.Execute();
     }
+    ASSERT_TRUE(seen.ran) << "the work ran";
+    ASSERT_TRUE(seen.released) << "the destructor released the task";
+    EXPECT_TRUE(seen.heldAfterStart) << "Start cleared the release";
+    EXPECT_TRUE(seen.checkAborted) << "the stop check after Start let the work go on";
+
+    // The same on a state alone: Start clears a stop, not a release.
+    TTaskState state;
+    state.Release();
+    state.Start(1);
+    EXPECT_TRUE(state.StopFlag());
+    EXPECT_THROW(state.CheckStopFlag(), EAbort);
 }

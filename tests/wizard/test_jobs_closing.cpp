@@ -1,6 +1,7 @@
 // The settlement report and the closing of the fiscal storage archive driven through the
 // real wizard window.
 #include "JobStepsFixture.h"
+#include "NothingMoreHappens.h"
 #include "emulator/EmuClock.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuOFD.h"
@@ -149,7 +150,5 @@ TEST_F(JobSteps, ClosingTheWindowDuringTheClosingJobLetsItFinishThenEnds)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
 
     window.reset();
-    const quint64 after = Mark();
-    QTest::qWait(200);
-    EXPECT_EQ(Mark(), after);
+    EXPECT_TRUE(StaysAsItIs([] { return Mark(); })) << "no call after the window has gone";
 }

@@ -1,6 +1,7 @@
 // The network settings steps and the link check driven through the real window: Ethernet
 // with DHCP or a static address, RNDIS, Wi-Fi, stopping and leaving a running check, and the
 // operator exchange state.
+#include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
 #include "WizardWindowTest.h"
 #include "driver/Fendrix.h"
@@ -462,9 +463,7 @@ TEST_F(NetSteps, ClosingTheWindowDuringABackgroundOperationEndsItsWork)
         window->close();
         window.reset();
         EXPECT_EQ(Controller().MainWindow(), nullptr);
-        const quint64 mark = EmuWorld().journal().mark();
-        QTest::qWait(200);
-        EXPECT_EQ(EmuWorld().journal().mark(), mark);
+        EXPECT_TRUE(StaysAsItIs([] { return EmuWorld().journal().mark(); })) << "no call after the window has gone";
     }
 }
 

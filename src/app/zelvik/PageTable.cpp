@@ -1,5 +1,6 @@
-// The one table of groups and pages. A new page is added as one CreatePage<T> entry in its
-// group, at its place in the tab order given in the group's comment, plus its include.
+// The one table of groups and pages, in the order of the list and of each group's tabs. A new
+// page is added as one CreatePage<T> entry in its group, at its place among the tabs, plus its
+// include.
 #include "PageTable.h"
 
 #include "common/text/Texts.h"
@@ -77,55 +78,38 @@
 const std::vector<TPageGroup>& PageGroups()
 {
     static const std::vector<TPageGroup> groups = {
-        // TfmDeviceStatus, TfmFullStatus
         {GetRes(QStringLiteral("Состояние")), {CreatePage<TfmDeviceStatus>, CreatePage<TfmFullStatus>}},
-        // TfmFN, TfmFNFiscalization, TfmFNData, TfmFNOFD, TfmFNArchive, TfmRNM
         {GetRes(QStringLiteral("ФН сервис")),
             {CreatePage<TfmFN>, CreatePage<TfmFNFiscalization>, CreatePage<TfmFNData>, CreatePage<TfmFNOFD>,
                 CreatePage<TfmFNArchive>, CreatePage<TfmRNM>}},
-        // TfmFNOperation, TfmFNCheckAttributes, TfmFNTag, TfmFNOperation2, TfmFNKTN, TfmFNKTN2, TfmFNAgent
         {GetRes(QStringLiteral("ФН чеки (ФФД 1.05-1.2)")),
             {CreatePage<TfmFNOperation>, CreatePage<TfmFNCheckAttributes>, CreatePage<TfmFNTag>,
                 CreatePage<TfmFNOperation2>, CreatePage<TfmFNKTN>, CreatePage<TfmFNKTN2>, CreatePage<TfmFNAgent>}},
-        // TfmReceipt, TfmTestReceipt, TfmTestMultiReceipt
         {GetRes(QStringLiteral("Чеки (ФФД 1.0)")),
             {CreatePage<TfmReceipt>, CreatePage<TfmTestReceipt>, CreatePage<TfmTestMultiReceipt>}},
-        // TfmReports
         {GetRes(QStringLiteral("Отчеты")), {CreatePage<TfmReports>}},
-        // TfmPrintText, TfmPrintHeader, TfmPrintAttribute, TfmPrintBuffer, TfmPrintOperations, TfmPrintTest,
-        // TfmTestEncoding
         {GetRes(QStringLiteral("Печать текста")),
             {CreatePage<TfmPrintText>, CreatePage<TfmPrintHeader>, CreatePage<TfmPrintAttribute>,
                 CreatePage<TfmPrintBuffer>, CreatePage<TfmPrintOperations>, CreatePage<TfmPrintTest>,
                 CreatePage<TfmTestEncoding>}},
-        // TfmPrintImage, TfmPrintImage2, TfmPrintBarcode, TfmPrintBarcodePrinter, TfmPrintLine, Tfm2DBarcode,
-        // TfmPDF417
         {GetRes(QStringLiteral("Печать графики")),
             {CreatePage<TfmPrintImage>, CreatePage<TfmPrintImage2>, CreatePage<TfmPrintBarcode>,
                 CreatePage<TfmPrintBarcodePrinter>, CreatePage<TfmPrintLine>, CreatePage<Tfm2DBarcode>,
                 CreatePage<TfmPDF417>}},
-        // TfmTable, TfmTotalizers, TfmCashTotalizer, TfmWorkTotalizer, TfmFont, TfmWares, TfmLoader,
-        // TfmNonClearableSumm, TfmPrintCheckAttributeParams, TfmMinimizeEF
         {GetRes(QStringLiteral("Параметры устройства")),
             {CreatePage<TfmTable>, CreatePage<TfmTotalizers>, CreatePage<TfmCashTotalizer>,
                 CreatePage<TfmWorkTotalizer>, CreatePage<TfmFont>, CreatePage<TfmWares>, CreatePage<TfmLoader>,
                 CreatePage<TfmNonClearableSumm>, CreatePage<TfmPrintCheckAttributeParams>, CreatePage<TfmMinimizeEF>}},
-        // TfmFirmwareUpdate, TfmDateTime, TfmWriteSerial, TfmResetSettings, TfmReadDump, TfmCashDrawer, TfmSDCard,
-        // TfmTaxOfficer, TfmTaxOfficer2, TfmAuthKey, TfmReboot
         {GetRes(QStringLiteral("Сервис")),
             {CreatePage<TfmFirmwareUpdate>, CreatePage<TfmDateTime>, CreatePage<TfmWriteSerial>,
                 CreatePage<TfmResetSettings>, CreatePage<TfmReadDump>, CreatePage<TfmCashDrawer>, CreatePage<TfmSDCard>,
                 CreatePage<TfmTaxOfficer>, CreatePage<TfmTaxOfficer2>, CreatePage<TfmAuthKey>, CreatePage<TfmReboot>}},
-        // TfmDB, TfmDBSession
         {GetRes(QStringLiteral("БД чеков")), {CreatePage<TfmDB>, CreatePage<TfmDBSession>}},
-        // TfmExtendedService, TfmConnectionTest, TfmLogicDevice, TfmFindDevice, TfmPrintServer, TfmOrmelle,
-        // TfmPresenter, TfmIBMPrinter, TfmCommand, TfmTrevalt, TfmTest, TfmConnection
         {GetRes(QStringLiteral("Прочее")),
             {CreatePage<TfmExtendedService>, CreatePage<TfmConnectionTest>, CreatePage<TfmLogicDevice>,
                 CreatePage<TfmFindDevice>, CreatePage<TfmPrintServer>, CreatePage<TfmOrmelle>, CreatePage<TfmPresenter>,
                 CreatePage<TfmIBMPrinter>, CreatePage<TfmCommand>, CreatePage<TfmTrevalt>, CreatePage<TfmTest>,
                 CreatePage<TfmConnection>}},
-        // TfmVornix
         {QStringLiteral("Vornix"), {CreatePage<TfmVornix>}},
     };
     return groups;

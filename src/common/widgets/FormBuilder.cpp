@@ -301,20 +301,30 @@ void SetMemoMaxLength(QPlainTextEdit* memo, int maxLength)
 
 int MemoMaxLength(const QPlainTextEdit* memo) { return memo->property("maxLength").toInt(); }
 
+void FillCombo(QComboBox* combo, const QStringList& items, int index)
+{
+    combo->addItems(items);
+    combo->setCurrentIndex(items.isEmpty() ? -1 : index);
+}
+
+void FillCombo(QComboBox* combo, const std::vector<TComboItem>& items, int index)
+{
+    for (const TComboItem& item : items)
+        combo->addItem(item.text, item.code);
+    combo->setCurrentIndex(items.empty() ? -1 : index);
+}
+
 QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items, int index)
 {
     auto* combo = Named(new QComboBox(parent), name);
-    combo->addItems(items);
-    combo->setCurrentIndex(items.isEmpty() ? -1 : index);
+    FillCombo(combo, items, index);
     return combo;
 }
 
 QComboBox* NewCombo(QWidget* parent, const char* name, const std::vector<TComboItem>& items, int index)
 {
     auto* combo = Named(new QComboBox(parent), name);
-    for (const TComboItem& item : items)
-        combo->addItem(item.text, item.code);
-    combo->setCurrentIndex(items.empty() ? -1 : index);
+    FillCombo(combo, items, index);
     return combo;
 }
 

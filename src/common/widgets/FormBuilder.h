@@ -215,6 +215,9 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = {}, 
 // A read-only single-line edit for results (grey, as read-only fields are shown).
 QLineEdit* NewOutputEdit(QWidget* parent, const char* name, const QString& text = {});
 QPlainTextEdit* NewMemo(QWidget* parent, const char* name, bool readOnly = false);
+// Appends the items (with the codes ComboCode reads) and selects the index.
+void FillCombo(QComboBox* combo, const QStringList& items, int index = 0);
+void FillCombo(QComboBox* combo, const std::vector<TComboItem>& items, int index = 0);
 // A drop-down list of fixed items; the index is selected.
 QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items, int index = 0);
 // A drop-down list whose items carry the code each stands for (ComboCode reads it).

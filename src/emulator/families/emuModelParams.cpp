@@ -191,12 +191,6 @@ QString Description(int number)
     return info ? QString::fromUtf16(info->description) : QString();
 }
 
-bool IsIntParam(int number)
-{
-    const TParamInfo* info = Info(number);
-    return info && info->isInt;
-}
-
 } // namespace EmuModelParams
 
 // ---- Saved fields (EmuRecordFields.h) ----

@@ -22,6 +22,4 @@ void Set(TEmuDevice& device, int number, const QVariant& value);
 int Count(TEmuDevice& device);
 QList<int> Numbers(TEmuDevice& device);
 QString Description(int number);
-// True for the parameters of integer type.
-bool IsIntParam(int number);
 } // namespace EmuModelParams

@@ -436,12 +436,11 @@ int ResolveTaxSystem(TEmuCall& call, int asked, int& taxSystem)
     return EmuCode::Ok;
 }
 
-QString KpkText(TEmuDevice& device, Currency total, int number)
+QString KpkText(Currency total, int number)
 {
     const quint32 seed = EmuWorld().seed() * 2654435761u;
     const quint64 code
         = (quint64(seed) ^ quint64(total.raw()) * 40503u ^ quint64(number) * 2246822519u) % 10000000000ull;
-    Q_UNUSED(device);
     return QStringLiteral("%1 #%2").arg(code, 10, 10, QLatin1Char('0')).arg(number, 6, 10, QLatin1Char('0'));
 }
 
@@ -566,7 +565,7 @@ int Close(TEmuCall& call, TClosing closing)
         call.answer(IntToBin(qint64(made->number), 4) + IntToBin(made->fiscalSign, 4));
     }
     if (closing.kpk) {
-        const QString kpk = KpkText(device, total, ++s.kpkNumber);
+        const QString kpk = KpkText(total, ++s.kpkNumber);
         call.out(KPKStr, kpk);
         Print(call, QStringLiteral("КПК: ") + kpk);
     }

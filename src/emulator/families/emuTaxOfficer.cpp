@@ -322,12 +322,6 @@ QList<TEmuSessionRecord> Sessions(TEmuDevice& device)
     return device.state<TEmuTaxOfficerState>().sessions;
 }
 
-void SetSessions(TEmuDevice& device, const QList<TEmuSessionRecord>& sessions)
-{
-    TEmuDeviceLock lock(device.mutex());
-    device.state<TEmuTaxOfficerState>().sessions = sessions;
-}
-
 } // namespace EmuTaxOfficer
 
 // ---- Saved fields (EmuRecordFields.h) ----

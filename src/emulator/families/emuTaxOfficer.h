@@ -48,6 +48,4 @@ struct TEmuTaxOfficerState : TEmuFamilyState {
 namespace EmuTaxOfficer {
 QList<TEmuFiscalizationRecord> Fiscalizations(TEmuDevice& device);
 QList<TEmuSessionRecord> Sessions(TEmuDevice& device);
-// Replaces the session records (tests).
-void SetSessions(TEmuDevice& device, const QList<TEmuSessionRecord>& sessions);
 } // namespace EmuTaxOfficer

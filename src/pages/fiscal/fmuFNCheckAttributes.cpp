@@ -9,7 +9,6 @@
 #include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -124,14 +123,13 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     edtCustomerOrigin = NewEdit(this, "edtCustomerOrigin", QStringLiteral("643"), 3);
     DigitsOnly(edtCustomerOrigin);
     chkCustomerOrigin = box("chkCustomerOrigin");
-    // The long document names are read in the list, 1600 pixels wide or the screen's width,
-    // wrapped where they are longer; the box itself stays narrow.
-    cbCustomerDocumentType = Named(new TWideListCombo(this, 1600), "cbCustomerDocumentType");
-    for (const TComboItem& item : DocumentTypes())
-        cbCustomerDocumentType->addItem(item.text, item.code);
-    cbCustomerDocumentType->setCurrentIndex(0);
-    cbCustomerDocumentType->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    cbCustomerDocumentType->setMinimumContentsLength(24);
+    // The long document names are read in the list, wrapped where they are wider than the
+    // screen; the closed box shows the chosen name whole where the screen holds it.
+    auto* documentTypes = NewWideListCombo(this, "cbCustomerDocumentType", DocumentTypes());
+    documentTypes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    documentTypes->setMinimumContentsLength(24);
+    documentTypes->KeepCurrentTextWhole();
+    cbCustomerDocumentType = documentTypes;
     chkCustomerDocumentType = box("chkCustomerDocumentType");
     edtCustomerDocumentData = NewEdit(this, "edtCustomerDocumentData", {}, 64);
     chkCustomerDocumentData = box("chkCustomerDocumentData");

@@ -9,6 +9,7 @@
 #include "common/text/Texts.h"
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
+#include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
@@ -16,7 +17,6 @@
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -208,7 +208,7 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         return edit;
     };
 
-    cbReportTypeInt = NewCombo(this, "cbReportTypeInt",
+    cbReportTypeInt = NewWideListCombo(this, "cbReportTypeInt",
         QStringList {GetRes("Отчет о регистрации ККТ"),
             GetRes("Отчет об изменении параметров регистрации ККТ в связи с заменой ФН"),
             GetRes("Отчет об изменении параметров регистрации ККТ без замены ФН")});
@@ -272,10 +272,6 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setMinimumContentsLength(24);
     }
-    int widest = 0;
-    for (int i = 0; i < cbReportTypeInt->count(); ++i)
-        widest = std::max(widest, cbReportTypeInt->fontMetrics().horizontalAdvance(cbReportTypeInt->itemText(i)));
-    cbReportTypeInt->view()->setMinimumWidth(widest + 10);
 
     Row {
         Column {

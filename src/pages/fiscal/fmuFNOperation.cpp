@@ -8,6 +8,7 @@
 #include "driver/Driver.h"
 #include "fmuFNAgent.h"
 #include "pages/fiscal/fmuExpayments.h"
+#include "shell/FNVocabulary.h"
 #include "shell/ReportMemo.h"
 
 #include <QCheckBox>
@@ -29,17 +30,6 @@ constexpr int QuantityLength = 25;
 std::vector<TComboItem> TaxSystems()
 {
     return {{GetRes("ОСН"), 1}, {GetRes("УСНД"), 2}, {GetRes("УСНДМР"), 4}, {GetRes("ЕСХН"), 16}, {GetRes("ПСН"), 32}};
-}
-
-std::vector<TComboItem> PaymentItemSigns()
-{
-    return NumberedItems({"1. Товар", "2. Подакцизный товар", "3. Работа", "4. Услуга", "5. Ставка азартной игры",
-        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД", "10. Платеж",
-        "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета", "14. Имущественное право",
-        "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор", "18. Туристический налог",
-        "19. Залог", "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС", "23. Взносы на ОМС ИП",
-        "24. Взносы на ОМС", "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС", "30. АТНМ", "31. АТМ",
-        "32. ТНМ", "33. ТМ"});
 }
 
 std::vector<TComboItem> MeasureUnits()

@@ -70,11 +70,11 @@ namespace BarcodeSteps {
 void PrintMaxWidthLine(TDriver& driver, int pauseAfter)
 {
     driver.setFontType(1);
-    TPage::Check(driver.GetFontMetrics());
+    Check(driver.GetFontMetrics());
     const int width = driver.PrintWidth() / 8;
     driver.setLineNumber(10);
     driver.setLineData(BlackLine(width));
-    TPage::Check(driver.PrintLine());
+    Check(driver.PrintLine());
     Pause(pauseAfter);
 }
 
@@ -84,11 +84,11 @@ void PrintMaxWidthGraph(TDriver& driver)
     driver.setLineData(BlackLine(80));
     for (int n = 1; n <= 10; ++n) {
         driver.setLineNumber(n);
-        TPage::Check(driver.LoadLineData());
+        Check(driver.LoadLineData());
     }
     driver.setFirstLineNumber(1);
     driver.setLastLineNumber(10);
-    TPage::Check(driver.Draw());
+    Check(driver.Draw());
 }
 
 void CutPaper(TDriver& driver, int pauseBefore, int pauseAfter)
@@ -98,9 +98,9 @@ void CutPaper(TDriver& driver, int pauseBefore, int pauseAfter)
     driver.setUseReceiptRibbon(true);
     driver.setUseSlipDocument(false);
     driver.setStringQuantity(10);
-    TPage::Check(driver.FeedDocument());
+    Check(driver.FeedDocument());
     driver.setCutType(true);
-    TPage::Check(driver.CutCheck());
+    Check(driver.CutCheck());
     Pause(pauseAfter);
 }
 

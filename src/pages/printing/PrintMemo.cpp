@@ -54,7 +54,7 @@ void PrintLinesWithFont(TDriver& driver, const QStringList& lines, const bool& s
         if (stopFlag)
             break;
         driver.setStringForPrinting(line);
-        TPage::Check(driver.PrintStringWithFont());
+        Check(driver.PrintStringWithFont());
         ProcessPageMessages();
     }
 }

@@ -7,6 +7,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "pages/printing/PrintMemo.h"
+#include "shell/LinkStatistics.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -24,12 +25,7 @@ TfmPrintTest::TfmPrintTest(QWidget* parent)
                          NewButton(this, "btnStartPrintWithLock", GetRes("Начать"), [this] { StartPrintWithLock(); })),
       btnStopPrintWithLock(NewButton(this, "btnStopPrintWithLock", GetRes("Прервать"), [this] { StopFlag = true; })),
       chbStopOnError(NewCheckBox(this, "chbStopOnError", GetRes("Остановка при ошибке"))),
-      lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
-      lblErrCount(NewLabel(this, "lblErrCount", QStringLiteral("0"))),
-      lblTxSpeed(NewLabel(this, "lblTxSpeed", QStringLiteral("0"))),
-      lblErrRate(NewLabel(this, "lblErrRate", QStringLiteral("0"))),
-      lblTimeLeft(NewLabel(this, "lblTimeLeft", QStringLiteral("0"))),
-      lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0"))),
+      statistics(new TLinkStatistics(this)),
       sePrintCount(NewSpin(this, "sePrintCount", std::numeric_limits<int>::min(), std::numeric_limits<int>::max(), 1)),
       btnStartSpeedPrintTest(
           NewButton(this, "btnStartSpeedPrintTest", GetRes("Тест скорости печати"), [this] { SpeedPrintTest(); })),
@@ -43,25 +39,7 @@ TfmPrintTest::TfmPrintTest(QWidget* parent)
         Group(GetRes("Печать с блокировкой"),
             Column {
                 Row {btnStartPrintWithLock, btnStopPrintWithLock, chbStopOnError, st},
-                Form {
-                    GetRes("Количество повторов:"),
-                    lblRepCount,
-                    br,
-                    GetRes("Количество ошибок:"),
-                    lblErrCount,
-                    br,
-                    GetRes("Скорость, команд/c:"),
-                    lblTxSpeed,
-                    br,
-                    GetRes("Процент ошибок:"),
-                    lblErrRate,
-                    br,
-                    GetRes("Время теста, секунд:"),
-                    lblTimeLeft,
-                    br,
-                    GetRes("Время команды, мс.:"),
-                    lblCommandTime,
-                },
+                statistics,
             }),
         Group(GetRes("Скорость печати"),
             Column {
@@ -144,7 +122,7 @@ void TfmPrintTest::RunPrintWithLock(TDriver& driver)
             ++errors;
         const qint64 elapsed = TickCount() - start;
         if (elapsed > 0) {
-            ShowLockStatistics(cycles, errors, elapsed);
+            statistics->Show(cycles, errors, elapsed);
             ProcessPageMessages();
             if (failed && chbStopOnError->isChecked())
                 break;
@@ -183,16 +161,6 @@ int TfmPrintTest::PrintLockedReceipt(TDriver& driver)
     driver.FeedDocument();
     driver.CutCheck();
     return result;
-}
-
-void TfmPrintTest::ShowLockStatistics(int cycles, int errors, qint64 elapsedMs)
-{
-    lblRepCount->setText(QString::number(cycles));
-    lblErrCount->setText(QString::number(errors));
-    lblTxSpeed->setText(QString::number(qint64(cycles) * 1000 / elapsedMs));
-    lblErrRate->setText(FixedToStr(double(errors) * 100 / cycles));
-    lblTimeLeft->setText(QString::number(elapsedMs / 1000));
-    lblCommandTime->setText(QString::number(elapsedMs / cycles));
 }
 
 void TfmPrintTest::EndPrintWithLock()

@@ -8,6 +8,7 @@ class QLabel;
 class QPushButton;
 class QSpinBox;
 class TDriver;
+class TLinkStatistics;
 
 class TfmPrintTest : public TPage {
     Q_OBJECT
@@ -26,7 +27,6 @@ private:
     TLockResult LockPort(TDriver& driver, int& result);
     // The receipt of one locked cycle; returns the result of its last line.
     int PrintLockedReceipt(TDriver& driver);
-    void ShowLockStatistics(int cycles, int errors, qint64 elapsedMs);
     void EndPrintWithLock();
     void SpeedPrintTest();
     void FontsTest();
@@ -36,12 +36,7 @@ private:
     QPushButton* btnStartPrintWithLock;
     QPushButton* btnStopPrintWithLock;
     QCheckBox* chbStopOnError;
-    QLabel* lblRepCount;
-    QLabel* lblErrCount;
-    QLabel* lblTxSpeed;
-    QLabel* lblErrRate;
-    QLabel* lblTimeLeft;
-    QLabel* lblCommandTime;
+    TLinkStatistics* statistics;
     QSpinBox* sePrintCount;
     QPushButton* btnStartSpeedPrintTest;
     QPushButton* btnStopSpeedPrintTest;

@@ -5,10 +5,10 @@
 #include "common/numbers/NumberTexts.h"
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
+#include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
 #include "pages/receipts/fmuExpayments2.h"
 
-#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -37,15 +37,6 @@ std::vector<TComboItem> OperationTypes()
     return items;
 }
 
-// The dropped-down list is as wide as its widest item plus 10 pixels.
-void WidenDropDown(QComboBox* combo)
-{
-    int width = 0;
-    for (int i = 0; i < combo->count(); ++i)
-        width = std::max(width, combo->fontMetrics().horizontalAdvance(combo->itemText(i)));
-    combo->view()->setMinimumWidth(width + 10);
-}
-
 } // namespace
 
 TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
@@ -57,8 +48,7 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     };
     edtPrice = amount("edtPrice", "100");
     seDepartment = NewSpin(this, "seDepartment", 0, 255, 1);
-    cbCheckType = NewCombo(this, "cbCheckType", CheckTypes());
-    WidenDropDown(cbCheckType);
+    cbCheckType = NewWideListCombo(this, "cbCheckType", CheckTypes());
     static const char* const taxNames[] = {"cbTax1", "cbTax2", "cbTax3", "cbTax4"};
     const QStringList taxItems {GetRes("нет"), GetRes("1 группа"), GetRes("2 группа"), GetRes("3 группа"),
         GetRes("4 группа"), GetRes("5 группа"), GetRes("6 группа")};
@@ -71,8 +61,7 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
     seNumber = NewSpin(this, "seNumber", 0, 9999, 1);
     Bind(cbNumber, &QComboBox::currentIndexChanged, this, [this] { UpdateNumber(); });
     edtBarcode = NewEdit(this, "edtBarcode", QStringLiteral("0"));
-    cbOperationType = NewCombo(this, "cbOperationType", OperationTypes());
-    WidenDropDown(cbOperationType);
+    cbOperationType = NewWideListCombo(this, "cbOperationType", OperationTypes());
     seExciseCode = NewSpin(this, "seExciseCode", 0, 255, 1);
     edtWareCode = NewEdit(this, "edtWareCode", QStringLiteral("1"));
     cbUseWareCode = NewCheckBox(this, "cbUseWareCode", GetRes("Исп. код товара"));
@@ -205,13 +194,18 @@ void TfmReceipt::CheckCloseFields()
     CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
 }
 
-void TfmReceipt::SetCloseParams(TDriver& driver)
+void TfmReceipt::SetClosingSums(TDriver& driver)
 {
-    CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
     driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
     driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
     driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
     driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+}
+
+void TfmReceipt::SetCloseParams(TDriver& driver)
+{
+    CheckIntStr(edtDiscountOnCheck->text(), GetRes("Скидка на чек"));
+    SetClosingSums(driver);
     SetTaxes(driver);
     driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));
     driver.setStringForPrinting(edtStringForPrint->text());
@@ -295,10 +289,7 @@ void TfmReceipt::CloseCheckEx()
             FSumm[size_t(n)] = fmExPayments2->Summ[size_t(n)];
     CheckCloseFields();
     TDriver& driver = bracket.driver();
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    SetClosingSums(driver);
     driver.setSumm5(FSumm[5]);
     driver.setSumm6(FSumm[6]);
     driver.setSumm7(FSumm[7]);
@@ -322,10 +313,7 @@ void TfmReceipt::CloseCheckBel()
     const TPageBracket bracket(*this);
     CheckCloseFields();
     TDriver& driver = bracket.driver();
-    driver.setSumm1(GetSumm(edtSumms[0]->text(), QStringLiteral("Summ1")));
-    driver.setSumm2(GetSumm(edtSumms[1]->text(), QStringLiteral("Summ2")));
-    driver.setSumm3(GetSumm(edtSumms[2]->text(), QStringLiteral("Summ3")));
-    driver.setSumm4(GetSumm(edtSumms[3]->text(), QStringLiteral("Summ4")));
+    SetClosingSums(driver);
     driver.setDiscountValue(GetSumm(edtDiscountValue->text(), QStringLiteral("DiscountValue")));
     driver.setChargeValue(GetSumm(edtChargeValue->text(), QStringLiteral("ChargeValue")));
     driver.setDiscountOnCheck(StrToFloat(edtDiscountOnCheck->text()));

@@ -25,6 +25,8 @@ public:
 private:
     void SetParams(TDriver& driver);
     void SetTaxes(TDriver& driver);
+    // Summ1–Summ4 from the four sum fields, in order: a field that is not an amount stops there.
+    void SetClosingSums(TDriver& driver);
     void SetCloseParams(TDriver& driver);
     void CheckCloseFields();
     void Item(int (TDriver::*method)());

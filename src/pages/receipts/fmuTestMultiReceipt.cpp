@@ -9,6 +9,7 @@
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "shell/FNVocabulary.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -53,14 +54,15 @@ QStringList PaymentTypes()
     return items;
 }
 
+// This page names code 18 by the name it had before the tax replaced the fee; the list is
+// otherwise the one the operation page shows.
 std::vector<TComboItem> ItemSigns()
 {
-    return NumberedItems({"1. Товар", "2. Подакцизный товар", "3. Работа", "4. Услуга", "5. Ставка азартной игры",
-        "6. Выигрыш азартной игры", "7. Лотерейный билет", "8. Выигрыш лотереи", "9. Предоставление РИД", "10. Платеж",
-        "11. Агентское вознаграждение", "12. Выплата", "13. Иной предмет расчета", "14. Имущественное право",
-        "15. Внереализационный доход", "16. Страховые взносы", "17. Торговый сбор", "18. Курортный сбор", "19. Залог",
-        "20. Расход", "21. Взносы на ОПС ИП", "22. Взносы на ОПС", "23. Взносы на ОМС ИП", "24. Взносы на ОМС",
-        "25. Взносы на ОСС", "26. Платеж казино", "27. Выдача ДС", "30. АТНМ", "31. АТМ", "32. ТНМ", "33. ТМ"});
+    std::vector<TComboItem> items = PaymentItemSigns();
+    for (TComboItem& item : items)
+        if (item.code == 18)
+            item.text = GetRes("18. Курортный сбор");
+    return items;
 }
 
 QStringList Numbers(int from, int to)

@@ -3,12 +3,11 @@
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
+#include "shell/LinkStatistics.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 
 using namespace Layouting;
 
@@ -18,12 +17,7 @@ constexpr int PrintLineCount = 100;
 } // namespace
 
 TfmConnectionTest::TfmConnectionTest(QWidget* parent)
-    : TPage(parent), lblRepCount(NewLabel(this, "lblRepCount", QStringLiteral("0"))),
-      lblErrCount(NewLabel(this, "lblErrCount", QStringLiteral("0"))),
-      lblTxSpeed(NewLabel(this, "lblTxSpeed", QStringLiteral("0"))),
-      lblErrRate(NewLabel(this, "lblErrRate", QStringLiteral("0"))),
-      lblTimeLeft(NewLabel(this, "lblTimeLeft", QStringLiteral("0"))),
-      lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0"))),
+    : TPage(parent), statistics(new TLinkStatistics(this)),
       btnStart(NewButton(this, "btnStart", GetRes("Начать"), [this] { btnStartClick(); })),
       btnStop(NewButton(this, "btnStop", GetRes("Прервать"), [this] { FRun.RequestStop(); })),
       chkCheckFM(NewCheckBox(this, "chkCheckFM", GetRes("Связь с ФН"))),
@@ -38,25 +32,7 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
     Column {
         Group(GetRes("Проверка связи"),
             Column {
-                Form {
-                    GetRes("Количество повторов:"),
-                    lblRepCount,
-                    br,
-                    GetRes("Количество ошибок:"),
-                    lblErrCount,
-                    br,
-                    GetRes("Скорость, команд/c:"),
-                    lblTxSpeed,
-                    br,
-                    GetRes("Процент ошибок:"),
-                    lblErrRate,
-                    br,
-                    GetRes("Время теста, секунд:"),
-                    lblTimeLeft,
-                    br,
-                    GetRes("Время команды, мс.:"),
-                    lblCommandTime,
-                },
+                statistics,
                 Row {GetRes("Проверять:"), chkCheckFM, chkUseShortStatus, st},
                 Row {chbStopOnError, st, btnStart, btnStop},
             }),
@@ -124,7 +100,7 @@ void TfmConnectionTest::btnStartClick()
 void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
 {
     while (!FRun.StopRequested()) {
-        const int repCount = ++FRepCount;
+        ++FRepCount;
         int result = 0;
         {
             const TFendrixLock lock(driver);
@@ -135,12 +111,7 @@ void TfmConnectionTest::Execute(TDriver& driver, quint32 tickCount)
         FResultCode = result;
         if (result != 0)
             ++FErrCount;
-        const quint32 timeLeft = GetTickCount() - tickCount;
-        FTimeLeft = timeLeft;
-        if (timeLeft > 0) {
-            FSpeed = int(qint64(repCount) * 1000 / timeLeft);
-            FErrRate = FErrCount * 100.0 / repCount;
-        }
+        FTimeLeft = GetTickCount() - tickCount;
         // A failure ends the test when asked, also within the first millisecond.
         if (result != 0 && FStopOnError)
             break;
@@ -156,18 +127,7 @@ void TfmConnectionTest::ThreadFinished(std::exception_ptr error)
         HandleException(error);
 }
 
-void TfmConnectionTest::UpdateInfo()
-{
-    const int repCount = FRepCount;
-    const quint32 timeLeft = FTimeLeft;
-    lblRepCount->setText(QString::number(repCount));
-    lblErrCount->setText(QString::number(FErrCount));
-    lblTxSpeed->setText(QString::number(FSpeed));
-    lblErrRate->setText(QLocale().toString(FErrRate.load(), 'f', 2));
-    lblTimeLeft->setText(QString::number(timeLeft / 1000));
-    if (repCount > 0)
-        lblCommandTime->setText(QString::number(timeLeft / quint32(repCount)));
-}
+void TfmConnectionTest::UpdateInfo() { statistics->Show(FRepCount, FErrCount, FTimeLeft); }
 
 void TfmConnectionTest::btnConnectionTestClick()
 {

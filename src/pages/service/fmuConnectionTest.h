@@ -10,9 +10,9 @@
 #include <exception>
 
 class QCheckBox;
-class QLabel;
 class QLineEdit;
 class TDriver;
+class TLinkStatistics;
 
 class TfmConnectionTest : public TPage {
     Q_OBJECT
@@ -24,12 +24,7 @@ public:
     // disabled while it does not, whichever operation's buttons come back.
     void EnableButtons(bool value) override;
 
-    QLabel* lblRepCount;
-    QLabel* lblErrCount;
-    QLabel* lblTxSpeed;
-    QLabel* lblErrRate;
-    QLabel* lblTimeLeft;
-    QLabel* lblCommandTime;
+    TLinkStatistics* statistics;
     QPushButton* btnStart;
     QPushButton* btnStop;
     QCheckBox* chkCheckFM;
@@ -55,8 +50,6 @@ private:
     void EnableStart(bool enabled);
 
     // Written by the worker, read by the timer on the user-interface thread.
-    std::atomic<int> FSpeed {0};
-    std::atomic<double> FErrRate {0};
     std::atomic<quint32> FTimeLeft {0};
     std::atomic<int> FRepCount {0};
     std::atomic<int> FErrCount {0};

@@ -31,7 +31,7 @@ bool Ask(const char* text)
 bool Succeeded(int result)
 {
     if (result < 0)
-        TPage::Check(result);
+        Check(result);
     return result == 0;
 }
 } // namespace

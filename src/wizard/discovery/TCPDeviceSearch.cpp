@@ -47,7 +47,6 @@ TTCPDeviceSearch::~TTCPDeviceSearch()
     FServer->close();
 }
 
-quint16 TTCPDeviceSearch::NewListenerPort() { return NewPort; }
 void TTCPDeviceSearch::setNewListenerPort(quint16 port) { NewPort = port; }
 
 bool TTCPDeviceSearch::Start()

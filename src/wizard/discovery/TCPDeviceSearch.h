@@ -63,8 +63,7 @@ public:
     // The port to listen on (0: any free port, for tests); after Start, the port in use.
     quint16 Port() const;
     void setPort(quint16 port) { FPort = port; }
-    // The port new listeners take (DefaultPort unless a test changed it).
-    static quint16 NewListenerPort();
+    // The port new listeners take from now on (DefaultPort unless a test changed it).
     static void setNewListenerPort(quint16 port);
 
     const TTCPSearchItems& Items() const { return FItems; }

@@ -13,11 +13,9 @@ class TfmMain;
 
 class TController {
 public:
-    TPageClass PrevPageClass; // kept beside NextPageClass; nothing uses it
     TPageClass NextPageClass; // the step to show after "Далее >"
     TParamPage* CurrentPage = nullptr; // the step shown now (set by the window)
     bool IsOFDSettingMode = false; // the job is the OFD link setup
-    QString SerialNumber; // nothing uses it
     QString IP; // static address typed on the Ethernet or RNDIS step
     bool DHCP = false; // the Ethernet step chose DHCP
     int TCPPort = 0; // port typed on the Ethernet or RNDIS step

@@ -1,15 +1,19 @@
 // The receipt attributes page: the tags and composite tags each button sends, in order.
 #include "ReceiptPageFixture.h"
+#include "common/widgets/WideListCombo.h"
 #include "emulator/families/emuFN.h"
 #include "pages/fiscal/fmuFNCheckAttributes.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLayout>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QTest>
 #include <QTimeEdit>
 #include <QWheelEvent>
@@ -263,4 +267,53 @@ TEST_F(TCheckAttributesTest, DocumentTypeListStaysOnTheScreenWithEveryNameWhole)
         EXPECT_TRUE(QTest::qWaitFor([&] { return whole(row, &why); }, 5000)) << why.toStdString();
     }
     combo->hidePopup();
+}
+
+// The closed box shows the chosen document type whole wherever the name fits the screen (the
+// page then scrolls sideways inside its tab if it must); a name wider than the screen is the
+// box's tooltip. The 1280-pixel screen holds some of the names and not others.
+TEST_F(TCheckAttributesTest, ClosedDocumentTypeBoxShowsTheChosenNameWholeWhereTheScreenHoldsIt)
+{
+    auto* combo = dynamic_cast<TWideListCombo*>(control<QComboBox>(page, "cbCustomerDocumentType"));
+    ASSERT_NE(combo, nullptr);
+    const int screen = combo->screen()->availableGeometry().width();
+    ASSERT_EQ(screen, 1280);
+    // The page lays itself out again level by level, each level posting the request of the next.
+    const auto settle = [] {
+        for (int level = 0; level < 20; ++level)
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    };
+    int whole = 0;
+    int tooltips = 0;
+    int widestWhole = 0;
+    for (int item = 0; item < combo->count(); ++item) {
+        combo->setCurrentIndex(item);
+        settle();
+        const QString text = combo->currentText();
+        QStyleOptionComboBox option;
+        option.initFrom(combo);
+        option.editable = false;
+        option.rect = combo->rect();
+        const QRect field
+            = combo->style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, combo);
+        const bool shown = combo->fontMetrics().horizontalAdvance(text) + 2 <= field.width();
+        if (combo->BoxWidthFor(text) <= screen) {
+            EXPECT_TRUE(shown) << item << ": " << field.width() << " px for " << text.toStdString();
+            EXPECT_EQ(combo->toolTip(), QString()) << item;
+            ++whole;
+            widestWhole = qMax(widestWhole, combo->BoxWidthFor(text));
+        } else {
+            EXPECT_FALSE(shown) << item;
+            EXPECT_EQ(combo->toolTip(), text) << item;
+            ++tooltips;
+        }
+    }
+    EXPECT_GT(whole, 0);
+    EXPECT_GT(tooltips, 0);
+    // The first (short) name again: the box no longer asks for a longer name's width.
+    combo->setCurrentIndex(0);
+    settle();
+    ASSERT_LT(combo->BoxWidthFor(combo->currentText()), widestWhole);
+    EXPECT_LT(combo->minimumSizeHint().width(), widestWhole);
+    EXPECT_EQ(combo->toolTip(), QString());
 }

@@ -7,7 +7,9 @@
 #include "pages/receipts/TestReceiptCalls.h"
 #include "pages/receipts/fmuTestMultiReceipt.h"
 #include "pages/receipts/fmuTestReceipt.h"
+#include "shell/FNVocabulary.h"
 
+#include <QComboBox>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -68,6 +70,21 @@ TEST(TestMultiReceiptHelpers, CycleTypesAndTaxSystems)
         (QList<int> {0, 2, 1, 3, 0}));
     EXPECT_EQ(SetSNO(1), 1);
     EXPECT_EQ(SetSNO(6), 32);
+}
+
+// The multi-receipt page lists the payment-item signs of the operation page, naming code 18
+// by its earlier name.
+TEST_F(TTestReceiptsTest, ItemSignsAreTheOperationPagesWithCodeEighteenByItsEarlierName)
+{
+    const std::vector<TComboItem> signs = PaymentItemSigns();
+    const auto* combo = multi.findChild<QComboBox*>("cbItemSign");
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), int(signs.size()));
+    for (int i = 0; i < combo->count(); ++i) {
+        const TComboItem& sign = signs[size_t(i)];
+        EXPECT_EQ(combo->itemData(i).toInt(), sign.code);
+        EXPECT_EQ(combo->itemText(i), sign.code == 18 ? QStringLiteral("18. Курортный сбор") : sign.text);
+    }
 }
 
 TEST_F(TTestReceiptsTest, SingleTestReceiptPrintsSalesWithTheirLines)

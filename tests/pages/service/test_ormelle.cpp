@@ -2,6 +2,7 @@
 // that must leave the memo within its bound, a UDP stream that must leave the window
 // responsive, long lines, the client limit, errors on opening, saving what was received,
 // and every socket closed with the page.
+#include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
 #include "common/platform/TextFile.h"
 #include "common/text/CodePage.h"
@@ -334,7 +335,7 @@ TEST_F(TOrmelleTest, UdpStreamWithoutBreaksLeavesTheWindowResponsiveAndEveryData
     QUdpSocket warmUp;
     warmUp.writeDatagram(QByteArray(Size, 'w'), QHostAddress::LocalHost, port);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->lblLineCount->text() == "1"; }, WaitMs));
-    QTest::qWait(100);
+    ASSERT_TRUE(StaysAsItIs([&] { return page->lblLineCount->text(); })) << "one datagram, one line";
     QElapsedTimer clock;
     clock.start();
     qint64 last = clock.elapsed();

@@ -1,4 +1,5 @@
 // The memory dump page and its viewer on the emulated register.
+#include "NothingMoreHappens.h"
 #include "ServicePageFixture.h"
 #include "common/numbers/Hex.h"
 #include "emulator/EmuErrors.h"
@@ -71,8 +72,14 @@ TEST_F(TReadDumpPage, DownloadStopDownloadAgainSaveAndCompare)
         click(page, "btnStart");
         EXPECT_TRUE(control<QPushButton>(page, "btnStop")->isEnabled());
         EXPECT_FALSE(control<QPushButton>(page, "btnViewData")->isEnabled());
-        // The new download counts from zero, not from the last one's blocks.
-        QTest::qWait(600);
+        // The new download counts from zero, not from the last one's blocks, also once the
+        // page's timer has shown the count again.
+        EXPECT_TRUE(StaysAsItIs(
+            [&] {
+                return count()->text()
+                    + QStringLiteral(" / %1").arg(control<QProgressBar>(page, "ProgressBar")->value());
+            },
+            600));
         EXPECT_EQ(count()->text(), QStringLiteral("Получено блоков: 0"));
         EXPECT_EQ(control<QProgressBar>(page, "ProgressBar")->value(), 0);
         clearJournal();
