@@ -19,6 +19,7 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuTables.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -26,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -1289,4 +1291,24 @@ TEST(EmuStore, AStoreHeldByAnotherProgramAtTheStartDoesNotHoldTheStart)
     EXPECT_EQ(setup.ui.storeNotices.size(), 1);
     EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("registers.db.*")}, QDir::Files), QStringList());
     ResetEmuWorld();
+}
+
+TEST(EmuStore, ANoticeAtTheStartComesOverTheWindowNotBeforeIt)
+{
+    TScriptedDialogs& dialogs = InstallScriptedDialogs();
+    const std::unique_ptr<IEmuUi> ui = CreateEmuQtUi();
+    // No window is up yet: the notice waits for the event loop, which runs once the window is
+    // shown.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    ui->showStoreNotice(QStringLiteral("Память ККТ недоступна: файл занят другой программой"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    QWidget window;
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("файл занят другой программой")));
+    // With the window up, a notice is shown at once.
+    ui->showStoreNotice(QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
+    EXPECT_EQ(dialogs.shown.size(), 2);
 }
