@@ -344,8 +344,8 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
         }
         notice += existed
             ? QStringLiteral("\nРабота продолжена с файлом «%1», который теперь находится на этом месте.").arg(file)
-            : QStringLiteral("\nНачата работа с новой ККТ в файле «%1»: она не зарегистрирована. Чтобы вернуться к "
-                             "прежней памяти, закройте программы и верните файл на место.")
+            : QStringLiteral("\nНачата работа с новой ККТ в файле «%1»: прежних документов в ней нет. Чтобы вернуться "
+                             "к прежней памяти, закройте программы и верните файл на место.")
                   .arg(file);
         const QString more = openStore(config, store, devices);
         if (!more.isEmpty())
