@@ -6,6 +6,8 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuReceipts.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -127,6 +129,26 @@ bool ReadLogicalDevices(const QByteArray& bytes, TEmuLogicalDevices& devices)
     return true;
 }
 
+// A register whose session holds receipts has its registers' record (each receipt closed moved
+// the counters, in the same commit): without it the counters would read 0 beside the session.
+// True when that holds, or when it cannot be read now.
+bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
+{
+    const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuRegistersState)));
+    TEmuDeviceLock lock(device.mutex());
+    if (!codec || !store.begin()) {
+        store.rollback();
+        return true;
+    }
+    QByteArray data;
+    quint64 version = 0;
+    const bool kept = device.state<TEmuReceiptState>().session.isEmpty()
+        || (store.record(device.storeKey(), QString::fromLatin1(codec->family), data, version) && !data.isEmpty())
+        || store.failed();
+    store.rollback();
+    return kept;
+}
+
 } // namespace
 
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
@@ -176,6 +198,10 @@ QString TEmuWorld::openStore(
     store->setBusyTimeout(std::min(wait, StartWaitMs));
     // Making the devices reads what the store holds of them: damage may be found there too.
     make();
+    for (const auto& device : std::as_const(devices))
+        if (store->available() && !SessionCountersKept(*device, *store))
+            store->markDamaged(QStringLiteral("%1: the session holds receipts, the registers' record is missing")
+                                   .arg(device->storeKey()));
     store->setBusyTimeout(wait);
     if (store->damaged())
         return setAside(config, store, devices);

@@ -505,6 +505,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             }},
         {"the devices' row gone, their records left",
             [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM devices")); }},
+        {"the registers' record gone while the session holds receipts",
+            [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM records WHERE family='registers'")); }},
         {"a register's configuration record gone",
             [](const QString& file) {
                 Sql(file, QStringLiteral("DELETE FROM records WHERE device='COM1' AND family='config'"));
