@@ -475,15 +475,23 @@ void TEmuStore::letGo(bool here)
     bool deleted = false;
     const bool found = FindOpenFile(FDeviceId, FInode, now, deleted);
     const bool other = QFileInfo::exists(FFileName);
+    bool logLeft = false;
     if (!other) {
         // Moved or deleted, and nothing made at the path since: the log at the old name is
         // still this file's. It is written into the file through this connection, wherever the
         // file is, and cut back, so that a new file at the path never takes it for its own.
         int log = 0, copied = 0;
         const int rc = sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
-        if (rc != SQLITE_OK)
+        logLeft = rc != SQLITE_OK || log != copied;
+        if (logLeft)
             qWarning("The emulated registers' memory %s: its log could not be written into it: %s",
                 qPrintable(FFileName), sqlite3_errmsg(FDb));
+    }
+    const QString wal = FFileName + QStringLiteral("-wal");
+    if (logLeft && found && !deleted && !QFileInfo::exists(now + QStringLiteral("-wal"))) {
+        // What could not be written goes with the file: its log is put beside it, where the
+        // next opening of it finds it, never left at the path for a new file to remove.
+        QFile::rename(wal, now + QStringLiteral("-wal"));
     }
     if (other) {
         FGone = TGone::Replaced;

@@ -991,6 +991,9 @@ TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
         TMove move;
         // The next call finds it, or a reset of the world lets go of it first.
         bool byReset;
+        // Another program reads the file as it is moved: its log cannot be written into it then,
+        // and goes with it instead.
+        bool otherReading = false;
     };
     const TCase cases[] = {
         {"moved without its log, found by the next call", TMove::File, false},
@@ -998,6 +1001,7 @@ TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
         {"deleted, found by the next call", TMove::Delete, false},
         {"moved without its log, let go by a reset", TMove::File, true},
         {"deleted, let go by a reset", TMove::Delete, true},
+        {"moved while another program reads it", TMove::File, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -1014,6 +1018,15 @@ TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
         }
         // The last commits are in the log only: the file alone does not hold them yet.
         ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+        sqlite3* reader = nullptr;
+        if (c.otherReading) {
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &reader), SQLITE_OK);
+            // Closed as this program closes a file that was moved: no checkpoint, no log removed.
+            sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            ASSERT_EQ(
+                sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM documents", nullptr, nullptr, nullptr), SQLITE_OK);
+            setup.world.store()->setBusyTimeout(100);
+        }
 
         switch (c.move) {
         case TMove::File: ASSERT_TRUE(QFile::rename(file, backup)); break;
@@ -1045,6 +1058,10 @@ TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
             }
             EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(kept))) << notice.toStdString();
             EXPECT_TRUE(notice.contains(QStringLiteral("Начата работа с новой ККТ"))) << notice.toStdString();
+            if (reader) {
+                sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(reader);
+            }
             // The registers go on with a new register at the usual path, its log its own.
             EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
             RegisterFN(driver);
@@ -1058,8 +1075,12 @@ TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
             kept = folder.filePath(copies[0]);
         }
         ResetEmuWorld();
-        // Where the file now is (without a log at its own name) it holds every receipt.
-        QFile::remove(kept + QStringLiteral("-wal"));
+        // Where the file now is it holds every receipt: in itself, or (when it could not be
+        // written then) with its log beside it.
+        if (!c.otherReading)
+            QFile::remove(kept + QStringLiteral("-wal"));
+        else
+            EXPECT_GT(QFileInfo(kept + QStringLiteral("-wal")).size(), 0);
         EXPECT_EQ(ReceiptsIn(kept), made);
     }
 }
