@@ -197,10 +197,19 @@ QString Reason(sqlite3* db, int code, const QString& file)
 bool NeverWritten(const QString& file)
 {
     QFile f(file);
+    if (f.size() == 0)
+        return true;
     if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
-    return bytes.size() == f.size() && std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+    const auto zeroes = [](const QByteArray& bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+    };
+    // A store's file starts with its header: the rest is read only when that is missing.
+    const QByteArray head = f.read(100);
+    if (!zeroes(head))
+        return false;
+    const QByteArray rest = f.readAll();
+    return head.size() + rest.size() == f.size() && zeroes(rest);
 }
 
 // Where a file this process has open is now, found by its device and inode among the process's
@@ -351,9 +360,25 @@ void TEmuStore::close(bool checkpoint)
 bool TEmuStore::tryOpen()
 {
     const QFileInfo info(FFileName);
+    const bool unborn = !info.exists() || NeverWritten(FFileName);
+    // A log beside a file that holds nothing is another file's (one moved away while a program
+    // still had it open): the database would remove it as it makes the new file. It is kept
+    // under a dated name instead, with every commit it holds.
+    const QString wal = FFileName + QStringLiteral("-wal");
+    if (unborn && QFileInfo(wal).size() > 0) {
+        const QString kept = DatedName(wal, "kept");
+        if (!QFile::rename(wal, kept)) {
+            FProblem
+                = QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
+                      .arg(QDir::toNativeSeparators(wal));
+            return false;
+        }
+        qWarning("The emulated registers' memory %s: the log of another file beside it is kept as %s",
+            qPrintable(FFileName), qPrintable(kept));
+    }
     // A file whose header was never written holds nothing: it is made as a new store. One of
     // zeroes is cut back to no bytes first, as the database takes it.
-    if (info.exists() && info.size() > 0 && NeverWritten(FFileName)) {
+    if (unborn && info.exists() && info.size() > 0) {
         QFile empty(FFileName);
         if (!empty.resize(0)) {
             FProblem = empty.error() == QFileDevice::ResizeError && !Writable(FFileName)

@@ -1335,3 +1335,41 @@ TEST(EmuStore, ANoticeAtTheStartComesOverTheWindowNotBeforeIt)
     ui->showStoreNotice(QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
     EXPECT_EQ(dialogs.shown.size(), 2);
 }
+
+TEST(EmuStore, ALogBesideAnEmptyFileIsAnotherFilesAndIsKeptNotRemoved)
+{
+    // The log of a store whose file was moved away while a program had it open.
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(QStringLiteral("registers.db"));
+    QByteArray log;
+    {
+        ResetEmuWorld(FileWorld(other));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        log = Bytes(other + QStringLiteral("-wal"));
+        ResetEmuWorld();
+    }
+    ASSERT_FALSE(log.isEmpty());
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "an empty file with it" : "no file with it");
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        QFile wal(file + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly) && wal.write(log) == log.size());
+        wal.close();
+        if (fileThere) {
+            QFile empty(file);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        EXPECT_EQ(driver.DocumentNumber(), 1);
+        const QStringList kept
+            = QDir(folder.path()).entryList({QStringLiteral("registers.db-wal.kept-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(Bytes(folder.filePath(kept[0])), log);
+        ResetEmuWorld();
+    }
+}
