@@ -198,8 +198,9 @@ QString TEmuWorld::openStore(
     store->setBusyTimeout(std::min(wait, StartWaitMs));
     // Making the devices reads what the store holds of them: damage may be found there too.
     make();
+    // (Not when the devices could not be read: another program holds the store.)
     for (const auto& device : std::as_const(devices))
-        if (store->available() && !SessionCountersKept(*device, *store))
+        if (store->available() && store->error().isEmpty() && !SessionCountersKept(*device, *store))
             store->markDamaged(QStringLiteral("%1: the session holds receipts, the registers' record is missing")
                                    .arg(device->storeKey()));
     store->setBusyTimeout(wait);
