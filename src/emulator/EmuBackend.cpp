@@ -277,8 +277,9 @@ int TEmuBackend::runMethod(TFendrixMember member)
     // What the driver learns on connecting comes after the first call has read its inputs, so
     // that a value the caller set for this call is not overwritten before it is used.
     learn(*device);
-    // The answer is what was kept: a call whose changes could not be committed answers why.
-    if (!memory.finish()) {
+    // The answer is what was kept: a call whose changes could not be committed answers why (a
+    // refusal that found the memory damaged stays the answer: a damaged store commits nothing).
+    if (!memory.finish() && (result == 0 || !device->store() || !device->store()->stoppedByDamage())) {
         fillFrame(EmuCode::MemoryFailed, memory.error(), call.password(), {}, {}, false);
         return EmuCode::MemoryFailed;
     }

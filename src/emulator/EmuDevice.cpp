@@ -146,7 +146,15 @@ bool TEmuDevice::sync()
     const quint64 version = FStore->version(FKey);
     if (FSynced && version == FVersion)
         return !FStore->failed();
-    for (const QString& family : FStore->changedSince(FKey, FSynced ? FVersion : 0)) {
+    const QList<QString> changed = FStore->changedSince(FKey, FSynced ? FVersion : 0);
+    // A register the store knows has its configuration there (its first call wrote it).
+    if (!FSynced && version > 0 && !FStore->failed() && FConfigSlot->codec
+        && !changed.contains(QString::fromLatin1(FConfigSlot->codec->family)))
+        FStore->markDamaged(
+            QStringLiteral("%1: the record %2 is missing").arg(FKey, QLatin1String(FConfigSlot->codec->family)));
+    if (FStore->damaged())
+        return false;
+    for (const QString& family : changed) {
         const TEmuStateCodec* codec = EmuStateCodecNamed(family, FCodecs);
         if (!codec)
             continue;

@@ -26,16 +26,26 @@
 // (another program may have moved it) and commits what the call changed before it answers, so
 // that a document made by a call is in the file when the call answers success and no two
 // programs issue the same number. A call whose commit failed answers an error and its changes
-// are rolled back. WAL journal with synchronous=NORMAL and the default automatic checkpoint: a
-// commit is in the log before the call returns, which survives a killed process; a power loss
-// may lose the last commits but never damages the file.
+// are rolled back; a commit refused for want of space is tried once more after the log was
+// written into the file and cut back. WAL journal with synchronous=NORMAL, checkpointed every
+// 256 pages and cut back to 1 MB, so that the log stays small beside the data on a small volume
+// or under a file-size limit: a commit is in the log before the call returns, which survives a
+// killed process; a power loss may lose the last commits but never damages the file.
 //
 // Opening never presumes damage. A file that is busy, read-only, on a full disk or in a folder
 // that cannot be written is left as it is: the store is unavailable, every transaction fails
 // with the reason, and each one tries again, so that the register works once the cause is gone.
-// Only proof (not a database, a record that fails decoding, a newer layout or one with no step
-// up, an empty file) marks the store damaged; its owner then puts the file aside and starts a
-// new one. A store whose file was put aside or replaced under it never writes it again.
+// An empty file (no bytes, or nothing but zeroes: its header was never written) is a store not
+// made yet and is made when it can be written. Only proof (not a database, another program's
+// database, a missing table, a record or a version that fails its checks, a newer layout or one
+// with no step up) marks the store damaged: its open transaction then commits nothing, and its
+// owner puts the file aside and starts a new one. A store whose file was put aside or replaced
+// under it never writes it again.
+//
+// Letting go of a file never loses a commit: before the store closes it (at exit, on a reset,
+// or when the path no longer names it) the log is written into the file through this store's
+// own connection, wherever the file now is; a log is never removed by its name unless the path
+// still names the file it belongs to.
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -58,8 +68,6 @@ public:
     // (EmuStoreUpgrades.cpp).
     static constexpr int Layout = 3;
     static constexpr int ApplicationId = 0x4C6D4552;
-    // The damage() of an existing file of no bytes at all.
-    static constexpr const char* EmptyFile = "the file is empty";
     // The damage() of a file an earlier version wrote that its step up could not read begins so.
     static constexpr const char* OlderLayout = "written by an earlier version and unreadable";
 
@@ -71,13 +79,15 @@ public:
     static std::shared_ptr<TEmuStore> inMemory();
     // The store in a file (its folder is made). Never null and never renames anything: see
     // available(), problem() and damaged() for what was found.
-    static std::shared_ptr<TEmuStore> openFile(const QString& path);
+    // The opening waits `waitMs` at most for another program (-1: the default time-out).
+    static std::shared_ptr<TEmuStore> openFile(const QString& path, int waitMs = -1);
     // The file both programs keep the registers' memory in, under the user's data folder.
     static QString defaultPath();
     // How long a transaction waits for another program's (15 s; tests shorten it). The
     // default applies to stores opened afterwards.
     static void setDefaultBusyTimeout(int ms);
     void setBusyTimeout(int ms);
+    int busyTimeout() const;
 
     // The file, or empty for a store in memory.
     const QString& fileName() const { return FFileName; }
@@ -90,13 +100,31 @@ public:
     // Proof of damage was found: the file is no longer written; its owner puts it aside.
     bool damaged() const;
     QString damage() const;
+    // What the proof was: bytes this program cannot read as its store, another program's
+    // database, a newer layout, or an older one with no step up.
+    enum class TDamage { Unreadable, Foreign, Newer, Older };
+    TDamage damageKind() const;
     // The file was put aside or replaced under this store: it is no longer written.
     bool replaced() const;
-    // A record read from the store failed decoding or validation.
-    void markDamaged(const QString& why);
-    // Closes a damaged store and keeps its file (and log) beside itself under a dated name,
-    // which it returns; empty when it could not be moved (`error` says why).
+    // A record read from the store failed decoding or validation: the open transaction fails
+    // (it commits nothing) and nothing more is written to the file.
+    void markDamaged(const QString& why, TDamage kind = TDamage::Unreadable);
+    // Closes a damaged store and keeps its file (its log written into it first) beside itself
+    // under a dated name, which it returns; empty when it could not be moved (`error` says why).
     QString putAside(QString* error = nullptr);
+
+    // What became of the file this store opened: still named by its path (No), moved (goneTo()
+    // is where it is now), deleted (goneTo() is the copy of what it held, empty when none could
+    // be made), or another file at the path (goneTo() is where the old one is now, when that can
+    // be known).
+    enum class TGone { No, Moved, Deleted, Replaced };
+    TGone gone() const;
+    QString goneTo() const;
+    // When the path no longer names the file this store opened, lets go of it now: its log is
+    // written into it (a moved or deleted file; a file another one replaced is left as it is,
+    // since the log's name may be the new file's by now), a deleted file's contents are kept in
+    // a copy beside the path, and the store is closed for good. True when it let go.
+    bool letGoIfMoved();
 
     // A write transaction (waits while another program holds the store, up to a time-out);
     // false when it could not be taken (error() says why). Nested calls join the open
@@ -112,6 +140,9 @@ public:
     QString error() const;
     // The open transaction has failed (a statement in it did): nothing more runs in it.
     bool failed() const;
+    // The last commit was refused only because its transaction found the store damaged (no
+    // statement of it failed): the refusal its call answered stands.
+    bool stoppedByDamage() const;
 
     // Devices: the version (0 for a device the store does not know).
     quint64 version(const QString& device);
@@ -131,7 +162,9 @@ public:
     // Removes the rows from `index` on.
     void removeRows(const QString& device, const QString& family, int list, qint64 fromIndex);
 
-    // A failure the user has not been told about yet, once per run of failures.
+    // A failure the user has not been told about yet: once per cause, until the store works
+    // again (a transaction could be begun after it could not, or a change was committed after a
+    // commit failed).
     QString takeFailure();
 
     // ---- Fiscal documents ----
@@ -189,8 +222,16 @@ private:
     void close(bool checkpoint);
     // The path still names the file this store opened.
     bool sameFile() const;
+    // Writes the log into the open file through this connection and closes it; `here`: the
+    // path still names it.
+    void letGo(bool here);
     bool rawExec(const char* sql);
     bool finish(bool keep);
+    // After a commit refused for want of space: the log is written into the file and cut back,
+    // and the transaction's writes are made once more when no device changed meanwhile.
+    bool commitAgain();
+    // The Russian reason of a failed statement.
+    QString reason(int code) const;
 
     sqlite3* FDb = nullptr;
     QString FFileName;
@@ -206,8 +247,27 @@ private:
     QString FError;
     quint64 FDeviceId = 0;
     quint64 FInode = 0;
-    bool FFailureTold = false;
+    TDamage FDamageKind = TDamage::Unreadable;
+    TGone FGone = TGone::No;
+    QString FGoneTo;
+    // The cause last told (empty: none since the store last worked), and whether it was one of
+    // a transaction that could not be begun.
+    QString FToldCause;
+    bool FToldAtBegin = false;
+    QString FCause;
+    bool FCauseAtBegin = false;
     std::atomic<bool> FFailed {false};
+    // The transaction's writes and the device versions it read, to be made again once.
+    struct TWrite {
+        const char* sql;
+        QList<TValue> values;
+    };
+    QList<TWrite> FTxWrites;
+    QHash<QString, qint64> FTxVersions;
+    qint64 FTxChanges = 0;
+    bool FReplaying = false;
+    bool FTxStoppedByDamage = false;
+    bool FCommitStoppedByDamage = false;
 };
 
 // A transaction of the store for a scope: begun when made, committed only by commit(), rolled

@@ -6,6 +6,8 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuReceipts.h"
+#include "emulator/families/emuRegisters.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,12 +15,16 @@
 #include <QSettings>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 namespace {
+
+// How long the start waits for a store another program holds before it lets the window come up.
+constexpr int StartWaitMs = 1000;
 
 QString NormalHost(const QString& host)
 {
@@ -82,6 +88,26 @@ bool WriteSettings(const QString& fileName, const std::function<TEmuConnectionSe
     TEmuConnectionSettings settings = current();
     SettingsKeys([&file](const char* key, const auto& value) { file.setValue(QLatin1String(key), value); }, settings);
     return file.TrySave(&reason);
+}
+
+// A register whose session holds receipts has its registers' record (each receipt closed moved
+// the counters, in the same commit): without it the counters would read 0 beside the session.
+// True when that holds, or when it cannot be read now.
+bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
+{
+    const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuRegistersState)));
+    TEmuDeviceLock lock(device.mutex());
+    if (!codec || !store.begin()) {
+        store.rollback();
+        return true;
+    }
+    QByteArray data;
+    quint64 version = 0;
+    const bool kept = device.state<TEmuReceiptState>().session.isEmpty()
+        || (store.record(device.storeKey(), QString::fromLatin1(codec->family), data, version) && !data.isEmpty())
+        || store.failed();
+    store.rollback();
+    return kept;
 }
 
 } // namespace
@@ -176,23 +202,35 @@ QString TEmuWorld::openStore(
         make();
         return {};
     }
-    store = TEmuStore::openFile(config.storeFile);
+    // At the start another program may hold the store: the window is not kept waiting for it.
+    // The opening and the first reading of the devices wait a moment only; what they could not
+    // read is read at the first call, which waits as every call does.
+    store = TEmuStore::openFile(config.storeFile, StartWaitMs);
+    const int wait = store->busyTimeout();
+    store->setBusyTimeout(std::min(wait, StartWaitMs));
     // Making the devices reads what the store holds of them: damage may be found there too.
     make();
+    // (Not when the devices could not be read: another program holds the store.)
+    for (const auto& device : std::as_const(devices))
+        if (store->available() && store->error().isEmpty() && !SessionCountersKept(*device, *store))
+            store->markDamaged(QStringLiteral("%1: the session holds receipts, the registers' record is missing")
+                                   .arg(device->storeKey()));
+    store->setBusyTimeout(wait);
     if (store->damaged())
         return setAside(config, store, devices);
-    if (!store->available())
-        return QStringLiteral("Память эмулятора ККТ «%1» сейчас недоступна: %2.\n"
-                              "Файл не изменён. Пока причина не устранена, ККТ отвечает на вызовы ошибкой.")
-            .arg(QDir::toNativeSeparators(config.storeFile), store->problem());
-    return {};
+    // Told once: the calls that fail for the same cause say nothing more.
+    const QString failure = store->takeFailure();
+    if (failure.isEmpty())
+        return {};
+    return QStringLiteral("%1.\nФайл «%2» не изменён. Пока причина не устранена, ККТ отвечает на вызовы "
+                          "ошибкой; когда она устранена, ККТ работает дальше с этой памятью.")
+        .arg(failure, QDir::toNativeSeparators(config.storeFile));
 }
 
 QString TEmuWorld::setAside(
     const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices)
 {
-    const bool empty = store->damage() == QLatin1String(TEmuStore::EmptyFile);
-    const bool older = store->damage().startsWith(QLatin1String(TEmuStore::OlderLayout));
+    const TEmuStore::TDamage kind = store->damageKind();
     QString error;
     devices.clear();
     const QString kept = store->putAside(&error);
@@ -205,17 +243,32 @@ QString TEmuWorld::setAside(
                               "Начата работа с новой ККТ; её состояние не будет сохранено после выхода из программы.")
             .arg(file, error);
     }
-    const QString notice = empty
-        ? QStringLiteral("Файл памяти эмулятора ККТ «%1» оказался пустым. Он сохранён в файле «%2»; "
-                         "начата работа с новой ККТ.")
-              .arg(file, QDir::toNativeSeparators(kept))
-        : older ? QStringLiteral("Память эмулятора ККТ записана прежней версией программы, и её не удалось "
-                                 "перенести в нынешний формат. Она сохранена в файле «%1»; начата работа с новой "
-                                 "ККТ, её нужно зарегистрировать заново.")
-                      .arg(QDir::toNativeSeparators(kept))
-                : QStringLiteral("Память эмулятора ККТ повреждена или записана более новой версией программы "
-                                 "и не может быть прочитана. Она сохранена в файле «%1»; начата работа с новой ККТ.")
-                      .arg(QDir::toNativeSeparators(kept));
+    const QString keptName = QDir::toNativeSeparators(kept);
+    QString notice;
+    switch (kind) {
+    case TEmuStore::TDamage::Foreign:
+        notice = QStringLiteral("Файл «%1» — база данных другой программы, а не память эмулятора ККТ. "
+                                "Он сохранён под именем «%2»; начата работа с новой ККТ.")
+                     .arg(file, keptName);
+        break;
+    case TEmuStore::TDamage::Newer:
+        notice = QStringLiteral("Память эмулятора ККТ записана более новой версией программы, и эта версия "
+                                "не может её прочитать. Она сохранена в файле «%1» для той версии; "
+                                "начата работа с новой ККТ.")
+                     .arg(keptName);
+        break;
+    case TEmuStore::TDamage::Older:
+        notice = QStringLiteral("Память эмулятора ККТ записана прежней версией программы, и её не удалось "
+                                "перенести в нынешний формат. Она сохранена в файле «%1»; начата работа с новой "
+                                "ККТ, её нужно зарегистрировать заново.")
+                     .arg(keptName);
+        break;
+    case TEmuStore::TDamage::Unreadable:
+        notice = QStringLiteral("Память эмулятора ККТ повреждена и не может быть прочитана. "
+                                "Она сохранена в файле «%1»; начата работа с новой ККТ.")
+                     .arg(keptName);
+        break;
+    }
     // A new file is never found damaged again; anything else about it is told too.
     store = TEmuStore::openFile(config.storeFile);
     for (int id = 0; id < config.devices.size(); ++id)
@@ -236,6 +289,10 @@ void TEmuWorld::reset(TEmuWorldConfig config)
     std::lock_guard replacing(FReplaceLock);
     // The store and its devices are made before the world's lock is taken (a device takes its
     // own lock and the store's transaction while it is made), then put in under it.
+    // A file moved or deleted under the store is let go first (its log written into it), so that
+    // the new file at its path never takes that log for its own.
+    if (const auto held = this->store())
+        held->letGoIfMoved();
     std::shared_ptr<TEmuStore> store;
     QList<std::shared_ptr<TEmuDevice>> devices;
     const QString notice = openStore(config, store, devices);
@@ -295,8 +352,38 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
     if (failed->damaged()) {
         notice = setAside(config, store, devices);
     } else {
-        // Another program put the file aside or replaced it: the registers go on with the new one.
-        notice = QStringLiteral("Файл памяти эмулятора ККТ был заменён другой программой; работа продолжена с ним.");
+        // The file was moved, deleted or replaced: what it held stays where it now is, and the
+        // registers go on with the file at the usual path (a new register when there is none).
+        const QString file = QDir::toNativeSeparators(config.storeFile);
+        const QString now = QDir::toNativeSeparators(failed->goneTo());
+        const bool existed = QFileInfo::exists(config.storeFile);
+        switch (failed->gone()) {
+        case TEmuStore::TGone::Moved:
+            notice = QStringLiteral("Файл памяти эмулятора ККТ «%1» перемещён, теперь это «%2». Всё, что ККТ "
+                                    "сохранила, осталось в нём.")
+                         .arg(file, now);
+            break;
+        case TEmuStore::TGone::Deleted:
+            notice = now.isEmpty()
+                ? QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён, и его содержимое не удалось сохранить.")
+                      .arg(file)
+                : QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён. Всё, что ККТ сохранила, записано "
+                                 "в файл «%2».")
+                      .arg(file, now);
+            break;
+        case TEmuStore::TGone::No:
+        case TEmuStore::TGone::Replaced:
+            notice = now.isEmpty()
+                ? QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом.").arg(file)
+                : QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом; прежний файл теперь «%2».")
+                      .arg(file, now);
+            break;
+        }
+        notice += existed
+            ? QStringLiteral("\nРабота продолжена с файлом «%1», который теперь находится на этом месте.").arg(file)
+            : QStringLiteral("\nНачата работа с новой ККТ в файле «%1»: прежних документов в ней нет. Чтобы вернуться "
+                             "к прежней памяти, закройте программы и верните файл на место.")
+                  .arg(file);
         const QString more = openStore(config, store, devices);
         if (!more.isEmpty())
             notice += QLatin1Char('\n') + more;

@@ -62,9 +62,12 @@ public:
     TEmuWorld(const TEmuWorld&) = delete;
     TEmuWorld& operator=(const TEmuWorld&) = delete;
 
-    // Replaces the devices, clock, seed and knobs; clears the journal, scripts, port locks
-    // and stored settings (back to the default device's, or those of the settings file). Existing driver objects lose
-    // their link and reconnect on their next call.
+    // Replaces the devices, clock, seed and knobs; clears the journal, scripts, port locks and
+    // stored settings (back to the default device's, or those of the settings file). Existing
+    // driver objects lose their link and reconnect on their next call. A store whose file was
+    // moved or deleted is let go first (its log written into it), then the configured one is
+    // opened; a store another program holds delays it a moment only (its devices are then read
+    // at their first call).
     void reset(TEmuWorldConfig config = {});
     quint64 generation() const { return FGeneration; }
     TEmuWorldConfig config() const;
@@ -140,8 +143,10 @@ public:
     // a new serial, not fiscalised) and starts from its configuration as this program made it.
     // Empty when done; else why not (in Russian), and nothing changed.
     QString resetDeviceToFactory(int index);
-    // After a call found the store damaged or its file replaced: puts a damaged file aside,
-    // starts the registers on a new file and tells the user (once, whichever thread comes first).
+    // After a call found the store damaged, or its file moved, deleted or replaced: puts a
+    // damaged file aside, starts the registers on the file at the usual path (a new register
+    // when there is none) and tells the user what became of the old file and what the registers
+    // now work on (once, whichever thread comes first).
     void replaceStore(const std::shared_ptr<TEmuStore>& failed);
 
     // The emulated serial-port lister: each device's port, then the configured decoys.
@@ -170,7 +175,8 @@ private:
 
     void releasePort(int comNumber);
     // Opens the configured store and makes the devices on it (no world lock held: the store's
-    // transactions come before the world's lock); the notice to show the user, if any.
+    // transactions come before the world's lock), waiting a moment only for another program;
+    // the notice to show the user, if any (a store not available now is told once, here).
     static QString openStore(
         const TEmuWorldConfig& config, std::shared_ptr<TEmuStore>& store, QList<std::shared_ptr<TEmuDevice>>& devices);
     // Puts a damaged store's file aside and opens a new one with the devices; the notice.

@@ -341,6 +341,9 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
     struct TWay {
         const char* what;
         std::function<std::optional<int>(TEmuDevice&, TFendrix&, const TCase&)> run;
+        // A call of it is kept before the damage is found (a session opened): the file put aside
+        // holds it too.
+        bool commitsFirst = false;
     };
     const TWay ways[] = {
         {"the lookup of the register itself",
@@ -388,7 +391,8 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
                 driver.setSumm1(Currency::fromRaw(10000));
                 driver.setTaxType(1);
                 return driver.FNCloseCheckEx();
-            }},
+            },
+            true},
     };
     for (const TCase& c : cases) {
         QTemporaryDir folder;
@@ -401,6 +405,9 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
         }
         ResetEmuWorld();
         Sql(file, c.sql);
+        // The documents as found, each as its number and length.
+        const char* const rowsFound = "SELECT number * 100000 + length(data) FROM documents ORDER BY number";
+        const QList<int> rows = SqlNumbers(file, rowsFound);
         QFile damaged(file);
         ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
         const QByteArray bytes = damaged.readAll();
@@ -434,7 +441,10 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
             ASSERT_EQ(aside.size(), 1);
             QFile kept(folder.filePath(aside.first()));
             ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            EXPECT_EQ(kept.readAll(), bytes);
+            if (way.commitsFirst) // each document as found, then what the calls before made
+                EXPECT_EQ(SqlNumbers(kept.fileName(), rowsFound).mid(0, rows.size()), rows);
+            else
+                EXPECT_EQ(kept.readAll(), bytes);
         }
     }
 }

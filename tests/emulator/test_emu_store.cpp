@@ -2,6 +2,7 @@
 // programs share it, a killed program loses no document whose call returned, and a store that
 // cannot be read is kept aside while a new register starts.
 #include "FaultyDisk.h"
+#include "FileSizeLimit.h"
 #include "ScriptedDialogs.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
@@ -18,6 +19,7 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuTables.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -25,6 +27,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QWidget>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -432,11 +435,6 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write(QByteArray(9000, 'x'));
             }},
-        {"an empty file",
-            [](const QString& file) {
-                QFile f(file);
-                ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            }},
         {"a database torn in the middle",
             [](const QString& file) {
                 QFile f(file);
@@ -487,7 +485,36 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             [=](const QString& file) {
                 ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
             }},
+        // Numbers the layout gives no meaning to: versions start at 1 and no record is newer
+        // than its device.
+        {"a device at version 0",
+            [](const QString& file) { Sql(file, QStringLiteral("UPDATE devices SET version=0")); }},
+        {"a device at version -1",
+            [](const QString& file) { Sql(file, QStringLiteral("UPDATE devices SET version=-1")); }},
+        {"a record at version 0",
+            [](const QString& file) {
+                Sql(file, QStringLiteral("UPDATE records SET version=0 WHERE family='fiscal storage'"));
+            }},
+        {"a record at version -1",
+            [](const QString& file) {
+                Sql(file, QStringLiteral("UPDATE records SET version=-1 WHERE family='fiscal storage'"));
+            }},
+        {"a record newer than its device",
+            [](const QString& file) {
+                Sql(file, QStringLiteral("UPDATE records SET version=version+1000 WHERE family='receipts'"));
+            }},
+        {"the devices' row gone, their records left",
+            [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM devices")); }},
+        {"the registers' record gone while the session holds receipts",
+            [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM records WHERE family='registers'")); }},
+        {"a register's configuration record gone",
+            [](const QString& file) {
+                Sql(file, QStringLiteral("DELETE FROM records WHERE device='COM1' AND family='config'"));
+            }},
     };
+    for (const char* table : {"devices", "records", "rows", "documents"})
+        cases.append({QStringLiteral("the table %1 dropped").arg(QLatin1String(table)),
+            [table](const QString& file) { Sql(file, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))); }});
     quint32 seed = 1;
     for (const QString& family : Families()) {
         const QByteArray select
@@ -930,4 +957,419 @@ TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
     EXPECT_EQ(device.state<TEmuOFDState>().deliveryPerExchange, -1);
     ExpectSameDocuments(EmuFN::Archive(device), archive);
     ResetEmuWorld();
+}
+
+namespace {
+
+QByteArray Bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// The receipts a file holds, read by a world of its own from the file alone (no log beside it
+// at its name is taken for its own).
+QList<int> ReceiptsIn(const QString& file)
+{
+    TEmuWorld reader;
+    TEmuWorldConfig config = FileWorld(file);
+    reader.reset(config);
+    QList<int> numbers;
+    for (const TEmuFNDocument& doc : EmuFN::Archive(reader.device()))
+        if (doc.type == EmuFN::FindReceipt)
+            numbers.append(doc.number);
+    return numbers;
+}
+
+} // namespace
+
+TEST(EmuStore, AStoreMovedOrDeletedMidRunHoldsEveryCommitAnsweredAsSuccess)
+{
+    enum class TMove { File, FileAndLog, Delete };
+    struct TCase {
+        const char* name;
+        TMove move;
+        // The next call finds it, or a reset of the world lets go of it first.
+        bool byReset;
+        // Another program reads the file as it is moved: its log cannot be written into it then,
+        // and goes with it instead.
+        bool otherReading = false;
+    };
+    const TCase cases[] = {
+        {"moved without its log, found by the next call", TMove::File, false},
+        {"moved with its log, found by the next call", TMove::FileAndLog, false},
+        {"deleted, found by the next call", TMove::Delete, false},
+        {"moved without its log, let go by a reset", TMove::File, true},
+        {"deleted, let go by a reset", TMove::Delete, true},
+        {"moved while another program reads it", TMove::File, false, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        const QString backup = folder.filePath(QStringLiteral("backup.db"));
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        QList<int> made;
+        for (int n = 0; n < 6; ++n) {
+            SellReceipt(driver, {100 + n});
+            made.append(driver.DocumentNumber());
+        }
+        // The last commits are in the log only: the file alone does not hold them yet.
+        ASSERT_GT(QFileInfo(file + QStringLiteral("-wal")).size(), 0);
+        sqlite3* reader = nullptr;
+        if (c.otherReading) {
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &reader), SQLITE_OK);
+            // Closed as this program closes a file that was moved: no checkpoint, no log removed.
+            sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            ASSERT_EQ(
+                sqlite3_exec(reader, "BEGIN; SELECT count(*) FROM documents", nullptr, nullptr, nullptr), SQLITE_OK);
+            setup.world.store()->setBusyTimeout(100);
+        }
+
+        switch (c.move) {
+        case TMove::File: ASSERT_TRUE(QFile::rename(file, backup)); break;
+        case TMove::FileAndLog:
+            ASSERT_TRUE(QFile::rename(file, backup));
+            ASSERT_TRUE(QFile::rename(file + QStringLiteral("-wal"), backup + QStringLiteral("-wal")));
+            break;
+        case TMove::Delete: ASSERT_TRUE(QFile::remove(file)); break;
+        }
+
+        QString kept = backup;
+        if (c.byReset) {
+            ResetEmuWorld(FileWorld(file));
+        } else {
+            // The call that finds it answers an error and writes nothing; the user is told once
+            // where the documents are and that a new register starts at the usual path.
+            driver.setCheckType(0);
+            EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+            ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+            const QString notice = setup.ui.storeNotices[0];
+            if (c.move == TMove::Delete) {
+                const QStringList copies
+                    = QDir(folder.path()).entryList({QStringLiteral("registers.db.deleted-*")}, QDir::Files);
+                ASSERT_EQ(copies.size(), 1);
+                kept = folder.filePath(copies[0]);
+                EXPECT_TRUE(notice.contains(QStringLiteral("удалён"))) << notice.toStdString();
+            } else {
+                EXPECT_TRUE(notice.contains(QStringLiteral("перемещён"))) << notice.toStdString();
+            }
+            EXPECT_TRUE(notice.contains(QDir::toNativeSeparators(kept))) << notice.toStdString();
+            EXPECT_TRUE(notice.contains(QStringLiteral("Начата работа с новой ККТ"))) << notice.toStdString();
+            if (reader) {
+                sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr);
+                sqlite3_close(reader);
+            }
+            // The registers go on with a new register at the usual path, its log its own.
+            EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
+            RegisterFN(driver);
+            EXPECT_EQ(driver.DocumentNumber(), 1);
+            ResetEmuWorld();
+        }
+        if (c.move == TMove::Delete && c.byReset) {
+            const QStringList copies
+                = QDir(folder.path()).entryList({QStringLiteral("registers.db.deleted-*")}, QDir::Files);
+            ASSERT_EQ(copies.size(), 1);
+            kept = folder.filePath(copies[0]);
+        }
+        ResetEmuWorld();
+        // Where the file now is it holds every receipt: in itself, or (when it could not be
+        // written then) with its log beside it.
+        if (!c.otherReading)
+            QFile::remove(kept + QStringLiteral("-wal"));
+        else
+            EXPECT_GT(QFileInfo(kept + QStringLiteral("-wal")).size(), 0);
+        EXPECT_EQ(ReceiptsIn(kept), made);
+    }
+}
+
+TEST(EmuStore, AnEmptyFileIsAStoreNotMadeYetAndAFullDiskIsNamedOnce)
+{
+    const QList<QPair<const char*, QByteArray>> empties
+        = {{"no bytes", QByteArray()}, {"a header never written", QByteArray(8192, '\0')}};
+    for (const auto& [name, content] : empties) {
+        SCOPED_TRACE(name);
+        // Where it can be written, it is simply the new store: nothing to tell.
+        {
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("registers.db"));
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+            f.close();
+            auto setup = ResetEmuWorld(FileWorld(file));
+            TFendrix driver;
+            RegisterFN(driver);
+            EXPECT_TRUE(setup.ui.storeNotices.isEmpty());
+            EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("registers.db.*")}, QDir::Files), QStringList());
+            ResetEmuWorld();
+            TEmuWorld again;
+            again.reset(FileWorld(file));
+            EXPECT_EQ(EmuFN::Archive(again.device()).size(), 1);
+        }
+        // On a full disk: the store is not there yet for want of space, told once as such; no
+        // copy of the empty file is made; the register works once space comes back.
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(content) == content.size());
+        f.close();
+        TFaultyDisk disk;
+        disk.fillAfter(0);
+        auto setup = ResetEmuWorld(FileWorld(file));
+        ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+        EXPECT_TRUE(setup.ui.storeNotices[0].contains(QStringLiteral("нет места на диске")))
+            << setup.ui.storeNotices[0].toStdString();
+        TFendrix driver;
+        for (int n = 0; n < 5; ++n) {
+            EXPECT_EQ(driver.FNGetStatus(), EmuCode::MemoryFailed);
+            EXPECT_EQ(driver.ResultCodeDescription(), QStringLiteral("Память ККТ недоступна: нет места на диске"));
+        }
+        EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+        EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("registers.db.*")}, QDir::Files), QStringList());
+        disk.free();
+        RegisterFN(driver);
+        EXPECT_EQ(driver.DocumentNumber(), 1);
+        SellReceipt(driver, {100});
+        EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+        ResetEmuWorld();
+    }
+}
+
+TEST(EmuStore, DamageFoundMidRunStopsTheCallAndTheFileIsPutAsideAsFound)
+{
+    struct TCase {
+        const char* name;
+        const char* sql;
+    };
+    // What another program (or a hand) leaves in the file while this program runs; the device's
+    // version is moved on so that the next call reads what changed.
+    const TCase cases[] = {
+        {"the records dropped", "DROP TABLE records; UPDATE devices SET version=version+1"},
+        {"the rows dropped", "DROP TABLE rows; UPDATE devices SET version=version+1"},
+        {"the devices dropped", "DROP TABLE devices"},
+        {"the device at version 0", "UPDATE devices SET version=0"},
+        {"a record newer than its device",
+            "UPDATE devices SET version=version+1;"
+            "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1')+5 WHERE family='fiscal "
+            "storage'"},
+        {"a record at version 0",
+            "UPDATE devices SET version=version+1; UPDATE records SET version=0 WHERE family='fiscal storage'"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        Sql(file, QString::fromLatin1(c.sql));
+        // The file as found: with its log written into it, as the program puts it aside.
+        {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+            // Read first, so that the connection finds the log.
+            ASSERT_EQ(sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr), SQLITE_OK);
+            int log = -1, copied = -1;
+            ASSERT_EQ(sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied), SQLITE_OK);
+            ASSERT_EQ(log, copied);
+            sqlite3_close(db);
+        }
+        const QByteArray bytes = Bytes(file);
+
+        // The call answers an error, never success from what it could not read; the file is
+        // put aside as it was found, once, and the user told once.
+        driver.setCheckType(0);
+        EXPECT_EQ(driver.OpenCheck(), EmuCode::MemoryFailed);
+        EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("повреждена")))
+            << driver.ResultCodeDescription().toStdString();
+        ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+        EXPECT_FALSE(setup.ui.storeNotices[0].contains(QStringLiteral("Не удалось сохранить")));
+        const QStringList aside = QDir(folder.path())
+                                      .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+                                      .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(Bytes(folder.filePath(aside[0])), bytes);
+        // A new register answers from then on.
+        RegisterFN(driver);
+        EXPECT_EQ(driver.DocumentNumber(), 1);
+        EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+        ResetEmuWorld();
+    }
+}
+
+TEST(EmuStore, AFailureIsToldOncePerStreakAndByItsCause)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    TFaultyDisk disk;
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    // Two streaks of a full disk, each of calls that fail between calls that only read (and
+    // work): one notice each.
+    for (int streak = 1; streak <= 2; ++streak) {
+        SCOPED_TRACE(streak);
+        disk.fillAfter(0);
+        for (int n = 0; n < 6; ++n) {
+            EXPECT_EQ(driver.FNGetStatus(), 0);
+            EXPECT_EQ(SellReceiptIfYouCan(driver, {100 + n}), EmuCode::MemoryFailed);
+        }
+        EXPECT_EQ(setup.ui.storeNotices.size(), streak);
+        EXPECT_TRUE(setup.ui.storeNotices.last().contains(QStringLiteral("нет места на диске")))
+            << setup.ui.storeNotices.last().toStdString();
+        disk.free();
+        ASSERT_EQ(SellReceiptIfYouCan(driver, {500}), 0) << driver.ResultCodeDescription().toStdString();
+    }
+    ResetEmuWorld();
+}
+
+TEST(EmuStore, ASizeLimitedRunSellsOnWhileTheDatabaseFitsAndNamesTheLimitWhenItDoesNot)
+{
+    // Limits well above the database, and one below what the log would take before its
+    // regular checkpoint: each sale is kept.
+    for (const rlim_t limit : {rlim_t(2048) * 1024, rlim_t(600) * 1024}) {
+        SCOPED_TRACE(limit);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        {
+            TFileSizeLimit limited(limit);
+            for (int n = 0; n < 150; ++n)
+                ASSERT_EQ(SellReceiptIfYouCan(driver, {100 + n, 7}), 0)
+                    << n << ": " << driver.ResultCodeDescription().toStdString();
+        }
+        EXPECT_LT(QFileInfo(file).size(), qint64(limit));
+        EXPECT_TRUE(setup.ui.storeNotices.isEmpty());
+        ExpectCountersAgree(setup.world.device());
+        ResetEmuWorld();
+    }
+    // A limit the database itself outgrows: the call answers an error that names the limit, told
+    // once; every receipt answered as made is kept.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    QList<int> made;
+    int refused = 0;
+    {
+        TFileSizeLimit limited(rlim_t(QFileInfo(file).size() + 64 * 1024));
+        for (int n = 0; n < 400 && refused < 5; ++n) {
+            if (const int result = SellReceiptIfYouCan(driver, {100 + n, 7}); result == 0) {
+                made.append(driver.DocumentNumber());
+            } else {
+                ++refused;
+                EXPECT_EQ(result, EmuCode::MemoryFailed);
+                EXPECT_TRUE(driver.ResultCodeDescription().contains(QStringLiteral("предельного размера")))
+                    << driver.ResultCodeDescription().toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(refused, 5);
+    EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    ResetEmuWorld();
+    const QList<int> kept = ReceiptsIn(file);
+    for (int number : made)
+        EXPECT_TRUE(kept.contains(number)) << number;
+}
+
+TEST(EmuStore, AStoreHeldByAnotherProgramAtTheStartDoesNotHoldTheStart)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    QList<TEmuFNDocument> archive;
+    {
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        archive = EmuFN::Archive(setup.world.device());
+        ResetEmuWorld();
+    }
+    // A call would wait far longer than this test may run: the start must not wait that long.
+    TEmuStore::setDefaultBusyTimeout(10 * 60 * 1000);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto setup = ResetEmuWorld(FileWorld(file));
+    // Told at once why the register does not answer yet; nothing was renamed.
+    ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+    EXPECT_TRUE(setup.ui.storeNotices[0].contains(QStringLiteral("файл занят другой программой")))
+        << setup.ui.storeNotices[0].toStdString();
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    TEmuStore::setDefaultBusyTimeout(15000);
+    setup.world.store()->setBusyTimeout(15000);
+    // Let go: the first call reads the register as the store holds it.
+    TFendrix driver;
+    EXPECT_EQ(driver.FNGetStatus(), 0) << driver.ResultCodeDescription().toStdString();
+    ExpectSameDocuments(EmuFN::Archive(setup.world.device()), archive);
+    SellReceipt(driver, {200});
+    EXPECT_EQ(driver.DocumentNumber(), archive.size() + 1);
+    EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    EXPECT_EQ(QDir(folder.path()).entryList({QStringLiteral("registers.db.*")}, QDir::Files), QStringList());
+    ResetEmuWorld();
+}
+
+TEST(EmuStore, ANoticeAtTheStartComesOverTheWindowNotBeforeIt)
+{
+    TScriptedDialogs& dialogs = InstallScriptedDialogs();
+    const std::unique_ptr<IEmuUi> ui = CreateEmuQtUi();
+    // No window is up yet: the notice waits for the event loop, which runs once the window is
+    // shown.
+    for (QWidget* window : QApplication::topLevelWidgets())
+        window->hide();
+    ui->showStoreNotice(QStringLiteral("Память ККТ недоступна: файл занят другой программой"));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    QWidget window;
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_TRUE(dialogs.shown[0].text.contains(QStringLiteral("файл занят другой программой")));
+    // With the window up, a notice is shown at once.
+    ui->showStoreNotice(QStringLiteral("Не удалось сохранить память ККТ: нет места на диске"));
+    EXPECT_EQ(dialogs.shown.size(), 2);
+}
+
+TEST(EmuStore, ALogBesideAnEmptyFileIsAnotherFilesAndIsKeptNotRemoved)
+{
+    // The log of a store whose file was moved away while a program had it open.
+    QTemporaryDir elsewhere;
+    const QString other = elsewhere.filePath(QStringLiteral("registers.db"));
+    QByteArray log;
+    {
+        ResetEmuWorld(FileWorld(other));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        log = Bytes(other + QStringLiteral("-wal"));
+        ResetEmuWorld();
+    }
+    ASSERT_FALSE(log.isEmpty());
+    for (const bool fileThere : {false, true}) {
+        SCOPED_TRACE(fileThere ? "an empty file with it" : "no file with it");
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        QFile wal(file + QStringLiteral("-wal"));
+        ASSERT_TRUE(wal.open(QIODevice::WriteOnly) && wal.write(log) == log.size());
+        wal.close();
+        if (fileThere) {
+            QFile empty(file);
+            ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        }
+        ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        EXPECT_EQ(driver.DocumentNumber(), 1);
+        const QStringList kept
+            = QDir(folder.path()).entryList({QStringLiteral("registers.db-wal.kept-*")}, QDir::Files);
+        ASSERT_EQ(kept.size(), 1);
+        EXPECT_EQ(Bytes(folder.filePath(kept[0])), log);
+        ResetEmuWorld();
+    }
 }

@@ -28,6 +28,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 // The paper as rows, oldest first: one row a paper item that takes room on the paper. The
 // paper's items are copied when it is taken (they share their texts and dots with the
 // device's); nothing is drawn here.
@@ -388,10 +390,23 @@ public:
 
     void showStoreNotice(const QString& text) override
     {
+        // At the start, before the program's window is up, the notice waits for the event loop:
+        // the window comes first and the notice over it.
+        if (qApp && QThread::currentThread() == qApp->thread() && !AnyWindowShown()) {
+            QMetaObject::invokeMethod(
+                qApp, [text] { ShowWarning(text); }, Qt::QueuedConnection);
+            return;
+        }
         RunOnUiThread([&] { ShowWarning(text); });
     }
 
 private:
+    static bool AnyWindowShown()
+    {
+        const QWidgetList windows = QApplication::topLevelWidgets();
+        return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
+    }
+
     static QWidget* ParentOf(qintptr parentWnd)
     {
         QWidget* parent = parentWnd ? QWidget::find(WId(parentWnd)) : nullptr;
