@@ -1,6 +1,6 @@
 // The receipts family: legacy receipts (items, storno, discounts, charges, excise operations,
 // the four closings), fiscal storage receipts (FNOperation, FNCloseCheckEx), corrections,
-// cancelling, cash in and out, and the session reports.
+// cancelling, cash in and out. The session reports are in emuSessionReports.cpp.
 #include "emulator/families/emuReceipts.h"
 
 #include "common/numbers/Hex.h"
@@ -11,10 +11,9 @@
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuGoods.h"
 #include "emulator/families/emuPaper.h"
+#include "emulator/families/emuReceiptTexts.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuStatus.h"
-
-#include <QMap>
 
 #include <cmath>
 
@@ -26,8 +25,6 @@ namespace {
 TEmuReceiptState& State(TEmuDevice& device) { return device.state<TEmuReceiptState>(); }
 TEmuReceiptState& State(TEmuCall& call) { return State(call.device()); }
 TEmuFNState& FN(TEmuCall& call) { return call.device().state<TEmuFNState>(); }
-
-bool HasFN(TEmuDevice& device) { return device.config().preset != TEmuPreset::Legacy; }
 
 // The operation type of the fiscal storage (1 income, 2 income return, 3 expense, 4 expense
 // return) of a legacy receipt type, and back.
@@ -43,24 +40,6 @@ int CheckTypeOf(int operation)
     return operation >= 1 && operation <= 4 ? types[operation] : -1;
 }
 
-const char* const TypeNames[] = {"ПРИХОД", "РАСХОД", "ВОЗВРАТ ПРИХОДА", "ВОЗВРАТ РАСХОДА"};
-QString TypeName(int checkType) { return QString::fromUtf8(TypeNames[checkType & 3]); }
-
-// An amount in roubles and kopecks, "1234.50".
-QString Money(Currency amount)
-{
-    const qint64 kopecks = std::llround(double(amount.raw()) / 100.0);
-    return QStringLiteral("%1%2.%3")
-        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
-        .arg(std::abs(kopecks) / 100)
-        .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
-}
-
-Currency Kopecks(qint64 kopecks) { return Currency::fromRaw(kopecks * 100); }
-Currency Add(Currency a, Currency b) { return Currency::fromRaw(a.raw() + b.raw()); }
-Currency Sub(Currency a, Currency b) { return Currency::fromRaw(a.raw() - b.raw()); }
-Currency Neg(Currency a) { return Currency::fromRaw(-a.raw()); }
-
 // The largest amount the register holds: five bytes of kopecks.
 constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
 
@@ -75,8 +54,6 @@ bool LineSum(Currency price, double quantity, Currency& sum)
     return true;
 }
 
-QString QuantityText(double quantity) { return QString::number(quantity, 'f', 3); }
-
 Currency ItemsTotal(const TEmuReceiptState& s)
 {
     Currency total;
@@ -85,7 +62,6 @@ Currency ItemsTotal(const TEmuReceiptState& s)
     return Sub(Add(total, s.charges), s.discounts);
 }
 
-QList<TEmuStation> Stations(TEmuCall& call) { return EmuPaper::Stations(call); }
 void Print(TEmuCall& call, const QString& line) { EmuPaper::PrintLine(call.device(), Stations(call), line); }
 
 // The tax register (0-5) of a tax code 1-6: 20%, 10%, 0%, none, 20/120, 10/110; -1 for others.
@@ -791,171 +767,6 @@ int CashMove(TEmuCall& call, bool income)
 int DoCashIncome(TEmuCall& call) { return CashMove(call, true); }
 int DoCashOutcome(TEmuCall& call) { return CashMove(call, false); }
 
-// ---- Reports --------------------------------------------------------------------------------
-
-// Prints a report: refused while a receipt is open or without paper.
-int Report(TEmuCall& call, const QString& title, const QStringList& body)
-{
-    TEmuDevice& device = call.device();
-    if (State(call).open)
-        return EmuCode::WrongReceiptState;
-    if (const int paper = EmuPaper::CheckPaper(device))
-        return paper;
-    QStringList lines {title, QStringLiteral("СМЕНА: ") + QString::number(FN(call).sessionNumber)};
-    lines << body;
-    EmuPaper::PrintDocument(device, Stations(call), lines);
-    return EmuCode::Ok;
-}
-
-QStringList OrNothing(QStringList lines)
-{
-    if (lines.isEmpty())
-        lines << QStringLiteral("ОПЕРАЦИЙ НЕТ");
-    return lines;
-}
-
-int DoPrintReportWithoutCleaning(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    if (const int code = Report(call, QStringLiteral("СУТОЧНЫЙ ОТЧЕТ БЕЗ ГАШЕНИЯ"), SessionLines(device)))
-        return code;
-    EmuRegisters::AddOperation(device, OpXReportNumber, 1);
-    EmuRegisters::AddOperation(device, OpXReportsSession, 1);
-    return EmuCode::Ok;
-}
-
-int DoPrintDepartmentReport(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    QStringList lines;
-    for (int d = 1; d <= 16; ++d)
-        for (int o = 0; o < 4; ++o) {
-            const Currency sum = EmuRegisters::Cash(device, CashDepartmentSession + (d - 1) * 4 + o);
-            if (sum != Currency())
-                lines << QStringLiteral("ОТДЕЛ %1 %2: %3").arg(d).arg(TypeName(o), Money(sum));
-        }
-    return Report(call, QStringLiteral("ОТЧЕТ ПО ОТДЕЛАМ"), OrNothing(lines));
-}
-
-int DoPrintTaxReport(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    static const char* const taxes[] = {"НДС 20%", "НДС 10%", "НДС 0%", "НДС 20/120", "НДС 10/110", "БЕЗ НДС"};
-    QStringList lines;
-    for (int t = 0; t < 6; ++t)
-        for (int o = 0; o < 4; ++o) {
-            const Currency sum = EmuRegisters::Cash(device, CashTaxSession + t * 4 + o);
-            if (sum != Currency())
-                lines << QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(taxes[t]), TypeName(o), Money(sum));
-        }
-    return Report(call, QStringLiteral("ОТЧЕТ ПО НАЛОГАМ"), OrNothing(lines));
-}
-
-int DoPrintOperationReg(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    QStringList lines;
-    for (int n = 0; n < EmuRegisters::Count; ++n)
-        if (const int value = EmuRegisters::Operation(device, n))
-            lines << QStringLiteral("%1. %2: %3").arg(n).arg(EmuRegisters::OperationName(n)).arg(value);
-    return Report(call, QStringLiteral("ОПЕРАЦИОННЫЕ РЕГИСТРЫ"), OrNothing(lines));
-}
-
-// Receipts of the session grouped by a key: "<key>: ЧЕКОВ n, СУММА x".
-template <typename Key>
-QStringList Grouped(const QList<TEmuSessionReceipt>& receipts, Key key)
-{
-    QMap<QString, QPair<int, Currency>> groups;
-    for (const TEmuSessionReceipt& r : receipts) {
-        auto& group = groups[key(r)];
-        ++group.first;
-        group.second = Add(group.second, r.sum);
-    }
-    QStringList lines;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        lines << QStringLiteral("%1: ЧЕКОВ %2, СУММА %3").arg(it.key()).arg(it->first).arg(Money(it->second));
-    return lines;
-}
-
-int DoPrintCashierReport(TEmuCall& call)
-{
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        return QStringLiteral("КАССИР %1").arg(r.operatorNumber, 2, 10, QLatin1Char('0'));
-    });
-    return Report(call, QStringLiteral("ОТЧЕТ ПО КАССИРАМ"), OrNothing(lines));
-}
-
-int DoPrintHourlyReport(TEmuCall& call)
-{
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        const int hour = r.time.time().hour();
-        return QStringLiteral("%1:00-%2:00")
-            .arg(hour, 2, 10, QLatin1Char('0'))
-            .arg((hour + 1) % 24, 2, 10, QLatin1Char('0'));
-    });
-    return Report(call, QStringLiteral("ПОЧАСОВОЙ ОТЧЕТ"), OrNothing(lines));
-}
-
-int DoPrintWareReport(TEmuCall& call)
-{
-    QMap<QString, QPair<double, Currency>> wares;
-    for (const TEmuReceiptItem& line : State(call).sessionItems) {
-        auto& ware = wares[line.item.name];
-        ware.first += line.storno ? -line.item.quantity : line.item.quantity;
-        ware.second = Add(ware.second, line.item.sum);
-    }
-    QStringList lines;
-    for (auto it = wares.cbegin(); it != wares.cend(); ++it)
-        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3").arg(it.key(), QuantityText(it->first), Money(it->second));
-    return Report(call, QStringLiteral("ОТЧЕТ ПО ТОВАРАМ"), OrNothing(lines));
-}
-
-// A Z report into the buffer: the session is closed (with its fiscal document) and its
-// registers zeroed, the report's text waits for PrintZReportFromBuffer.
-int DoPrintZReportInBuffer(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    TEmuFNState& fn = FN(call);
-    TEmuReceiptState& s = State(call);
-    if (s.open)
-        return EmuCode::WrongReceiptState;
-    if (!fn.sessionOpen)
-        return EmuCode::SessionMustBeOpen;
-    if (HasFN(device) && (fn.phase != TEmuFNPhase::Fiscalised || fn.openDocument != 0))
-        return EmuCode::FNWrongState;
-    QStringList lines {
-        QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(fn.sessionNumber)};
-    lines << SessionLines(device);
-    fn.sessionOpen = false;
-    if (HasFN(device)) {
-        TEmuFNDocument doc;
-        doc.type = EmuFN::FindCloseSession;
-        doc.sessionNumber = fn.sessionNumber;
-        const TEmuFNFound made = EmuFN::AddDocument(device, doc);
-        if (!made)
-            return made.refuse(call);
-        lines << QStringLiteral("ФД: ") + QString::number(made->number)
-              << QStringLiteral("ФП: ") + QString::number(made->fiscalSign);
-    }
-    ClearSession(device);
-    s.zBuffer << lines;
-    return EmuCode::Ok;
-}
-
-int DoPrintZReportFromBuffer(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    TEmuReceiptState& s = State(call);
-    if (s.zBuffer.isEmpty())
-        return EmuCode::NoSuchItem;
-    if (const int paper = EmuPaper::CheckPaper(device))
-        return paper;
-    for (const QStringList& report : std::as_const(s.zBuffer))
-        EmuPaper::PrintDocument(device, Stations(call), report);
-    s.zBuffer.clear();
-    return EmuCode::Ok;
-}
-
 // The register's mode while a receipt is open: 8, with the receipt type as its sub-state.
 int ReceiptMode(TEmuCall& call)
 {
@@ -1013,38 +824,6 @@ void Drop(TEmuDevice& device)
         s.charges = Currency();
         s.correction = 0;
     });
-}
-
-QStringList SessionLines(TEmuDevice& device)
-{
-    QStringList lines;
-    for (int o = 0; o < 4; ++o)
-        lines << QStringLiteral("%1: %2, ЧЕКОВ %3")
-                     .arg(TypeName(o), Money(EmuRegisters::Cash(device, CashTotalSession + o)))
-                     .arg(EmuRegisters::Operation(device, OpReceiptsSession + o));
-    lines << QStringLiteral("ВНЕСЕНИЯ: ") + Money(EmuRegisters::Cash(device, CashIncomeSession))
-          << QStringLiteral("ВЫПЛАТЫ: ") + Money(EmuRegisters::Cash(device, CashOutcomeSession))
-          << QStringLiteral("НАЛИЧНОСТЬ В КАССЕ: ") + Money(EmuRegisters::Cash(device, CashInDrawer));
-    return lines;
-}
-
-void ClearSession(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    for (int n = 0; n < CashNonClearable; ++n)
-        EmuRegisters::SetCash(device, n, Currency());
-    EmuRegisters::SetCash(device, CashIncomeSession, Currency());
-    EmuRegisters::SetCash(device, CashOutcomeSession, Currency());
-    for (int n = 0; n < OpReceiptNumber; ++n)
-        EmuRegisters::SetOperation(device, n, 0);
-    for (int n = OpDiscountsSession; n < OpCancelledSession + 4; ++n)
-        EmuRegisters::SetOperation(device, n, 0);
-    for (const int n : {OpIncomesSession, OpOutcomesSession, OpXReportsSession})
-        EmuRegisters::SetOperation(device, n, 0);
-    EmuRegisters::AddOperation(device, OpZReportNumber, 1);
-    TEmuReceiptState& s = State(device);
-    s.session.clear();
-    s.sessionItems.clear();
 }
 
 } // namespace EmuReceipts
@@ -1125,15 +904,6 @@ void RegisterEmuReceipts(TEmuMethodTable& table)
     table.addRegister(family, FNBeginCorrectionReceipt, DoBeginCorrectionReceipt, 0xFF35);
     table.addRegister(family, FNBuildCorrectionReceipt, DoBuildCorrectionReceipt, 0xFF36);
     table.addRegister(family, FNBuildCorrectionReceipt2, DoBuildCorrectionReceipt2, 0xFF4A);
-    table.addRegister(family, PrintReportWithoutCleaning, DoPrintReportWithoutCleaning, 0x40);
-    table.addRegister(family, PrintDepartmentReport, DoPrintDepartmentReport, 0x42);
-    table.addRegister(family, PrintTaxReport, DoPrintTaxReport, 0x43);
-    table.addRegister(family, PrintOperationReg, DoPrintOperationReg, 0x44);
-    table.addRegister(family, PrintCashierReport, DoPrintCashierReport, 0x4E);
-    table.addRegister(family, PrintHourlyReport, DoPrintHourlyReport, 0x4F);
-    table.addRegister(family, PrintWareReport, DoPrintWareReport, 0x4D);
-    table.addRegister(family, PrintZReportInBuffer, DoPrintZReportInBuffer, 0xC6);
-    table.addRegister(family, PrintZReportFromBuffer, DoPrintZReportFromBuffer, 0xC7);
     table.addContributor(GetECRStatus, ReceiptMode);
     table.addContributor(GetShortECRStatus, ReceiptMode);
 }

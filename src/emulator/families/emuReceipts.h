@@ -1,10 +1,10 @@
 #pragma once
 // Receipts of an emulated device: the open receipt with its items, discounts and charges, the
 // legacy item operations and closings, the fiscal storage's item operation and extended close,
-// correction receipts, cancelling, cash in and out, and the session reports (X, departments,
-// taxes, operation registers, cashiers, hours, goods, Z reports kept in a buffer). Closing a
-// receipt moves the cash and operation registers, prints it and, on a device with a fiscal
-// storage, makes its fiscal document.
+// correction receipts, cancelling, cash in and out (emuReceipts.cpp), and the session reports
+// (X, departments, taxes, operation registers, cashiers, hours, goods, Z reports kept in a
+// buffer: emuSessionReports.cpp). Closing a receipt moves the cash and operation registers,
+// prints it and, on a device with a fiscal storage, makes its fiscal document.
 #include "emulator/families/emuFN.h"
 
 class TEmuCall;
