@@ -1,5 +1,7 @@
 #include "EmuStore.h"
 
+#include "emulator/EmuUpgradeReceipts.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -17,6 +19,8 @@ namespace {
 // How long a call waits for another program's call on the same store.
 std::atomic<int> DefaultBusyMs {15000};
 
+std::atomic<quint64> RecordRowsRead {0};
+
 const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
@@ -33,8 +37,10 @@ const char* const Schema[] = {
 // with the bump of user_version). Null: there is no step, and such a file is put aside.
 // Layout 1 encoded its records with the generic stream reader; they cannot be trusted, so it
 // has none.
-using TUpgrade = bool (*)(sqlite3* db);
-const TUpgrade Upgrades[TEmuStore::Layout] = {nullptr, nullptr};
+// Layout 3 keeps the session's running totals in the receipts record instead of its receipts.
+// A step that finds a record it cannot read says which in `unreadable`.
+using TUpgrade = bool (*)(sqlite3* db, QString& unreadable);
+const TUpgrade Upgrades[TEmuStore::Layout] = {nullptr, nullptr, &EmuUpgradeReceiptsToLayout3};
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -132,6 +138,7 @@ std::shared_ptr<TEmuStore> TEmuStore::inMemory()
     std::shared_ptr<TEmuStore> store(new TEmuStore({}));
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+        && Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
         && Exec(db, "BEGIN IMMEDIATE");
     for (const char* sql : Schema)
         ok = ok && Exec(db, sql);
@@ -240,7 +247,10 @@ bool TEmuStore::tryOpen()
             return false;
         }
     }
-    // Nothing was written before this point: a file found damaged is kept as it was.
+    // Nothing was written before this point: a file found damaged is kept as it was. A new file
+    // takes small pages (before anything is written, while it still can).
+    if (tables == 0)
+        Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
     if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return refuse(sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_BUSY);
     Exec(db, "PRAGMA synchronous=NORMAL");
@@ -258,8 +268,9 @@ bool TEmuStore::tryOpen()
                 ok = ok && Exec(db, sql);
             layout = Layout;
         }
+        QString unreadable;
         for (; ok && layout < Layout; ++layout)
-            ok = Upgrades[layout](db)
+            ok = Upgrades[layout](db, unreadable)
                 && Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(layout + 1).toUtf8().constData());
         ok = ok && Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
             && Exec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
@@ -267,12 +278,22 @@ bool TEmuStore::tryOpen()
         if (!ok) {
             const int failed = sqlite3_extended_errcode(db);
             Exec(db, "ROLLBACK");
+            // A record the step cannot read is damage, found before anything was written.
+            if (!unreadable.isEmpty()) {
+                markDamaged(QStringLiteral("layout %1 cannot be brought up: %2").arg(layout).arg(unreadable));
+                sqlite3_close(db);
+                return false;
+            }
             return refuse(failed);
         }
     }
     struct stat st { };
     if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
         return refuse(SQLITE_CANTOPEN);
+    qint64 pageSize = 0;
+    if (!QueryInt(db, "PRAGMA page_size", pageSize, code))
+        return refuse(code);
+    FPageSize = int(pageSize);
     FDeviceId = quint64(st.st_dev);
     FInode = quint64(st.st_ino);
     FDb = db;
@@ -556,12 +577,21 @@ void TEmuStore::removeDevice(const QString& device)
             step(stmt);
 }
 
+int TEmuStore::pageSize() const
+{
+    std::lock_guard guard(FLock);
+    return FPageSize;
+}
+
+quint64 TEmuStore::recordRowsRead() { return RecordRowsRead.load(); }
+
 bool TEmuStore::record(const QString& device, const QString& family, QByteArray& data, quint64& version)
 {
     std::lock_guard guard(FLock);
     bool found = false;
     eachRow(query("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family}),
         [&](sqlite3_stmt* stmt) {
+            ++RecordRowsRead;
             found = true;
             version = quint64(sqlite3_column_int64(stmt, 0));
             data = ColumnBlob(stmt, 1);
@@ -573,7 +603,8 @@ void TEmuStore::putRecord(const QString& device, const QString& family, quint64 
 {
     std::lock_guard guard(FLock);
     if (sqlite3_stmt* stmt
-        = query("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+        = query("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
+                " DO UPDATE SET version=excluded.version, data=excluded.data",
             {device, family, qint64(version), data}))
         step(stmt);
 }
@@ -596,6 +627,7 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
     return eachRow(query("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
                        {device, family, qint64(list)}),
         [&result](sqlite3_stmt* stmt) {
+            ++RecordRowsRead;
             result.append({sqlite3_column_int64(stmt, 0), ColumnBlob(stmt, 1)});
         });
 }
@@ -603,8 +635,8 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
 void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt
-        = query("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+    if (sqlite3_stmt* stmt = query("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                   " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
             {device, family, qint64(list), index, data}))
         step(stmt);
 }

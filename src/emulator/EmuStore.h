@@ -11,9 +11,8 @@
 //                                              length when it is kept in pieces (list -1 of
 //                                              rows, so that a change rewrites the piece it
 //                                              falls in); empty: the family was reset
-//   rows(device, family, list, idx, data)      lists that only grow (the session's receipts),
-//                                              one row per element, numbered from 0; the
-//                                              record holds each list's length
+//   rows(device, family, list, idx, data)      the pieces of records, numbered from 0, each
+//                                              short enough to stay within its page
 //   documents(device, number, session, ticket, data)   the fiscal storage's archive: one row
 //                                              per document addressed by its number (1..n
 //                                              without a gap), the operator's ticket beside
@@ -52,7 +51,10 @@ struct sqlite3_stmt;
 class TEmuStore {
 public:
     // The layout this program writes; a store of a newer layout is refused, never misread.
-    static constexpr int Layout = 2;
+    static constexpr int Layout = 3;
+    // The page size of a new file: small, so that a call writes little (a record's piece, a
+    // document's row) however large the file grows.
+    static constexpr int NewPageSize = 1024;
     static constexpr int ApplicationId = 0x4C6D4552;
     // The damage() of an existing file of no bytes at all.
     static constexpr const char* EmptyFile = "the file is empty";
@@ -119,7 +121,13 @@ public:
     // The families whose record was written after `version`.
     QList<QString> changedSince(const QString& device, quint64 version);
 
-    // Rows of a growing list, as (index, bytes) in index order; false when they could not be read.
+    // The size of the file's pages (records longer than a piece that fits one are kept in pieces).
+    int pageSize() const;
+    // Rows of records and of their pieces this process has read.
+    static quint64 recordRowsRead();
+
+    // Rows of a list (the pieces of a record), as (index, bytes) in index order; false when they
+    // could not be read.
     bool rows(const QString& device, const QString& family, int list, QList<QPair<qint64, QByteArray>>& result);
     void putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data);
     // Removes the rows from `index` on.
@@ -202,4 +210,5 @@ private:
     quint64 FInode = 0;
     bool FFailureTold = false;
     std::atomic<bool> FFailed {false};
+    int FPageSize = NewPageSize;
 };

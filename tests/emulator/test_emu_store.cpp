@@ -137,6 +137,17 @@ void ExpectSameDocuments(const QList<TEmuFNDocument>& actual, const QList<TEmuFN
     }
 }
 
+// The receipts the session's totals have counted, and their sum.
+QPair<int, Currency> CountedInSession(TEmuDevice& device)
+{
+    QPair<int, Currency> counted;
+    for (const TEmuSessionTotal& cashier : device.state<TEmuReceiptState>().session.cashiers) {
+        counted.first += cashier.receipts;
+        counted.second = Currency::fromRaw(counted.second.raw() + cashier.sum.raw());
+    }
+    return counted;
+}
+
 // The fiscal storage's and the registers' counters of the session agree with the archive.
 void ExpectCountersAgree(TEmuDevice& device)
 {
@@ -154,7 +165,7 @@ void ExpectCountersAgree(TEmuDevice& device)
     EXPECT_EQ(fn.receiptNumber, receiptsInSession);
     EXPECT_EQ(EmuRegisters::Operation(device, EmuReceipts::OpReceiptsSession), receiptsInSession);
     EXPECT_EQ(EmuRegisters::Cash(device, EmuReceipts::CashTotalSession), sales);
-    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), receiptsInSession);
+    EXPECT_EQ(CountedInSession(device), qMakePair(receiptsInSession, sales));
 }
 
 // Runs the second program to its end and gives its output lines.
@@ -235,7 +246,7 @@ TEST(EmuStore, ASecondWorldOnTheStoreFindsTheRegisterAsItWasLeft)
     EXPECT_EQ(EmuTables::FieldInt(device, 1, 1, 1), 1);
     ASSERT_TRUE(EmuGoods::Ware(device, 42).has_value());
     EXPECT_EQ(EmuGoods::Ware(device, 42)->name, QStringLiteral("Молоко"));
-    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), 3);
+    EXPECT_EQ(CountedInSession(device).first, 3);
 }
 
 TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
@@ -385,14 +396,25 @@ void ChangeBlobs(const QString& file, const char* select, const char* update,
 }
 
 // An inline record's bytes with the 8-byte number that ends it replaced (the receipts record
-// ends with the lengths of its two growing lists: the session's receipts, then their lines).
-QByteArray WithLastNumbers(const QByteArray& record, qint64 receipts)
+// ends with the count of the open receipt's lines).
+QByteArray WithLastNumber(const QByteArray& record, qint64 lines)
 {
     EXPECT_EQ(record.front(), 'I');
     QByteArray changed = record;
     for (int n = 0; n < 8; ++n)
-        changed[changed.size() - 16 + n] = char(quint64(receipts) >> (8 * n) & 0xFF);
+        changed[changed.size() - 8 + n] = char(quint64(lines) >> (8 * n) & 0xFF);
     return changed;
+}
+
+// The receipts record as the program would write it of a state `change` leaves (inline).
+QByteArray ReceiptsRecordOf(const std::function<void(TEmuReceiptState&)>& change)
+{
+    TEmuReceiptState state;
+    change(state);
+    return 'I' + EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        EmuStateCodecOf(std::type_index(typeid(TEmuReceiptState)))->save(state, writer);
+    });
 }
 
 QByteArray Random(const QByteArray& like, quint32 seed)
@@ -422,9 +444,6 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     };
     const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
     const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
-    const char* const sessionRows
-        = "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=0";
-    const char* const putRow = "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5";
     QList<TCase> cases = {
         {"bytes that are no database",
             [](const QString& file) {
@@ -452,42 +471,47 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 QFile::remove(file);
                 Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
             }},
-        {"a negative count of receipts",
+        {"a negative count of lines",
             [=](const QString& file) {
-                ChangeBlobs(
-                    file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+                ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumber(r, -1); });
             }},
-        {"a huge count of receipts",
+        {"a huge count of lines",
             [=](const QString& file) {
                 ChangeBlobs(file, receiptsRecord, putRecord,
-                    [](const QByteArray& r) { return WithLastNumbers(r, qint64(1) << 40); });
-            }},
-        {"a receipt row missing",
-            [](const QString& file) {
-                Sql(file, QStringLiteral("DELETE FROM rows WHERE family='receipts' AND list=0 AND idx=1"));
-            }},
-        {"a receipt row too many",
-            [](const QString& file) {
-                Sql(file,
-                    QStringLiteral("INSERT INTO rows SELECT device, family, list, 2, data FROM rows "
-                                   "WHERE family='receipts' AND list=0 AND idx=1"));
-            }},
-        {"receipt rows in each other's place",
-            [](const QString& file) {
-                Sql(file,
-                    QStringLiteral("UPDATE rows SET idx=-idx-1 WHERE family='receipts' AND list=0;"
-                                   "UPDATE rows SET idx=1 WHERE family='receipts' AND list=0 AND idx=-1;"
-                                   "UPDATE rows SET idx=0 WHERE family='receipts' AND list=0 AND idx=-2;"));
-            }},
-        {"a receipt row cut short",
-            [=](const QString& file) {
-                ChangeBlobs(file, sessionRows, putRow, [](const QByteArray& r) { return r.chopped(1); });
-            }},
-        {"a record cut short",
-            [=](const QString& file) {
-                ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
+                    [](const QByteArray& r) { return WithLastNumber(r, qint64(1) << 40); });
             }},
     };
+    // Session totals no receipt could have left.
+    const struct {
+        const char* name;
+        std::function<void(TEmuReceiptState&)> change;
+    } totals[] = {
+        {"a cashier with no receipts",
+            [](TEmuReceiptState& s) {
+                s.session.cashiers[1] = {0, Currency()};
+            }},
+        {"a cashier of no operator",
+            [](TEmuReceiptState& s) {
+                s.session.cashiers[31] = {1, Currency()};
+            }},
+        {"an hour outside the day",
+            [](TEmuReceiptState& s) {
+                s.session.hours[24] = {1, Currency()};
+            }},
+        {"an hour before the day",
+            [](TEmuReceiptState& s) {
+                s.session.hours[-1] = {1, Currency()};
+            }},
+    };
+    for (const auto& t : totals) {
+        const QByteArray record = ReceiptsRecordOf(t.change);
+        cases.append({QString::fromUtf8(t.name), [=](const QString& file) {
+                          ChangeBlobs(file, receiptsRecord, putRecord, [=](const QByteArray&) { return record; });
+                      }});
+    }
+    cases.append({"a record cut short", [=](const QString& file) {
+                      ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
+                  }});
     quint32 seed = 1;
     for (const QString& family : Families()) {
         const QByteArray select
@@ -832,11 +856,11 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     SellReceipt(driver, {100});
     SellReceipt(driver, {200});
 
-    // Another program leaves the receipts record with a negative count of receipts, as a
+    // Another program leaves the receipts record with a negative count of lines, as a
     // change this program takes in at its next call.
     ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
         "UPDATE records SET data=?1 WHERE device=?2 AND family=?3",
-        [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+        [](const QByteArray& r) { return WithLastNumber(r, -1); });
     Sql(file,
         QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
                        "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "

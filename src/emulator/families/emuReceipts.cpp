@@ -547,8 +547,9 @@ int Close(TEmuCall& call, TClosing closing)
         Print(call, QStringLiteral("КПК: ") + kpk);
     }
     EmuPaper::EndDocument(device);
-    s.session << TEmuSessionReceipt {EmuFN::Now(device), TEmuCall::operatorOf(call.password()), s.checkType, total};
-    s.sessionItems << s.items;
+    CountReceipt(s.session, EmuFN::Now(device), TEmuCall::operatorOf(call.password()), total);
+    for (const TEmuReceiptItem& line : std::as_const(s.items))
+        CountLine(s.session, line);
     s.open = false;
     s.items.clear();
     s.discounts = Currency();
@@ -837,43 +838,114 @@ void Fields(Io& io, TEmuReceiptItem& x)
 }
 
 template <typename Io>
-void Fields(Io& io, TEmuSessionReceipt& x)
+void Fields(Io& io, TEmuSessionTotal& x)
 {
-    io& x.time& x.operatorNumber& x.checkType& x.sum;
+    io& x.receipts& x.sum;
 }
 
-// The receipt state: the open receipt in the record, the session's receipts and lines as rows.
+template <typename Io>
+void Fields(Io& io, TEmuWareTotal& x)
+{
+    io& x.quantity& x.sum;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuSessionTotals& x)
+{
+    io& x.cashiers& x.hours& x.wares;
+}
+
+bool Valid(const TEmuSessionTotal& x) { return x.receipts > 0; }
+
+bool Valid(const TEmuSessionTotals& x)
+{
+    const auto keysWithin = [](const QMap<int, TEmuSessionTotal>& totals, int last) {
+        return totals.isEmpty() || (totals.firstKey() >= 0 && totals.lastKey() <= last);
+    };
+    return keysWithin(x.cashiers, 30) && keysWithin(x.hours, 23);
+}
+
+// The receipt state: what changes least first and the open receipt's lines last, so that a line
+// added changes the end of the record only.
 template <typename Io>
 void Fields(Io& io, TEmuReceiptState& x)
 {
-    io& x.open& x.checkType& x.correction& x.items& x.discounts& x.charges& x.zBuffer& x.kpkNumber;
+    io& x.open& x.checkType& x.correction& x.discounts& x.charges& x.kpkNumber& x.zBuffer& x.session& x.items;
 }
 
 bool Valid(const TEmuReceiptState& x) { return x.checkType >= 0 && x.checkType <= 3; }
 
-static quint64 Mix(quint64 a, quint64 b) { return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))); }
+// ---- The record of layout 2 ----
 
-static void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
+// A receipt of the session as layout 2 kept it, a row of its own.
+struct TEmuLayout2SessionReceipt {
+    QDateTime time;
+    int operatorNumber = 0;
+    int checkType = 0;
+    Currency sum;
+};
+
+template <typename Io>
+void Fields(Io& io, TEmuLayout2SessionReceipt& x)
 {
-    const auto& s = static_cast<const TEmuReceiptState&>(state);
-    EmuSavePlain<TEmuReceiptState>(state, out);
-    auto receiptId = [](const TEmuSessionReceipt& r) {
-        return Mix(quint64(r.sum.raw()), quint64(r.checkType * 100 + r.operatorNumber));
-    };
-    auto lineId = [](const TEmuReceiptItem& r) { return Mix(qHash(r.item.name), quint64(r.item.sum.raw())); };
-    EmuGrowing(out, s.session, receiptId);
-    EmuGrowing(out, s.sessionItems, lineId);
+    io& x.time& x.operatorNumber& x.checkType& x.sum;
 }
 
-static bool LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
+namespace {
+
+// Reads the rows of a layout-2 list: each starts with its own index, then the element.
+template <typename T, typename Fn>
+bool EachLayout2Row(const EmuReceipts::TLayout2Rows& rows, int list, qint64 count, Fn use)
 {
-    auto& s = static_cast<TEmuReceiptState&>(state);
-    return EmuLoadPlain<TEmuReceiptState>(state, in) && EmuGrowing(in, s.session) && EmuGrowing(in, s.sessionItems);
+    qint64 next = 0;
+    const bool read = rows(list, [&](qint64 index, const QByteArray& row) {
+        T value {};
+        const bool whole = index == next && EmuDecode(row, [&](TEmuBytesIn& bytes) {
+            TEmuFieldsIn io(bytes);
+            qint64 own = -1;
+            io.item(own);
+            io.item(value);
+            return own == index;
+        });
+        if (!whole)
+            return false;
+        ++next;
+        use(value);
+        return true;
+    });
+    return read && next == count;
+}
+
+} // namespace
+
+bool EmuReceipts::RecordFromLayout2(const QByteArray& record, const TLayout2Rows& rows, QByteArray& upgraded)
+{
+    TEmuReceiptState s;
+    qint64 receipts = 0, lines = 0;
+    const bool whole = EmuDecode(record, [&](TEmuBytesIn& in) {
+        TEmuFieldsIn io(in);
+        io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+        receipts = in.i64();
+        lines = in.i64();
+        return in.ok() && receipts >= 0 && lines >= 0 && Valid(s);
+    });
+    if (!whole)
+        return false;
+    if (!EachLayout2Row<TEmuLayout2SessionReceipt>(rows, 0, receipts,
+            [&](const TEmuLayout2SessionReceipt& r) { CountReceipt(s.session, r.time, r.operatorNumber, r.sum); }))
+        return false;
+    if (!EachLayout2Row<TEmuReceiptItem>(
+            rows, 1, lines, [&](const TEmuReceiptItem& line) { CountLine(s.session, line); }))
+        return false;
+    if (!Valid(s.session))
+        return false;
+    upgraded = EmuEncode([&](TEmuBytesOut& out) { TEmuFieldsOut(out).item(s); });
+    return true;
 }
 
 void RegisterEmuReceipts(TEmuMethodTable& table)
 {
-    EmuAddStateCodec<TEmuReceiptState>(table, "receipts", &SaveReceipts, &LoadReceipts);
+    EmuAddStateCodec<TEmuReceiptState>(table, "receipts");
     constexpr const char* family = "receipts";
     table.addRegister(family, Sale, DoSale, 0x80);
     table.addRegister(family, Buy, DoBuy, 0x81);

@@ -88,34 +88,30 @@ int DoPrintOperationReg(TEmuCall& call)
     return Report(call, QStringLiteral("ОПЕРАЦИОННЫЕ РЕГИСТРЫ"), OrNothing(lines));
 }
 
-// Receipts of the session grouped by a key: "<key>: ЧЕКОВ n, СУММА x".
-template <typename Key>
-QStringList Grouped(const QList<TEmuSessionReceipt>& receipts, Key key)
+// The session's receipts grouped by a key of the running totals, in the order of the key's text:
+// "<key>: ЧЕКОВ n, СУММА x".
+template <typename Text>
+QStringList Grouped(const QMap<int, TEmuSessionTotal>& totals, Text text)
 {
-    QMap<QString, QPair<int, Currency>> groups;
-    for (const TEmuSessionReceipt& r : receipts) {
-        auto& group = groups[key(r)];
-        ++group.first;
-        group.second = Add(group.second, r.sum);
-    }
+    QMap<QString, TEmuSessionTotal> groups;
+    for (auto it = totals.cbegin(); it != totals.cend(); ++it)
+        groups.insert(text(it.key()), it.value());
     QStringList lines;
     for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        lines << QStringLiteral("%1: ЧЕКОВ %2, СУММА %3").arg(it.key()).arg(it->first).arg(Money(it->second));
+        lines << QStringLiteral("%1: ЧЕКОВ %2, СУММА %3").arg(it.key()).arg(it->receipts).arg(Money(it->sum));
     return lines;
 }
 
 int DoPrintCashierReport(TEmuCall& call)
 {
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        return QStringLiteral("КАССИР %1").arg(r.operatorNumber, 2, 10, QLatin1Char('0'));
-    });
+    const QStringList lines = Grouped(State(call).session.cashiers,
+        [](int operatorNumber) { return QStringLiteral("КАССИР %1").arg(operatorNumber, 2, 10, QLatin1Char('0')); });
     return Report(call, QStringLiteral("ОТЧЕТ ПО КАССИРАМ"), OrNothing(lines));
 }
 
 int DoPrintHourlyReport(TEmuCall& call)
 {
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        const int hour = r.time.time().hour();
+    const QStringList lines = Grouped(State(call).session.hours, [](int hour) {
         return QStringLiteral("%1:00-%2:00")
             .arg(hour, 2, 10, QLatin1Char('0'))
             .arg((hour + 1) % 24, 2, 10, QLatin1Char('0'));
@@ -125,15 +121,10 @@ int DoPrintHourlyReport(TEmuCall& call)
 
 int DoPrintWareReport(TEmuCall& call)
 {
-    QMap<QString, QPair<double, Currency>> wares;
-    for (const TEmuReceiptItem& line : State(call).sessionItems) {
-        auto& ware = wares[line.item.name];
-        ware.first += line.storno ? -line.item.quantity : line.item.quantity;
-        ware.second = Add(ware.second, line.item.sum);
-    }
+    const QMap<QString, TEmuWareTotal>& wares = State(call).session.wares;
     QStringList lines;
     for (auto it = wares.cbegin(); it != wares.cend(); ++it)
-        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3").arg(it.key(), QuantityText(it->first), Money(it->second));
+        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3").arg(it.key(), QuantityText(it->quantity), Money(it->sum));
     return Report(call, QStringLiteral("ОТЧЕТ ПО ТОВАРАМ"), OrNothing(lines));
 }
 
@@ -214,9 +205,22 @@ void ClearSession(TEmuDevice& device)
     for (const int n : {OpIncomesSession, OpOutcomesSession, OpXReportsSession})
         EmuRegisters::SetOperation(device, n, 0);
     EmuRegisters::AddOperation(device, OpZReportNumber, 1);
-    TEmuReceiptState& s = State(device);
-    s.session.clear();
-    s.sessionItems.clear();
+    State(device).session = {};
+}
+
+void CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total)
+{
+    for (TEmuSessionTotal* group : {&totals.cashiers[operatorNumber], &totals.hours[time.time().hour()]}) {
+        ++group->receipts;
+        group->sum = Add(group->sum, total);
+    }
+}
+
+void CountLine(TEmuSessionTotals& totals, const TEmuReceiptItem& line)
+{
+    TEmuWareTotal& ware = totals.wares[line.item.name];
+    ware.quantity += line.storno ? -line.item.quantity : line.item.quantity;
+    ware.sum = Add(ware.sum, line.item.sum);
 }
 
 } // namespace EmuReceipts
