@@ -395,15 +395,28 @@ void ChangeBlobs(const QString& file, const char* select, const char* update,
     sqlite3_close(db);
 }
 
-// An inline record's bytes with the 8-byte number that ends it replaced (the receipts record
-// ends with the count of the open receipt's lines).
-QByteArray WithLastNumber(const QByteArray& record, qint64 lines)
+// The 8-byte number that ends the receipts record (the count of the open receipt's lines)
+// replaced, in the record itself or in its last piece.
+void SpoilLastNumber(const QString& file, qint64 lines)
 {
-    EXPECT_EQ(record.front(), 'I');
-    QByteArray changed = record;
-    for (int n = 0; n < 8; ++n)
-        changed[changed.size() - 8 + n] = char(quint64(lines) >> (8 * n) & 0xFF);
-    return changed;
+    const auto withLastNumber = [lines](const QByteArray& bytes) {
+        EXPECT_GE(bytes.size(), 9) << "the number is split between two pieces";
+        QByteArray changed = bytes;
+        for (int n = 0; n < 8 && bytes.size() >= 9; ++n)
+            changed[changed.size() - 8 + n] = char(quint64(lines) >> (8 * n) & 0xFF);
+        return changed;
+    };
+    bool inPieces = false;
+    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
+        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [&](const QByteArray& head) {
+            inPieces = head.front() == 'C';
+            return inPieces ? head : withLastNumber(head);
+        });
+    if (inPieces)
+        ChangeBlobs(file,
+            "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=-1 AND "
+            "idx=(SELECT max(idx) FROM rows WHERE family='receipts' AND list=-1)",
+            "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5", withLastNumber);
 }
 
 // The receipts record as the program would write it of a state `change` leaves (inline).
@@ -471,15 +484,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 QFile::remove(file);
                 Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
             }},
-        {"a negative count of lines",
-            [=](const QString& file) {
-                ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumber(r, -1); });
-            }},
-        {"a huge count of lines",
-            [=](const QString& file) {
-                ChangeBlobs(file, receiptsRecord, putRecord,
-                    [](const QByteArray& r) { return WithLastNumber(r, qint64(1) << 40); });
-            }},
+        {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
+        {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
     };
     // Session totals no receipt could have left.
     const struct {
@@ -501,6 +507,10 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
         {"an hour before the day",
             [](TEmuReceiptState& s) {
                 s.session.hours[-1] = {1, Currency()};
+            }},
+        {"a ware counted twice",
+            [](TEmuReceiptState& s) {
+                s.session.wares = {{QStringLiteral("Хлеб"), 1, Currency()}, {QStringLiteral("Хлеб"), 2, Currency()}};
             }},
     };
     for (const auto& t : totals) {
@@ -858,9 +868,7 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
 
     // Another program leaves the receipts record with a negative count of lines, as a
     // change this program takes in at its next call.
-    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
-        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3",
-        [](const QByteArray& r) { return WithLastNumber(r, -1); });
+    SpoilLastNumber(file, -1);
     Sql(file,
         QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
                        "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "

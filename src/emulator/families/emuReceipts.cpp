@@ -15,6 +15,8 @@
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuStatus.h"
 
+#include <QSet>
+
 #include <cmath>
 
 using enum TFendrixMember;
@@ -846,7 +848,7 @@ void Fields(Io& io, TEmuSessionTotal& x)
 template <typename Io>
 void Fields(Io& io, TEmuWareTotal& x)
 {
-    io& x.quantity& x.sum;
+    io& x.name& x.quantity& x.sum;
 }
 
 template <typename Io>
@@ -857,12 +859,17 @@ void Fields(Io& io, TEmuSessionTotals& x)
 
 bool Valid(const TEmuSessionTotal& x) { return x.receipts > 0; }
 
+// Cashiers and hours the register has, and each ware once.
 bool Valid(const TEmuSessionTotals& x)
 {
-    const auto keysWithin = [](const QMap<int, TEmuSessionTotal>& totals, int last) {
-        return totals.isEmpty() || (totals.firstKey() >= 0 && totals.lastKey() <= last);
+    const auto keysWithin = [](const QMap<int, TEmuSessionTotal>& totals, int end) {
+        return totals.isEmpty() || (totals.firstKey() >= 0 && totals.lastKey() < end);
     };
-    return keysWithin(x.cashiers, 30) && keysWithin(x.hours, 23);
+    QSet<QString> names;
+    for (const TEmuWareTotal& ware : x.wares)
+        names.insert(ware.name);
+    return keysWithin(x.cashiers, TEmuSessionTotals::Cashiers) && keysWithin(x.hours, 24)
+        && names.size() == x.wares.size();
 }
 
 // The receipt state: what changes least first and the open receipt's lines last, so that a line
@@ -931,8 +938,12 @@ bool EmuReceipts::RecordFromLayout2(const QByteArray& record, const TLayout2Rows
     });
     if (!whole)
         return false;
+    bool counted = true;
     if (!EachLayout2Row<TEmuLayout2SessionReceipt>(rows, 0, receipts,
-            [&](const TEmuLayout2SessionReceipt& r) { CountReceipt(s.session, r.time, r.operatorNumber, r.sum); }))
+            [&](const TEmuLayout2SessionReceipt& r) {
+                counted = counted && CountReceipt(s.session, r.time, r.operatorNumber, r.sum);
+            })
+        || !counted)
         return false;
     if (!EachLayout2Row<TEmuReceiptItem>(
             rows, 1, lines, [&](const TEmuReceiptItem& line) { CountLine(s.session, line); }))

@@ -7,6 +7,7 @@
 // prints it and, on a device with a fiscal storage, makes its fiscal document.
 #include "emulator/families/emuFN.h"
 
+#include <QHash>
 #include <QMap>
 
 #include <functional>
@@ -30,16 +31,20 @@ struct TEmuSessionTotal {
 // The lines of the current session's receipts that share an item name: the quantity (storno
 // lines take theirs away) and the sum.
 struct TEmuWareTotal {
+    QString name;
     double quantity = 0;
     Currency sum;
 };
 
 // What the session reports need of the session's receipts, kept as running totals as each
-// receipt closes, so that nothing reads the session's receipts one by one.
+// receipt closes, so that nothing reads the session's receipts one by one. A ware first sold is
+// added at the end, so that a new one does not move the bytes of those before it.
 struct TEmuSessionTotals {
+    static constexpr int Cashiers = 31; // operator numbers 0-30
     QMap<int, TEmuSessionTotal> cashiers; // by operator number
     QMap<int, TEmuSessionTotal> hours; // by the hour the receipt closed, 0-23
-    QMap<QString, TEmuWareTotal> wares; // by item name
+    QList<TEmuWareTotal> wares; // in the order first sold
+    QHash<QString, qsizetype> wareIndex; // where each ware is in `wares` (not kept: made on use)
 };
 
 struct TEmuReceiptState : TEmuFamilyState {
@@ -98,8 +103,9 @@ void Drop(TEmuDevice& device);
 // The session's totals as a report prints them.
 QStringList SessionLines(TEmuDevice& device);
 // Counts a receipt closed at `time` by `operatorNumber` for `total`, and each line of it, in the
-// session's running totals.
-void CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total);
+// session's running totals; false (and nothing counted) for an operator or a time the register
+// has not.
+bool CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total);
 void CountLine(TEmuSessionTotals& totals, const TEmuReceiptItem& line);
 // Zeroes the session's registers and forgets its receipts (a Z report).
 void ClearSession(TEmuDevice& device);

@@ -88,8 +88,8 @@ int DoPrintOperationReg(TEmuCall& call)
     return Report(call, QStringLiteral("ОПЕРАЦИОННЫЕ РЕГИСТРЫ"), OrNothing(lines));
 }
 
-// The session's receipts grouped by a key of the running totals, in the order of the key's text:
-// "<key>: ЧЕКОВ n, СУММА x".
+// The session's receipts grouped by cashier or by hour, in the order of the group's text:
+// "<text>: ЧЕКОВ n, СУММА x".
 template <typename Text>
 QStringList Grouped(const QMap<int, TEmuSessionTotal>& totals, Text text)
 {
@@ -121,10 +121,13 @@ int DoPrintHourlyReport(TEmuCall& call)
 
 int DoPrintWareReport(TEmuCall& call)
 {
-    const QMap<QString, TEmuWareTotal>& wares = State(call).session.wares;
+    QMap<QString, const TEmuWareTotal*> wares;
+    for (const TEmuWareTotal& ware : State(call).session.wares)
+        wares.insert(ware.name, &ware);
     QStringList lines;
-    for (auto it = wares.cbegin(); it != wares.cend(); ++it)
-        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3").arg(it.key(), QuantityText(it->quantity), Money(it->sum));
+    for (const TEmuWareTotal* ware : std::as_const(wares))
+        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3")
+                     .arg(ware->name, QuantityText(ware->quantity), Money(ware->sum));
     return Report(call, QStringLiteral("ОТЧЕТ ПО ТОВАРАМ"), OrNothing(lines));
 }
 
@@ -208,17 +211,31 @@ void ClearSession(TEmuDevice& device)
     State(device).session = {};
 }
 
-void CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total)
+bool CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total)
 {
-    for (TEmuSessionTotal* group : {&totals.cashiers[operatorNumber], &totals.hours[time.time().hour()]}) {
+    const int hour = time.time().hour();
+    if (operatorNumber < 0 || operatorNumber >= TEmuSessionTotals::Cashiers || hour < 0)
+        return false;
+    for (TEmuSessionTotal* group : {&totals.cashiers[operatorNumber], &totals.hours[hour]}) {
         ++group->receipts;
         group->sum = Add(group->sum, total);
     }
+    return true;
 }
 
 void CountLine(TEmuSessionTotals& totals, const TEmuReceiptItem& line)
 {
-    TEmuWareTotal& ware = totals.wares[line.item.name];
+    if (totals.wareIndex.size() != totals.wares.size()) {
+        totals.wareIndex.clear();
+        for (qsizetype n = 0; n < totals.wares.size(); ++n)
+            totals.wareIndex.insert(totals.wares[n].name, n);
+    }
+    auto at = totals.wareIndex.constFind(line.item.name);
+    if (at == totals.wareIndex.cend()) {
+        at = totals.wareIndex.insert(line.item.name, totals.wares.size());
+        totals.wares.append({line.item.name, 0, Currency()});
+    }
+    TEmuWareTotal& ware = totals.wares[*at];
     ware.quantity += line.storno ? -line.item.quantity : line.item.quantity;
     ware.sum = Add(ware.sum, line.item.sum);
 }
