@@ -6,10 +6,17 @@
 //   BM_FindDocument              FNFindDocument of a document spread over the archive
 //   BM_FirstCallOfANewProcess    a new process opens the file and asks the fiscal storage's
 //                                status: the time to that answer and the process's resident memory
+//   BM_FirstCallAtALongOpenSession   the same, on a register whose one open session holds N
+//                                receipts sold through the driver
+//   BM_ReceiptsInALongOpenSession    two-item receipts sold in that session: the bytes written per
+//                                receipt and the average cost of one call
+//   BM_SellersMemory             a new process sells N two-item receipts: its resident memory
+//                                after the first receipts and at the end
 //   BM_PlainSQLiteTransaction    for comparison: one transaction writing one 1 KB row, on a WAL
 //                                file with the store's synchronisation
 // The archives are seeded once per size, directly as documents in one transaction (not through
-// calls), and each run starts from a copy of the seeded file.
+// calls); the long open sessions through the driver, a thousand receipts per transaction. Each
+// run starts from a copy of the seeded file.
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuStore.h"
@@ -26,6 +33,7 @@
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
 #include <unistd.h>
@@ -182,13 +190,82 @@ QString SeededFile(int documents)
     return file;
 }
 
-// A fresh copy of the seeded file for one run.
-QString WorkingCopy(int documents)
+// A fresh copy of a seeded file for one run.
+QString CopyOf(const QString& seeded)
 {
     static int runs = 0;
     const QString copy = Folder().filePath(QStringLiteral("run-%1.db").arg(++runs));
-    QFile::copy(SeededFile(documents), copy);
+    QFile::copy(seeded, copy);
     return copy;
+}
+
+QString WorkingCopy(int documents) { return CopyOf(SeededFile(documents)); }
+
+// A receipt of two items as a cashier sells it; false when a call was refused.
+bool SellTwoItems(TFendrix& driver, int n)
+{
+    driver.setCheckType(0);
+    if (driver.OpenCheck() != 0)
+        return false;
+    for (int k = 1; k <= 2; ++k) {
+        driver.setCheckType(1);
+        driver.setPrice(Currency::fromRaw(10000 + (n % 97) * 100 + k * 100));
+        driver.setQuantity(k);
+        driver.setTax1(1);
+        driver.setDepartment(k);
+        driver.setPaymentTypeSign(4);
+        driver.setPaymentItemSign(1);
+        driver.setSumm1Enabled(false);
+        driver.setStringForPrinting(QStringLiteral("Товар %1").arg((n + k) % 20));
+        if (driver.FNOperation() != 0)
+            return false;
+    }
+    if (driver.CheckSubTotal() != 0)
+        return false;
+    driver.setSumm1(driver.Summ1());
+    driver.setTaxType(1);
+    return driver.FNCloseCheckEx() == 0;
+}
+
+// A store file whose register has one open session of `receipts` receipts sold through the
+// driver (made once).
+QString LongSessionFile(int receipts)
+{
+    static QMap<int, QString> made;
+    if (made.contains(receipts))
+        return made[receipts];
+    const QString file = Folder().filePath(QStringLiteral("session-%1.db").arg(receipts));
+    {
+        auto setup = ResetEmuWorld(FileWorld(file));
+        const std::shared_ptr<TEmuStore> store = setup.world.store();
+        TFendrix driver;
+        if (driver.FNBeginCloseSession() == 0)
+            driver.PrintReportWithCleaning();
+        for (int n = 0; n < receipts;) {
+            store->begin();
+            for (const int end = qMin(receipts, n + 1000); n < end; ++n)
+                if (!SellTwoItems(driver, n))
+                    std::fprintf(stderr, "receipt %d was refused: %d\n", n, driver.ResultCode());
+            if (!store->commit())
+                std::fprintf(stderr, "the seeded session was not kept\n");
+        }
+    }
+    ResetEmuWorld();
+    made[receipts] = file;
+    return file;
+}
+
+// The resident memory of this process, in MB.
+double ResidentMB()
+{
+    long pages = 0;
+    long resident = 0;
+    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
+            resident = 0;
+        std::fclose(statm);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
 void SellFiveItems(TFendrix& driver, benchmark::State& state)
@@ -273,29 +350,21 @@ static int FirstCall(const QString& file)
     TFendrix driver;
     const int result = driver.FNGetStatus();
     const double ms = double(timer.nsecsElapsed()) / 1e6;
-    long pages = 0;
-    long resident = 0;
-    if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(statm, "%ld %ld", &pages, &resident) != 2)
-            resident = 0;
-        std::fclose(statm);
-    }
-    std::printf("%d %d %.3f %.1f %.3f\n", result, driver.DocumentNumber(), ms,
-        double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0), openMs);
+    std::printf("%d %d %.3f %.1f %.3f\n", result, driver.DocumentNumber(), ms, ResidentMB(), openMs);
     return result == 0 ? 0 : 1;
 }
 
 static QString Program;
 
-static void BM_FirstCallOfANewProcess(benchmark::State& state)
+// A new process's first call on copies of `seeded`, which holds at least `documents` documents.
+static void FirstCallOn(benchmark::State& state, const QString& seeded, int documents)
 {
-    const int documents = int(state.range(0));
     double ms = 0;
     double mb = 0;
     double openMs = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        const QString file = WorkingCopy(documents);
+        const QString file = CopyOf(seeded);
         state.ResumeTiming();
         QProcess child;
         child.start(Program, {QStringLiteral("--first-call"), file});
@@ -316,12 +385,96 @@ static void BM_FirstCallOfANewProcess(benchmark::State& state)
     state.counters["of it open ms"] = openMs / double(state.iterations());
     state.counters["resident MB"] = mb / double(state.iterations());
 }
+
+static void BM_FirstCallOfANewProcess(benchmark::State& state)
+{
+    const int documents = int(state.range(0));
+    FirstCallOn(state, SeededFile(documents), documents);
+}
 BENCHMARK(BM_FirstCallOfANewProcess)
     ->ArgName("documents")
     ->Arg(100000)
     ->Iterations(5)
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
+
+static void BM_FirstCallAtALongOpenSession(benchmark::State& state)
+{
+    const int receipts = int(state.range(0));
+    FirstCallOn(state, LongSessionFile(receipts), receipts);
+}
+BENCHMARK(BM_FirstCallAtALongOpenSession)
+    ->ArgName("receipts")
+    ->Arg(100000)
+    ->Iterations(5)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+static void BM_ReceiptsInALongOpenSession(benchmark::State& state)
+{
+    ResetEmuWorld(FileWorld(CopyOf(LongSessionFile(int(state.range(0))))));
+    TFendrix driver;
+    driver.FNGetStatus();
+    const qint64 written = WrittenBytes;
+    QElapsedTimer timer;
+    timer.start();
+    int n = 0;
+    for (auto _ : state)
+        if (!SellTwoItems(driver, ++n))
+            state.SkipWithError("a receipt was refused");
+    const double receipts = double(state.iterations());
+    // A two-item receipt is six calls.
+    state.counters["us/call"] = double(timer.nsecsElapsed()) / 1e3 / (receipts * 6);
+    state.counters["bytes/receipt"] = double(WrittenBytes - written) / receipts;
+    ResetEmuWorld();
+}
+BENCHMARK(BM_ReceiptsInALongOpenSession)
+    ->ArgName("receipts")
+    ->Arg(100000)
+    ->Iterations(500)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The child's side: sells `receipts` receipts on the register of `file` and prints its resident
+// memory after the first hundred receipts and at the end.
+static int Sell(const QString& file, int receipts)
+{
+    ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    double start = 0;
+    for (int n = 0; n < receipts; ++n) {
+        if (!SellTwoItems(driver, n)) {
+            std::fprintf(stderr, "receipt %d was refused: %d\n", n, driver.ResultCode());
+            return 1;
+        }
+        if (n == 99)
+            start = ResidentMB();
+    }
+    std::printf("%.1f %.1f\n", start, ResidentMB());
+    return 0;
+}
+
+static void BM_SellersMemory(benchmark::State& state)
+{
+    const int receipts = int(state.range(0));
+    for (auto _ : state) {
+        QProcess child;
+        child.start(Program, {QStringLiteral("--sell"), WorkingCopy(1000), QString::number(receipts)});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            state.SkipWithError("the selling process failed");
+            break;
+        }
+        const QStringList fields = QString::fromUtf8(child.readAllStandardOutput()).trimmed().split(QLatin1Char(' '));
+        if (fields.size() != 2) {
+            state.SkipWithError("the selling process said nothing");
+            break;
+        }
+        state.counters["MB after 100"] = fields[0].toDouble();
+        state.counters["MB at the end"] = fields[1].toDouble();
+        state.counters["MB grown"] = fields[1].toDouble() - fields[0].toDouble();
+    }
+}
+BENCHMARK(BM_SellersMemory)->ArgName("receipts")->Arg(100000)->Iterations(1)->UseRealTime()->Unit(benchmark::kSecond);
 
 static void BM_PlainSQLiteTransaction(benchmark::State& state)
 {
@@ -357,6 +510,8 @@ int main(int argc, char** argv)
     SetFendrixBackendFactory(CreateEmulatorBackend);
     if (argc == 3 && std::strcmp(argv[1], "--first-call") == 0)
         return FirstCall(QString::fromLocal8Bit(argv[2]));
+    if (argc == 4 && std::strcmp(argv[1], "--sell") == 0)
+        return Sell(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
     InstallCountingVfs();
     Program = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);

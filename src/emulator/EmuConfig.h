@@ -121,7 +121,9 @@ struct TEmuWorldConfig {
     // Non-empty: creating a driver object fails with this message.
     QString creationFailure;
     bool journalReads = false;
-    int journalLimit = 200000;
+    // The journal keeps the last calls and writes, a few thousand calls' worth: a program that
+    // runs for days holds no more.
+    int journalLimit = 20000;
     // Entries the serial-port lister shows besides the devices' ports: a parallel port, a
     // port of vendor 0x0E8D, one of product 0x2012 and a port held by another process.
     QList<TEmuPortRecord> portDecoys = {

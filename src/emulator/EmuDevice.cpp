@@ -5,25 +5,15 @@
 
 #include <algorithm>
 
-using namespace EmuRecordFrame;
-
 namespace {
 
-// A record's bytes as this program writes them, with its growing lists.
-QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, std::vector<TEmuStateWriter::TList>& lists)
+// A record's bytes as this program writes them.
+QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state)
 {
     return EmuEncode([&](TEmuBytesOut& out) {
         TEmuStateWriter writer(out);
         codec.save(state, writer);
-        lists = std::move(writer.lists);
     });
-}
-
-// What the store remembers of a growing list: its length and its first and last elements.
-template <typename TKept>
-TKept Kept(const TEmuStateWriter::TList& list)
-{
-    return {list.count, list.count ? list.identity(0) : 0, list.count ? list.identity(list.count - 1) : 0};
 }
 
 } // namespace
@@ -85,7 +75,6 @@ bool TEmuDevice::load(TSlot& slot)
     const QString family = QString::fromLatin1(codec.family);
     QByteArray data;
     quint64 version = 0;
-    bool readFailed = false;
     const auto damaged = [&](const char* why) {
         FStore->markDamaged(QStringLiteral("%1: the record %2 %3").arg(FKey, family, QLatin1String(why)));
         return false;
@@ -96,48 +85,23 @@ bool TEmuDevice::load(TSlot& slot)
             return false;
         codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
         slot.saved.clear();
-        slot.lists.clear();
         return true;
     }
+    const qsizetype piece = EmuPieceSize(FStore->pageSize());
+    QList<QPair<qint64, QByteArray>> pieces;
+    if (EmuKeptInPieces(data) && !FStore->rows(FKey, family, EmuPiecesList, pieces))
+        return false;
     QByteArray bytes;
-    if (data.front() == Inline) {
-        bytes = data.mid(1);
-    } else if (data.front() == InPieces) {
-        TEmuBytesIn head(QByteArrayView(data).sliced(1));
-        const qint64 pieces = head.i64();
-        const qint64 length = head.i64();
-        QList<QPair<qint64, QByteArray>> rows;
-        if (!FStore->rows(FKey, family, PiecesList, rows))
-            return false;
-        if (!head.ok() || !head.atEnd() || pieces != rows.size() || length <= Piece || length > pieces * Piece
-            || length <= (pieces - 1) * Piece)
-            return damaged("names pieces it does not have");
-        for (qsizetype n = 0; n < rows.size(); ++n) {
-            if (rows[n].first != n || rows[n].second.size() != (n + 1 < rows.size() ? Piece : length - n * Piece))
-                return damaged("has a piece missing, moved or cut");
-            bytes += rows[n].second;
-        }
-    } else {
-        return damaged("has an unknown form");
-    }
+    if (const char* why = EmuJoinRecord(data, pieces, piece, bytes))
+        return damaged(why);
     std::unique_ptr<TEmuFamilyState> fresh = codec.make(*this, slot.state.get());
     TEmuBytesIn in(bytes);
-    TEmuStateReader reader(in, [&](int list, TEmuStateReader::TRows& rows) {
-        readFailed = !FStore->rows(FKey, family, list, rows);
-        return !readFailed;
-    });
-    const bool whole = codec.load(*fresh, reader) && in.ok() && in.atEnd();
-    if (readFailed)
-        return false;
-    if (!whole)
+    TEmuStateReader reader(in);
+    if (!codec.load(*fresh, reader) || !in.ok() || !in.atEnd())
         return damaged("fails decoding or its checks");
     codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
-    std::vector<TEmuStateWriter::TList> lists;
-    slot.saved = Encode(codec, *slot.state, lists);
-    slot.lists.clear();
-    for (const auto& list : lists)
-        slot.lists.push_back(Kept<TList>(list));
+    slot.saved = Encode(codec, *slot.state);
     return true;
 }
 
@@ -174,16 +138,18 @@ bool TEmuDevice::sync()
 
 void TEmuDevice::putRecord(const QString& family, quint64 next, const QByteArray& bytes, const QByteArray& saved)
 {
-    const qsizetype pieces = PieceCount(bytes);
-    const qsizetype savedPieces = PieceCount(saved);
+    // Only the pieces whose bytes changed are written.
+    const qsizetype piece = EmuPieceSize(FStore->pageSize());
+    const qsizetype pieces = EmuPieceCount(bytes, piece);
+    const qsizetype savedPieces = EmuPieceCount(saved, piece);
     for (qsizetype n = 0; n < pieces; ++n) {
-        const QByteArrayView piece = PieceOf(bytes, n);
-        if (n >= savedPieces || piece != PieceOf(saved, n))
-            FStore->putRow(FKey, family, PiecesList, n, piece.toByteArray());
+        const QByteArrayView part = EmuPiece(bytes, n, piece);
+        if (n >= savedPieces || part != EmuPiece(saved, n, piece))
+            FStore->putRow(FKey, family, EmuPiecesList, n, part.toByteArray());
     }
     if (savedPieces > pieces)
-        FStore->removeRows(FKey, family, PiecesList, pieces);
-    FStore->putRecord(FKey, family, next, Head(bytes));
+        FStore->removeRows(FKey, family, EmuPiecesList, pieces);
+    FStore->putRecord(FKey, family, next, EmuRecordHead(bytes, piece));
 }
 
 bool TEmuDevice::write(quint64 next)
@@ -191,35 +157,11 @@ bool TEmuDevice::write(quint64 next)
     bool written = false;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
-        const QString family = QString::fromLatin1(slot->codec->family);
-        std::vector<TEmuStateWriter::TList> lists;
-        QByteArray bytes = Encode(*slot->codec, *slot->state, lists);
-        bool changed = bytes != slot->saved;
-        std::vector<TList> kept(lists.size());
-        for (size_t i = 0; i < lists.size(); ++i) {
-            const auto& list = lists[i];
-            const TList before = i < slot->lists.size() ? slot->lists[i] : TList {};
-            // Rows already kept stay as long as the list only grew since.
-            const bool grew = before.count == 0
-                || (list.count >= before.count && list.identity(0) == before.first
-                    && list.identity(before.count - 1) == before.last);
-            qsizetype from = before.count;
-            if (!grew) {
-                FStore->removeRows(FKey, family, int(i), 0);
-                from = 0;
-                changed = true;
-            } else if (list.count < before.count) {
-                FStore->removeRows(FKey, family, int(i), list.count);
-            }
-            for (qsizetype n = from; n < list.count; ++n)
-                FStore->putRow(FKey, family, int(i), n, list.row(n));
-            changed = changed || list.count != from;
-            kept[i] = Kept<TList>(list);
-        }
-        if (!changed)
+        QByteArray bytes = Encode(*slot->codec, *slot->state);
+        if (bytes == slot->saved)
             continue;
-        putRecord(family, next, bytes, slot->saved);
-        FPending.push_back({slot, std::move(bytes), std::move(kept)});
+        putRecord(QString::fromLatin1(slot->codec->family), next, bytes, slot->saved);
+        FPending.push_back({slot, std::move(bytes)});
         written = true;
     }
     FTouched.clear();
@@ -285,10 +227,8 @@ bool TEmuDevice::endCall()
         restore();
         return false;
     }
-    for (TPending& pending : FPending) {
+    for (TPending& pending : FPending)
         pending.slot->saved = std::move(pending.bytes);
-        pending.slot->lists = std::move(pending.lists);
-    }
     FPending.clear();
     if (written)
         FVersion = next;
@@ -339,8 +279,7 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
         for (const TEmuStateCodec& each : codecs())
             FStore->putRecord(FKey, QString::fromLatin1(each.family), version, {});
         const TEmuConfigRecord record(fresh);
-        std::vector<TEmuStateWriter::TList> lists;
-        const QByteArray bytes = Encode(codec, record, lists);
+        const QByteArray bytes = Encode(codec, record);
         putRecord(QString::fromLatin1(codec.family), version, bytes, {});
         FStore->setVersion(FKey, version);
         if (!reset.commit()) {

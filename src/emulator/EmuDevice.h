@@ -86,17 +86,11 @@ public:
     bool resetTo(const TEmuDeviceConfig& factory);
 
 private:
-    struct TList {
-        qsizetype count = 0;
-        quint64 first = 0;
-        quint64 last = 0;
-    };
     struct TSlot {
         std::unique_ptr<TEmuFamilyState> state;
         const TEmuStateCodec* codec = nullptr;
         bool touched = false;
         QByteArray saved; // the record as the store holds it
-        std::vector<TList> lists; // the growing lists as the store holds them
     };
     using TSlots = std::map<std::type_index, TSlot>;
 
@@ -115,7 +109,8 @@ private:
     // Takes in the records another program changed (all of them the first time); the device's
     // version is then current. False as load().
     bool sync();
-    // Writes the touched records that changed (kept as pending until the commit holds).
+    // Writes the touched records that changed, each only in the pieces whose bytes changed (kept
+    // as pending until the commit holds).
     bool write(quint64 next);
     // After a failed commit: every record back to what the store holds.
     void restore();
@@ -126,7 +121,6 @@ private:
     struct TPending {
         TSlot* slot;
         QByteArray bytes;
-        std::vector<TList> lists;
     };
 
     int FId;

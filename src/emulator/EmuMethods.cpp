@@ -46,6 +46,7 @@
     X(LogicDevices)                                                                                                    \
     X(Archive)                                                                                                         \
     X(Receipts)                                                                                                        \
+    X(SessionReports)                                                                                                  \
     X(Tags)                                                                                                            \
     X(Service)                                                                                                         \
     X(Dump)                                                                                                            \

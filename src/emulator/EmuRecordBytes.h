@@ -1,8 +1,8 @@
 #pragma once
 // How a family's state record is written to the store and read back: its fields in one blob,
-// and lists that only grow between clears (the session's receipts) row by row, so that a call
-// adding an element writes that element and not the whole list. Records of cursors, of the
-// paper printed in this program and of test knobs have no codec and are not kept.
+// kept whole or in pieces (EmuPieceSize), so that a call rewrites only the pieces whose bytes it
+// changed. Records of cursors, of the paper printed in this program and of test knobs have no
+// codec and are not kept.
 //
 // The encoding is this program's own, plain and typed: numbers are 8 bytes little-endian, a
 // Boolean one byte (0 or 1), a text or a byte string its length (8 bytes) and its bytes (texts
@@ -19,9 +19,10 @@
 #include "emulator/EmuDevice.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <typeindex>
@@ -177,6 +178,36 @@ private:
     bool FOk = true;
 };
 
+// The length of the pieces a record longer than one is kept in, in a store of pages of
+// `pageSize` bytes: as long as a row of the store's rows table can be and still stay within its
+// page (with room for its key), so that a piece rewritten is one page written. Files of 4 KB
+// pages have always had pieces of 900 bytes.
+constexpr qsizetype EmuPieceSize(int pageSize)
+{
+    if (pageSize == 4096)
+        return 900;
+    // The longest payload a row keeps within its page, less its key (device, family, list, index).
+    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
+    return qMax<qsizetype>(64, local - 56);
+}
+
+// A record as the store keeps it: "I" and its bytes, or, when it is longer than a piece, "C",
+// the number of pieces and the whole length, the pieces being rows of list EmuPiecesList in
+// order. The head tells which; the pieces are read only for a record kept in them.
+constexpr int EmuPiecesList = -1;
+
+inline qsizetype EmuPieceCount(const QByteArray& bytes, qsizetype piece)
+{
+    return bytes.size() <= piece ? 0 : (bytes.size() + piece - 1) / piece;
+}
+
+inline QByteArrayView EmuPiece(const QByteArray& bytes, qsizetype n, qsizetype piece)
+{
+    return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
+}
+
+inline bool EmuKeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
+
 // The bytes `write` makes.
 template <typename Fn>
 QByteArray EmuEncode(Fn&& write)
@@ -195,39 +226,6 @@ bool EmuDecode(QByteArrayView bytes, Fn&& read, TEmuEncoding encoding = TEmuEnco
     return done && in.ok() && in.atEnd();
 }
 
-// How a record's bytes are kept in its row: 'I' and the bytes, or, when they are longer than a
-// piece, 'C', the number of pieces and the length, the pieces being rows of list -1 (each short
-// enough to stay in its page, so that a change rewrites the piece it falls in).
-namespace EmuRecordFrame {
-constexpr qsizetype Piece = 900;
-constexpr int PiecesList = -1;
-constexpr char Inline = 'I';
-constexpr char InPieces = 'C';
-
-inline qsizetype PieceCount(const QByteArray& bytes)
-{
-    return bytes.size() <= Piece ? 0 : (bytes.size() + Piece - 1) / Piece;
-}
-
-inline QByteArrayView PieceOf(const QByteArray& bytes, qsizetype n)
-{
-    return QByteArrayView(bytes).sliced(n * Piece, qMin(Piece, bytes.size() - n * Piece));
-}
-
-// The record's row for the bytes (its pieces are PieceOf(bytes, 0..PieceCount(bytes) - 1)).
-inline QByteArray Head(const QByteArray& bytes)
-{
-    if (const qsizetype pieces = PieceCount(bytes)) {
-        return EmuEncode([&](TEmuBytesOut& out) {
-            out.u8(quint8(InPieces));
-            out.i64(pieces);
-            out.i64(bytes.size());
-        });
-    }
-    return Inline + bytes;
-}
-} // namespace EmuRecordFrame
-
 // The configuration of a device as a state record of its own (kept like the families').
 struct TEmuConfigRecord : TEmuFamilyState {
     explicit TEmuConfigRecord(TEmuDeviceConfig value) : config(std::move(value)) { }
@@ -237,34 +235,13 @@ struct TEmuConfigRecord : TEmuFamilyState {
 class TEmuStateWriter {
 public:
     explicit TEmuStateWriter(TEmuBytesOut& data) : data(data) { }
-    // A growing list: its length, a number that tells each element apart (so that a list
-    // cleared and grown again is recognised) and each element's bytes. Its length is also
-    // written in the record, so that a row more or less is seen when it is read back.
-    struct TList {
-        qsizetype count = 0;
-        std::function<quint64(qsizetype)> identity;
-        std::function<QByteArray(qsizetype)> row;
-    };
     TEmuBytesOut& data;
-    std::vector<TList> lists;
 };
 
 class TEmuStateReader {
 public:
-    // `rows` gives the rows of a list as the store holds them: (index, bytes) in index order.
-    using TRows = QList<QPair<qint64, QByteArray>>;
-    TEmuStateReader(TEmuBytesIn& data, std::function<bool(int, TRows&)> rows) : data(data), FRows(std::move(rows)) { }
+    explicit TEmuStateReader(TEmuBytesIn& data) : data(data) { }
     TEmuBytesIn& data;
-    // The rows of the next growing list, in order; false when they could not be read.
-    bool nextList(TRows& rows)
-    {
-        rows.clear();
-        return !FRows || FRows(FNext++, rows);
-    }
-
-private:
-    std::function<bool(int, TRows&)> FRows;
-    int FNext = 0;
 };
 
 struct TEmuStateCodec {
@@ -288,3 +265,44 @@ const std::vector<TEmuStateCodec>& EmuStateCodecs();
 const TEmuStateCodec* EmuStateCodecOf(std::type_index type, const std::vector<TEmuStateCodec>* codecs = nullptr);
 // The codec of a family by its name in the store; null for a name this program does not know.
 const TEmuStateCodec* EmuStateCodecNamed(const QString& family, const std::vector<TEmuStateCodec>* codecs = nullptr);
+
+// The head the store keeps of a record's bytes (its pieces are EmuPiece 0..EmuPieceCount - 1).
+inline QByteArray EmuRecordHead(const QByteArray& bytes, qsizetype piece)
+{
+    const qsizetype pieces = EmuPieceCount(bytes, piece);
+    if (!pieces)
+        return 'I' + bytes;
+    return EmuEncode([&](TEmuBytesOut& out) {
+        out.u8(quint8('C'));
+        out.i64(pieces);
+        out.i64(bytes.size());
+    });
+}
+
+// A record's bytes from its head and, for one kept in pieces, its pieces as (index, bytes) in
+// index order; null when they are whole, otherwise what is wrong with them.
+inline const char* EmuJoinRecord(
+    const QByteArray& head, const QList<QPair<qint64, QByteArray>>& pieces, qsizetype piece, QByteArray& bytes)
+{
+    bytes.clear();
+    if (head.isEmpty())
+        return "has an unknown form";
+    if (head.front() == 'I') {
+        bytes = head.mid(1);
+        return nullptr;
+    }
+    if (head.front() != 'C')
+        return "has an unknown form";
+    TEmuBytesIn in(QByteArrayView(head).sliced(1));
+    const qint64 count = in.i64();
+    const qint64 length = in.i64();
+    if (!in.ok() || !in.atEnd() || count != pieces.size() || length <= piece || length > count * piece
+        || length <= (count - 1) * piece)
+        return "names pieces it does not have";
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        if (pieces[n].first != n || pieces[n].second.size() != (n + 1 < pieces.size() ? piece : length - n * piece))
+            return "has a piece missing, moved or cut";
+        bytes += pieces[n].second;
+    }
+    return nullptr;
+}

@@ -7,7 +7,7 @@
 // they live in the global namespace of the family's unit, beside the state). The family
 // registers its record where it registers its methods:
 //     EmuAddStateCodec<TEmuXxxState>(table, "family name");
-// (with its own save and load for a record that keeps rows or checks more than its fields).
+// (with its own save and load for a record that checks more than its fields).
 // The family name is the record's name in the store: never change it. A record whose layout
 // changes changes what the store holds: raise TEmuStore::Layout with it.
 #include "emulator/EmuMethods.h"
@@ -595,65 +595,6 @@ private:
         s.fail();
     }
 };
-
-// A list that only grows between clears, kept row by row; its length is kept in the record.
-// Each row starts with its own index, so that a row moved to another place is seen.
-template <typename T, typename Id>
-void EmuGrowing(TEmuStateWriter& out, const QList<T>& items, Id identity)
-{
-    const QList<T>* list = &items;
-    out.data.i64(items.size());
-    if (out.data.shape()) {
-        out.data.mark("rows(");
-        TEmuFieldsOut(out.data).shape<T>();
-        out.data.mark(")");
-    }
-    out.lists.push_back({items.size(), [list, identity](qsizetype i) { return quint64(identity((*list)[i])); },
-        [list](qsizetype i) {
-            return EmuEncode([&](TEmuBytesOut& bytes) {
-                bytes.i64(i);
-                TEmuFieldsOut(bytes).item((*list)[i]);
-            });
-        }});
-}
-
-// False when the rows are not the list the record names: a row missing, extra or out of place,
-// or one that fails decoding.
-// (Layout 1 kept neither the length nor the index: its rows are the elements alone, numbered
-// from 0 without a gap.) A list that fails fails the record's reading too.
-template <typename T>
-bool EmuGrowing(TEmuStateReader& in, QList<T>& items)
-{
-    items.clear();
-    const bool stream = in.data.dataStream();
-    const qint64 count = stream ? 0 : in.data.i64();
-    TEmuStateReader::TRows rows;
-    if (!in.data.ok() || !in.nextList(rows) || (!stream && count != rows.size())) {
-        in.data.fail();
-        return false;
-    }
-    items.reserve(rows.size());
-    for (qsizetype i = 0; i < rows.size(); ++i) {
-        T value {};
-        if (rows[i].first != i
-            || !EmuDecode(
-                rows[i].second,
-                [&](TEmuBytesIn& bytes) {
-                    TEmuFieldsIn io(bytes);
-                    qint64 index = i;
-                    if (!stream)
-                        io.item(index);
-                    io.item(value);
-                    return index == i;
-                },
-                in.data.encoding())) {
-            in.data.fail();
-            return false;
-        }
-        items.append(std::move(value));
-    }
-    return true;
-}
 
 // A record that is its fields and nothing more, written and read.
 template <typename S>

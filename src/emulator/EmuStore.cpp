@@ -23,6 +23,8 @@ namespace {
 // How long a call waits for another program's call on the same store.
 std::atomic<int> DefaultBusyMs {15000};
 
+std::atomic<quint64> RecordRowsRead {0};
+
 const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
@@ -34,7 +36,6 @@ const char* const Schema[] = {
     "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
 };
-
 
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
@@ -273,6 +274,7 @@ std::shared_ptr<TEmuStore> TEmuStore::inMemory()
     std::shared_ptr<TEmuStore> store(new TEmuStore({}));
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
+        && Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
         && Exec(db, "BEGIN IMMEDIATE");
     for (const char* sql : Schema)
         ok = ok && Exec(db, sql);
@@ -437,13 +439,16 @@ bool TEmuStore::tryOpen()
                     QStringLiteral("the table %1 is missing").arg(QLatin1String(table)), TDamage::Unreadable);
         }
     }
-    // Nothing was written before this point: a file found damaged is kept as it was.
+    // Nothing was written before this point: a file found damaged is kept as it was. A new file
+    // takes small pages (before anything is written, while it still can).
+    if (tables == 0)
+        Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
     if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return refuse(sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_BUSY);
     Exec(db, "PRAGMA synchronous=NORMAL");
-    // The log is copied into the file every 256 pages (1 MB with pages of 4 KB) and cut back to
-    // 1 MB after, so that it stays small beside the data: a volume with a few megabytes free or
-    // a file-size limit of 2 MB takes it as long as the database itself fits.
+    // The log is copied into the file every 256 pages (256 KB with a new file's pages of 1 KB, 1 MB
+    // with an older file's 4 KB) and cut back to 1 MB after, so that it stays small beside the data: a volume with a
+    // few megabytes free or a file-size limit of 2 MB takes it as long as the database itself fits.
     Exec(db, "PRAGMA wal_autocheckpoint=256");
     Exec(db, "PRAGMA journal_size_limit=1048576");
     if (tables == 0 || layout < Layout) {
@@ -484,6 +489,10 @@ bool TEmuStore::tryOpen()
     struct stat st { };
     if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
         return refuse(SQLITE_CANTOPEN);
+    qint64 pageSize = 0;
+    if (!QueryInt(db, "PRAGMA page_size", pageSize, code))
+        return refuse(code);
+    FPageSize = int(pageSize);
     FDeviceId = quint64(st.st_dev);
     FInode = quint64(st.st_ino);
     FDb = db;
@@ -970,12 +979,21 @@ void TEmuStore::removeDevice(const QString& device)
             step(stmt);
 }
 
+int TEmuStore::pageSize() const
+{
+    std::lock_guard guard(FLock);
+    return FPageSize;
+}
+
+quint64 TEmuStore::recordRowsRead() { return RecordRowsRead.load(); }
+
 bool TEmuStore::record(const QString& device, const QString& family, QByteArray& data, quint64& version)
 {
     std::lock_guard guard(FLock);
     bool found = false;
     eachRow(query("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family}),
         [&](sqlite3_stmt* stmt) {
+            ++RecordRowsRead;
             found = true;
             version = quint64(sqlite3_column_int64(stmt, 0));
             data = ColumnBlob(stmt, 1);
@@ -987,7 +1005,8 @@ void TEmuStore::putRecord(const QString& device, const QString& family, quint64 
 {
     std::lock_guard guard(FLock);
     if (sqlite3_stmt* stmt
-        = query("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+        = query("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
+                " DO UPDATE SET version=excluded.version, data=excluded.data",
             {device, family, qint64(version), data}))
         step(stmt);
 }
@@ -1024,6 +1043,7 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
     return eachRow(query("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
                        {device, family, qint64(list)}),
         [&result](sqlite3_stmt* stmt) {
+            ++RecordRowsRead;
             result.append({sqlite3_column_int64(stmt, 0), ColumnBlob(stmt, 1)});
         });
 }
@@ -1031,8 +1051,8 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
 void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt
-        = query("INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+    if (sqlite3_stmt* stmt = query("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                   " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
             {device, family, qint64(list), index, data}))
         step(stmt);
 }

@@ -11,9 +11,8 @@
 //                                              length when it is kept in pieces (list -1 of
 //                                              rows, so that a change rewrites the piece it
 //                                              falls in); empty: the family was reset
-//   rows(device, family, list, idx, data)      lists that only grow (the session's receipts),
-//                                              one row per element, numbered from 0; the
-//                                              record holds each list's length
+//   rows(device, family, list, idx, data)      the pieces of records, numbered from 0, each
+//                                              short enough to stay within its page
 //   documents(device, number, session, ticket, data)   the fiscal storage's archive: one row
 //                                              per document addressed by its number (1..n
 //                                              without a gap), the operator's ticket beside
@@ -67,6 +66,9 @@ public:
     // change of what a record holds raises it and adds the step up from the one before
     // (EmuStoreUpgrades.cpp).
     static constexpr int Layout = 3;
+    // The page size of a new file: small, so that a call writes little (a record's piece, a
+    // document's row) however large the file grows.
+    static constexpr int NewPageSize = 1024;
     static constexpr int ApplicationId = 0x4C6D4552;
     // The damage() of a file an earlier version wrote that its step up could not read begins so.
     static constexpr const char* OlderLayout = "written by an earlier version and unreadable";
@@ -156,7 +158,13 @@ public:
     // The families whose record was written after `version`.
     QList<QString> changedSince(const QString& device, quint64 version);
 
-    // Rows of a growing list, as (index, bytes) in index order; false when they could not be read.
+    // The size of the file's pages (records longer than a piece that fits one are kept in pieces).
+    int pageSize() const;
+    // Rows of records and of their pieces this process has read.
+    static quint64 recordRowsRead();
+
+    // Rows of a list (the pieces of a record), as (index, bytes) in index order; false when they
+    // could not be read.
     bool rows(const QString& device, const QString& family, int list, QList<QPair<qint64, QByteArray>>& result);
     void putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data);
     // Removes the rows from `index` on.
@@ -268,6 +276,7 @@ private:
     bool FReplaying = false;
     bool FTxStoppedByDamage = false;
     bool FCommitStoppedByDamage = false;
+    int FPageSize = NewPageSize;
 };
 
 // A transaction of the store for a scope: begun when made, committed only by commit(), rolled

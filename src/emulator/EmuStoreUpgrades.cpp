@@ -2,8 +2,10 @@
 
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuReceipts.h"
 
 #include <QStringList>
 
@@ -99,7 +101,8 @@ struct TStep {
 };
 
 // The rows of a list in index order, as (index, bytes).
-bool Rows(TStep& step, const QString& device, const QString& family, int list, TEmuStateReader::TRows& rows)
+using TRows = QList<QPair<qint64, QByteArray>>;
+bool Rows(TStep& step, const QString& device, const QString& family, int list, TRows& rows)
 {
     rows.clear();
     TSql sql(step.db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
@@ -109,23 +112,32 @@ bool Rows(TStep& step, const QString& device, const QString& family, int list, T
     return step.checked(sql);
 }
 
-// Writes a record's bytes as this program keeps them (in pieces when long), with its version.
+// Writes a record's bytes as this program keeps them (in pieces when long, of the size the
+// file's pages take), with its version.
 bool PutRecord(TStep& step, const QString& device, const QString& family, qint64 version, const QByteArray& bytes)
 {
-    using namespace EmuRecordFrame;
+    qint64 pageSize = 0;
+    {
+        TSql size(step.db, "PRAGMA page_size", {});
+        if (size.next())
+            pageSize = size.number(0);
+        if (!step.checked(size))
+            return false;
+    }
+    const qsizetype piece = EmuPieceSize(int(pageSize));
     TSql clear(
-        step.db, "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(PiecesList)});
+        step.db, "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(EmuPiecesList)});
     if (!step.checked(clear) || !clear.run() || !step.checked(clear))
         return false;
-    for (qsizetype n = 0; n < PieceCount(bytes); ++n) {
-        TSql piece(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-            {device, family, qint64(PiecesList), qint64(n), PieceOf(bytes, n).toByteArray()});
-        piece.run();
-        if (!step.checked(piece))
+    for (qsizetype n = 0; n < EmuPieceCount(bytes, piece); ++n) {
+        TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+            {device, family, qint64(EmuPiecesList), qint64(n), EmuPiece(bytes, n, piece).toByteArray()});
+        row.run();
+        if (!step.checked(row))
             return false;
     }
     TSql record(step.db, "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
-        {device, family, version, Head(bytes)});
+        {device, family, version, EmuRecordHead(bytes, piece)});
     record.run();
     return step.checked(record);
 }
@@ -136,15 +148,16 @@ bool PutRecord(TStep& step, const QString& device, const QString& family, qint64
 // pieces of 900 (rows of list -1, numbered from 0, the last one 1..900 bytes).
 bool Layout1Bytes(TStep& step, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
 {
-    using namespace EmuRecordFrame;
-    if (data.front() == Inline) {
+    // Layout 1's pieces were 900 bytes each, the last 1..900.
+    constexpr qsizetype Piece = 900;
+    if (data.front() == 'I') {
         bytes = data.mid(1);
         return true;
     }
-    if (data != QByteArray(1, InPieces))
+    if (data != QByteArray(1, 'C'))
         return step.unreadable(QStringLiteral("%1: the record %2 has an unknown form").arg(device, family));
-    TEmuStateReader::TRows pieces;
-    if (!Rows(step, device, family, PiecesList, pieces))
+    TRows pieces;
+    if (!Rows(step, device, family, EmuPiecesList, pieces))
         return false;
     bytes.clear();
     for (qsizetype n = 0; n < pieces.size(); ++n) {
@@ -170,34 +183,64 @@ bool Record1To2(TStep& step, TEmuDevice& scratch, const QString& device, const T
         return false;
     std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
     TEmuBytesIn in(bytes, TEmuEncoding::DataStream);
-    TEmuStateReader reader(
-        in, [&](int list, TEmuStateReader::TRows& rows) { return Rows(step, device, family, list, rows); });
+    TEmuStateReader reader(in);
     codec.load(*state, reader);
     if (step.sqlFailed)
         return false;
     if (!in.ok() || !in.atEnd())
         return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
-    std::vector<TEmuStateWriter::TList> lists;
     const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
         TEmuStateWriter writer(out);
         codec.save(*state, writer);
-        lists = std::move(writer.lists);
     });
     TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
     clear.run();
     if (!step.checked(clear) || !PutRecord(step, device, family, version, written))
         return false;
-    for (size_t list = 0; list < lists.size(); ++list) {
-        for (qsizetype n = 0; n < lists[list].count; ++n) {
+    if (read)
+        *read = std::move(state);
+    return true;
+}
+
+// The receipts record keeps its layout-2 form here (the session's receipts and lines as rows):
+// the step to layout 3 turns it into the session's totals.
+const char* const ReceiptsFamily = "receipts";
+
+bool Receipts1To2(TStep& step, const QString& device, qint64 version, const QByteArray& data)
+{
+    const QString family = QString::fromLatin1(ReceiptsFamily);
+    QByteArray bytes;
+    if (!Layout1Bytes(step, device, family, data, bytes))
+        return false;
+    const EmuReceipts::TLayout2Rows rows = [&](int list, const std::function<bool(qint64, const QByteArray&)>& each) {
+        TRows read;
+        if (!Rows(step, device, family, list, read))
+            return false;
+        for (const auto& [index, row] : std::as_const(read))
+            if (!each(index, row))
+                return false;
+        return true;
+    };
+    EmuReceipts::TLayout2Receipts upgraded;
+    if (!EmuReceipts::Layout2FromLayout1(bytes, rows, upgraded)) {
+        if (step.sqlFailed)
+            return false;
+        return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+    }
+    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    clear.run();
+    if (!step.checked(clear) || !PutRecord(step, device, family, version, upgraded.record))
+        return false;
+    const QList<QByteArray>* lists[] = {&upgraded.receipts, &upgraded.lines};
+    for (qint64 list = 0; list < 2; ++list) {
+        for (qsizetype n = 0; n < lists[list]->size(); ++n) {
             TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-                {device, family, qint64(list), qint64(n), lists[list].row(n)});
+                {device, family, list, qint64(n), lists[list]->at(n)});
             row.run();
             if (!step.checked(row))
                 return false;
         }
     }
-    if (read)
-        *read = std::move(state);
     return true;
 }
 
@@ -235,6 +278,11 @@ bool Device1To2(TStep& step, const QString& device)
         // An empty record marks a family reset, the same in both layouts.
         if (record.family == QLatin1String(configCodec->family) || record.data.isEmpty())
             continue;
+        if (record.family == QLatin1String(ReceiptsFamily)) {
+            if (!Receipts1To2(step, device, record.version, record.data))
+                return false;
+            continue;
+        }
         const TEmuStateCodec* codec = EmuStateCodecNamed(record.family);
         if (!codec)
             return step.unreadable(QStringLiteral("%1: a record %2 of no known family").arg(device, record.family));
@@ -354,10 +402,22 @@ TEmuUpgrade Layout1To2(sqlite3* db, QString& why)
     return step.result();
 }
 
-// ---- Layout 2 to 3: the world's record kept like every other record ----
+// ---- Layout 2 to 3: the world's record kept like every other record; the receipts' totals ----
 
 // Layout 2 kept the logical devices as their bare bytes; they are the world's record's fields
 // as they are now, kept with its form ('I' or pieces) like the registers' records.
+bool WorldRecord2To3(TStep& step, const QString& device, const TEmuStateCodec& codec, const QString& family,
+    qint64 version, const QByteArray& data)
+{
+    TEmuDevice scratch(0, TEmuDeviceConfig {});
+    std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+    TEmuBytesIn in(data);
+    TEmuStateReader reader(in);
+    if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
+        return step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
+    return PutRecord(step, device, family, version, data);
+}
+
 TEmuUpgrade Layout2To3(sqlite3* db, QString& why)
 {
     TStep step {db, why};
@@ -375,16 +435,15 @@ TEmuUpgrade Layout2To3(sqlite3* db, QString& why)
         if (!step.checked(sql))
             return step.result();
     }
-    if (data.isEmpty())
+    if (!data.isEmpty() && !WorldRecord2To3(step, device, codec, family, version, data))
         return step.result();
-    TEmuDevice scratch(0, TEmuDeviceConfig {});
-    std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
-    TEmuBytesIn in(data);
-    TEmuStateReader reader(in, nullptr);
-    if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
-        step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
-    else
-        PutRecord(step, device, family, version, data);
+    // The receipts records: the session's running totals instead of its receipts and lines.
+    QString unreadable;
+    if (!EmuUpgradeReceiptsToLayout3(db, unreadable)) {
+        if (unreadable.isEmpty())
+            return TEmuUpgrade::Failed;
+        step.unreadable(unreadable);
+    }
     return step.result();
 }
 

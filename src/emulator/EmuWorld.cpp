@@ -103,7 +103,7 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
     }
     QByteArray data;
     quint64 version = 0;
-    const bool kept = device.state<TEmuReceiptState>().session.isEmpty()
+    const bool kept = device.state<TEmuReceiptState>().session.cashiers.isEmpty()
         || (store.record(device.storeKey(), QString::fromLatin1(codec->family), data, version) && !data.isEmpty())
         || store.failed();
     store.rollback();

@@ -114,7 +114,7 @@ bool RecordLoads(TEmuDevice& device, const std::function<void(TEmuFNState&)>& pr
     });
     TEmuFNState fresh(kept);
     return EmuDecode(bytes, [&](TEmuBytesIn& in) {
-        TEmuStateReader reader(in, {});
+        TEmuStateReader reader(in);
         return codec->load(fresh, reader);
     });
 }

@@ -140,6 +140,17 @@ void ExpectSameDocuments(const QList<TEmuFNDocument>& actual, const QList<TEmuFN
     }
 }
 
+// The receipts the session's totals have counted, and their sum.
+QPair<int, Currency> CountedInSession(TEmuDevice& device)
+{
+    QPair<int, Currency> counted;
+    for (const TEmuSessionTotal& cashier : device.state<TEmuReceiptState>().session.cashiers) {
+        counted.first += cashier.receipts;
+        counted.second = Currency::fromRaw(counted.second.raw() + cashier.sum.raw());
+    }
+    return counted;
+}
+
 // The fiscal storage's and the registers' counters of the session agree with the archive.
 void ExpectCountersAgree(TEmuDevice& device)
 {
@@ -157,7 +168,7 @@ void ExpectCountersAgree(TEmuDevice& device)
     EXPECT_EQ(fn.receiptNumber, receiptsInSession);
     EXPECT_EQ(EmuRegisters::Operation(device, EmuReceipts::OpReceiptsSession), receiptsInSession);
     EXPECT_EQ(EmuRegisters::Cash(device, EmuReceipts::CashTotalSession), sales);
-    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), receiptsInSession);
+    EXPECT_EQ(CountedInSession(device), qMakePair(receiptsInSession, sales));
 }
 
 // Runs the second program to its end and gives its output lines.
@@ -238,7 +249,7 @@ TEST(EmuStore, ASecondWorldOnTheStoreFindsTheRegisterAsItWasLeft)
     EXPECT_EQ(EmuTables::FieldInt(device, 1, 1, 1), 1);
     ASSERT_TRUE(EmuGoods::Ware(device, 42).has_value());
     EXPECT_EQ(EmuGoods::Ware(device, 42)->name, QStringLiteral("Молоко"));
-    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), 3);
+    EXPECT_EQ(CountedInSession(device).first, 3);
 }
 
 TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
@@ -387,15 +398,39 @@ void ChangeBlobs(const QString& file, const char* select, const char* update,
     sqlite3_close(db);
 }
 
-// An inline record's bytes with the 8-byte number that ends it replaced (the receipts record
-// ends with the lengths of its two growing lists: the session's receipts, then their lines).
-QByteArray WithLastNumbers(const QByteArray& record, qint64 receipts)
+// The 8-byte number that ends the receipts record (the count of the open receipt's lines)
+// replaced, in the record itself or in its last piece.
+void SpoilLastNumber(const QString& file, qint64 lines)
 {
-    EXPECT_EQ(record.front(), 'I');
-    QByteArray changed = record;
-    for (int n = 0; n < 8; ++n)
-        changed[changed.size() - 16 + n] = char(quint64(receipts) >> (8 * n) & 0xFF);
-    return changed;
+    const auto withLastNumber = [lines](const QByteArray& bytes) {
+        EXPECT_GE(bytes.size(), 9) << "the number is split between two pieces";
+        QByteArray changed = bytes;
+        for (int n = 0; n < 8 && bytes.size() >= 9; ++n)
+            changed[changed.size() - 8 + n] = char(quint64(lines) >> (8 * n) & 0xFF);
+        return changed;
+    };
+    bool inPieces = false;
+    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
+        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [&](const QByteArray& head) {
+            inPieces = head.front() == 'C';
+            return inPieces ? head : withLastNumber(head);
+        });
+    if (inPieces)
+        ChangeBlobs(file,
+            "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=-1 AND "
+            "idx=(SELECT max(idx) FROM rows WHERE family='receipts' AND list=-1)",
+            "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5", withLastNumber);
+}
+
+// The receipts record as the program would write it of a state `change` leaves (inline).
+QByteArray ReceiptsRecordOf(const std::function<void(TEmuReceiptState&)>& change)
+{
+    TEmuReceiptState state;
+    change(state);
+    return 'I' + EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        EmuStateCodecOf(std::type_index(typeid(TEmuReceiptState)))->save(state, writer);
+    });
 }
 
 QByteArray Random(const QByteArray& like, quint32 seed)
@@ -425,9 +460,6 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     };
     const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
     const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
-    const char* const sessionRows
-        = "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=0";
-    const char* const putRow = "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5";
     QList<TCase> cases = {
         {"bytes that are no database",
             [](const QString& file) {
@@ -450,41 +482,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 QFile::remove(file);
                 Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
             }},
-        {"a negative count of receipts",
-            [=](const QString& file) {
-                ChangeBlobs(
-                    file, receiptsRecord, putRecord, [](const QByteArray& r) { return WithLastNumbers(r, -1); });
-            }},
-        {"a huge count of receipts",
-            [=](const QString& file) {
-                ChangeBlobs(file, receiptsRecord, putRecord,
-                    [](const QByteArray& r) { return WithLastNumbers(r, qint64(1) << 40); });
-            }},
-        {"a receipt row missing",
-            [](const QString& file) {
-                Sql(file, QStringLiteral("DELETE FROM rows WHERE family='receipts' AND list=0 AND idx=1"));
-            }},
-        {"a receipt row too many",
-            [](const QString& file) {
-                Sql(file,
-                    QStringLiteral("INSERT INTO rows SELECT device, family, list, 2, data FROM rows "
-                                   "WHERE family='receipts' AND list=0 AND idx=1"));
-            }},
-        {"receipt rows in each other's place",
-            [](const QString& file) {
-                Sql(file,
-                    QStringLiteral("UPDATE rows SET idx=-idx-1 WHERE family='receipts' AND list=0;"
-                                   "UPDATE rows SET idx=1 WHERE family='receipts' AND list=0 AND idx=-1;"
-                                   "UPDATE rows SET idx=0 WHERE family='receipts' AND list=0 AND idx=-2;"));
-            }},
-        {"a receipt row cut short",
-            [=](const QString& file) {
-                ChangeBlobs(file, sessionRows, putRow, [](const QByteArray& r) { return r.chopped(1); });
-            }},
-        {"a record cut short",
-            [=](const QString& file) {
-                ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
-            }},
+        {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
+        {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
         // Numbers the layout gives no meaning to: versions start at 1 and no record is newer
         // than its device.
         {"a device at version 0",
@@ -512,9 +511,44 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 Sql(file, QStringLiteral("DELETE FROM records WHERE device='COM1' AND family='config'"));
             }},
     };
+    // Session totals no receipt could have left.
+    const struct {
+        const char* name;
+        std::function<void(TEmuReceiptState&)> change;
+    } totals[] = {
+        {"a cashier with no receipts",
+            [](TEmuReceiptState& s) {
+                s.session.cashiers[1] = {0, Currency()};
+            }},
+        {"a cashier of no operator",
+            [](TEmuReceiptState& s) {
+                s.session.cashiers[31] = {1, Currency()};
+            }},
+        {"an hour outside the day",
+            [](TEmuReceiptState& s) {
+                s.session.hours[24] = {1, Currency()};
+            }},
+        {"an hour before the day",
+            [](TEmuReceiptState& s) {
+                s.session.hours[-1] = {1, Currency()};
+            }},
+        {"a ware counted twice",
+            [](TEmuReceiptState& s) {
+                s.session.wares = {{QStringLiteral("Хлеб"), 1, Currency()}, {QStringLiteral("Хлеб"), 2, Currency()}};
+            }},
+    };
     for (const char* table : {"devices", "records", "rows", "documents"})
         cases.append({QStringLiteral("the table %1 dropped").arg(QLatin1String(table)),
             [table](const QString& file) { Sql(file, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))); }});
+    for (const auto& t : totals) {
+        const QByteArray record = ReceiptsRecordOf(t.change);
+        cases.append({QString::fromUtf8(t.name), [=](const QString& file) {
+                          ChangeBlobs(file, receiptsRecord, putRecord, [=](const QByteArray&) { return record; });
+                      }});
+    }
+    cases.append({"a record cut short", [=](const QString& file) {
+                      ChangeBlobs(file, receiptsRecord, putRecord, [](const QByteArray& r) { return r.chopped(3); });
+                  }});
     quint32 seed = 1;
     for (const QString& family : Families()) {
         const QByteArray select
@@ -859,11 +893,9 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     SellReceipt(driver, {100});
     SellReceipt(driver, {200});
 
-    // Another program leaves the receipts record with a negative count of receipts, as a
+    // Another program leaves the receipts record with a negative count of lines, as a
     // change this program takes in at its next call.
-    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
-        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3",
-        [](const QByteArray& r) { return WithLastNumbers(r, -1); });
+    SpoilLastNumber(file, -1);
     Sql(file,
         QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
                        "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "

@@ -210,7 +210,10 @@ void ExpectTheRegisterAsWritten(TEmuWorld& world, TFendrix& driver)
     EXPECT_EQ(driver.DocumentNumber(), 4);
     EXPECT_EQ(device.state<TEmuFNState>().sessionOpen, true);
     EXPECT_EQ(device.state<TEmuFNState>().receiptNumber, 2);
-    EXPECT_EQ(device.state<TEmuReceiptState>().session.size(), 2);
+    int receipts = 0;
+    for (const TEmuSessionTotal& cashier : device.state<TEmuReceiptState>().session.cashiers)
+        receipts += cashier.receipts;
+    EXPECT_EQ(receipts, 2);
     const TEmuLogicalDevices logical = EmuLogicDevices::Snapshot(world);
     ASSERT_EQ(logical.records.size(), 1);
     EXPECT_EQ(logical.records[0].name, QStringLiteral("Касса у окна"));
@@ -462,7 +465,7 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
                 {QStringLiteral("ofd"), "fda4397e01220717"},
                 {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
                 {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
-                {QStringLiteral("receipts"), "57f342366d1268a4"},
+                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
                 {QStringLiteral("registers"), "ea5a65699ae08728"},
                 {QStringLiteral("service"), "ca54632c51d84c3f"},
                 {QStringLiteral("status"), "f0a934cf792ba2d4"},

@@ -1,6 +1,6 @@
 // The receipts family: legacy receipts (items, storno, discounts, charges, excise operations,
 // the four closings), fiscal storage receipts (FNOperation, FNCloseCheckEx), corrections,
-// cancelling, cash in and out, and the session reports.
+// cancelling, cash in and out. The session reports are in emuSessionReports.cpp.
 #include "emulator/families/emuReceipts.h"
 
 #include "common/numbers/Hex.h"
@@ -11,10 +11,11 @@
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuGoods.h"
 #include "emulator/families/emuPaper.h"
+#include "emulator/families/emuReceiptTexts.h"
 #include "emulator/families/emuRegisters.h"
 #include "emulator/families/emuStatus.h"
 
-#include <QMap>
+#include <QSet>
 
 #include <cmath>
 
@@ -26,8 +27,6 @@ namespace {
 TEmuReceiptState& State(TEmuDevice& device) { return device.state<TEmuReceiptState>(); }
 TEmuReceiptState& State(TEmuCall& call) { return State(call.device()); }
 TEmuFNState& FN(TEmuCall& call) { return call.device().state<TEmuFNState>(); }
-
-bool HasFN(TEmuDevice& device) { return device.config().preset != TEmuPreset::Legacy; }
 
 // The operation type of the fiscal storage (1 income, 2 income return, 3 expense, 4 expense
 // return) of a legacy receipt type, and back.
@@ -43,24 +42,6 @@ int CheckTypeOf(int operation)
     return operation >= 1 && operation <= 4 ? types[operation] : -1;
 }
 
-const char* const TypeNames[] = {"ПРИХОД", "РАСХОД", "ВОЗВРАТ ПРИХОДА", "ВОЗВРАТ РАСХОДА"};
-QString TypeName(int checkType) { return QString::fromUtf8(TypeNames[checkType & 3]); }
-
-// An amount in roubles and kopecks, "1234.50".
-QString Money(Currency amount)
-{
-    const qint64 kopecks = std::llround(double(amount.raw()) / 100.0);
-    return QStringLiteral("%1%2.%3")
-        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
-        .arg(std::abs(kopecks) / 100)
-        .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
-}
-
-Currency Kopecks(qint64 kopecks) { return Currency::fromRaw(kopecks * 100); }
-Currency Add(Currency a, Currency b) { return Currency::fromRaw(a.raw() + b.raw()); }
-Currency Sub(Currency a, Currency b) { return Currency::fromRaw(a.raw() - b.raw()); }
-Currency Neg(Currency a) { return Currency::fromRaw(-a.raw()); }
-
 // The largest amount the register holds: five bytes of kopecks.
 constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
 
@@ -75,8 +56,6 @@ bool LineSum(Currency price, double quantity, Currency& sum)
     return true;
 }
 
-QString QuantityText(double quantity) { return QString::number(quantity, 'f', 3); }
-
 Currency ItemsTotal(const TEmuReceiptState& s)
 {
     Currency total;
@@ -85,7 +64,6 @@ Currency ItemsTotal(const TEmuReceiptState& s)
     return Sub(Add(total, s.charges), s.discounts);
 }
 
-QList<TEmuStation> Stations(TEmuCall& call) { return EmuPaper::Stations(call); }
 void Print(TEmuCall& call, const QString& line) { EmuPaper::PrintLine(call.device(), Stations(call), line); }
 
 // The tax register (0-5) of a tax code 1-6: 20%, 10%, 0%, none, 20/120, 10/110; -1 for others.
@@ -570,8 +548,9 @@ int Close(TEmuCall& call, TClosing closing)
         Print(call, QStringLiteral("КПК: ") + kpk);
     }
     EmuPaper::EndDocument(device);
-    s.session << TEmuSessionReceipt {EmuFN::Now(device), TEmuCall::operatorOf(call.password()), s.checkType, total};
-    s.sessionItems << s.items;
+    CountReceipt(s.session, EmuFN::Now(device), TEmuCall::operatorOf(call.password()), total);
+    for (const TEmuReceiptItem& line : std::as_const(s.items))
+        CountLine(s.session, line);
     s.open = false;
     s.items.clear();
     s.discounts = Currency();
@@ -790,171 +769,6 @@ int CashMove(TEmuCall& call, bool income)
 int DoCashIncome(TEmuCall& call) { return CashMove(call, true); }
 int DoCashOutcome(TEmuCall& call) { return CashMove(call, false); }
 
-// ---- Reports --------------------------------------------------------------------------------
-
-// Prints a report: refused while a receipt is open or without paper.
-int Report(TEmuCall& call, const QString& title, const QStringList& body)
-{
-    TEmuDevice& device = call.device();
-    if (State(call).open)
-        return EmuCode::WrongReceiptState;
-    if (const int paper = EmuPaper::CheckPaper(device))
-        return paper;
-    QStringList lines {title, QStringLiteral("СМЕНА: ") + QString::number(FN(call).sessionNumber)};
-    lines << body;
-    EmuPaper::PrintDocument(device, Stations(call), lines);
-    return EmuCode::Ok;
-}
-
-QStringList OrNothing(QStringList lines)
-{
-    if (lines.isEmpty())
-        lines << QStringLiteral("ОПЕРАЦИЙ НЕТ");
-    return lines;
-}
-
-int DoPrintReportWithoutCleaning(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    if (const int code = Report(call, QStringLiteral("СУТОЧНЫЙ ОТЧЕТ БЕЗ ГАШЕНИЯ"), SessionLines(device)))
-        return code;
-    EmuRegisters::AddOperation(device, OpXReportNumber, 1);
-    EmuRegisters::AddOperation(device, OpXReportsSession, 1);
-    return EmuCode::Ok;
-}
-
-int DoPrintDepartmentReport(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    QStringList lines;
-    for (int d = 1; d <= 16; ++d)
-        for (int o = 0; o < 4; ++o) {
-            const Currency sum = EmuRegisters::Cash(device, CashDepartmentSession + (d - 1) * 4 + o);
-            if (sum != Currency())
-                lines << QStringLiteral("ОТДЕЛ %1 %2: %3").arg(d).arg(TypeName(o), Money(sum));
-        }
-    return Report(call, QStringLiteral("ОТЧЕТ ПО ОТДЕЛАМ"), OrNothing(lines));
-}
-
-int DoPrintTaxReport(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    static const char* const taxes[] = {"НДС 20%", "НДС 10%", "НДС 0%", "НДС 20/120", "НДС 10/110", "БЕЗ НДС"};
-    QStringList lines;
-    for (int t = 0; t < 6; ++t)
-        for (int o = 0; o < 4; ++o) {
-            const Currency sum = EmuRegisters::Cash(device, CashTaxSession + t * 4 + o);
-            if (sum != Currency())
-                lines << QStringLiteral("%1 %2: %3").arg(QString::fromUtf8(taxes[t]), TypeName(o), Money(sum));
-        }
-    return Report(call, QStringLiteral("ОТЧЕТ ПО НАЛОГАМ"), OrNothing(lines));
-}
-
-int DoPrintOperationReg(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    QStringList lines;
-    for (int n = 0; n < EmuRegisters::Count; ++n)
-        if (const int value = EmuRegisters::Operation(device, n))
-            lines << QStringLiteral("%1. %2: %3").arg(n).arg(EmuRegisters::OperationName(n)).arg(value);
-    return Report(call, QStringLiteral("ОПЕРАЦИОННЫЕ РЕГИСТРЫ"), OrNothing(lines));
-}
-
-// Receipts of the session grouped by a key: "<key>: ЧЕКОВ n, СУММА x".
-template <typename Key>
-QStringList Grouped(const QList<TEmuSessionReceipt>& receipts, Key key)
-{
-    QMap<QString, QPair<int, Currency>> groups;
-    for (const TEmuSessionReceipt& r : receipts) {
-        auto& group = groups[key(r)];
-        ++group.first;
-        group.second = Add(group.second, r.sum);
-    }
-    QStringList lines;
-    for (auto it = groups.cbegin(); it != groups.cend(); ++it)
-        lines << QStringLiteral("%1: ЧЕКОВ %2, СУММА %3").arg(it.key()).arg(it->first).arg(Money(it->second));
-    return lines;
-}
-
-int DoPrintCashierReport(TEmuCall& call)
-{
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        return QStringLiteral("КАССИР %1").arg(r.operatorNumber, 2, 10, QLatin1Char('0'));
-    });
-    return Report(call, QStringLiteral("ОТЧЕТ ПО КАССИРАМ"), OrNothing(lines));
-}
-
-int DoPrintHourlyReport(TEmuCall& call)
-{
-    const QStringList lines = Grouped(State(call).session, [](const TEmuSessionReceipt& r) {
-        const int hour = r.time.time().hour();
-        return QStringLiteral("%1:00-%2:00")
-            .arg(hour, 2, 10, QLatin1Char('0'))
-            .arg((hour + 1) % 24, 2, 10, QLatin1Char('0'));
-    });
-    return Report(call, QStringLiteral("ПОЧАСОВОЙ ОТЧЕТ"), OrNothing(lines));
-}
-
-int DoPrintWareReport(TEmuCall& call)
-{
-    QMap<QString, QPair<double, Currency>> wares;
-    for (const TEmuReceiptItem& line : State(call).sessionItems) {
-        auto& ware = wares[line.item.name];
-        ware.first += line.storno ? -line.item.quantity : line.item.quantity;
-        ware.second = Add(ware.second, line.item.sum);
-    }
-    QStringList lines;
-    for (auto it = wares.cbegin(); it != wares.cend(); ++it)
-        lines << QStringLiteral("%1: КОЛ-ВО %2, СУММА %3").arg(it.key(), QuantityText(it->first), Money(it->second));
-    return Report(call, QStringLiteral("ОТЧЕТ ПО ТОВАРАМ"), OrNothing(lines));
-}
-
-// A Z report into the buffer: the session is closed (with its fiscal document) and its
-// registers zeroed, the report's text waits for PrintZReportFromBuffer.
-int DoPrintZReportInBuffer(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    TEmuFNState& fn = FN(call);
-    TEmuReceiptState& s = State(call);
-    if (s.open)
-        return EmuCode::WrongReceiptState;
-    if (!fn.sessionOpen)
-        return EmuCode::SessionMustBeOpen;
-    if (HasFN(device) && (fn.phase != TEmuFNPhase::Fiscalised || fn.openDocument != 0))
-        return EmuCode::FNWrongState;
-    QStringList lines {
-        QStringLiteral("СУТОЧНЫЙ ОТЧЕТ С ГАШЕНИЕМ"), QStringLiteral("СМЕНА: ") + QString::number(fn.sessionNumber)};
-    lines << SessionLines(device);
-    fn.sessionOpen = false;
-    if (HasFN(device)) {
-        TEmuFNDocument doc;
-        doc.type = EmuFN::FindCloseSession;
-        doc.sessionNumber = fn.sessionNumber;
-        const TEmuFNFound made = EmuFN::AddDocument(device, doc);
-        if (!made)
-            return made.refuse(call);
-        lines << QStringLiteral("ФД: ") + QString::number(made->number)
-              << QStringLiteral("ФП: ") + QString::number(made->fiscalSign);
-    }
-    ClearSession(device);
-    s.zBuffer << lines;
-    return EmuCode::Ok;
-}
-
-int DoPrintZReportFromBuffer(TEmuCall& call)
-{
-    TEmuDevice& device = call.device();
-    TEmuReceiptState& s = State(call);
-    if (s.zBuffer.isEmpty())
-        return EmuCode::NoSuchItem;
-    if (const int paper = EmuPaper::CheckPaper(device))
-        return paper;
-    for (const QStringList& report : std::as_const(s.zBuffer))
-        EmuPaper::PrintDocument(device, Stations(call), report);
-    s.zBuffer.clear();
-    return EmuCode::Ok;
-}
-
 // The register's mode while a receipt is open: 8, with the receipt type as its sub-state.
 int ReceiptMode(TEmuCall& call)
 {
@@ -1014,38 +828,6 @@ void Drop(TEmuDevice& device)
     });
 }
 
-QStringList SessionLines(TEmuDevice& device)
-{
-    QStringList lines;
-    for (int o = 0; o < 4; ++o)
-        lines << QStringLiteral("%1: %2, ЧЕКОВ %3")
-                     .arg(TypeName(o), Money(EmuRegisters::Cash(device, CashTotalSession + o)))
-                     .arg(EmuRegisters::Operation(device, OpReceiptsSession + o));
-    lines << QStringLiteral("ВНЕСЕНИЯ: ") + Money(EmuRegisters::Cash(device, CashIncomeSession))
-          << QStringLiteral("ВЫПЛАТЫ: ") + Money(EmuRegisters::Cash(device, CashOutcomeSession))
-          << QStringLiteral("НАЛИЧНОСТЬ В КАССЕ: ") + Money(EmuRegisters::Cash(device, CashInDrawer));
-    return lines;
-}
-
-void ClearSession(TEmuDevice& device)
-{
-    TEmuDeviceLock lock(device.mutex());
-    for (int n = 0; n < CashNonClearable; ++n)
-        EmuRegisters::SetCash(device, n, Currency());
-    EmuRegisters::SetCash(device, CashIncomeSession, Currency());
-    EmuRegisters::SetCash(device, CashOutcomeSession, Currency());
-    for (int n = 0; n < OpReceiptNumber; ++n)
-        EmuRegisters::SetOperation(device, n, 0);
-    for (int n = OpDiscountsSession; n < OpCancelledSession + 4; ++n)
-        EmuRegisters::SetOperation(device, n, 0);
-    for (const int n : {OpIncomesSession, OpOutcomesSession, OpXReportsSession})
-        EmuRegisters::SetOperation(device, n, 0);
-    EmuRegisters::AddOperation(device, OpZReportNumber, 1);
-    TEmuReceiptState& s = State(device);
-    s.session.clear();
-    s.sessionItems.clear();
-}
-
 } // namespace EmuReceipts
 
 // ---- Saved fields (EmuRecordFields.h) ----
@@ -1057,43 +839,177 @@ void Fields(Io& io, TEmuReceiptItem& x)
 }
 
 template <typename Io>
-void Fields(Io& io, TEmuSessionReceipt& x)
+void Fields(Io& io, TEmuSessionTotal& x)
 {
-    io& x.time& x.operatorNumber& x.checkType& x.sum;
+    io& x.receipts& x.sum;
 }
 
-// The receipt state: the open receipt in the record, the session's receipts and lines as rows.
+template <typename Io>
+void Fields(Io& io, TEmuWareTotal& x)
+{
+    io& x.name& x.quantity& x.sum;
+}
+
+template <typename Io>
+void Fields(Io& io, TEmuSessionTotals& x)
+{
+    io& x.cashiers& x.hours& x.wares;
+}
+
+bool Valid(const TEmuSessionTotal& x) { return x.receipts > 0; }
+
+// Cashiers and hours the register has, and each ware once.
+bool Valid(const TEmuSessionTotals& x)
+{
+    const auto keysWithin = [](const QMap<int, TEmuSessionTotal>& totals, int end) {
+        return totals.isEmpty() || (totals.firstKey() >= 0 && totals.lastKey() < end);
+    };
+    QSet<QString> names;
+    for (const TEmuWareTotal& ware : x.wares)
+        names.insert(ware.name);
+    return keysWithin(x.cashiers, TEmuSessionTotals::Cashiers) && keysWithin(x.hours, 24)
+        && names.size() == x.wares.size();
+}
+
+// The receipt state: what changes least first and the open receipt's lines last, so that a line
+// added changes the end of the record only.
 template <typename Io>
 void Fields(Io& io, TEmuReceiptState& x)
 {
-    io& x.open& x.checkType& x.correction& x.items& x.discounts& x.charges& x.zBuffer& x.kpkNumber;
+    io& x.open& x.checkType& x.correction& x.discounts& x.charges& x.kpkNumber& x.zBuffer& x.session& x.items;
 }
 
 bool Valid(const TEmuReceiptState& x) { return x.checkType >= 0 && x.checkType <= 3; }
 
-static quint64 Mix(quint64 a, quint64 b) { return (a ^ (b + 0x9E3779B97F4A7C15ull + (a << 6) + (a >> 2))); }
+// ---- The record of layout 2 ----
 
-static void SaveReceipts(const TEmuFamilyState& state, TEmuStateWriter& out)
+// A receipt of the session as layout 2 kept it, a row of its own.
+struct TEmuLayout2SessionReceipt {
+    QDateTime time;
+    int operatorNumber = 0;
+    int checkType = 0;
+    Currency sum;
+};
+
+template <typename Io>
+void Fields(Io& io, TEmuLayout2SessionReceipt& x)
 {
-    const auto& s = static_cast<const TEmuReceiptState&>(state);
-    EmuSavePlain<TEmuReceiptState>(state, out);
-    auto receiptId = [](const TEmuSessionReceipt& r) {
-        return Mix(quint64(r.sum.raw()), quint64(r.checkType * 100 + r.operatorNumber));
-    };
-    auto lineId = [](const TEmuReceiptItem& r) { return Mix(qHash(r.item.name), quint64(r.item.sum.raw())); };
-    EmuGrowing(out, s.session, receiptId);
-    EmuGrowing(out, s.sessionItems, lineId);
+    io& x.time& x.operatorNumber& x.checkType& x.sum;
 }
 
-static bool LoadReceipts(TEmuFamilyState& state, TEmuStateReader& in)
+namespace {
+
+// Reads the rows of a layout-2 list: each starts with its own index, then the element.
+template <typename T, typename Fn>
+bool EachLayout2Row(const EmuReceipts::TLayout2Rows& rows, int list, qint64 count, Fn use)
 {
-    auto& s = static_cast<TEmuReceiptState&>(state);
-    return EmuLoadPlain<TEmuReceiptState>(state, in) && EmuGrowing(in, s.session) && EmuGrowing(in, s.sessionItems);
+    qint64 next = 0;
+    const bool read = rows(list, [&](qint64 index, const QByteArray& row) {
+        T value {};
+        const bool whole = index == next && EmuDecode(row, [&](TEmuBytesIn& bytes) {
+            TEmuFieldsIn io(bytes);
+            qint64 own = -1;
+            io.item(own);
+            io.item(value);
+            return own == index;
+        });
+        if (!whole)
+            return false;
+        ++next;
+        use(value);
+        return true;
+    });
+    return read && next == count;
+}
+
+} // namespace
+
+bool EmuReceipts::RecordFromLayout2(const QByteArray& record, const TLayout2Rows& rows, QByteArray& upgraded)
+{
+    TEmuReceiptState s;
+    qint64 receipts = 0, lines = 0;
+    const bool whole = EmuDecode(record, [&](TEmuBytesIn& in) {
+        TEmuFieldsIn io(in);
+        io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+        receipts = in.i64();
+        lines = in.i64();
+        return in.ok() && receipts >= 0 && lines >= 0 && Valid(s);
+    });
+    if (!whole)
+        return false;
+    bool counted = true;
+    if (!EachLayout2Row<TEmuLayout2SessionReceipt>(rows, 0, receipts,
+            [&](const TEmuLayout2SessionReceipt& r) {
+                counted = counted && CountReceipt(s.session, r.time, r.operatorNumber, r.sum);
+            })
+        || !counted)
+        return false;
+    if (!EachLayout2Row<TEmuReceiptItem>(
+            rows, 1, lines, [&](const TEmuReceiptItem& line) { CountLine(s.session, line); }))
+        return false;
+    if (!Valid(s.session))
+        return false;
+    upgraded = EmuEncode([&](TEmuBytesOut& out) { TEmuFieldsOut(out).item(s); });
+    return true;
+}
+
+namespace {
+
+// The rows of a layout-1 list (elements alone in the data stream, numbered from 0 without a
+// gap) as layout 2 kept them: each its index, then the element in this program's encoding.
+template <typename T>
+bool Layout1RowsAs2(const EmuReceipts::TLayout2Rows& rows, int list, QList<QByteArray>& upgraded)
+{
+    upgraded.clear();
+    return rows(list, [&](qint64 index, const QByteArray& row) {
+        T value {};
+        const bool whole = index == upgraded.size()
+            && EmuDecode(
+                row,
+                [&](TEmuBytesIn& in) {
+                    TEmuFieldsIn(in).item(value);
+                    return in.ok();
+                },
+                TEmuEncoding::DataStream);
+        if (!whole)
+            return false;
+        upgraded.append(EmuEncode([&](TEmuBytesOut& out) {
+            TEmuFieldsOut io(out);
+            io.item(index);
+            io.item(value);
+        }));
+        return true;
+    });
+}
+
+} // namespace
+
+bool EmuReceipts::Layout2FromLayout1(const QByteArray& record, const TLayout2Rows& rows, TLayout2Receipts& upgraded)
+{
+    TEmuReceiptState s;
+    const bool whole = EmuDecode(
+        record,
+        [&](TEmuBytesIn& in) {
+            TEmuFieldsIn io(in);
+            io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+            return in.ok() && Valid(s);
+        },
+        TEmuEncoding::DataStream);
+    if (!whole || !Layout1RowsAs2<TEmuLayout2SessionReceipt>(rows, 0, upgraded.receipts)
+        || !Layout1RowsAs2<TEmuReceiptItem>(rows, 1, upgraded.lines))
+        return false;
+    upgraded.record = EmuEncode([&](TEmuBytesOut& out) {
+        TEmuFieldsOut io(out);
+        io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+        out.i64(upgraded.receipts.size());
+        out.i64(upgraded.lines.size());
+    });
+    return true;
 }
 
 void RegisterEmuReceipts(TEmuMethodTable& table)
 {
-    EmuAddStateCodec<TEmuReceiptState>(table, "receipts", &SaveReceipts, &LoadReceipts);
+    EmuAddStateCodec<TEmuReceiptState>(table, "receipts");
     constexpr const char* family = "receipts";
     table.addRegister(family, Sale, DoSale, 0x80);
     table.addRegister(family, Buy, DoBuy, 0x81);
@@ -1124,15 +1040,6 @@ void RegisterEmuReceipts(TEmuMethodTable& table)
     table.addRegister(family, FNBeginCorrectionReceipt, DoBeginCorrectionReceipt, 0xFF35);
     table.addRegister(family, FNBuildCorrectionReceipt, DoBuildCorrectionReceipt, 0xFF36);
     table.addRegister(family, FNBuildCorrectionReceipt2, DoBuildCorrectionReceipt2, 0xFF4A);
-    table.addRegister(family, PrintReportWithoutCleaning, DoPrintReportWithoutCleaning, 0x40);
-    table.addRegister(family, PrintDepartmentReport, DoPrintDepartmentReport, 0x42);
-    table.addRegister(family, PrintTaxReport, DoPrintTaxReport, 0x43);
-    table.addRegister(family, PrintOperationReg, DoPrintOperationReg, 0x44);
-    table.addRegister(family, PrintCashierReport, DoPrintCashierReport, 0x4E);
-    table.addRegister(family, PrintHourlyReport, DoPrintHourlyReport, 0x4F);
-    table.addRegister(family, PrintWareReport, DoPrintWareReport, 0x4D);
-    table.addRegister(family, PrintZReportInBuffer, DoPrintZReportInBuffer, 0xC6);
-    table.addRegister(family, PrintZReportFromBuffer, DoPrintZReportFromBuffer, 0xC7);
     table.addContributor(GetECRStatus, ReceiptMode);
     table.addContributor(GetShortECRStatus, ReceiptMode);
 }

@@ -1,11 +1,16 @@
 #pragma once
 // Receipts of an emulated device: the open receipt with its items, discounts and charges, the
 // legacy item operations and closings, the fiscal storage's item operation and extended close,
-// correction receipts, cancelling, cash in and out, and the session reports (X, departments,
-// taxes, operation registers, cashiers, hours, goods, Z reports kept in a buffer). Closing a
-// receipt moves the cash and operation registers, prints it and, on a device with a fiscal
-// storage, makes its fiscal document.
+// correction receipts, cancelling, cash in and out (emuReceipts.cpp), and the session reports
+// (X, departments, taxes, operation registers, cashiers, hours, goods, Z reports kept in a
+// buffer: emuSessionReports.cpp). Closing a receipt moves the cash and operation registers,
+// prints it and, on a device with a fiscal storage, makes its fiscal document.
 #include "emulator/families/emuFN.h"
+
+#include <QHash>
+#include <QMap>
+
+#include <functional>
 
 class TEmuCall;
 
@@ -16,15 +21,34 @@ struct TEmuReceiptItem {
     bool storno = false;
 };
 
-// A receipt closed in the current session, for the session reports.
-struct TEmuSessionReceipt {
-    QDateTime time;
-    int operatorNumber = 0;
-    int checkType = 0;
+// The receipts of the current session that share a key of a session report: how many, and
+// their sum.
+struct TEmuSessionTotal {
+    int receipts = 0;
     Currency sum;
 };
 
+// The lines of the current session's receipts that share an item name: the quantity (storno
+// lines take theirs away) and the sum.
+struct TEmuWareTotal {
+    QString name;
+    double quantity = 0;
+    Currency sum;
+};
+
+// What the session reports need of the session's receipts, kept as running totals as each
+// receipt closes, so that nothing reads the session's receipts one by one. A ware first sold is
+// added at the end, so that a new one does not move the bytes of those before it.
+struct TEmuSessionTotals {
+    static constexpr int Cashiers = 31; // operator numbers 0-30
+    QMap<int, TEmuSessionTotal> cashiers; // by operator number
+    QMap<int, TEmuSessionTotal> hours; // by the hour the receipt closed, 0-23
+    QList<TEmuWareTotal> wares; // in the order first sold
+    QHash<QString, qsizetype> wareIndex; // where each ware is in `wares` (not kept: made on use)
+};
+
 struct TEmuReceiptState : TEmuFamilyState {
+    TEmuReceiptState() = default;
     explicit TEmuReceiptState(TEmuDevice&) { }
     bool open = false;
     int checkType = 0; // the legacy type: 0 sale, 1 buy, 2 sale return, 3 buy return
@@ -33,8 +57,7 @@ struct TEmuReceiptState : TEmuFamilyState {
     QList<TEmuReceiptItem> items;
     Currency discounts;
     Currency charges;
-    QList<TEmuSessionReceipt> session;
-    QList<TEmuReceiptItem> sessionItems;
+    TEmuSessionTotals session;
     QList<QStringList> zBuffer; // Z reports taken into the buffer, not printed yet
     int kpkNumber = 0;
 };
@@ -79,6 +102,32 @@ int AttachToLastItem(TEmuDevice& device, const TEmuFNTag& tag);
 void Drop(TEmuDevice& device);
 // The session's totals as a report prints them.
 QStringList SessionLines(TEmuDevice& device);
+// Counts a receipt closed at `time` by `operatorNumber` for `total`, and each line of it, in the
+// session's running totals; false (and nothing counted) for an operator or a time the register
+// has not.
+bool CountReceipt(TEmuSessionTotals& totals, const QDateTime& time, int operatorNumber, Currency total);
+void CountLine(TEmuSessionTotals& totals, const TEmuReceiptItem& line);
 // Zeroes the session's registers and forgets its receipts (a Z report).
 void ClearSession(TEmuDevice& device);
+} // namespace EmuReceipts
+
+namespace EmuReceipts {
+// The rows of a list of a record as the previous layout kept them: `each` is called with each
+// row's index and bytes in index order; false when the rows could not be read or `each` refused
+// one.
+using TLayout2Rows = std::function<bool(int list, const std::function<bool(qint64, const QByteArray&)>& each)>;
+// The receipts record of layout 2 (the open receipt, and the session's receipts and lines as rows
+// of lists 0 and 1) as layout 3 keeps it (the session's running totals in the record): false when
+// the record or a row fails decoding or its checks, or the rows could not be read.
+bool RecordFromLayout2(const QByteArray& record, const TLayout2Rows& rows, QByteArray& upgraded);
+// The receipts record of layout 1 (Qt's data stream; the session's receipts and lines as rows of
+// lists 0 and 1 holding the elements alone) as layout 2 kept it: the record, and the rows of
+// lists 0 and 1 (each its index, then the element). False when the record or a row fails
+// decoding, or the rows could not be read.
+struct TLayout2Receipts {
+    QByteArray record;
+    QList<QByteArray> receipts;
+    QList<QByteArray> lines;
+};
+bool Layout2FromLayout1(const QByteArray& record, const TLayout2Rows& rows, TLayout2Receipts& upgraded);
 } // namespace EmuReceipts
