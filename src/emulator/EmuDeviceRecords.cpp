@@ -10,17 +10,17 @@
 template <typename Io>
 void Fields(Io& io, TEmuDeviceConfig& x)
 {
-    io& x.preset& x.uModel& x.modelId& x.uDescription& x.modelIndex& x.majorProtocolVersion& x.minorProtocolVersion& x
-        .majorType& x.minorType& x.softVersion& x.softBuild& x.softDate& x.fmSoftVersion& x.fmBuild& x.fmSoftDate& x
-        .loaderVersion& x.fnSoftVersion& x.fnSoftType& x.fnImplementation& x.serial& x.fnSerial& x.fnPhase& x
-        .comNumber& x.baudCode& x.endpoints& x.passwordChecking& x.servicePassword& x.taxPassword& x.scPassword& x
-        .dhcpReadsBeforeLease& x.networkAtReboot& x.registerInterface& x.rebootCalls& x.paperPresent& x.fonts& x
-        .modelParams& x.unsupportedRawCodes& x.okpAnswer& x.osuQueryResult& x.osuStatus;
+    io(x.preset, x.uModel, x.modelId, x.uDescription, x.modelIndex, x.majorProtocolVersion, x.minorProtocolVersion,
+        x.majorType, x.minorType, x.softVersion, x.softBuild, x.softDate, x.fmSoftVersion, x.fmBuild, x.fmSoftDate,
+        x.loaderVersion, x.fnSoftVersion, x.fnSoftType, x.fnImplementation, x.serial, x.fnSerial, x.fnPhase,
+        x.comNumber, x.baudCode, x.endpoints, x.passwordChecking, x.servicePassword, x.taxPassword, x.scPassword,
+        x.dhcpReadsBeforeLease, x.networkAtReboot, x.registerInterface, x.rebootCalls, x.paperPresent, x.fonts,
+        x.modelParams, x.unsupportedRawCodes, x.okpAnswer, x.osuQueryResult, x.osuStatus);
 }
 template <typename Io>
 void Fields(Io& io, TEmuConfigRecord& x)
 {
-    io& x.config;
+    io(x.config);
 }
 
 bool Valid(const TEmuDeviceConfig& x)

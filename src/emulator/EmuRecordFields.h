@@ -1,7 +1,7 @@
 #pragma once
 // The machinery a family's state record is written and read with: each record's fields are
 // listed once, next to the family's state, by an overload
-//     template <typename Io> void Fields(Io& io, TEmuXxxState& x) { io & x.a & x.b; }
+//     template <typename Io> void Fields(Io& io, TEmuXxxState& x) { io(x.a, x.b); }
 // that serves both directions, with an optional `bool Valid(const TEmuXxxState&)` for what
 // the record must hold beyond its fields' types (both found by argument-dependent lookup, so
 // they live in the global namespace of the family's unit, beside the state). The family
@@ -89,11 +89,11 @@ public:
     explicit TEmuFieldsOut(TEmuBytesOut& out) : s(out) { }
     TEmuBytesOut& s;
 
-    template <typename T>
-    TEmuFieldsOut& operator&(const T& value)
+    // The fields in their order.
+    template <typename... T>
+    void operator()(const T&... values)
     {
-        item(value);
-        return *this;
+        (item(values), ...);
     }
 
     template <typename T>
@@ -275,11 +275,11 @@ public:
     explicit TEmuFieldsIn(TEmuBytesIn& in) : s(in) { }
     TEmuBytesIn& s;
 
-    template <typename T>
-    TEmuFieldsIn& operator&(T& value)
+    // The fields in their order.
+    template <typename... T>
+    void operator()(T&... values)
     {
-        item(value);
-        return *this;
+        (item(values), ...);
     }
 
     template <typename T>
@@ -654,10 +654,10 @@ void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
 template <typename Io>
 void Fields(Io& io, TEmuEndpoint& x)
 {
-    io& x.host& x.port;
+    io(x.host, x.port);
 }
 template <typename Io>
 void Fields(Io& io, TEmuFontMetrics& x)
 {
-    io& x.printWidth& x.charWidth& x.charHeight;
+    io(x.printWidth, x.charWidth, x.charHeight);
 }

@@ -116,17 +116,17 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
 template <typename Io>
 void Fields(Io& io, TEmuLogicalDevice& x)
 {
-    io& x.number& x.name& x.baudRate& x.comNumber& x.computerName& x.timeout;
+    io(x.number, x.name, x.baudRate, x.comNumber, x.computerName, x.timeout);
 }
 template <typename Io>
 void Fields(Io& io, TEmuLogicalDevices& x)
 {
-    io& x.active& x.records;
+    io(x.active, x.records);
 }
 template <typename Io>
 void Fields(Io& io, TEmuLogicalDevicesState& x)
 {
-    io& x.devices;
+    io(x.devices);
 }
 
 bool Valid(const TEmuLogicalDevice& x)

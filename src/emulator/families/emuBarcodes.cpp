@@ -771,7 +771,7 @@ int PrinterSymbology(int code)
 template <typename Io>
 void Fields(Io& io, TEmuBarcodesState& x)
 {
-    io& x.blocks;
+    io(x.blocks);
 }
 
 void RegisterEmuBarcodes(TEmuMethodTable& table)

@@ -187,13 +187,13 @@ TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfa
 template <typename Io>
 void Fields(Io& io, TEmuExchangeParams& x)
 {
-    io& x.baudRate& x.timeout& x.tcpPort;
+    io(x.baudRate, x.timeout, x.tcpPort);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuConnectionState& x)
 {
-    io& x.exchange;
+    io(x.exchange);
 }
 
 void RegisterEmuConnection(TEmuMethodTable& table)

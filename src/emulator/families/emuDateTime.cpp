@@ -67,7 +67,7 @@ void Set(TEmuDevice& device, const QDateTime& time)
 template <typename Io>
 void Fields(Io& io, TEmuDateTimeState& x)
 {
-    io& x.offsetMs& x.pendingDate;
+    io(x.offsetMs, x.pendingDate);
 }
 
 void RegisterEmuDateTime(TEmuMethodTable& table)

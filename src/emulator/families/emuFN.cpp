@@ -707,7 +707,7 @@ int OpenSession(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuFNRegistration& x)
 {
-    io& x.reportType& x.inn& x.rnm& x.innOFD& x.taxType& x.workMode& x.workModeEx& x.reasonCode& x.reasonCodeEx;
+    io(x.reportType, x.inn, x.rnm, x.innOFD, x.taxType, x.workMode, x.workModeEx, x.reasonCode, x.reasonCodeEx);
 }
 
 // A document of the archive, one row each (EmuEncodeDocument); the operator's ticket, the only
@@ -715,9 +715,9 @@ void Fields(Io& io, TEmuFNRegistration& x)
 template <typename Io>
 void Fields(Io& io, TEmuFNDocument& x)
 {
-    io& x.number& x.type& x.dateTime& x.fiscalSign& x.tags& x.tlv& x.isRegistration& x.registration& x.sessionNumber& x
-        .receiptNumber& x.operationType& x.sum& x.cash& x.electronic& x.taxSystem& x.items& x.unconfirmedCount& x
-        .firstUnconfirmed;
+    io(x.number, x.type, x.dateTime, x.fiscalSign, x.tags, x.tlv, x.isRegistration, x.registration, x.sessionNumber,
+        x.receiptNumber, x.operationType, x.sum, x.cash, x.electronic, x.taxSystem, x.items, x.unconfirmedCount,
+        x.firstUnconfirmed);
 }
 
 // The fiscal storage: its phase, session and open document, and of its archive the last
@@ -726,9 +726,9 @@ void Fields(Io& io, TEmuFNDocument& x)
 template <typename Io>
 void FNFields(Io& io, TEmuFNState& x)
 {
-    io& x.phase& x.serial& x.replaced& x.registrationsLeft& x.expiry& x.sessionOpen& x.sessionNumber& x.receiptNumber& x
-        .sessionOpened& x.resource5Year& x.resource30Day& x.markingFill& x.warningFlags& x.openDocument& x
-        .openReportType& x.openTags& x.lastDocument& x.registrations& x.unconfirmed;
+    io(x.phase, x.serial, x.replaced, x.registrationsLeft, x.expiry, x.sessionOpen, x.sessionNumber, x.receiptNumber,
+        x.sessionOpened, x.resource5Year, x.resource30Day, x.markingFill, x.warningFlags, x.openDocument,
+        x.openReportType, x.openTags, x.lastDocument, x.registrations, x.unconfirmed);
 }
 
 // The values the fiscal storage's code relies on.

@@ -282,10 +282,10 @@ bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document, TEmuEn
 template <typename Io>
 void Fields(Io& io, TEmuFNTag& x)
 {
-    io& x.number& x.type& x.value;
+    io(x.number, x.type, x.value);
 }
 template <typename Io>
 void Fields(Io& io, TEmuFNItem& x)
 {
-    io& x.name& x.price& x.quantity& x.sum& x.tax& x.paymentTypeSign& x.paymentItemSign& x.tags;
+    io(x.name, x.price, x.quantity, x.sum, x.tax, x.paymentTypeSign, x.paymentItemSign, x.tags);
 }

@@ -141,14 +141,14 @@ TEmuSDFile SDFile(TEmuDevice& device, int type)
 template <typename Io>
 void Fields(Io& io, TEmuSDFile& x)
 {
-    io& x.type& x.blocks& x.data& x.complete;
+    io(x.type, x.blocks, x.data, x.complete);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuFirmwareState& x)
 {
-    io& x.durationMs& x.finalStatus& x.newVersion& x.status& x.started& x.method& x.fileName& x.cardPresent& x.files& x
-        .formats;
+    io(x.durationMs, x.finalStatus, x.newVersion, x.status, x.started, x.method, x.fileName, x.cardPresent, x.files,
+        x.formats);
 }
 
 void RegisterEmuFirmware(TEmuMethodTable& table)

@@ -99,9 +99,9 @@ int FlagsEx(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuFiscalMemoryState& x)
 {
-    io& x.present& x.registrations& x.maxRegistrations& x.capacity& x.inn& x.fm2Present& x.batteryLow& x.overflow& x
-        .lastRecordCorrupted& x.corruptedRecords& x.corruptedFiscalization& x.aspdMode& x.taxPasswordBlocked& x
-        .resultCode& x.eklzResultCode;
+    io(x.present, x.registrations, x.maxRegistrations, x.capacity, x.inn, x.fm2Present, x.batteryLow, x.overflow,
+        x.lastRecordCorrupted, x.corruptedRecords, x.corruptedFiscalization, x.aspdMode, x.taxPasswordBlocked,
+        x.resultCode, x.eklzResultCode);
 }
 
 // Counts a register can reach (and arithmetic on them cannot overflow).

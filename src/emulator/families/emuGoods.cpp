@@ -158,13 +158,13 @@ void SetWare(TEmuDevice& device, int wareCode, const TEmuWare& ware)
 template <typename Io>
 void Fields(Io& io, TEmuWare& x)
 {
-    io& x.name& x.price& x.department& x.taxes& x.registers;
+    io(x.name, x.price, x.department, x.taxes, x.registers);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuGoodsState& x)
 {
-    io& x.wares;
+    io(x.wares);
 }
 
 void RegisterEmuGoods(TEmuMethodTable& table)

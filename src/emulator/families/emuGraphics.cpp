@@ -309,7 +309,7 @@ QByteArray ScaleRaster(const QByteArray& rows, int bytesPerRow, int horizontal, 
 template <typename Io>
 void Fields(Io& io, TEmuGraphicsState& x)
 {
-    io& x.basic& x.extended& x.buffer512;
+    io(x.basic, x.extended, x.buffer512);
 }
 
 void RegisterEmuGraphics(TEmuMethodTable& table)

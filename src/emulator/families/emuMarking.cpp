@@ -141,13 +141,13 @@ int DoClearBuffer(TEmuCall& call)
 template <typename Io>
 void Fields(Io& io, TEmuMarkingOutcome& x)
 {
-    io& x.localResult& x.localError& x.markingType2& x.serverError& x.serverStatus& x.serverTLVHex;
+    io(x.localResult, x.localError, x.markingType2, x.serverError, x.serverStatus, x.serverTLVHex);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuMarkingState& x)
 {
-    io& x.outcome& x.pending& x.pendingStatus& x.savedResults& x.realizationCount& x.lastItemCode;
+    io(x.outcome, x.pending, x.pendingStatus, x.savedResults, x.realizationCount, x.lastItemCode);
 }
 
 void RegisterEmuMarking(TEmuMethodTable& table)

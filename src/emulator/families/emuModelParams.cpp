@@ -198,7 +198,7 @@ QString Description(int number)
 template <typename Io>
 void Fields(Io& io, TEmuModelParamsState& x)
 {
-    io& x.values;
+    io(x.values);
 }
 
 void RegisterEmuModelParams(TEmuMethodTable& table)

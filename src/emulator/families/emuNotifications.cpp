@@ -104,13 +104,13 @@ int Count(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuNotification& x)
 {
-    io& x.number& x.data& x.created;
+    io(x.number, x.data, x.created);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuNotificationsState& x)
 {
-    io& x.queue& x.nextNumber& x.blockSize& x.reading& x.readIndex& x.readOffset;
+    io(x.queue, x.nextNumber, x.blockSize, x.reading, x.readIndex, x.readOffset);
 }
 
 bool Valid(const TEmuNotificationsState& x)

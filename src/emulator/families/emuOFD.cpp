@@ -162,8 +162,8 @@ void Deliver(TEmuDevice& device, int count) { EmuFN::ConfirmUpTo(device, std::nu
 template <typename Io>
 void Fields(Io& io, TEmuOFDState& x)
 {
-    io& x.deliveryPerExchange& x.statusBits& x.messageState& x.kmMessageState& x.kmMessageCount& x.kmMessageNumber& x
-        .kmDateTime;
+    io(x.deliveryPerExchange, x.statusBits, x.messageState, x.kmMessageState, x.kmMessageCount, x.kmMessageNumber,
+        x.kmDateTime);
 }
 
 void RegisterEmuOFD(TEmuMethodTable& table)

@@ -135,7 +135,7 @@ QString BoardVersion() { return QStringLiteral("UM 2.04 12.05.2023"); }
 template <typename Io>
 void Fields(Io& io, TEmuRawState& x)
 {
-    io& x.lastDocumentDate& x.ethernet100& x.dfuRequests;
+    io(x.lastDocumentDate, x.ethernet100, x.dfuRequests);
 }
 
 void RegisterEmuRaw(TEmuMethodTable& table)

@@ -835,25 +835,25 @@ void Drop(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuReceiptItem& x)
 {
-    io& x.item& x.department& x.storno;
+    io(x.item, x.department, x.storno);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuSessionTotal& x)
 {
-    io& x.receipts& x.sum;
+    io(x.receipts, x.sum);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuWareTotal& x)
 {
-    io& x.name& x.quantity& x.sum;
+    io(x.name, x.quantity, x.sum);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuSessionTotals& x)
 {
-    io& x.cashiers& x.hours& x.wares;
+    io(x.cashiers, x.hours, x.wares);
 }
 
 bool Valid(const TEmuSessionTotal& x) { return x.receipts > 0; }
@@ -876,7 +876,7 @@ bool Valid(const TEmuSessionTotals& x)
 template <typename Io>
 void Fields(Io& io, TEmuReceiptState& x)
 {
-    io& x.open& x.checkType& x.correction& x.discounts& x.charges& x.kpkNumber& x.zBuffer& x.session& x.items;
+    io(x.open, x.checkType, x.correction, x.discounts, x.charges, x.kpkNumber, x.zBuffer, x.session, x.items);
 }
 
 bool Valid(const TEmuReceiptState& x) { return x.checkType >= 0 && x.checkType <= 3; }
@@ -894,7 +894,7 @@ struct TEmuLayout2SessionReceipt {
 template <typename Io>
 void Fields(Io& io, TEmuLayout2SessionReceipt& x)
 {
-    io& x.time& x.operatorNumber& x.checkType& x.sum;
+    io(x.time, x.operatorNumber, x.checkType, x.sum);
 }
 
 namespace {
@@ -930,7 +930,7 @@ bool EmuReceipts::RecordFromLayout2(const QByteArray& record, const TLayout2Rows
     qint64 receipts = 0, lines = 0;
     const bool whole = EmuDecode(record, [&](TEmuBytesIn& in) {
         TEmuFieldsIn io(in);
-        io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+        io(s.open, s.checkType, s.correction, s.items, s.discounts, s.charges, s.zBuffer, s.kpkNumber);
         receipts = in.i64();
         lines = in.i64();
         return in.ok() && receipts >= 0 && lines >= 0 && Valid(s);
@@ -991,7 +991,7 @@ bool EmuReceipts::Layout2FromLayout1(const QByteArray& record, const TLayout2Row
         record,
         [&](TEmuBytesIn& in) {
             TEmuFieldsIn io(in);
-            io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+            io(s.open, s.checkType, s.correction, s.items, s.discounts, s.charges, s.zBuffer, s.kpkNumber);
             return in.ok() && Valid(s);
         },
         TEmuEncoding::DataStream);
@@ -1000,7 +1000,7 @@ bool EmuReceipts::Layout2FromLayout1(const QByteArray& record, const TLayout2Row
         return false;
     upgraded.record = EmuEncode([&](TEmuBytesOut& out) {
         TEmuFieldsOut io(out);
-        io& s.open& s.checkType& s.correction& s.items& s.discounts& s.charges& s.zBuffer& s.kpkNumber;
+        io(s.open, s.checkType, s.correction, s.items, s.discounts, s.charges, s.zBuffer, s.kpkNumber);
         out.i64(upgraded.receipts.size());
         out.i64(upgraded.lines.size());
     });

@@ -347,7 +347,7 @@ int NonClearableCashRegister(int type)
 template <typename Io>
 void Fields(Io& io, TEmuRegistersState& x)
 {
-    io& x.cash& x.operation& x.operationCount& x.cashEx& x.nonClearable;
+    io(x.cash, x.operation, x.operationCount, x.cashEx, x.nonClearable);
 }
 
 void RegisterEmuRegisters(TEmuMethodTable& table)

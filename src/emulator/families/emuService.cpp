@@ -116,7 +116,7 @@ QByteArray AuthKey(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuServiceState& x)
 {
-    io& x.authKey& x.resets;
+    io(x.authKey, x.resets);
 }
 
 void RegisterEmuService(TEmuMethodTable& table)

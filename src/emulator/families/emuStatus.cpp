@@ -248,7 +248,7 @@ QString AdvancedModeDescription(int mode)
 template <typename Io>
 void Fields(Io& io, TEmuStatusState& x)
 {
-    io& x.pointPosition& x.drawerOpen& x.lidOpen& x.previousMode;
+    io(x.pointPosition, x.drawerOpen, x.lidOpen, x.previousMode);
 }
 
 void RegisterEmuStatus(TEmuMethodTable& table)

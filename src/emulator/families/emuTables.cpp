@@ -767,19 +767,19 @@ void ApplyNetwork(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuField& x)
 {
-    io& x.name& x.text& x.size& x.min& x.max& x.def& x.service& x.readOnly& x.mirror;
+    io(x.name, x.text, x.size, x.min, x.max, x.def, x.service, x.readOnly, x.mirror);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuTable& x)
 {
-    io& x.name& x.rows& x.fields;
+    io(x.name, x.rows, x.fields);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuTablesState& x)
 {
-    io& x.schema& x.values& x.dhcpStarted& x.dhcpReadsLeft& x.leased& x.networkEndpoints;
+    io(x.schema, x.values, x.dhcpStarted, x.dhcpReadsLeft, x.leased, x.networkEndpoints);
 }
 
 bool Valid(const TEmuField& x)

@@ -329,25 +329,25 @@ QList<TEmuSessionRecord> Sessions(TEmuDevice& device)
 template <typename Io>
 void Fields(Io& io, TEmuFiscalizationRecord& x)
 {
-    io& x.number& x.date& x.rnm& x.inn& x.password& x.sessionNumber;
+    io(x.number, x.date, x.rnm, x.inn, x.password, x.sessionNumber);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuSessionRecord& x)
 {
-    io& x.number& x.date& x.totals;
+    io(x.number, x.date, x.totals);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuEKLZActivation& x)
 {
-    io& x.number& x.date& x.sessionNumber& x.eklzNumber;
+    io(x.number, x.date, x.sessionNumber, x.eklzNumber);
 }
 
 template <typename Io>
 void Fields(Io& io, TEmuTaxOfficerState& x)
 {
-    io& x.fiscalizations& x.sessions& x.activations& x.wrongPasswords& x.wrongPasswordLimit& x.fullReportRunning;
+    io(x.fiscalizations, x.sessions, x.activations, x.wrongPasswords, x.wrongPasswordLimit, x.fullReportRunning);
 }
 
 void RegisterEmuTaxOfficer(TEmuMethodTable& table)
