@@ -499,15 +499,7 @@ void TfmMain::paintEvent(QPaintEvent* event)
     TBaseForm::paintEvent(event);
     if (FPrepareAfterPaint) {
         FPrepareAfterPaint = false;
-        // Once painted the window has the frame the window system gave it, which may be larger
-        // than the one assumed: the window is placed again when that frame leaves the area.
-        QMetaObject::invokeMethod(
-            this,
-            [this] {
-                if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
-                    PlaceWindow();
-            },
-            Qt::QueuedConnection);
+        PlaceAgainWhenFramed(this, [this] { PlaceWindow(); });
         StartPreparingPages();
     }
 }
@@ -536,20 +528,8 @@ void TfmMain::StartPreparingPages()
 
 void TfmMain::PlaceWindow()
 {
-    // Whatever position was stored, the window opens centred in the screen's available area,
-    // frame and title bar included. Before the window system has framed the window its frame
-    // is not known: a title bar of the style's height is assumed then. The client area is
-    // placed, not the frame: a window system that has not framed the window yet takes a
-    // position as the client area's, and would put the title bar above it.
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shown)
-        return;
-    const QRect area = shown->availableGeometry();
-    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull())
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    setGeometry(FramedWindowPlace(size(), minimumSize(), frame, area));
+    // Whatever position was stored, the window opens centred in the screen's available area.
+    PlaceFramedWindow(this, minimumSize());
 }
 
 void TfmMain::PagesChanged(TPageNotifier* sender, TChangeType changeType)

@@ -262,17 +262,8 @@ void TfmMain::ShowPage(int index)
 
 void TfmMain::PlaceWindow()
 {
-    // Centred in the screen's available area, frame and title bar included, and no larger than
-    // the area: a step that needs more room scrolls. Before the window system has framed the
-    // window a title bar of the style's height is assumed.
-    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!shown)
-        return;
-    QMargins frame(geometry().left() - frameGeometry().left(), geometry().top() - frameGeometry().top(),
-        frameGeometry().right() - geometry().right(), frameGeometry().bottom() - geometry().bottom());
-    if (frame.isNull())
-        frame.setTop(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this));
-    setGeometry(FramedWindowPlace(size(), minimumSizeHint(), frame, shown->availableGeometry()));
+    // No larger than the area: a step that needs more room scrolls.
+    PlaceFramedWindow(this, minimumSizeHint());
 }
 
 void TfmMain::showEvent(QShowEvent* event)
@@ -295,15 +286,7 @@ void TfmMain::paintEvent(QPaintEvent* event)
     if (!FCheckPlaceAfterPaint)
         return;
     FCheckPlaceAfterPaint = false;
-    // Once painted the window has the frame the window system gave it, which may be larger than
-    // the one assumed: the window is placed again when that frame leaves the area.
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            if (!isMaximized() && screen() && !screen()->availableGeometry().contains(frameGeometry()))
-                PlaceWindow();
-        },
-        Qt::QueuedConnection);
+    PlaceAgainWhenFramed(this, [this] { PlaceWindow(); });
 }
 
 void TfmMain::closeEvent(QCloseEvent* event)

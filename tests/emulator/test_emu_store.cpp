@@ -664,6 +664,18 @@ TEST(EmuStore, AFullDiskLosesNoDocumentThatWasReportedAsMadeAndTheSameProgramSel
     }
 }
 
+// A file store whose register was registered and sold one receipt, let go of: its archive.
+QList<TEmuFNDocument> FileWithAReceipt(const QString& file)
+{
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {100});
+    const QList<TEmuFNDocument> archive = EmuFN::Archive(setup.world.device());
+    ResetEmuWorld();
+    return archive;
+}
+
 TEST(EmuStore, AStoreThatCannotBeUsedNowIsLeftAsItIsAndWorksOnceTheCauseIsGone)
 {
     struct TCase {
@@ -706,15 +718,7 @@ TEST(EmuStore, AStoreThatCannotBeUsedNowIsLeftAsItIsAndWorksOnceTheCauseIsGone)
         const QString folder = parent.filePath(QStringLiteral("store"));
         ASSERT_TRUE(QDir().mkpath(folder));
         const QString file = folder + QStringLiteral("/registers.db");
-        QList<TEmuFNDocument> archive;
-        {
-            auto setup = ResetEmuWorld(FileWorld(file));
-            TFendrix driver;
-            RegisterFN(driver);
-            SellReceipt(driver, {100});
-            archive = EmuFN::Archive(setup.world.device());
-            ResetEmuWorld();
-        }
+        const QList<TEmuFNDocument> archive = FileWithAReceipt(file);
         const QStringList before = QDir(folder).entryList(QDir::Files);
         QFile original(file);
         ASSERT_TRUE(original.open(QIODevice::ReadOnly));
@@ -1314,15 +1318,7 @@ TEST(EmuStore, AStoreHeldByAnotherProgramAtTheStartDoesNotHoldTheStart)
 {
     QTemporaryDir folder;
     const QString file = folder.filePath(QStringLiteral("registers.db"));
-    QList<TEmuFNDocument> archive;
-    {
-        auto setup = ResetEmuWorld(FileWorld(file));
-        TFendrix driver;
-        RegisterFN(driver);
-        SellReceipt(driver, {100});
-        archive = EmuFN::Archive(setup.world.device());
-        ResetEmuWorld();
-    }
+    const QList<TEmuFNDocument> archive = FileWithAReceipt(file);
     // A call would wait far longer than this test may run: the start must not wait that long.
     TEmuStore::setDefaultBusyTimeout(10 * 60 * 1000);
     sqlite3* other = nullptr;

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QStyle>
 #include <QWidget>
 
 #include <array>
@@ -44,6 +45,31 @@ QRect FramedWindowPlace(QSize client, QSize minimum, const QMargins& frame, cons
     const QPoint corner(qMax(area.left(), area.left() + (area.width() - framed.width()) / 2),
         qMax(area.top(), area.top() + (area.height() - framed.height()) / 2));
     return QRect(corner + QPoint(frame.left(), frame.top()), size);
+}
+
+void PlaceFramedWindow(QWidget* window, QSize minimum)
+{
+    const QScreen* shown = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!shown)
+        return;
+    const QRect client = window->geometry(), framed = window->frameGeometry();
+    QMargins frame(client.left() - framed.left(), client.top() - framed.top(), framed.right() - client.right(),
+        framed.bottom() - client.bottom());
+    if (frame.isNull())
+        frame.setTop(window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window));
+    window->setGeometry(FramedWindowPlace(window->size(), minimum, frame, shown->availableGeometry()));
+}
+
+void PlaceAgainWhenFramed(QWidget* window, const std::function<void()>& place)
+{
+    QMetaObject::invokeMethod(
+        window,
+        [window, place] {
+            if (!window->isMaximized() && window->screen()
+                && !window->screen()->availableGeometry().contains(window->frameGeometry()))
+                place();
+        },
+        Qt::QueuedConnection);
 }
 
 void FitRectToScreen(QRect& r)

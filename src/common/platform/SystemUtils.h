@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The whole file as bytes; an empty file gives an empty array. A file that cannot be
@@ -25,6 +27,14 @@ void FitRectToScreen(QRect& r);
 // never below `minimum`. A frame that is larger than the area even so keeps its top left
 // corner on the area, so that the title bar can be reached.
 QRect FramedWindowPlace(QSize client, QSize minimum, const QMargins& frame, const QRect& area);
+// Places a top-level window so that its whole frame lies centred in its screen's available area
+// (FramedWindowPlace, never below `minimum`). Before the window system has framed the window a
+// title bar of the style's height is assumed. The client area is placed, not the frame: a
+// window system that has not framed the window yet takes a position as the client area's.
+void PlaceFramedWindow(QWidget* window, QSize minimum);
+// Once painted a window has the frame the window system gave it, which may be larger than the
+// one assumed: `place` runs again (queued) when that frame leaves the screen's available area.
+void PlaceAgainWhenFramed(QWidget* window, const std::function<void()>& place);
 
 // Bits per second of the driver's baud-rate index (0..9 -> 2400..921600; 4800 otherwise).
 int IntToBaudRate(int index);

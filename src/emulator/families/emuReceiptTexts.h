@@ -1,8 +1,9 @@
 #pragma once
-// What the receipts and the session reports share: amounts and their arithmetic, the texts
-// both print (receipt types, amounts, quantities), the stations they print on, and whether
-// the register has a fiscal storage.
+// What the receipts and the session reports share: the family's state, amounts and their
+// arithmetic, the texts both print (receipt types, amounts, quantities), the stations they print
+// on, and whether the register has a fiscal storage.
 #include "emulator/EmuCall.h"
+#include "emulator/families/emuFN.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 
@@ -10,6 +11,10 @@
 #include <cstdlib>
 
 namespace EmuReceipts {
+
+inline TEmuReceiptState& State(TEmuDevice& device) { return device.state<TEmuReceiptState>(); }
+inline TEmuReceiptState& State(TEmuCall& call) { return State(call.device()); }
+inline TEmuFNState& FN(TEmuCall& call) { return call.device().state<TEmuFNState>(); }
 
 inline bool HasFN(TEmuDevice& device) { return device.config().preset != TEmuPreset::Legacy; }
 

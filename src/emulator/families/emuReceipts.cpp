@@ -24,10 +24,6 @@ using namespace EmuReceipts;
 
 namespace {
 
-TEmuReceiptState& State(TEmuDevice& device) { return device.state<TEmuReceiptState>(); }
-TEmuReceiptState& State(TEmuCall& call) { return State(call.device()); }
-TEmuFNState& FN(TEmuCall& call) { return call.device().state<TEmuFNState>(); }
-
 // The operation type of the fiscal storage (1 income, 2 income return, 3 expense, 4 expense
 // return) of a legacy receipt type, and back.
 int OperationOf(int checkType)

@@ -16,10 +16,6 @@ using namespace EmuReceipts;
 
 namespace {
 
-TEmuReceiptState& State(TEmuDevice& device) { return device.state<TEmuReceiptState>(); }
-TEmuReceiptState& State(TEmuCall& call) { return State(call.device()); }
-TEmuFNState& FN(TEmuCall& call) { return call.device().state<TEmuFNState>(); }
-
 // Prints a report: refused while a receipt is open or without paper.
 int Report(TEmuCall& call, const QString& title, const QStringList& body)
 {
