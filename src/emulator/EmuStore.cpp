@@ -446,10 +446,14 @@ bool TEmuStore::tryOpen()
     if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return refuse(sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_BUSY);
     Exec(db, "PRAGMA synchronous=NORMAL");
-    // The log is copied into the file every 256 pages (256 KB with a new file's pages of 1 KB, 1 MB
-    // with an older file's 4 KB) and cut back to 1 MB after, so that it stays small beside the data: a volume with a
-    // few megabytes free or a file-size limit of 2 MB takes it as long as the database itself fits.
-    Exec(db, "PRAGMA wal_autocheckpoint=256");
+    // The log is copied into the file once it holds 1 MB of pages (1,024 of a new file's 1 KB
+    // pages, 256 of an older file's 4 KB ones) and cut back to 1 MB after, so that it stays small
+    // beside the data: a volume with a few megabytes free or a file-size limit of 2 MB takes it
+    // as long as the database itself fits.
+    qint64 logPageSize = 0;
+    if (!QueryInt(db, "PRAGMA page_size", logPageSize, code) || logPageSize <= 0)
+        logPageSize = 4096;
+    Exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(1048576 / logPageSize).toUtf8().constData());
     Exec(db, "PRAGMA journal_size_limit=1048576");
     if (tables == 0 || layout < Layout) {
         // A new file gets the schema; an older one its steps up, each with its bump, all or nothing.
