@@ -28,8 +28,9 @@
 // are rolled back; a commit refused for want of space is tried once more after the log was
 // written into the file and cut back. WAL journal with synchronous=NORMAL, checkpointed once it
 // holds 1 MB of pages and cut back to 1 MB, so that the log stays small beside the data on a
-// small volume or under a file-size limit: a commit is in the log before the call returns, which survives a
-// killed process; a power loss may lose the last commits but never damages the file.
+// small volume or under a file-size limit: a commit is in the log before the call returns,
+// which survives a killed process; a power loss may lose the last commits but never damages
+// the file.
 //
 // Opening never presumes damage. A file that is busy, read-only, on a full disk or in a folder
 // that cannot be written is left as it is: the store is unavailable, every transaction fails
