@@ -172,7 +172,8 @@ bool Layout1Bytes(TStep& step, const QString& device, const QString& family, con
 }
 
 // Reads a record of layout 1 into a new state of its family (made for `device`), then writes it
-// and its growing lists as this program does. What the record means is checked by the
+// as this program does (the receipts, whose layout-2 form differs from today's, go through
+// Receipts1To2). What the record means is checked by the
 // family's own reader when the register first reads it; here it must be whole and typed.
 bool Record1To2(TStep& step, TEmuDevice& scratch, const QString& device, const TEmuStateCodec& codec, qint64 version,
     const QByteArray& data, std::unique_ptr<TEmuFamilyState>* read = nullptr)
