@@ -97,17 +97,15 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
 {
     const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuRegistersState)));
     TEmuDeviceLock lock(device.mutex());
-    if (!codec || !store.begin()) {
-        store.rollback();
+    // Only read: the transaction is let go without a commit.
+    TEmuStoreTransaction reading(store);
+    if (!codec || !reading.ok())
         return true;
-    }
     QByteArray data;
     quint64 version = 0;
-    const bool kept = device.state<TEmuReceiptState>().session.cashiers.isEmpty()
+    return device.state<TEmuReceiptState>().session.cashiers.isEmpty()
         || (store.record(device.storeKey(), QString::fromLatin1(codec->family), data, version) && !data.isEmpty())
         || store.failed();
-    store.rollback();
-    return kept;
 }
 
 } // namespace
