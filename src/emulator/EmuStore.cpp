@@ -549,23 +549,26 @@ void TEmuStore::letGo(bool here)
         FGoneTo = now;
     } else {
         // Deleted while open: what it held is kept in a copy beside the path (unless its folder
-        // went with it).
+        // went with it). The copy is written under a name of its own and takes its dated name
+        // only when whole, so that a copy cut short is never taken for the memory.
         FGone = TGone::Deleted;
         const QString copy = DatedName(FFileName, "deleted");
+        const QString partial = copy + QStringLiteral(".part");
         sqlite3_stmt* stmt = nullptr;
         bool kept = QFileInfo::exists(QFileInfo(FFileName).absolutePath())
             && sqlite3_prepare_v2(FDb, "VACUUM INTO ?1", -1, &stmt, nullptr) == SQLITE_OK;
         if (kept) {
-            Bind(stmt, 1, copy);
+            Bind(stmt, 1, partial);
             kept = sqlite3_step(stmt) == SQLITE_DONE;
         }
         sqlite3_finalize(stmt);
+        kept = kept && QFile::rename(partial, copy);
         if (kept) {
             FGoneTo = copy;
         } else if (QFileInfo::exists(QFileInfo(FFileName).absolutePath())) {
             qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
                 sqlite3_errmsg(FDb));
-            QFile::remove(copy);
+            QFile::remove(partial);
         }
     }
     // Closed with no checkpoint and no log removed by its name (which may be another file's).
