@@ -50,15 +50,16 @@ TfmAbout::TfmAbout(QWidget* parent)
     SetDefaultButton(btnOk);
     SetCancelButton(btnOk);
     using namespace Layouting;
-    Column {
+    // clang-format off
+    Column{
         picture,
         title,
-        Form {GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion, br,
+        Form{GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion, br,
             GetRes(QStringLiteral("Версия драйвера:")), lblDriverVersion},
         st,
-        Row {st, btnOk},
-    }
-        .attachTo(this);
+        Row{st, btnOk},
+    }.attachTo(this);
+    // clang-format on
     setFixedSize(360, sizeHint().height());
 }
 

@@ -27,7 +27,9 @@ TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TFie
         FEdits.emplace_back(field.number, edit);
         rows.insert(rows.end(), {QStringLiteral("Сумма %1:").arg(field.number), edit, br});
     }
-    Column {Form(std::move(rows)), st, Row {st, btnOk}}.attachTo(this);
+    // clang-format off
+    Column{Form(std::move(rows)), st, Row{st, btnOk}}.attachTo(this);
+    // clang-format on
     KeepTitleWhole(this);
 
     LoadFormParams(FFormName, this);

@@ -160,7 +160,9 @@ void TfmMain::CreateControls()
     Panel1->setPalette(band);
     Image1 = NewLabel(Panel1, "Image1");
     Image1->setPixmap(LumidorLogo(BandHeight - 12));
-    Row {st, Image1}.margins(6).attachTo(Panel1);
+    // clang-format off
+    Row{st, Image1}.margins(6).attachTo(Panel1);
+    // clang-format on
 
     pnlMain = Named(new QWidget(this), "pnlMain");
     Splitter = Named(new QSplitter(Qt::Horizontal, pnlMain), "Splitter");
@@ -192,31 +194,17 @@ void TfmMain::CreateControls()
         button->setMinimumWidth(button->sizeHint().width() + 12);
     for (QLineEdit* narrow : {edtTime, edtOperator, static_cast<QLineEdit*>(edtPassword)})
         narrow->setFixedWidth(90);
-    Grid {
-        QStringLiteral("Результат:"),
-        edtResult,
-        QStringLiteral("Время:"),
-        edtTime,
-        btnProperties,
-        br,
-        QStringLiteral("Передано:"),
-        edtInput,
-        QStringLiteral("Оператор:"),
-        edtOperator,
-        btnClose,
-        br,
-        QStringLiteral("Принято:"),
-        edtOutput,
-        QStringLiteral("Пароль:"),
-        edtPassword,
-        br,
-    }
-        .stretchColumn(1)
-        .margins(4)
-        .spacing(3)
-        .attachTo(pnlInfo);
+    // clang-format off
+    Grid{
+        QStringLiteral("Результат:"), edtResult, QStringLiteral("Время:"), edtTime, btnProperties, br,
+        QStringLiteral("Передано:"), edtInput, QStringLiteral("Оператор:"), edtOperator, btnClose, br,
+        QStringLiteral("Принято:"), edtOutput, QStringLiteral("Пароль:"), edtPassword, br,
+    }.stretchColumn(1).margins(4).spacing(3).attachTo(pnlInfo);
+    // clang-format on
 
-    Column {Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
+    // clang-format off
+    Column{Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
+    // clang-format on
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

@@ -47,9 +47,10 @@ qint64 RoundHalfEven(Currency value)
 TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Денежные регистры"));
-    Row {
+    // clang-format off
+    Row{
         Memo,
-        Column {
+        Column{
             NewButton(this, "btnReadAll", GetRes("Прочитать денежные регистры"), [this] { btnReadAllClick(); }),
             NewButton(this, "btnReadExCashReg", GetRes("Прочитать расширенные регистры (К)"),
                 [this] { btnReadExCashRegClick(); }),
@@ -58,8 +59,8 @@ TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
             btnStop,
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmCashTotalizer::btnReadAllClick()

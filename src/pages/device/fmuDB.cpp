@@ -44,36 +44,28 @@ TfmDB::TfmDB(QWidget* parent)
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("БД чеков"));
-    Row {
-        Column {
+    // clang-format off
+    Row{
+        Column{
             FSource.Panel(this),
-            Form {
-                GetRes("Номер ФД:"),
-                edtDocumentNumber,
-                br,
-                GetRes("ФП документа:"),
-                edtFiscalSign,
-                br,
-                GetRes("Дата и время ФД:"),
-                edtDateTime,
-                br,
-                GetRes("Номер смены:"),
-                edtSessionNumber,
-                br,
-                GetRes("Сумма чека:"),
-                edtSumm,
+            Form{
+                GetRes("Номер ФД:"), edtDocumentNumber, br,
+                GetRes("ФП документа:"), edtFiscalSign, br,
+                GetRes("Дата и время ФД:"), edtDateTime, br,
+                GetRes("Номер смены:"), edtSessionNumber, br,
+                GetRes("Сумма чека:"), edtSumm,
             },
             GetRes("Текст документа:"),
             Memo,
         },
-        Column {
+        Column{
             NewButton(this, "btnDBFindDocument", GetRes("Найти документ"), [this] { btnDBFindDocumentClick(); }),
             NewButton(this, "btnDBFindDocumentDBPrintDocument", GetRes("Найти и распечатать документ"),
                 [this] { btnDBFindDocumentDBPrintDocumentClick(); }),
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmDB::Prepare(TDriver& driver)

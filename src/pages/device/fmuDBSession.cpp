@@ -35,20 +35,21 @@ TfmDBSession::TfmDBSession(QWidget* parent)
 {
     setWindowTitle(GetRes("Контрольная лента"));
     btnStopPrintKL->setEnabled(false);
-    Row {
-        Column {
+    // clang-format off
+    Row{
+        Column{
             FSource.Panel(this),
-            Form {GetRes("Номер смены:"), edtSessionNumber},
+            Form{GetRes("Номер смены:"), edtSessionNumber},
             Memo,
         },
-        Column {
+        Column{
             NewButton(this, "btnDBPrintKL", GetRes("Распечатать контрольную ленту"), [this] { btnDBPrintKLClick(); }),
             NewButton(this, "btn1", GetRes("Суммы чеков за смену"), [this] { btn1Click(); }),
             btnStopPrintKL,
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::function<void(TDriver&)>& handle)

@@ -64,9 +64,10 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Необнуляемые суммы"));
-    Row {
-        Column {Form {GetRes("Тип:"), cbCheckType}, Memo},
-        Column {
+    // clang-format off
+    Row{
+        Column{Form{GetRes("Тип:"), cbCheckType}, Memo},
+        Column{
             NewButton(this, "btnFNGetNonClearableSumm", GetRes("Запрос необнуляемых сумм"),
                 [this] { btnFNGetNonClearableSummClick(); }),
             NewButton(this, "btnFNGetNonClearableSummEx", GetRes("Запрос необнуляемых сумм (расш.)"),
@@ -75,8 +76,8 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
                 [this] { btnReadAllNonClearableSummClick(); }),
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmNonClearableSumm::btnFNGetNonClearableSummClick()

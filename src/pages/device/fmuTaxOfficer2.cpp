@@ -35,51 +35,28 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
       edtSumm3(NewOutputEdit(this, "edtSumm3")), edtSumm4(NewOutputEdit(this, "edtSumm4"))
 {
     setWindowTitle(GetRes("НИ 2"));
-    Row {
-        Column {
-            Group(GetRes("Короткий отчет"),
-                Form {
-                    GetRes("Начальная смена:"),
-                    seFirstSessionNumber,
-                    br,
-                    GetRes("Конечная смена:"),
-                    seLastSessionNumber,
-                    br,
-                    GetRes("Начальная дата:"),
-                    dtpFirstSessionDate,
-                    br,
-                    GetRes("Конечная дата:"),
-                    dtpLastSessionDate,
-                    br,
-                    GetRes("Продажа:"),
-                    edtSumm1,
-                    br,
-                    GetRes("Покупка:"),
-                    edtSumm2,
-                    br,
-                    GetRes("Возврат продаж:"),
-                    edtSumm3,
-                    br,
-                    GetRes("Возврат покупок:"),
-                    edtSumm4,
-                }),
-            Group(GetRes("ЭКЛЗ"),
-                Form {
-                    GetRes("№ активизации:"),
-                    seRegistrationNumber,
-                    br,
-                    GetRes("Дата:"),
-                    edtECRDate,
-                    br,
-                    GetRes("Номер смены:"),
-                    edtSessionNumber,
-                    br,
-                    GetRes("Регистр. номер:"),
-                    edtEKLZNumber,
-                }),
+    // clang-format off
+    Row{
+        Column{
+            Group(GetRes("Короткий отчет"), Form{
+                GetRes("Начальная смена:"), seFirstSessionNumber, br,
+                GetRes("Конечная смена:"), seLastSessionNumber, br,
+                GetRes("Начальная дата:"), dtpFirstSessionDate, br,
+                GetRes("Конечная дата:"), dtpLastSessionDate, br,
+                GetRes("Продажа:"), edtSumm1, br,
+                GetRes("Покупка:"), edtSumm2, br,
+                GetRes("Возврат продаж:"), edtSumm3, br,
+                GetRes("Возврат покупок:"), edtSumm4,
+            }),
+            Group(GetRes("ЭКЛЗ"), Form{
+                GetRes("№ активизации:"), seRegistrationNumber, br,
+                GetRes("Дата:"), edtECRDate, br,
+                GetRes("Номер смены:"), edtSessionNumber, br,
+                GetRes("Регистр. номер:"), edtEKLZNumber,
+            }),
             st,
         },
-        Column {
+        Column{
             NewButton(this, "btnGetShortReportInSessionRange", GetRes("Запрос короткого отчета по диапазону смен"),
                 [this] { btnGetShortReportInSessionRangeClick(); }),
             NewButton(this, "btnGetShortReportInDatesRange", GetRes("Запрос короткого отчета по диапазону дат"),
@@ -88,8 +65,8 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
                 [this] { btnReadEKLZActivizationParamsClick(); }),
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 bool TfmTaxOfficer2::ConfirmNI()

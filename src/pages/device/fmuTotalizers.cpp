@@ -18,27 +18,22 @@ TfmTotalizers::TfmTotalizers(QWidget* parent)
       edtRegName(NewOutputEdit(this, "edtRegName")), edtRegContent(NewOutputEdit(this, "edtRegContent"))
 {
     setWindowTitle(GetRes("Регистры"));
-    Column {
-        Form {
-            GetRes("Номер регистра:"),
-            seRegisterNumber,
-            br,
-            GetRes("Название регистра:"),
-            edtRegName,
-            br,
-            GetRes("Содержимое регистра:"),
-            edtRegContent,
+    // clang-format off
+    Column{
+        Form{
+            GetRes("Номер регистра:"), seRegisterNumber, br,
+            GetRes("Название регистра:"), edtRegName, br,
+            GetRes("Содержимое регистра:"), edtRegContent,
         },
-        Row {
-            NewButton(
-                this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
+        Row{
+            NewButton(this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
             NewButton(this, "btnGetCashReg", GetRes("Денежный регистр"), [this] { btnGetCashRegClick(); }),
             NewButton(this, "btnGetCashRegEx", GetRes("Денежный регистр (K)"), [this] { btnGetCashRegExClick(); }),
             st,
         },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 template <typename Read>

@@ -39,11 +39,12 @@ QString Line(int number, const QString& name, const QString& value)
 TfmWorkTotalizer::TfmWorkTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Операционные регистры"));
-    Row {
+    // clang-format off
+    Row{
         Memo,
-        Column {NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }), btnStop, st},
-    }
-        .attachTo(this);
+        Column{NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }), btnStop, st},
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmWorkTotalizer::btnReadAllClick()

@@ -33,13 +33,14 @@ TBitMaskPage::TBitMaskPage(
     }
     QPushButton* btnReadValue = NewButton(this, "btnReadValue", GetRes("Прочитать"), [this] { ReadValue(); });
     QPushButton* btnWriteValue = NewButton(this, "btnWriteValue", GetRes("Записать"), [this] { WriteValue(); });
-    Column {
+    // clang-format off
+    Column{
         boxes,
-        Form {valueCaption, edtValue},
-        Row {btnReadValue, btnWriteValue, st},
+        Form{valueCaption, edtValue},
+        Row{btnReadValue, btnWriteValue, st},
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 quint32 TBitMaskPage::GetValue() const

@@ -103,15 +103,13 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
         button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); }),
         br,
     };
-    Column {
-        Row {
-            Column {Memo,
-                Row {button(
-                         "btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"),
-                    st}},
-            Column {
+    // clang-format off
+    Column{
+        Row{
+            Column{Memo, Row{button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"), st}},
+            Column{
                 buttons,
-                Form {GetRes("Код запроса:"), edtRequestType,
+                Form{GetRes("Код запроса:"), edtRequestType,
                     button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); }), br,
                     GetRes("№ документа:"), edtDocumentNumber,
                     button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); }), br,
@@ -119,8 +117,8 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
                 st,
             },
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 TReportLines TfmFN::NewReport()

@@ -227,7 +227,9 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     }.emerge();
     scroll->setWidget(content);
     WheelOnlyWhenFocused(content);
-    Column {scroll}.margins(0).attachTo(this);
+    // clang-format off
+    Column{scroll}.margins(0).attachTo(this);
+    // clang-format on
     UpdateDocNumber();
 }
 

@@ -150,42 +150,36 @@ TfmFNData::TfmFNData(QWidget* parent)
     splitter->addWidget(memoPanel);
     splitter->setChildrenCollapsible(false);
 
-    Column {
-        Row {
+    // clang-format off
+    Column{
+        Row{
             splitter,
-            Column {
-                Form {GetRes("№Док."), edtDocumentNumber},
+            Column{
+                Form{GetRes("№Док."), edtDocumentNumber},
                 chbShowTag,
-                button(
-                    "btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
-                button(
-                    "btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
+                button("btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
+                button("btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
                     "FNSendTLVOperation"),
-                button(
-                    "btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
+                button("btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
                     [this] { RequestFiscalDocumentTLV(); }, "FNRequestFiscalDocumentTLV"),
-                button(
-                    "btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV", [this] { ReadFiscalDocumentTLV(); }),
-                button(
-                    "btnReadTLVDoc", "Прочитать фиск. документ",
+                button("btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV",
+                    [this] { ReadFiscalDocumentTLV(); }),
+                button("btnReadTLVDoc", "Прочитать фиск. документ",
                     [this] {
                         const TPageBracket bracket(*this);
                         ReadTLVDoc(bracket.driver());
                     },
                     "FNGetDocumentAsString"),
-                button(
-                    "btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
-                button(
-                    "btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
+                button("btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
+                button("btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
                     "FNGetStatus;\r\nFNGetDocumentAsString;"),
-                button(
-                    "btnReadAndPrintLastDocument", "Распечатать последний документ", [this] { PrintLastDocument(); },
-                    "FNGetStatus;\r\nFNPrintDocument;"),
+                button("btnReadAndPrintLastDocument", "Распечатать последний документ",
+                    [this] { PrintLastDocument(); }, "FNGetStatus;\r\nFNPrintDocument;"),
                 st,
             },
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 TfmFNData::~TfmFNData()

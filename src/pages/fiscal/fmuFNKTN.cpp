@@ -57,12 +57,13 @@ TfmFNKTN::TfmFNKTN(QWidget* parent)
     QPushButton* btnSend
         = NewButton(this, "btnFNSendItemCodeData", QStringLiteral("Передать КТ"), [this] { SendItemCodeData(); });
     using namespace Layouting;
-    Column {
-        Form {"Тип маркировки:", cbMarkingType, br, "GTIN:", edtGTIN},
-        Group(QStringLiteral("Код товара"), Column {lblDataInfo, memBarcode, Row {rbASCII, rbHEX, st}}),
-        Row {st, btnSend},
-    }
-        .attachTo(this);
+    // clang-format off
+    Column{
+        Form{"Тип маркировки:", cbMarkingType, br, "GTIN:", edtGTIN},
+        Group(QStringLiteral("Код товара"), Column{lblDataInfo, memBarcode, Row{rbASCII, rbHEX, st}}),
+        Row{st, btnSend},
+    }.attachTo(this);
+    // clang-format on
     Bind(cbMarkingType, &QComboBox::activated, this, [this] { MarkingTypeChange(); });
     MarkingTypeChange();
 }

@@ -200,15 +200,16 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
     memBarcode->setPlainText(QStringLiteral("010460406000590021N4N57RSCBUZTQ<0x1D>2403004002910161218\n"
                                             "<0x1D>1724010191ffd0<0x1D>92tIAF/YVoU4roUS9=="));
     using namespace Layouting;
-    Column {
+    // clang-format off
+    Column{
         Group(QStringLiteral("Данные штрихкода. Символ 0x1D следует записать как <0x1D>. При вставке в поле ввода "
                              "заменяется автоматически"),
-            Column {memBarcode, Row {rbASCII, rbHEX, st}}),
-        Row {
-            Form {"Планируемый статус:", cbItemStatus, br, "Мера количества:", cbMeasureUnit, br,
-                "Количество:", edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br,
-                "Знаменатель:", edtDenominator, br, chkOSUSign, br, chkSeparateKT},
-            Column {
+              Column{memBarcode, Row{rbASCII, rbHEX, st}}),
+        Row{
+            Form{"Планируемый статус:", cbItemStatus, br, "Мера количества:", cbMeasureUnit, br, "Количество:",
+                 edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br, "Знаменатель:",
+                 edtDenominator, br, chkOSUSign, br, chkSeparateKT},
+            Column{
                 Button("btnFNSendItemBarcode", "Передать и распознать КТ", [this] { SendItemBarcode(); }),
                 Button("btnFNCheckItemBarcode", "Проверить код маркировки", [this] { CheckItemBarcode(); }),
                 Button("btnFNAcceptMarkingCode", "Принять КМ", [this] { SettleCode(true); }),
@@ -217,22 +218,23 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
                 Button("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", [this] { ClearBuffer(); }),
                 st,
             },
-            Column {
-                Button(
-                    "btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.", [this] { GetExchangeStatus(); }),
-                Button(
-                    "btnFNBeginReadNotifications", "Начать чтение уведомлений", [this] { BeginReadNotifications(); }),
-                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления", [this] { ReadNotificationBlock(); }),
+            Column{
+                Button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.",
+                       [this] { GetExchangeStatus(); }),
+                Button("btnFNBeginReadNotifications", "Начать чтение уведомлений",
+                       [this] { BeginReadNotifications(); }),
+                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления",
+                       [this] { ReadNotificationBlock(); }),
                 Button("btnReadNotification", "Прочитать уведомление", [this] { ReadNotification(); }),
-                Row {"№", edtNotificationNumber, "CRC", edtCheckSum},
+                Row{"№", edtNotificationNumber, "CRC", edtCheckSum},
                 Button("btnFNConfirmNotificationRead", "Подтвердить выгрузку", [this] { ConfirmNotification(); }),
                 QStringLiteral("Выгрузка уведомлений в файл: страница \"Архив ФН\""),
                 st,
             },
         },
         memResult,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
     Bind(cbItemStatus, &QComboBox::activated, this, [this] { UpdateControls(); });
     Bind(chkDivisionalQuantity, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     Bind(chkOSUSign, &QCheckBox::clicked, this, [this] { OSUSignClick(); });

@@ -146,10 +146,11 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
             taxes.push_back(br);
     }
 
-    Column {
-        Row {
+    // clang-format off
+    Column{
+        Row{
             Group(GetRes("Позиция"),
-                Form {GetRes("Наименов.:"), edtName, br, GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity,
+                Form{GetRes("Наименов.:"), edtName, br, GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity,
                     br, chkDivisionalQuantity, br, GetRes("Числитель:"), edtNumerator, br, GetRes("Знаменатель:"),
                     edtDenominator, br, GetRes("Тип:"), cbCheckType, br, chkSumm1EnabledPosition, edtSumm1Position, br,
                     chbTaxValue, edtTaxValue, br, GetRes("Призн. способа расч.:"), cbPaymentTypeSign, br,
@@ -157,19 +158,19 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
                     cbMeasureUnit, br, GetRes("Налог:"), cbTax1, br, GetRes("Отдел:"), cbDepartment, br,
                     GetRes("Присв. статус товара:"), cbProductAssignedStatus}),
             Group(GetRes("Закрытие чека"),
-                Column {Form {GetRes("Текст:"), edtStringForPrint, br, GetRes("Наличн.:"), edtSumm1, br,
-                            GetRes("Безнал.:"), edtSumm2, br, GetRes("Аванс:"), edtSumm14, br, GetRes("Кредит:"),
-                            edtSumm15, br, GetRes("ВП:"), edtSumm16, br, GetRes("СНО:"), cbTaxSystem, br, btnSummEx, br,
-                            GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
+                Column{Form{GetRes("Текст:"), edtStringForPrint, br, GetRes("Наличн.:"), edtSumm1, br,
+                           GetRes("Безнал.:"), edtSumm2, br, GetRes("Аванс:"), edtSumm14, br, GetRes("Кредит:"),
+                           edtSumm15, br, GetRes("ВП:"), edtSumm16, br, GetRes("СНО:"), cbTaxSystem, br, btnSummEx,
+                           br, GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
                     Grid(taxes), chkAddTaxes}),
         },
-        Grid {btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20, br,
+        Grid{btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20, br,
             btnFNOperation, btnFNOperationAgent, btnSubtotal, btnFNCloseCheckEx, br, btnCancelCheck, btnCashIncome,
             btnCashOutcome, btnContinuePrint, br, btnRepeatDocument, btnFNGetClearableSumm},
         lbl11,
         memResult,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
     UpdateControls();
 }
 

@@ -85,16 +85,17 @@ TfmFNOperation2::TfmFNOperation2(QWidget* parent) : TPage(parent)
     QPushButton* btnFNBuildCorrectionReceipt2 = NewButton(this, "btnFNBuildCorrectionReceipt2",
         GetRes("Сформировать чек коррекции v2 (ФФД 1.05)"), [this] { BuildCorrection2Click(); });
 
-    Column {
-        Row {Form {GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Признак расчета:"), cbCalculationSign, br,
-                 GetRes("Сист. налогообл.:"), cbTaxSystem, br, GetRes("Номер док-та основания:"), edtDocNumber, br,
-                 GetRes("Дата док-та основания корр.:"), dtpDate, br, chkAddTaxes},
+    // clang-format off
+    Column{
+        Row{Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Признак расчета:"), cbCalculationSign, br,
+                GetRes("Сист. налогообл.:"), cbTaxSystem, br, GetRes("Номер док-та основания:"), edtDocNumber, br,
+                GetRes("Дата док-та основания корр.:"), dtpDate, br, chkAddTaxes},
             Form(sums)},
-        Grid {btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt, br, btnFNBeginCorrectionReceipt,
+        Grid{btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt, br, btnFNBeginCorrectionReceipt,
             btnFNBuildCorrectionReceipt2},
         Memo,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 TfmFNOperation2::TSumms TfmFNOperation2::ReadSumms() const

@@ -72,16 +72,18 @@ TfmFNTag::TfmFNTag(QWidget* parent) : TPage(parent)
     QPushButton* btnSetCurrent
         = NewButton(this, "btnSetCurrent", GetRes("Текущие дата и время"), [this] { SetCurrent(); });
 
-    Column {
-        Form {GetRes("Номер тега:"), edtTagNumber, br, GetRes("Тип тега:"), cbTagType, br, GetRes("Описание:"),
-            edtTagDescription, br, GetRes("Значение тега целое:"), edtTagValueInt, br, GetRes("Значение тега строка:"),
-            edtTagValueStr, br, GetRes("Значение тега дата и время:"), dtPickerDate, dtPickerTime, btnSetCurrent, br,
-            GetRes("Значение тега FVLN:"), edtTagVAlueFVLN, br, GetRes("Значение тега BIN:"), edtTagValueBin, br,
-            GetRes("Длина значеня тега, байт:"), edtTagValueLength},
-        Row {btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
+    // clang-format off
+    Column{
+        Form{GetRes("Номер тега:"), edtTagNumber, br, GetRes("Тип тега:"), cbTagType, br, GetRes("Описание:"),
+            edtTagDescription, br, GetRes("Значение тега целое:"), edtTagValueInt, br,
+            GetRes("Значение тега строка:"), edtTagValueStr, br, GetRes("Значение тега дата и время:"), dtPickerDate,
+            dtPickerTime, btnSetCurrent, br, GetRes("Значение тега FVLN:"), edtTagVAlueFVLN, br,
+            GetRes("Значение тега BIN:"), edtTagValueBin, br, GetRes("Длина значеня тега, байт:"),
+            edtTagValueLength},
+        Row{btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
     UpdateFields();
 }
 

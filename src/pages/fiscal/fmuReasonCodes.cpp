@@ -79,7 +79,9 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
 
     SetDefaultButton(btnOk);
     using namespace Layouting;
-    Column {ScrollBox, Row {st, btnOk}}.margins(4).attachTo(this);
+    // clang-format off
+    Column{ScrollBox, Row{st, btnOk}}.margins(4).attachTo(this);
+    // clang-format on
 
     LoadFormParams(FormName, this);
     fmReasonCodes = this;

@@ -43,13 +43,14 @@ TfmSelectFNDocumentRange::TfmSelectFNDocumentRange(int lastDocument, QWidget* pa
 
     QPushButton* ok = NewButton(this, "btnOK", GetRes("OK"), [this] { accept(); });
     ok->setDefault(true);
-    Column {
+    // clang-format off
+    Column{
         lblFNInfo,
         GetRes("Выберите диапазон документов:"),
-        Row {udFirstDocumentNumber, "-", udLastDocumentNumber},
-        Row {st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
-    }
-        .attachTo(this);
+        Row{udFirstDocumentNumber, "-", udLastDocumentNumber},
+        Row{st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
+    }.attachTo(this);
+    // clang-format on
     KeepTitleWhole(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -115,16 +115,17 @@ QStringList StatusBits(Byte byte)
 TfmIBMPrinter::TfmIBMPrinter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Принтер IBM"));
-    Row {
+    // clang-format off
+    Row{
         Memo,
-        Column {
+        Column{
             NewButton(this, "btnShortStatus", GetRes("Краткий запрос"), [this] { ShortStatus(); }),
             NewButton(this, "btnLongStatus", GetRes("Длинный запрос"), [this] { LongStatus(); }),
             NewButton(this, "btnClear", GetRes("Очистить"), [this] { Memo->clear(); }),
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmIBMPrinter::ShortStatus()

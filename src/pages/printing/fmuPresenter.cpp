@@ -12,9 +12,10 @@ using namespace Layouting;
 TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Презентер"));
-    Row {
+    // clang-format off
+    Row{
         Memo,
-        Column {
+        Column{
             NewButton(this, "btnOutputReceipt", GetRes("Выдать чек"), [this] { OutputReceipt(0); }),
             NewButton(this, "btnHoldReceipt", GetRes("Фиксировать чек"), [this] { OutputReceipt(1); }),
             NewButton(this, "btnOutputHeldReceipt", GetRes("Выдать чек с фиксацией"), [this] { OutputReceipt(2); }),
@@ -23,8 +24,8 @@ TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(
             NewButton(this, "btnGetStatus", GetRes("Получить состояние"), [this] { GetStatus(); }),
             st,
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPresenter::OutputReceipt(int type)

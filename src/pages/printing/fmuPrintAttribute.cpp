@@ -20,16 +20,17 @@ TfmPrintAttribute::TfmPrintAttribute(QWidget* parent)
     setWindowTitle(GetRes("Реквизиты"));
     memAttribute->setPlainText(QStringLiteral("test1"));
     SetMemoMaxLength(memAttribute, MemoTextLimit);
-    Column {
-        Form {GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
-        Row {
+    // clang-format off
+    Column{
+        Form{GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
+        Row{
             NewButton(this, "btnPrintAttribute", GetRes("Печать реквизита"), [this] { PrintAttribute(); }),
             NewButton(this, "btnPrintAttributes", GetRes("Печать реквизитов"), [this] { PrintAttributes(); }),
             st,
         },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPrintAttribute::PrintAttribute()

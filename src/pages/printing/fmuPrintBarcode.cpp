@@ -32,45 +32,30 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* parent)
       chbPrintMaxWidth(NewCheckBox(this, "chbPrintMaxWidth", GetRes("Печатать максимальную ширину")))
 {
     setWindowTitle(GetRes("Штрихкод"));
-    Column {
-        Form {
-            GetRes("Данные штрихкода:"),
-            edtBarcode,
-            br,
-            GetRes("Тип штрихкода:"),
-            cbBarcodeType,
-            br,
-            GetRes("Ширина полоски, точек:"),
-            seBarWidth,
-            br,
-            GetRes("Выравнивание:"),
-            cbBarcodeAlignment,
-            br,
-            GetRes("Печать текста:"),
-            cbPrintBarcodeText,
-            br,
-            GetRes("Высота штрихкода, точек:"),
-            seLineNumber,
-            br,
-            GetRes("Номер первой линии:"),
-            seFirstLineNumber,
-            br,
-            chbLineSwapBytes,
-            br,
-            chbCutPaper,
-            br,
+    // clang-format off
+    Column{
+        Form{
+            GetRes("Данные штрихкода:"), edtBarcode, br,
+            GetRes("Тип штрихкода:"), cbBarcodeType, br,
+            GetRes("Ширина полоски, точек:"), seBarWidth, br,
+            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
+            GetRes("Печать текста:"), cbPrintBarcodeText, br,
+            GetRes("Высота штрихкода, точек:"), seLineNumber, br,
+            GetRes("Номер первой линии:"), seFirstLineNumber, br,
+            chbLineSwapBytes, br,
+            chbCutPaper, br,
             chbPrintMaxWidth,
         },
-        Row {
+        Row{
             NewButton(this, "btnPrintBarcode", GetRes("Печать штрихкода (EAN13)"), [this] { PrintEAN13(); }),
             NewButton(this, "btnPrintBarcodeLine", GetRes("Печать штрихкода линией"), [this] { PrintBarcodeLine(); }),
-            NewButton(
-                this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"), [this] { PrintBarcodeGraph(); }),
+            NewButton(this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"),
+                [this] { PrintBarcodeGraph(); }),
             st,
         },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPrintBarcode::Initialize()

@@ -22,11 +22,12 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
 {
     setWindowTitle(GetRes("Буфер"));
     btnStop->setEnabled(false);
-    Column {
-        Form {GetRes("Номер строки:"), seLineNumber, br, GetRes("Формат строки:"), cbPrintBufferFormat},
-        Row {
+    // clang-format off
+    Column{
+        Form{GetRes("Номер строки:"), seLineNumber, br, GetRes("Формат строки:"), cbPrintBufferFormat},
+        Row{
             Memo,
-            Column {
+            Column{
                 NewButton(this, "btnClearPrintBuffer", GetRes("Очистить буфер печати"), [this] { ClearPrintBuffer(); }),
                 NewButton(this, "btnReadPrintBufferLineNumber", GetRes("Получить количество строк"),
                     [this] { ReadLineCount(); }),
@@ -37,8 +38,8 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
                 st,
             },
         },
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPrintBuffer::ClearPrintBuffer()

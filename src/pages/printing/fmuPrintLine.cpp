@@ -20,35 +20,27 @@ TfmPrintLine::TfmPrintLine(QWidget* parent)
       seByteCount(NewSpin(this, "seByteCount", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Линия"));
-    Column {
+    // clang-format off
+    Column{
         Group(GetRes("Печать произвольной линии"),
-            Row {
-                Form {
-                    GetRes("Данные, Hex:"),
-                    edtLineData,
-                    br,
-                    GetRes("Количество, 0..65535:"),
-                    seLineNumber,
-                    br,
-                    chbLineSwapBytes,
-                    br,
+            Row{
+                Form{
+                    GetRes("Данные, Hex:"), edtLineData, br,
+                    GetRes("Количество, 0..65535:"), seLineNumber, br,
+                    chbLineSwapBytes, br,
                     NewButton(this, "btnPrintLine", GetRes("Печать линии"), [this] { PrintLine(); }),
                 },
                 FFlags.Panel(this),
             }),
         Group(GetRes("Печать черной линии"),
-            Form {
-                GetRes("Количество линий:"),
-                seLineCount,
-                br,
-                GetRes("Длина линии, байт:"),
-                seByteCount,
-                br,
+            Form{
+                GetRes("Количество линий:"), seLineCount, br,
+                GetRes("Длина линии, байт:"), seByteCount, br,
                 NewButton(this, "btnPrintBlackLine", GetRes("Печать линии"), [this] { PrintBlackLine(); }),
             }),
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPrintLine::PrintLine()

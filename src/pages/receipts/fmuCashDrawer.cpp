@@ -11,12 +11,13 @@ using namespace Layouting;
 TfmCashDrawer::TfmCashDrawer(QWidget* parent) : TPage(parent), seDrawer(NewSpin(this, "seDrawer", 0, 255, 0))
 {
     setWindowTitle(GetRes("Денежный ящик"));
-    Column {
-        Form {GetRes("Номер денежного ящика:"), seDrawer},
-        Row {NewButton(this, "btnOpenDrawer", GetRes("Открыть денежный ящик"), [this] { OpenDrawer(); }), st},
+    // clang-format off
+    Column{
+        Form{GetRes("Номер денежного ящика:"), seDrawer},
+        Row{NewButton(this, "btnOpenDrawer", GetRes("Открыть денежный ящик"), [this] { OpenDrawer(); }), st},
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmCashDrawer::OpenDrawer()

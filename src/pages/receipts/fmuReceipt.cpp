@@ -111,34 +111,35 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
             fmExPayments2->ShowModal();
     });
 
-    Column {
-        Row {
+    // clang-format off
+    Column{
+        Row{
             Group(GetRes("Позиция"),
-                Form {GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity, br, GetRes("Отдел:"), seDepartment,
+                Form{GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity, br, GetRes("Отдел:"), seDepartment,
                     br, GetRes("Название:"), edtName, br, GetRes("Строка:"), edtStringForPrint, br, GetRes("Тип:"),
                     cbCheckType, br, GetRes("Налог1:"), cbTaxes[0], br, GetRes("Налог2:"), cbTaxes[1], br,
                     GetRes("Налог3:"), cbTaxes[2], br, GetRes("Налог4:"), cbTaxes[3], br, GetRes("Исп. номер:"),
                     cbNumber, br, GetRes("Номер:"), seNumber, br, GetRes("Код товара:"), edtWareCode, br,
                     cbUseWareCode}),
-            Column {
+            Column{
                 Group(GetRes("Закрытие чека"),
-                    Form {GetRes("Сумма1:"), edtSumms[0], br, GetRes("Сумма2:"), edtSumms[1], br, GetRes("Сумма3:"),
+                    Form{GetRes("Сумма1:"), edtSumms[0], br, GetRes("Сумма2:"), edtSumms[1], br, GetRes("Сумма3:"),
                         edtSumms[2], br, GetRes("Сумма4:"), edtSumms[3], br, GetRes("Скидка на чек,%"),
                         edtDiscountOnCheck, br, GetRes("Подытог:"), edtCheckSubTotal, br, GetRes("Сдача"), edtChange,
                         br, GetRes("КПК:"), edtKPKStr, br, GetRes("Абс. скидка (Бел.):"), edtDiscountValue, br,
                         GetRes("Абс. надбавка (Бел.):"), edtChargeValue}),
                 Group(GetRes("Подакцизная операция"),
-                    Form {GetRes("Штрихкод:"), edtBarcode, br, GetRes("Операция:"), cbOperationType, br,
+                    Form{GetRes("Штрихкод:"), edtBarcode, br, GetRes("Операция:"), cbOperationType, br,
                         GetRes("Акциз:"), seExciseCode}),
             },
         },
-        Grid {btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx, br, btnStorno, btnDiscount, btnStornoDiscount,
+        Grid{btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx, br, btnStorno, btnDiscount, btnStornoDiscount,
             btnCharge, btnStornoCharge, br, btnOpenCheck, btnCheckSubTotal, btnCloseCheck, btnCloseCheckKPK,
-            btnCloseCheckEx, br, btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck, btnRepeatDocument,
-            br, btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
+            btnCloseCheckEx, br, btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck,
+            btnRepeatDocument, br, btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
     UpdateNumber();
 }
 

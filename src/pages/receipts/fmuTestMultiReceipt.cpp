@@ -129,10 +129,11 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
              chbCloseDay, chbUnlimitedDayCount})
         Bind(box, &QCheckBox::toggled, this, [this] { OnUpdatePage(); });
 
-    Column {
-        Row {
+    // clang-format off
+    Column{
+        Row{
             Group(GetRes("Чек"),
-                Form {GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
+                Form{GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
                     cbDepartmentApplyType, br, GetRes("СНО:"), cbSNO, cbSNOApplyType, br, GetRes("Тип оплаты:"),
                     cbPaymentType, cbPaymentApplyType, br, GetRes("НДС:"), cbTax, cbTaxApplyType, br,
                     GetRes("Способ. расч.:"), cbItemType, cbItemTypeApplyType, br, GetRes("Предм. расч.:"), cbItemSign,
@@ -140,20 +141,20 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
                     GetRes("Количество:"), edtQuantity, chbRandomQuantity, br, GetRes("Цена:"), edtPrice,
                     chbRandomPrice, br, GetRes("Операций в чеке:"), seOperationCount, chbRandomOperationCount, br,
                     GetRes("Количество чеков:"), seReceiptCount, chbRandomReceiptCount}),
-            Column {
+            Column{
                 Group(GetRes("Смены"),
-                    Form {chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
+                    Form{chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
                         chkGetExchangeStatus}),
                 Group(GetRes("Выполнено"),
-                    Form {GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
+                    Form{GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
                         GetRes("Прошло:"), edtTimeLeft}),
-                Row {btnStart, btnStop, st},
+                Row{btnStart, btnStop, st},
                 st,
             },
         },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
     OnUpdatePage();
 }
 

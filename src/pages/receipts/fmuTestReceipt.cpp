@@ -15,12 +15,13 @@ TfmTestReceipt::TfmTestReceipt(QWidget* parent)
       seLineCount(NewSpin(this, "seLineCount", 0, 1000, 5))
 {
     setWindowTitle(GetRes("Тестовый чек"));
-    Column {
-        Form {GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
-        Row {NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
+    // clang-format off
+    Column{
+        Form{GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
+        Row{NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmTestReceipt::TestReceipt()

@@ -45,36 +45,24 @@ TfmVornix::TfmVornix(QWidget* parent)
     setWindowTitle(QStringLiteral("Vornix"));
     SetTag(edtCashRegisterCode, SkipPersistTag);
     pbQr->setMinimumSize(200, 200);
-    Column {
-        Row {
-            Column {
-                Form {
-                    GetRes("Сумма, руб:"),
-                    edtSum,
-                    br,
-                    GetRes("ID платежа на сервере:"),
-                    edtServerPaymentID,
-                    br,
-                    GetRes("ID платежа Клиента:"),
-                    edtClientPaymentID,
-                    br,
-                    GetRes("Кассовая ссылка:"),
-                    edtCashRegisterCode,
+    // clang-format off
+    Column{
+        Row{
+            Column{
+                Form{
+                    GetRes("Сумма, руб:"), edtSum, br,
+                    GetRes("ID платежа на сервере:"), edtServerPaymentID, br,
+                    GetRes("ID платежа Клиента:"), edtClientPaymentID, br,
+                    GetRes("Кассовая ссылка:"), edtCashRegisterCode,
                 },
-                Grid {
+                Grid{
                     NewButton(this, "btnCreatePayData", GetRes("Создать оплату"), [this] { CreatePayData(); }),
-                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"),
-                        [this] { CreatePayDataByLink(); }),
-                    br,
+                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"), [this] { CreatePayDataByLink(); }), br,
                     NewButton(this, "btnCheckStatus", GetRes("Проверить статус"), [this] { CheckStatus(); }),
-                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }),
-                    br,
+                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }), br,
                     NewButton(this, "btnRefund", GetRes("Возврат"), [this] { Refund(); }),
-                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"),
-                        [this] { CreateCashRegisterCode(); }),
-                    br,
-                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"),
-                        [this] { DrawQr(edtCashRegisterCode->text()); }),
+                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"), [this] { CreateCashRegisterCode(); }), br,
+                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"), [this] { DrawQr(edtCashRegisterCode->text()); }),
                     NewButton(this, "btnPrintQR", GetRes("Распечатать QR на ККТ"), [this] { PrintQR(); }),
                 },
                 st,
@@ -82,8 +70,8 @@ TfmVornix::TfmVornix(QWidget* parent)
             pbQr,
         },
         memResult,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmVornix::UpdatePage() { edtCashRegisterCode->setText(Driver()->VornixCashRegisterCode()); }

@@ -16,7 +16,9 @@ TfmFindDevice::TfmFindDevice(QWidget* parent)
     setWindowTitle(GetRes("Поиск устройства"));
     Memo->setFont(QFont(QStringLiteral("Courier")));
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    Column {Memo, Row {st, btnRead}}.attachTo(this);
+    // clang-format off
+    Column{Memo, Row{st, btnRead}}.attachTo(this);
+    // clang-format on
 }
 
 void TfmFindDevice::btnReadClick()

@@ -12,13 +12,14 @@ TfmLoader::TfmLoader(QWidget* parent) : TPage(parent), edtLoaderVersion(NewOutpu
 {
     setWindowTitle(GetRes("Загрузчик"));
     edtLoaderVersion->setMaxLength(100);
+    // clang-format off
     Column {
-        Row {NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
-                 [this] { btnReadLoaderVersionClick(); }),
-            edtLoaderVersion},
+        Row { NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
+                  [this] { btnReadLoaderVersionClick(); }),
+            edtLoaderVersion },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmLoader::btnReadLoaderVersionClick()

@@ -17,31 +17,26 @@ TfmPrintServer::TfmPrintServer(QWidget* parent)
       cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList {}))
 {
     setWindowTitle(GetRes("Сервер печати"));
-    Column {
-        Form {
-            GetRes("Имя компьютера:"),
-            edtComputerName,
-            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }),
-            br,
-            GetRes("COM порт:"),
-            cbCOMNumber,
+    // clang-format off
+    Column{
+        Form{
+            GetRes("Имя компьютера:"), edtComputerName,
+            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
+            GetRes("COM порт:"), cbCOMNumber,
         },
-        Grid {
+        Grid{
             Button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
-            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }),
-            br,
+            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
             Button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
-            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }),
-            br,
+            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
             Button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
-            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }),
-            br,
+            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
             Button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
             Button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
         },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmPrintServer::Initialize() { FillComNumbers(cbCOMNumber); }

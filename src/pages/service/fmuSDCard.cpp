@@ -31,6 +31,7 @@ TfmSDCard::TfmSDCard(QWidget* parent)
     btnStop->setEnabled(false);
     lblSuccess->hide();
     ProgressBar->setTextVisible(false);
+    // clang-format off
     Column {
         Row {
             NewButton(this, "btnWriteLoader", GetRes("Загрузить файл загрузчика на SD-карту..."),
@@ -41,13 +42,13 @@ TfmSDCard::TfmSDCard(QWidget* parent)
             st,
         },
         ProgressBar,
-        Row {lblLoading, st},
-        Row {lblSuccess, st},
-        Row {NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
-            st},
+        Row { lblLoading, st },
+        Row { lblSuccess, st },
+        Row { NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
+            st },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmSDCard::btnFormatSDCardClick()

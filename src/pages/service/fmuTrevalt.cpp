@@ -14,20 +14,16 @@ TfmTrevalt::TfmTrevalt(QWidget* parent)
       edtErrorDescription(NewOutputEdit(this, "edtErrorDescription"))
 {
     setWindowTitle(QStringLiteral("Trevalt"));
+    // clang-format off
     Column {
         Form {
-            GetRes("Код ошибки:"),
-            edtErrorCode,
-            br,
-            GetRes("Описание:"),
-            edtErrorDescription,
-            br,
+            GetRes("Код ошибки:"), edtErrorCode, br,
+            GetRes("Описание:"), edtErrorDescription, br,
         },
-        Row {
-            st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); })},
+        Row { st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); }) },
         st,
-    }
-        .attachTo(this);
+    }.attachTo(this);
+    // clang-format on
 }
 
 void TfmTrevalt::btnOpenDrawerClick()

@@ -135,7 +135,9 @@ TCheckLANPage::TCheckLANPage(QWidget* parent)
     Timer->setInterval(TimerIntervalMs);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
     FTask.setOnCompleted([this](TWorkThread&) { TaskCompleted(); });
-    Column {lblStatus, Space(10), Row {btnStart, btnStop, st}, st}.attachTo(this);
+    // clang-format off
+    Column{lblStatus, Space(10), Row{btnStart, btnStop, st}, st}.attachTo(this);
+    // clang-format on
 }
 
 TCheckLANPage::~TCheckLANPage()

@@ -50,7 +50,9 @@ void TNetParamsPage::BuildLayout(std::vector<TLayoutItem> extraRows)
              TLayoutItem(ipGateway), TLayoutItem(br), TLayoutItem(lblDNS), TLayoutItem(ipDNS), TLayoutItem(br),
              TLayoutItem(lblTCPPort), TLayoutItem(edtTCPPort)})
         rows.push_back(std::move(item));
-    Column {lblHint, Space(10), Row {Grid(std::move(rows)), st}, st}.attachTo(this);
+    // clang-format off
+    Column{lblHint, Space(10), Row{Grid(std::move(rows)), st}, st}.attachTo(this);
+    // clang-format on
 }
 
 void TNetParamsPage::ShowNetworkTable()

@@ -9,12 +9,13 @@ using namespace Layouting;
 
 TfmFinalMessage::TfmFinalMessage(QWidget* parent) : TParamPage(parent)
 {
+    // clang-format off
     Column {
-        NewLabel(this, "lblMessage", QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
+        NewLabel(this, "lblMessage",
+            QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
         st,
-    }
-        .margins(24)
-        .attachTo(this);
+    }.margins(24).attachTo(this);
+    // clang-format on
 }
 
 void TfmFinalMessage::Next() { Controller().NextPageClass = TPageClass("TfmConnectDevice"); }

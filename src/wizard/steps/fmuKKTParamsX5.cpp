@@ -24,22 +24,16 @@ TfmKKTParamsX5::TfmKKTParamsX5(QWidget* parent)
       edtAutomatNumber(NewEdit(this, "edtAutomatNumber")),
       cbbModelFN(NewCombo(this, "cbbModelFN", QStringList {"1.0", "1.05", "1.1"}))
 {
+    // clang-format off
     Column {
         Grid {
-            "Код завода:",
-            edtFactoryCode,
-            br,
-            "Номер автомата:",
-            edtAutomatNumber,
-            br,
-            "Модель ФН:",
-            cbbModelFN,
-        }
-            .stretchColumn(1),
+            "Код завода:", edtFactoryCode, br,
+            "Номер автомата:", edtAutomatNumber, br,
+            "Модель ФН:", cbbModelFN,
+        }.stretchColumn(1),
         st,
-    }
-        .margins(16)
-        .attachTo(this);
+    }.margins(16).attachTo(this);
+    // clang-format on
 }
 
 void TfmKKTParamsX5::Next()

@@ -18,7 +18,9 @@ TfmOFDExchangeState::TfmOFDExchangeState(QWidget* parent)
     font.setBold(true);
     lblInfo->setFont(font);
     lblInfo->setWordWrap(true);
-    Column {lblInfo, Space(10), Row {btnRefresh, st}, st}.attachTo(this);
+    // clang-format off
+    Column{lblInfo, Space(10), Row{btnRefresh, st}, st}.attachTo(this);
+    // clang-format on
 }
 
 void TfmOFDExchangeState::FormShow() { Refresh(); }

@@ -54,44 +54,24 @@ TfmOFDParams::TfmOFDParams(QWidget* parent)
         if (FTemplateHandlerOn)
             cbTemplateChange();
     });
+    // clang-format off
     Column {
         Grid {
-            QStringLiteral("Шаблоны:"),
-            Row {cbTemplate, btnOpenFile, btnSaveFile},
-            br,
-            QStringLiteral("Сервер ОФД (URL):"),
-            edtOFDServer,
-            br,
-            QStringLiteral("Порт сервера ОФД:"),
-            edtOFDPort,
-            br,
-            QStringLiteral("Имя ОФД:"),
-            edtOFDName,
-            br,
-            QStringLiteral("URL ОФД:"),
-            edtOFDUrl,
-            br,
-            QStringLiteral("ИНН ОФД:"),
-            edtINNOFD,
-            br,
-            QStringLiteral("URL налог. органа:"),
-            edtTaxOfficeURL,
-            br,
-            lblServerKM,
-            edtServerKM,
-            br,
-            lblPortKM,
-            edtPortKM,
-            br,
-            QStringLiteral("E-mail отправителя:"),
-            edtSenderEmail,
-        }
-            .stretchColumn(1),
+            QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}, br,
+            QStringLiteral("Сервер ОФД (URL):"), edtOFDServer, br,
+            QStringLiteral("Порт сервера ОФД:"), edtOFDPort, br,
+            QStringLiteral("Имя ОФД:"), edtOFDName, br,
+            QStringLiteral("URL ОФД:"), edtOFDUrl, br,
+            QStringLiteral("ИНН ОФД:"), edtINNOFD, br,
+            QStringLiteral("URL налог. органа:"), edtTaxOfficeURL, br,
+            lblServerKM, edtServerKM, br,
+            lblPortKM, edtPortKM, br,
+            QStringLiteral("E-mail отправителя:"), edtSenderEmail,
+        }.stretchColumn(1),
         st,
         QStringLiteral("Введите нужные настройки и нажмите  \"Далее\""),
-    }
-        .margins(16)
-        .attachTo(this);
+    }.margins(16).attachTo(this);
+    // clang-format on
 }
 
 void TfmOFDParams::FormShow()
