@@ -2,6 +2,7 @@
 // after a restart, one row per lookup, tickets changed only where they were missing, damage is an
 // error answer (never a crash or a read out of range), and a device without a store keeps the
 // same archive in memory.
+#include "StoreFiles.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuRecordBytes.h"
@@ -73,17 +74,6 @@ QStringList FilesPutAside(const QString& folder)
         .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
         .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
 }
-
-void Sql(const QString& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << " in " << sql;
-    sqlite3_free(error);
-    sqlite3_close(db);
-}
-
 QList<int> SqlNumbers(const QString& file, const char* sql)
 {
     QList<int> numbers;

@@ -4,6 +4,7 @@
 // report; a store the previous layout wrote is brought up with its session and its open
 // receipt, and what that step cannot read is damage; a record's pieces that disagree with its
 // head are damage too.
+#include "StoreFiles.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuErrors.h"
@@ -144,31 +145,6 @@ void ExpectReports(TFendrix& driver, TEmuDevice& device, const TExpected& expect
     EXPECT_EQ(ReportBody(driver, device, &TFendrix::PrintHourlyReport), expected.hours);
     EXPECT_EQ(ReportBody(driver, device, &TFendrix::PrintWareReport), expected.wares);
 }
-
-// Runs statements on a store file with a connection of its own (no program has it open).
-void Sql(const QString& file, const QString& statements)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << statements.toStdString() << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-qint64 SqlNumber(const QString& file, const char* sql)
-{
-    sqlite3* db = nullptr;
-    qint64 value = -1;
-    if (sqlite3_open(file.toUtf8().constData(), &db) == SQLITE_OK) {
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-            value = sqlite3_column_int64(stmt, 0);
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
-    return value;
-}
-
 QStringList FilesPutAside(const QString& folder)
 {
     return QDir(folder)

@@ -4,6 +4,7 @@
 #include "FaultyDisk.h"
 #include "FileSizeLimit.h"
 #include "ScriptedDialogs.h"
+#include "StoreFiles.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -355,16 +356,6 @@ TEST(EmuStore, AKilledProgramLosesNoDocumentWhoseCallReturned)
 }
 
 namespace {
-
-// Runs statements on a store file with a connection of its own (the program has ended).
-void Sql(const QString& file, const QString& statements)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << statements.toStdString() << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
 
 // Changes the bytes of the records (or rows) a query picks, with the rowid-less key given.
 void ChangeBlobs(const QString& file, const char* select, const char* update,
@@ -996,13 +987,6 @@ TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
 }
 
 namespace {
-
-QByteArray Bytes(const QString& file)
-{
-    QFile f(file);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
 // The receipts a file holds, read by a world of its own from the file alone (no log beside it
 // at its name is taken for its own).
 QList<int> ReceiptsIn(const QString& file)
@@ -1213,7 +1197,7 @@ TEST(EmuStore, DamageFoundMidRunStopsTheCallAndTheFileIsPutAsideAsFound)
             ASSERT_EQ(log, copied);
             sqlite3_close(db);
         }
-        const QByteArray bytes = Bytes(file);
+        const QByteArray bytes = FileBytes(file);
 
         // The call answers an error, never success from what it could not read; the file is
         // put aside as it was found, once, and the user told once.
@@ -1227,7 +1211,7 @@ TEST(EmuStore, DamageFoundMidRunStopsTheCallAndTheFileIsPutAsideAsFound)
                                       .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
                                       .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_EQ(Bytes(folder.filePath(aside[0])), bytes);
+        EXPECT_EQ(FileBytes(folder.filePath(aside[0])), bytes);
         // A new register answers from then on.
         RegisterFN(driver);
         EXPECT_EQ(driver.DocumentNumber(), 1);
@@ -1375,7 +1359,7 @@ TEST(EmuStore, ALogBesideAnEmptyFileIsAnotherFilesAndIsKeptNotRemoved)
         TFendrix driver;
         RegisterFN(driver);
         SellReceipt(driver, {100});
-        log = Bytes(other + QStringLiteral("-wal"));
+        log = FileBytes(other + QStringLiteral("-wal"));
         ResetEmuWorld();
     }
     ASSERT_FALSE(log.isEmpty());
@@ -1397,7 +1381,7 @@ TEST(EmuStore, ALogBesideAnEmptyFileIsAnotherFilesAndIsKeptNotRemoved)
         const QStringList kept
             = QDir(folder.path()).entryList({QStringLiteral("registers.db-wal.kept-*")}, QDir::Files);
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(Bytes(folder.filePath(kept[0])), log);
+        EXPECT_EQ(FileBytes(folder.filePath(kept[0])), log);
         ResetEmuWorld();
     }
 }

@@ -4,6 +4,7 @@
 // records keep their fields unless the layout number is raised with its step; the world's record
 // of the logical devices is kept and checked like a register's.
 #include "ScriptedDialogs.h"
+#include "StoreFiles.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -35,35 +36,6 @@ const QString DataFolder = QStringLiteral(EMU_TEST_DATA);
 
 // The file a release of the layout wrote (tests/emulator/data).
 QString Written(int layout) { return DataFolder + QStringLiteral("/store-layout-%1.db").arg(layout); }
-
-QByteArray Bytes(const QString& file)
-{
-    QFile f(file);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file.toStdString();
-    return f.readAll();
-}
-
-void Sql(const QString& file, const QString& statements)
-{
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, statements.toUtf8().constData(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << statements.toStdString() << ": " << sqlite3_errmsg(db);
-    sqlite3_close(db);
-}
-
-qint64 SqlNumber(const QString& file, const char* query)
-{
-    sqlite3* db = nullptr;
-    EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    qint64 value = -1;
-    if (sqlite3_prepare_v2(db, query, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
-        value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return value;
-}
 
 TEmuWorldConfig FileWorld(const QString& file)
 {
@@ -305,7 +277,7 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
         ASSERT_TRUE(QFile::copy(Written(c.layout), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         Sql(file, c.spoil);
-        const QByteArray spoilt = Bytes(file);
+        const QByteArray spoilt = FileBytes(file);
 
         auto setup = ResetEmuWorld(FileWorld(file));
         ASSERT_EQ(setup.ui.storeNotices.size(), 1);
@@ -314,7 +286,7 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
         EXPECT_FALSE(setup.ui.storeNotices[0].contains(QStringLiteral("повреждена")));
         const QStringList kept = KeptAside(folder);
         ASSERT_EQ(kept.size(), 1);
-        EXPECT_EQ(Bytes(folder.filePath(kept[0])), spoilt) << "the file is kept as it was found";
+        EXPECT_EQ(FileBytes(folder.filePath(kept[0])), spoilt) << "the file is kept as it was found";
         EXPECT_TRUE(setup.ui.storeNotices[0].contains(QDir::toNativeSeparators(folder.filePath(kept[0]))));
         EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
         ResetEmuWorld();
@@ -361,7 +333,7 @@ TEST(EmuStore, ADamagedRecordOfTheLogicalDevicesAnswersAnErrorWritesNothingAndIs
         QStringLiteral("UPDATE records SET data=substr(data, 1, 9) || x'0500000000000000' || substr(data, 18),"
                        " version=version+1 WHERE device='world';"
                        "UPDATE devices SET version=version+1 WHERE key='world';"));
-    const QByteArray spoilt = Bytes(file);
+    const QByteArray spoilt = FileBytes(file);
 
     auto setup = ResetEmuWorld(FileWorld(file));
     EXPECT_TRUE(setup.ui.storeNotices.isEmpty()) << "the record is read when first used";
@@ -373,7 +345,7 @@ TEST(EmuStore, ADamagedRecordOfTheLogicalDevicesAnswersAnErrorWritesNothingAndIs
     ASSERT_EQ(setup.ui.storeNotices.size(), 1);
     const QStringList kept = KeptAside(folder);
     ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(Bytes(folder.filePath(kept[0])), spoilt) << "nothing was written over what was found";
+    EXPECT_EQ(FileBytes(folder.filePath(kept[0])), spoilt) << "nothing was written over what was found";
     // The new register's memory starts with no logical devices and keeps the next one.
     EXPECT_EQ(driver.GetCountLD(), 0);
     EXPECT_EQ(driver.LDCount(), 0);
