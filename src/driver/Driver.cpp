@@ -200,8 +200,7 @@ bool TDriver::IsModelType2()
 
 // ---- Tags ----
 
-template <typename Fn>
-void TDriver::SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue)
+template <typename Fn> void TDriver::SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue)
 {
     TFendrixLock lock(*this);
     setTagNumber(ATag);

@@ -89,8 +89,7 @@ public:
 private:
     // Sets RowNumber, TableNumber and FieldNumber in this order and reads the field.
     int ReadField(int ATableNumber, int ARowNumber, int AFieldNumber);
-    template <typename Fn>
-    void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
+    template <typename Fn> void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
     void SendSTLV(int ATag, TFendrixMember AMethod);
     QVariant ModelParamVariant(int ParamID);
 };

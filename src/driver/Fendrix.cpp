@@ -8,8 +8,7 @@
 namespace {
 
 // Any failure of the backend reaches the caller as EError with its message.
-template <typename Fn>
-auto Guarded(Fn&& fn)
+template <typename Fn> auto Guarded(Fn&& fn)
 {
     try {
         return fn();

@@ -169,8 +169,4 @@ QVariant FendrixNormalize(TFendrixType type, const QVariant& value)
     return value;
 }
 
-template <>
-Currency FendrixValue<Currency>(const QVariant& value)
-{
-    return ToCurrency(value);
-}
+template <> Currency FendrixValue<Currency>(const QVariant& value) { return ToCurrency(value); }

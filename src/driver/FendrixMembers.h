@@ -62,42 +62,12 @@ QVariant FendrixDefaultValue(TFendrixType type);
 QVariant FendrixNormalize(TFendrixType type, const QVariant& value);
 
 // Typed reads of a member value.
-template <typename T>
-T FendrixValue(const QVariant& value);
-template <>
-inline int FendrixValue<int>(const QVariant& value)
-{
-    return value.toInt();
-}
-template <>
-inline bool FendrixValue<bool>(const QVariant& value)
-{
-    return value.toBool();
-}
-template <>
-inline double FendrixValue<double>(const QVariant& value)
-{
-    return value.toDouble();
-}
-template <>
-inline QString FendrixValue<QString>(const QVariant& value)
-{
-    return value.toString();
-}
-template <>
-inline QDateTime FendrixValue<QDateTime>(const QVariant& value)
-{
-    return value.toDateTime();
-}
-template <>
-inline QVariant FendrixValue<QVariant>(const QVariant& value)
-{
-    return value;
-}
-template <>
-inline QByteArray FendrixValue<QByteArray>(const QVariant& value)
-{
-    return value.toByteArray();
-}
-template <>
-Currency FendrixValue<Currency>(const QVariant& value);
+template <typename T> T FendrixValue(const QVariant& value);
+template <> inline int FendrixValue<int>(const QVariant& value) { return value.toInt(); }
+template <> inline bool FendrixValue<bool>(const QVariant& value) { return value.toBool(); }
+template <> inline double FendrixValue<double>(const QVariant& value) { return value.toDouble(); }
+template <> inline QString FendrixValue<QString>(const QVariant& value) { return value.toString(); }
+template <> inline QDateTime FendrixValue<QDateTime>(const QVariant& value) { return value.toDateTime(); }
+template <> inline QVariant FendrixValue<QVariant>(const QVariant& value) { return value; }
+template <> inline QByteArray FendrixValue<QByteArray>(const QVariant& value) { return value.toByteArray(); }
+template <> Currency FendrixValue<Currency>(const QVariant& value);

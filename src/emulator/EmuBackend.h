@@ -55,8 +55,7 @@ public:
     // The device the object is linked to, or else the one its settings reach (no connecting).
     std::shared_ptr<TEmuDevice> target() const;
 
-    template <typename S>
-    S& state()
+    template <typename S> S& state()
     {
         std::lock_guard guard(FLock);
         return FStates.get<S>(*this);

@@ -17,11 +17,7 @@ public:
     TEmuDevice& device() const;
 
     // Inputs (the object's properties as the caller left them).
-    template <typename T>
-    T in(TFendrixMember member) const
-    {
-        return FendrixValue<T>(FObject.value(member));
-    }
+    template <typename T> T in(TFendrixMember member) const { return FendrixValue<T>(FObject.value(member)); }
     int inInt(TFendrixMember member) const { return in<int>(member); }
     bool inBool(TFendrixMember member) const { return in<bool>(member); }
     QString inString(TFendrixMember member) const { return in<QString>(member); }

@@ -43,8 +43,7 @@ public:
     std::recursive_mutex& mutex() const { return FLock; }
 
     // The state record of a family, created on first use (under the device's lock).
-    template <typename S>
-    S& state()
+    template <typename S> S& state()
     {
         std::lock_guard guard(FLock);
         auto it = FSlots.find(std::type_index(typeid(S)));

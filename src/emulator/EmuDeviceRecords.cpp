@@ -7,8 +7,7 @@
 // and the dumps, and the test knobs of the dumps.
 #include "emulator/EmuRecordFields.h"
 
-template <typename Io>
-void Fields(Io& io, TEmuDeviceConfig& x)
+template <typename Io> void Fields(Io& io, TEmuDeviceConfig& x)
 {
     io(x.preset, x.uModel, x.modelId, x.uDescription, x.modelIndex, x.majorProtocolVersion, x.minorProtocolVersion,
         x.majorType, x.minorType, x.softVersion, x.softBuild, x.softDate, x.fmSoftVersion, x.fmBuild, x.fmSoftDate,
@@ -17,11 +16,7 @@ void Fields(Io& io, TEmuDeviceConfig& x)
         x.dhcpReadsBeforeLease, x.networkAtReboot, x.registerInterface, x.rebootCalls, x.paperPresent, x.fonts,
         x.modelParams, x.unsupportedRawCodes, x.okpAnswer, x.osuQueryResult, x.osuStatus);
 }
-template <typename Io>
-void Fields(Io& io, TEmuConfigRecord& x)
-{
-    io(x.config);
-}
+template <typename Io> void Fields(Io& io, TEmuConfigRecord& x) { io(x.config); }
 
 bool Valid(const TEmuDeviceConfig& x)
 {

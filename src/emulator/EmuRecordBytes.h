@@ -209,8 +209,7 @@ inline QByteArrayView EmuPiece(const QByteArray& bytes, qsizetype n, qsizetype p
 inline bool EmuKeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
 
 // The bytes `write` makes.
-template <typename Fn>
-QByteArray EmuEncode(Fn&& write)
+template <typename Fn> QByteArray EmuEncode(Fn&& write)
 {
     TEmuBytesOut out;
     write(out);
@@ -218,8 +217,7 @@ QByteArray EmuEncode(Fn&& write)
 }
 
 // Reads bytes written by EmuEncode (or by layout 1); false when `read` failed or did not take them all.
-template <typename Fn>
-bool EmuDecode(QByteArrayView bytes, Fn&& read, TEmuEncoding encoding = TEmuEncoding::Plain)
+template <typename Fn> bool EmuDecode(QByteArrayView bytes, Fn&& read, TEmuEncoding encoding = TEmuEncoding::Plain)
 {
     TEmuBytesIn in(bytes, encoding);
     const bool done = read(in);

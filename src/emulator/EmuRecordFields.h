@@ -31,30 +31,18 @@
 
 namespace EmuFields {
 
-template <typename T>
-struct IsQList : std::false_type { };
-template <typename T>
-struct IsQList<QList<T>> : std::true_type { };
-template <typename T>
-struct IsQMap : std::false_type { };
-template <typename K, typename V>
-struct IsQMap<QMap<K, V>> : std::true_type { };
-template <typename T>
-struct IsQSet : std::false_type { };
-template <typename T>
-struct IsQSet<QSet<T>> : std::true_type { };
-template <typename T>
-struct IsPair : std::false_type { };
-template <typename A, typename B>
-struct IsPair<std::pair<A, B>> : std::true_type { };
-template <typename T>
-struct IsArray : std::false_type { };
-template <typename T, size_t N>
-struct IsArray<std::array<T, N>> : std::true_type { };
-template <typename T>
-struct IsOptional : std::false_type { };
-template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type { };
+template <typename T> struct IsQList : std::false_type { };
+template <typename T> struct IsQList<QList<T>> : std::true_type { };
+template <typename T> struct IsQMap : std::false_type { };
+template <typename K, typename V> struct IsQMap<QMap<K, V>> : std::true_type { };
+template <typename T> struct IsQSet : std::false_type { };
+template <typename T> struct IsQSet<QSet<T>> : std::true_type { };
+template <typename T> struct IsPair : std::false_type { };
+template <typename A, typename B> struct IsPair<std::pair<A, B>> : std::true_type { };
+template <typename T> struct IsArray : std::false_type { };
+template <typename T, size_t N> struct IsArray<std::array<T, N>> : std::true_type { };
+template <typename T> struct IsOptional : std::false_type { };
+template <typename T> struct IsOptional<std::optional<T>> : std::true_type { };
 
 // Kinds of the plain values a variant may hold in a record.
 enum class TVariantKind : quint8 {
@@ -77,11 +65,7 @@ enum class TTimeKind : quint8 { Invalid, Local, Utc, Offset };
 } // namespace EmuFields
 
 // A record part with no rule of its own beyond its fields' types.
-template <typename T>
-bool Valid(const T&)
-{
-    return true;
-}
+template <typename T> bool Valid(const T&) { return true; }
 
 // Encodes values; it only reads them (the world reads configurations while a device is saved).
 class TEmuFieldsOut {
@@ -90,14 +74,9 @@ public:
     TEmuBytesOut& s;
 
     // The fields in their order.
-    template <typename... T>
-    void operator()(const T&... values)
-    {
-        (item(values), ...);
-    }
+    template <typename... T> void operator()(const T&... values) { (item(values), ...); }
 
-    template <typename T>
-    void item(const T& v)
+    template <typename T> void item(const T& v)
     {
         if (s.shape()) {
             shape<T>(&v);
@@ -163,8 +142,7 @@ public:
     // What kind of value a T is, whatever its value: a letter for a plain value, a container
     // with the shape of one element, a record part with its fields in braces. `v` is the value
     // at hand (a part of a record is walked through it; elements are made).
-    template <typename T>
-    void shape(const T* v = nullptr)
+    template <typename T> void shape(const T* v = nullptr)
     {
         if constexpr (std::is_same_v<T, bool>) {
             s.mark("b");
@@ -276,14 +254,9 @@ public:
     TEmuBytesIn& s;
 
     // The fields in their order.
-    template <typename... T>
-    void operator()(T&... values)
-    {
-        (item(values), ...);
-    }
+    template <typename... T> void operator()(T&... values) { (item(values), ...); }
 
-    template <typename T>
-    void item(T& v)
+    template <typename T> void item(T& v)
     {
         if (!s.ok())
             return;
@@ -505,8 +478,7 @@ private:
 
     // A fixed table of integers or sums, each element as many bytes as it takes, least
     // significant first (the computers layout 1 ran on).
-    template <typename T>
-    void streamBlock(T& v)
+    template <typename T> void streamBlock(T& v)
     {
         using E = typename T::value_type;
         if constexpr (EmuFields::IsArray<E>::value) {
@@ -597,22 +569,19 @@ private:
 };
 
 // A record that is its fields and nothing more, written and read.
-template <typename S>
-void EmuSavePlain(const TEmuFamilyState& state, TEmuStateWriter& out)
+template <typename S> void EmuSavePlain(const TEmuFamilyState& state, TEmuStateWriter& out)
 {
     TEmuFieldsOut(out.data).item(static_cast<const S&>(state));
 }
 
-template <typename S>
-bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
+template <typename S> bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader& in)
 {
     TEmuFieldsIn(in.data).item(static_cast<S&>(state));
     return in.data.ok();
 }
 
 // A new state of the family, or a copy of the one in use.
-template <typename S>
-std::unique_ptr<TEmuFamilyState> EmuMakeState(TEmuDevice& device, const TEmuFamilyState* like)
+template <typename S> std::unique_ptr<TEmuFamilyState> EmuMakeState(TEmuDevice& device, const TEmuFamilyState* like)
 {
     if constexpr (std::is_copy_constructible_v<S>) {
         if (like)
@@ -624,8 +593,7 @@ std::unique_ptr<TEmuFamilyState> EmuMakeState(TEmuDevice& device, const TEmuFami
         return std::make_unique<S>(device.config());
 }
 
-template <typename S>
-void EmuAssignState(TEmuFamilyState& to, TEmuFamilyState&& from)
+template <typename S> void EmuAssignState(TEmuFamilyState& to, TEmuFamilyState&& from)
 {
     static_cast<S&>(to) = std::move(static_cast<S&>(from));
 }
@@ -651,13 +619,5 @@ void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
 
 // ---- Parts of records shared by several families (owned by the configuration) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuEndpoint& x)
-{
-    io(x.host, x.port);
-}
-template <typename Io>
-void Fields(Io& io, TEmuFontMetrics& x)
-{
-    io(x.printWidth, x.charWidth, x.charHeight);
-}
+template <typename Io> void Fields(Io& io, TEmuEndpoint& x) { io(x.host, x.port); }
+template <typename Io> void Fields(Io& io, TEmuFontMetrics& x) { io(x.printWidth, x.charWidth, x.charHeight); }

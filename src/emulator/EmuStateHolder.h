@@ -5,11 +5,9 @@
 #include <memory>
 #include <typeindex>
 
-template <typename Base>
-class TEmuStateStore {
+template <typename Base> class TEmuStateStore {
 public:
-    template <typename S, typename Owner>
-    S& get(Owner& owner)
+    template <typename S, typename Owner> S& get(Owner& owner)
     {
         auto& slot = FStates[std::type_index(typeid(S))];
         if (!slot)

@@ -934,8 +934,7 @@ sqlite3_stmt* TEmuStore::query(const char* sql, std::initializer_list<TValue> va
     return stmt;
 }
 
-template <typename Fn>
-bool TEmuStore::eachRow(sqlite3_stmt* stmt, Fn fn)
+template <typename Fn> bool TEmuStore::eachRow(sqlite3_stmt* stmt, Fn fn)
 {
     if (!stmt)
         return false;

@@ -221,8 +221,7 @@ private:
     // The statement with its parameters bound in order (texts, blobs and numbers).
     sqlite3_stmt* query(const char* sql, std::initializer_list<TValue> values);
     // Steps through the statement's rows, then resets it; false when it failed.
-    template <typename Fn>
-    bool eachRow(sqlite3_stmt* stmt, Fn fn);
+    template <typename Fn> bool eachRow(sqlite3_stmt* stmt, Fn fn);
     bool step(sqlite3_stmt* stmt);
     void fail(const char* what, int code);
     // Opens the file when it is not open; true when it is usable.

@@ -34,8 +34,7 @@ QString NormalHost(const QString& host)
 
 // The keys of the stored settings in the settings file, each with its setting: read and written
 // through this one list.
-template <typename Io>
-void SettingsKeys(Io&& io, TEmuConnectionSettings& x)
+template <typename Io> void SettingsKeys(Io&& io, TEmuConnectionSettings& x)
 {
     io("ConnectionType", x.connectionType);
     io("ComNumber", x.comNumber);
@@ -111,21 +110,12 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
 } // namespace
 
 // The world's record: the logical devices, with the ranges the driver's settings take.
-template <typename Io>
-void Fields(Io& io, TEmuLogicalDevice& x)
+template <typename Io> void Fields(Io& io, TEmuLogicalDevice& x)
 {
     io(x.number, x.name, x.baudRate, x.comNumber, x.computerName, x.timeout);
 }
-template <typename Io>
-void Fields(Io& io, TEmuLogicalDevices& x)
-{
-    io(x.active, x.records);
-}
-template <typename Io>
-void Fields(Io& io, TEmuLogicalDevicesState& x)
-{
-    io(x.devices);
-}
+template <typename Io> void Fields(Io& io, TEmuLogicalDevices& x) { io(x.active, x.records); }
+template <typename Io> void Fields(Io& io, TEmuLogicalDevicesState& x) { io(x.devices); }
 
 bool Valid(const TEmuLogicalDevice& x)
 {

@@ -98,8 +98,7 @@ public:
 
     // World-wide state of a family (the payment service), created on first use and dropped by
     // reset(). The record guards its own data.
-    template <typename S>
-    S& state()
+    template <typename S> S& state()
     {
         std::lock_guard guard(FLock);
         return FStates.get<S>(*this);
@@ -120,8 +119,7 @@ public:
     // programs see the same ones). False, with nothing changed and nothing written, when the
     // store could not be reached, what it holds failed its checks or the change could not be
     // kept (`error` says why).
-    template <typename Fn>
-    bool withLogicalDevices(Fn fn, QString* error = nullptr)
+    template <typename Fn> bool withLogicalDevices(Fn fn, QString* error = nullptr)
     {
         const std::shared_ptr<TEmuDevice> records = worldRecords();
         TEmuDeviceLock lock(records->mutex());

@@ -50,8 +50,7 @@ public:
 protected:
     // A push button of the page with a translatable caption; its click runs the handler
     // through Bind.
-    template <typename Fn>
-    QPushButton* Button(const char* name, const char* caption, Fn handler)
+    template <typename Fn> QPushButton* Button(const char* name, const char* caption, Fn handler)
     {
         return NewButton(this, name, GetRes(caption), std::move(handler));
     }
@@ -114,8 +113,7 @@ public:
     // The first page in list order of the class or a descendant of it (made now when it
     // waits); null when there is none.
     TPage* PageByClass(const QMetaObject& pageClass) const;
-    template <typename T>
-    T* PageByClass() const
+    template <typename T> T* PageByClass() const
     {
         return dynamic_cast<T*>(
             Find(&T::staticMetaObject, [](TPage* page) { return dynamic_cast<T*>(page) != nullptr; }));

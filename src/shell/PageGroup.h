@@ -16,15 +16,13 @@ struct TPageFactory {
     const QMetaObject* pageClass;
 };
 
-template <typename T>
-TPage* NewPage(QWidget* parent)
+template <typename T> TPage* NewPage(QWidget* parent)
 {
     return new T(parent); // owned by its Qt parent (the tab sheet, once placed) and freed early by TPages
 }
 
 // The factory of a page class, as the page table names it: CreatePage<TfmFN>.
-template <typename T>
-inline const TPageFactory CreatePage {NewPage<T>, &T::staticMetaObject};
+template <typename T> inline const TPageFactory CreatePage {NewPage<T>, &T::staticMetaObject};
 
 struct TPageGroup {
     QString caption; // the group's caption in the list (translated)

@@ -56,8 +56,7 @@ QStringList KeptAside(const QTemporaryDir& folder)
 // ---- Layout 1's encoding, read by this program's own reader ----
 
 // A value written as layout 1 wrote it, and whether and how it reads back.
-template <typename T>
-void ExpectReadsBack(const T& value, const std::function<void(QDataStream&)>& write)
+template <typename T> void ExpectReadsBack(const T& value, const std::function<void(QDataStream&)>& write)
 {
     QByteArray bytes;
     {
@@ -77,8 +76,7 @@ void ExpectReadsBack(const T& value, const std::function<void(QDataStream&)>& wr
     EXPECT_EQ(read, value) << bytes.toHex().toStdString();
 }
 
-template <typename T>
-void ExpectRefused(const QByteArray& bytes)
+template <typename T> void ExpectRefused(const QByteArray& bytes)
 {
     T read {};
     EXPECT_FALSE(EmuDecode(

@@ -43,8 +43,7 @@ constexpr int WaitMs = 20000;
 // The number of the journal's last entry: it grows while the operation talks to the register.
 quint64 Progress() { return EmuWorld().journal().mark(); }
 
-template <typename T>
-T* Child(QWidget* page, const char* name)
+template <typename T> T* Child(QWidget* page, const char* name)
 {
     T* child = page->findChild<T*>(QString::fromLatin1(name));
     EXPECT_NE(child, nullptr) << name;
@@ -60,11 +59,7 @@ struct TOperation {
     int entries = 30; // the journal entries it makes, at least, before the window closes
 };
 
-template <typename T>
-TPage* PageOf(TPages& pages)
-{
-    return pages.PageByClass<T>();
-}
+template <typename T> TPage* PageOf(TPages& pages) { return pages.PageByClass<T>(); }
 
 class ClosingTheMainWindow : public TMainWindowTest {
 protected:

@@ -82,8 +82,7 @@ public:
     QLineEdit* edtSkipped = NewEdit(pnlSkipped, "edtSkipped", "default");
 };
 
-template <int N>
-TPage* MakeLogPage(QWidget* parent)
+template <int N> TPage* MakeLogPage(QWidget* parent)
 {
     auto* page = new TLogPage(parent);
     page->setWindowTitle(QStringLiteral("P%1").arg(N));

@@ -36,8 +36,7 @@ struct TNotifierLog {
 };
 
 // A form with three buttons: one enabled, one disabled before the operation, one focused.
-template <typename Form>
-struct TThreeButtons {
+template <typename Form> struct TThreeButtons {
     Form form;
     QPushButton* enabled = NewButton(&form, "btnEnabled", "A");
     QPushButton* disabled = NewButton(&form, "btnDisabled", "B");

@@ -16,8 +16,7 @@
 // that waits for a timer passes a longer time (more than the timer's interval).
 constexpr int QuietMs = 200;
 
-template <typename Observe>
-testing::AssertionResult StaysAsItIs(Observe observe, int quietMs = QuietMs)
+template <typename Observe> testing::AssertionResult StaysAsItIs(Observe observe, int quietMs = QuietMs)
 {
     const auto before = observe();
     auto after = before;

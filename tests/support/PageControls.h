@@ -12,8 +12,7 @@
 struct TPageControls {
     static TEmuDevice& device() { return EmuWorld().device(0); }
 
-    template <typename W = QWidget>
-    static W* control(QWidget& page, const char* name)
+    template <typename W = QWidget> static W* control(QWidget& page, const char* name)
     {
         W* w = page.findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;

@@ -53,8 +53,7 @@ protected:
     }
 
     // Opens the window and goes on from the launcher to the step of class T.
-    template <class T>
-    T* Open()
+    template <class T> T* Open()
     {
         TStepLauncher::Target() = T::staticMetaObject.className();
         window = std::make_unique<wizard::TfmMain>(Steps(), folder.path());
@@ -62,14 +61,9 @@ protected:
         ClickNext();
         return Current<T>();
     }
-    template <class T>
-    T* Current() const
-    {
-        return qobject_cast<T*>(Controller().CurrentPage);
-    }
+    template <class T> T* Current() const { return qobject_cast<T*>(Controller().CurrentPage); }
 
-    template <class W = QLineEdit>
-    W* Control(const char* name) const
+    template <class W = QLineEdit> W* Control(const char* name) const
     {
         W* control = Controller().CurrentPage->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << name;

@@ -13,13 +13,8 @@ class TWizardWindowTest : public ::testing::Test {
 protected:
     void TearDown() override { window.reset(); }
 
-    template <class T>
-    T* Step() const
-    {
-        return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>()));
-    }
-    template <class W>
-    W* Control(const QWidget* step, const char* name) const
+    template <class T> T* Step() const { return static_cast<T*>(window->FindPageByClass(TPageClass::Of<T>())); }
+    template <class W> W* Control(const QWidget* step, const char* name) const
     {
         W* control = step ? step->findChild<W*>(QString::fromLatin1(name)) : nullptr;
         EXPECT_NE(control, nullptr) << name;

@@ -84,8 +84,7 @@ class TstDerived : public TstBase {
     Q_OBJECT
 };
 
-template <class T>
-TStepInfo Row(int position, const char* name, const QString& caption, QSize minimum = {})
+template <class T> TStepInfo Row(int position, const char* name, const QString& caption, QSize minimum = {})
 {
     return {position, TPageClass::Of<T>(), caption, {}, [name, minimum] {
                 auto step = std::make_unique<T>();
@@ -118,11 +117,7 @@ protected:
     }
     void TearDown() override { window.reset(); }
 
-    template <class T = TstStep>
-    T* Step(int index) const
-    {
-        return static_cast<T*>(window->Pages().GetItem(index));
-    }
+    template <class T = TstStep> T* Step(int index) const { return static_cast<T*>(window->Pages().GetItem(index)); }
     QPushButton* Button(const char* name) const { return window->findChild<QPushButton*>(name); }
     QToolButton* Tool(const char* name) const { return window->findChild<QToolButton*>(name); }
     QString Title() const { return window->findChild<QLabel*>("pnlTop")->text(); }

@@ -81,8 +81,7 @@ protected:
         return p;
     }
 
-    template <class W>
-    W* Control(const char* name) const
+    template <class W> W* Control(const char* name) const
     {
         W* control = step->findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(control, nullptr) << name;

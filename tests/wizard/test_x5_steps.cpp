@@ -68,8 +68,7 @@ protected:
 
     QString Title() const { return window->findChild<QLabel*>("pnlTop")->text(); }
     // From the entry step to the step of class T.
-    template <class T>
-    void Enter()
+    template <class T> void Enter()
     {
         Step<TstX5Entry>()->next = TPageClass::Of<T>();
         ClickNext();

@@ -44,8 +44,7 @@ void HandleException(std::exception_ptr error) noexcept;
 QString ExceptionMessage(std::exception_ptr error);
 
 // Runs fn and routes any exception to the default handler. Returns true when fn ended normally.
-template <typename Fn>
-bool RunGuarded(Fn&& fn) noexcept
+template <typename Fn> bool RunGuarded(Fn&& fn) noexcept
 {
     try {
         std::forward<Fn>(fn)();
@@ -57,23 +56,18 @@ bool RunGuarded(Fn&& fn) noexcept
 }
 
 namespace guarded_detail {
-template <typename T>
-struct Signature : Signature<decltype(&T::operator())> { };
-template <typename C, typename R, typename... A>
-struct Signature<R (C::*)(A...) const> {
+template <typename T> struct Signature : Signature<decltype(&T::operator())> { };
+template <typename C, typename R, typename... A> struct Signature<R (C::*)(A...) const> {
     using Args = std::tuple<A...>;
 };
-template <typename C, typename R, typename... A>
-struct Signature<R (C::*)(A...)> {
+template <typename C, typename R, typename... A> struct Signature<R (C::*)(A...)> {
     using Args = std::tuple<A...>;
 };
-template <typename R, typename... A>
-struct Signature<R (*)(A...)> {
+template <typename R, typename... A> struct Signature<R (*)(A...)> {
     using Args = std::tuple<A...>;
 };
 
-template <typename Fn, typename... A>
-auto Wrap(Fn handler, std::tuple<A...>*)
+template <typename Fn, typename... A> auto Wrap(Fn handler, std::tuple<A...>*)
 {
     return
         [handler = std::move(handler)](A... args) mutable { RunGuarded([&] { handler(std::forward<A>(args)...); }); };

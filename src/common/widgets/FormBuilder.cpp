@@ -27,12 +27,10 @@ namespace Layouting {
 
 namespace {
 
-template <typename... F>
-struct Overloaded : F... {
+template <typename... F> struct Overloaded : F... {
     using F::operator()...;
 };
-template <typename... F>
-Overloaded(F...) -> Overloaded<F...>;
+template <typename... F> Overloaded(F...) -> Overloaded<F...>;
 
 // One row (of a box layout or of a form) turned into layout calls.
 using TRow = std::vector<const TLayoutItem*>;

@@ -124,8 +124,7 @@ private:
     int FSpacing = -1;
 };
 
-template <typename Self>
-class TLayoutBuilderOf : public TLayoutBuilder {
+template <typename Self> class TLayoutBuilderOf : public TLayoutBuilder {
 public:
     using TLayoutBuilder::TLayoutBuilder;
     Self& margins(int m)
@@ -202,8 +201,7 @@ struct TComboItem {
     int code = 0;
 };
 
-template <typename W>
-W* Named(W* widget, const char* name)
+template <typename W> W* Named(W* widget, const char* name)
 {
     widget->setObjectName(QString::fromLatin1(name));
     return widget;
@@ -237,8 +235,7 @@ QListWidget* NewListBox(QWidget* parent, const char* name, const QStringList& it
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption);
 
 // A push button whose click runs the handler through Bind (no exception escapes into Qt).
-template <typename Fn>
-QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, Fn handler)
+template <typename Fn> QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption, Fn handler)
 {
     QPushButton* button = NewButton(parent, name, caption);
     Bind(button, &QPushButton::clicked, parent, [handler = std::move(handler)]() mutable { handler(); });

@@ -414,8 +414,7 @@ private:
     }
 
     // Widgets live on the user-interface thread whichever thread asks.
-    template <typename Fn>
-    static void RunOnUiThread(Fn&& fn)
+    template <typename Fn> static void RunOnUiThread(Fn&& fn)
     {
         if (qApp && QThread::currentThread() != qApp->thread())
             QMetaObject::invokeMethod(qApp, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);

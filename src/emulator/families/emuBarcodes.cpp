@@ -768,11 +768,7 @@ int PrinterSymbology(int code)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuBarcodesState& x)
-{
-    io(x.blocks);
-}
+template <typename Io> void Fields(Io& io, TEmuBarcodesState& x) { io(x.blocks); }
 
 void RegisterEmuBarcodes(TEmuMethodTable& table)
 {

@@ -71,8 +71,7 @@ int DoAdminUnlockPorts(TEmuCall&)
 
 // Polls every 100 ms until `poll` gives a result, or gives `expired` once ConnectionTimeout
 // has passed on the clock (the longest time-out included: the deadline is 64-bit).
-template <class Poll>
-int PollUntilTimeout(TEmuCall& call, int expired, Poll poll)
+template <class Poll> int PollUntilTimeout(TEmuCall& call, int expired, Poll poll)
 {
     constexpr qint64 PollMs = 100;
     auto clock = EmuWorld().clock();
@@ -184,17 +183,9 @@ TEmuExchangeParams EmuConnection::ExchangeParams(TEmuDevice& device, int interfa
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuExchangeParams& x)
-{
-    io(x.baudRate, x.timeout, x.tcpPort);
-}
+template <typename Io> void Fields(Io& io, TEmuExchangeParams& x) { io(x.baudRate, x.timeout, x.tcpPort); }
 
-template <typename Io>
-void Fields(Io& io, TEmuConnectionState& x)
-{
-    io(x.exchange);
-}
+template <typename Io> void Fields(Io& io, TEmuConnectionState& x) { io(x.exchange); }
 
 void RegisterEmuConnection(TEmuMethodTable& table)
 {

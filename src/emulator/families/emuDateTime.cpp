@@ -64,11 +64,7 @@ void Set(TEmuDevice& device, const QDateTime& time)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuDateTimeState& x)
-{
-    io(x.offsetMs, x.pendingDate);
-}
+template <typename Io> void Fields(Io& io, TEmuDateTimeState& x) { io(x.offsetMs, x.pendingDate); }
 
 void RegisterEmuDateTime(TEmuMethodTable& table)
 {

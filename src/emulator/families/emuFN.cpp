@@ -704,16 +704,14 @@ int OpenSession(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuFNRegistration& x)
+template <typename Io> void Fields(Io& io, TEmuFNRegistration& x)
 {
     io(x.reportType, x.inn, x.rnm, x.innOFD, x.taxType, x.workMode, x.workModeEx, x.reasonCode, x.reasonCodeEx);
 }
 
 // A document of the archive, one row each (EmuEncodeDocument); the operator's ticket, the only
 // part of a document that changes after it is made, is kept beside the row's data.
-template <typename Io>
-void Fields(Io& io, TEmuFNDocument& x)
+template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
 {
     io(x.number, x.type, x.dateTime, x.fiscalSign, x.tags, x.tlv, x.isRegistration, x.registration, x.sessionNumber,
         x.receiptNumber, x.operationType, x.sum, x.cash, x.electronic, x.taxSystem, x.items, x.unconfirmedCount,
@@ -723,8 +721,7 @@ void Fields(Io& io, TEmuFNDocument& x)
 // The fiscal storage: its phase, session and open document, and of its archive the last
 // document's number, the registrations' numbers and the count waiting for a ticket (the
 // documents themselves are rows of their own).
-template <typename Io>
-void FNFields(Io& io, TEmuFNState& x)
+template <typename Io> void FNFields(Io& io, TEmuFNState& x)
 {
     io(x.phase, x.serial, x.replaced, x.registrationsLeft, x.expiry, x.sessionOpen, x.sessionNumber, x.receiptNumber,
         x.sessionOpened, x.resource5Year, x.resource30Day, x.markingFill, x.warningFlags, x.openDocument,

@@ -279,13 +279,8 @@ QByteArray EmuEncodeDocument(const TEmuFNDocument& document);
 bool EmuDecodeDocument(const QByteArray& bytes, TEmuFNDocument& document, TEmuEncoding encoding = TEmuEncoding::Plain);
 
 // Saved fields of the parts the receipts keep too (EmuRecordFields.h).
-template <typename Io>
-void Fields(Io& io, TEmuFNTag& x)
-{
-    io(x.number, x.type, x.value);
-}
-template <typename Io>
-void Fields(Io& io, TEmuFNItem& x)
+template <typename Io> void Fields(Io& io, TEmuFNTag& x) { io(x.number, x.type, x.value); }
+template <typename Io> void Fields(Io& io, TEmuFNItem& x)
 {
     io(x.name, x.price, x.quantity, x.sum, x.tax, x.paymentTypeSign, x.paymentItemSign, x.tags);
 }

@@ -13,8 +13,7 @@ namespace EmuFN {
 
 namespace {
 // Runs fn on the device's fiscal storage under the device's lock.
-template <typename Fn>
-auto WithState(TEmuDevice& device, Fn fn)
+template <typename Fn> auto WithState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
     return fn(device.state<TEmuFNState>());
@@ -22,8 +21,7 @@ auto WithState(TEmuDevice& device, Fn fn)
 
 // The same for a test face that changes the archive's rows outside a call: the rows and the
 // record that counts them are kept in one transaction.
-template <typename Fn>
-auto KeepingState(TEmuDevice& device, Fn fn)
+template <typename Fn> auto KeepingState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
     std::optional<TEmuStoreTransaction> keeping;

@@ -138,14 +138,9 @@ TEmuSDFile SDFile(TEmuDevice& device, int type)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuSDFile& x)
-{
-    io(x.type, x.blocks, x.data, x.complete);
-}
+template <typename Io> void Fields(Io& io, TEmuSDFile& x) { io(x.type, x.blocks, x.data, x.complete); }
 
-template <typename Io>
-void Fields(Io& io, TEmuFirmwareState& x)
+template <typename Io> void Fields(Io& io, TEmuFirmwareState& x)
 {
     io(x.durationMs, x.finalStatus, x.newVersion, x.status, x.started, x.method, x.fileName, x.cardPresent, x.files,
         x.formats);

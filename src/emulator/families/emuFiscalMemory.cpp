@@ -96,8 +96,7 @@ int FlagsEx(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuFiscalMemoryState& x)
+template <typename Io> void Fields(Io& io, TEmuFiscalMemoryState& x)
 {
     io(x.present, x.registrations, x.maxRegistrations, x.capacity, x.inn, x.fm2Present, x.batteryLow, x.overflow,
         x.lastRecordCorrupted, x.corruptedRecords, x.corruptedFiscalization, x.aspdMode, x.taxPasswordBlocked,

@@ -33,8 +33,7 @@ namespace EmuFiscalMemory {
 int Flags(TEmuDevice& device);
 int FlagsEx(TEmuDevice& device);
 // Seeds the state (tests, and the tax officer's fiscalisations).
-template <typename Fn>
-void Change(TEmuDevice& device, Fn change)
+template <typename Fn> void Change(TEmuDevice& device, Fn change)
 {
     TEmuDeviceLock lock(device.mutex());
     change(device.state<TEmuFiscalMemoryState>());

@@ -155,17 +155,9 @@ void SetWare(TEmuDevice& device, int wareCode, const TEmuWare& ware)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuWare& x)
-{
-    io(x.name, x.price, x.department, x.taxes, x.registers);
-}
+template <typename Io> void Fields(Io& io, TEmuWare& x) { io(x.name, x.price, x.department, x.taxes, x.registers); }
 
-template <typename Io>
-void Fields(Io& io, TEmuGoodsState& x)
-{
-    io(x.wares);
-}
+template <typename Io> void Fields(Io& io, TEmuGoodsState& x) { io(x.wares); }
 
 void RegisterEmuGoods(TEmuMethodTable& table)
 {

@@ -306,11 +306,7 @@ QByteArray ScaleRaster(const QByteArray& rows, int bytesPerRow, int horizontal, 
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuGraphicsState& x)
-{
-    io(x.basic, x.extended, x.buffer512);
-}
+template <typename Io> void Fields(Io& io, TEmuGraphicsState& x) { io(x.basic, x.extended, x.buffer512); }
 
 void RegisterEmuGraphics(TEmuMethodTable& table)
 {

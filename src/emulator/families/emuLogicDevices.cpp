@@ -38,8 +38,7 @@ qsizetype IndexOf(const TEmuLogicalDevices& devices, int number)
 
 // Runs fn on the stored logical devices: true when done; otherwise the call answers that the
 // register's memory could not be reached or kept, and nothing changed.
-template <typename Fn>
-bool WithDevices(TEmuCall& call, Fn fn)
+template <typename Fn> bool WithDevices(TEmuCall& call, Fn fn)
 {
     QString error;
     if (EmuWorld().withLogicalDevices(fn, &error))
@@ -49,8 +48,7 @@ bool WithDevices(TEmuCall& call, Fn fn)
 }
 
 // Runs fn on the record with the number: its code, -3 when there is none.
-template <typename Fn>
-int WithRecord(TEmuCall& call, int number, Fn fn)
+template <typename Fn> int WithRecord(TEmuCall& call, int number, Fn fn)
 {
     int result = EmuCode::BadArgument;
     if (!WithDevices(call, [&](TEmuLogicalDevices& devices) {

@@ -138,14 +138,12 @@ int DoClearBuffer(TEmuCall& call)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuMarkingOutcome& x)
+template <typename Io> void Fields(Io& io, TEmuMarkingOutcome& x)
 {
     io(x.localResult, x.localError, x.markingType2, x.serverError, x.serverStatus, x.serverTLVHex);
 }
 
-template <typename Io>
-void Fields(Io& io, TEmuMarkingState& x)
+template <typename Io> void Fields(Io& io, TEmuMarkingState& x)
 {
     io(x.outcome, x.pending, x.pendingStatus, x.savedResults, x.realizationCount, x.lastItemCode);
 }

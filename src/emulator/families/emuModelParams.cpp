@@ -195,11 +195,7 @@ QString Description(int number)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuModelParamsState& x)
-{
-    io(x.values);
-}
+template <typename Io> void Fields(Io& io, TEmuModelParamsState& x) { io(x.values); }
 
 void RegisterEmuModelParams(TEmuMethodTable& table)
 {

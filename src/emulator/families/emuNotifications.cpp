@@ -101,14 +101,9 @@ int Count(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuNotification& x)
-{
-    io(x.number, x.data, x.created);
-}
+template <typename Io> void Fields(Io& io, TEmuNotification& x) { io(x.number, x.data, x.created); }
 
-template <typename Io>
-void Fields(Io& io, TEmuNotificationsState& x)
+template <typename Io> void Fields(Io& io, TEmuNotificationsState& x)
 {
     io(x.queue, x.nextNumber, x.blockSize, x.reading, x.readIndex, x.readOffset);
 }

@@ -111,8 +111,7 @@ int DoGetKMServerExchangeStatus(TEmuCall& call)
     return EmuCode::Ok;
 }
 
-template <typename Fn>
-void WithState(TEmuDevice& device, Fn fn)
+template <typename Fn> void WithState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
     fn(device.state<TEmuOFDState>());
@@ -159,8 +158,7 @@ void Deliver(TEmuDevice& device, int count) { EmuFN::ConfirmUpTo(device, std::nu
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuOFDState& x)
+template <typename Io> void Fields(Io& io, TEmuOFDState& x)
 {
     io(x.deliveryPerExchange, x.statusBits, x.messageState, x.kmMessageState, x.kmMessageCount, x.kmMessageNumber,
         x.kmDateTime);

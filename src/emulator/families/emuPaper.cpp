@@ -703,15 +703,13 @@ bool SavePng(TEmuDevice& device, const QString& path, TEmuStation station)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuPaperItem& x)
+template <typename Io> void Fields(Io& io, TEmuPaperItem& x)
 {
     io(x.kind, x.station, x.text, x.font, x.wide, x.count, x.partial, x.bytesPerRow, x.rows, x.scale, x.data,
         x.barcodeType, x.substitute);
 }
 
-template <typename Io>
-void Fields(Io& io, TEmuPaperState& x)
+template <typename Io> void Fields(Io& io, TEmuPaperState& x)
 {
     io(x.fonts, x.loadedFont, x.paperOut, x.documentNumber, x.nonfiscalOpen, x.lastDocument, x.cliche, x.trailer);
 }

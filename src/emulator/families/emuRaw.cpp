@@ -132,11 +132,7 @@ QString BoardVersion() { return QStringLiteral("UM 2.04 12.05.2023"); }
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuRawState& x)
-{
-    io(x.lastDocumentDate, x.ethernet100, x.dfuRequests);
-}
+template <typename Io> void Fields(Io& io, TEmuRawState& x) { io(x.lastDocumentDate, x.ethernet100, x.dfuRequests); }
 
 void RegisterEmuRaw(TEmuMethodTable& table)
 {

@@ -782,8 +782,7 @@ int ReceiptMode(TEmuCall& call)
 namespace EmuReceipts {
 
 namespace {
-template <typename Fn>
-auto WithState(TEmuDevice& device, Fn fn)
+template <typename Fn> auto WithState(TEmuDevice& device, Fn fn)
 {
     TEmuDeviceLock lock(device.mutex());
     return fn(State(device));
@@ -828,29 +827,13 @@ void Drop(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuReceiptItem& x)
-{
-    io(x.item, x.department, x.storno);
-}
+template <typename Io> void Fields(Io& io, TEmuReceiptItem& x) { io(x.item, x.department, x.storno); }
 
-template <typename Io>
-void Fields(Io& io, TEmuSessionTotal& x)
-{
-    io(x.receipts, x.sum);
-}
+template <typename Io> void Fields(Io& io, TEmuSessionTotal& x) { io(x.receipts, x.sum); }
 
-template <typename Io>
-void Fields(Io& io, TEmuWareTotal& x)
-{
-    io(x.name, x.quantity, x.sum);
-}
+template <typename Io> void Fields(Io& io, TEmuWareTotal& x) { io(x.name, x.quantity, x.sum); }
 
-template <typename Io>
-void Fields(Io& io, TEmuSessionTotals& x)
-{
-    io(x.cashiers, x.hours, x.wares);
-}
+template <typename Io> void Fields(Io& io, TEmuSessionTotals& x) { io(x.cashiers, x.hours, x.wares); }
 
 bool Valid(const TEmuSessionTotal& x) { return x.receipts > 0; }
 
@@ -869,8 +852,7 @@ bool Valid(const TEmuSessionTotals& x)
 
 // The receipt state: what changes least first and the open receipt's lines last, so that a line
 // added changes the end of the record only.
-template <typename Io>
-void Fields(Io& io, TEmuReceiptState& x)
+template <typename Io> void Fields(Io& io, TEmuReceiptState& x)
 {
     io(x.open, x.checkType, x.correction, x.discounts, x.charges, x.kpkNumber, x.zBuffer, x.session, x.items);
 }
@@ -887,8 +869,7 @@ struct TEmuLayout2SessionReceipt {
     Currency sum;
 };
 
-template <typename Io>
-void Fields(Io& io, TEmuLayout2SessionReceipt& x)
+template <typename Io> void Fields(Io& io, TEmuLayout2SessionReceipt& x)
 {
     io(x.time, x.operatorNumber, x.checkType, x.sum);
 }
@@ -953,8 +934,7 @@ namespace {
 
 // The rows of a layout-1 list (elements alone in the data stream, numbered from 0 without a
 // gap) as layout 2 kept them: each its index, then the element in this program's encoding.
-template <typename T>
-bool Layout1RowsAs2(const EmuReceipts::TLayout2Rows& rows, int list, QList<QByteArray>& upgraded)
+template <typename T> bool Layout1RowsAs2(const EmuReceipts::TLayout2Rows& rows, int list, QList<QByteArray>& upgraded)
 {
     upgraded.clear();
     return rows(list, [&](qint64 index, const QByteArray& row) {

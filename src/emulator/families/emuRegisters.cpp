@@ -344,8 +344,7 @@ int NonClearableCashRegister(int type)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuRegistersState& x)
+template <typename Io> void Fields(Io& io, TEmuRegistersState& x)
 {
     io(x.cash, x.operation, x.operationCount, x.cashEx, x.nonClearable);
 }

@@ -113,11 +113,7 @@ QByteArray AuthKey(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuServiceState& x)
-{
-    io(x.authKey, x.resets);
-}
+template <typename Io> void Fields(Io& io, TEmuServiceState& x) { io(x.authKey, x.resets); }
 
 void RegisterEmuService(TEmuMethodTable& table)
 {

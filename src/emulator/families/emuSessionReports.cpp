@@ -86,8 +86,7 @@ int DoPrintOperationReg(TEmuCall& call)
 
 // The session's receipts grouped by cashier or by hour, in the order of the group's text:
 // "<text>: ЧЕКОВ n, СУММА x".
-template <typename Text>
-QStringList Grouped(const QMap<int, TEmuSessionTotal>& totals, Text text)
+template <typename Text> QStringList Grouped(const QMap<int, TEmuSessionTotal>& totals, Text text)
 {
     QMap<QString, TEmuSessionTotal> groups;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it)

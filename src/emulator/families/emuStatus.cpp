@@ -245,8 +245,7 @@ QString AdvancedModeDescription(int mode)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuStatusState& x)
+template <typename Io> void Fields(Io& io, TEmuStatusState& x)
 {
     io(x.pointPosition, x.drawerOpen, x.lidOpen, x.previousMode);
 }

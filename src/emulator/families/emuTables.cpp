@@ -764,20 +764,14 @@ void ApplyNetwork(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuField& x)
+template <typename Io> void Fields(Io& io, TEmuField& x)
 {
     io(x.name, x.text, x.size, x.min, x.max, x.def, x.service, x.readOnly, x.mirror);
 }
 
-template <typename Io>
-void Fields(Io& io, TEmuTable& x)
-{
-    io(x.name, x.rows, x.fields);
-}
+template <typename Io> void Fields(Io& io, TEmuTable& x) { io(x.name, x.rows, x.fields); }
 
-template <typename Io>
-void Fields(Io& io, TEmuTablesState& x)
+template <typename Io> void Fields(Io& io, TEmuTablesState& x)
 {
     io(x.schema, x.values, x.dhcpStarted, x.dhcpReadsLeft, x.leased, x.networkEndpoints);
 }

@@ -326,26 +326,19 @@ QList<TEmuSessionRecord> Sessions(TEmuDevice& device)
 
 // ---- Saved fields (EmuRecordFields.h) ----
 
-template <typename Io>
-void Fields(Io& io, TEmuFiscalizationRecord& x)
+template <typename Io> void Fields(Io& io, TEmuFiscalizationRecord& x)
 {
     io(x.number, x.date, x.rnm, x.inn, x.password, x.sessionNumber);
 }
 
-template <typename Io>
-void Fields(Io& io, TEmuSessionRecord& x)
-{
-    io(x.number, x.date, x.totals);
-}
+template <typename Io> void Fields(Io& io, TEmuSessionRecord& x) { io(x.number, x.date, x.totals); }
 
-template <typename Io>
-void Fields(Io& io, TEmuEKLZActivation& x)
+template <typename Io> void Fields(Io& io, TEmuEKLZActivation& x)
 {
     io(x.number, x.date, x.sessionNumber, x.eklzNumber);
 }
 
-template <typename Io>
-void Fields(Io& io, TEmuTaxOfficerState& x)
+template <typename Io> void Fields(Io& io, TEmuTaxOfficerState& x)
 {
     io(x.fiscalizations, x.sessions, x.activations, x.wrongPasswords, x.wrongPasswordLimit, x.fullReportRunning);
 }

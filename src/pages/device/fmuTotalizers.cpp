@@ -36,8 +36,7 @@ TfmTotalizers::TfmTotalizers(QWidget* parent)
     // clang-format on
 }
 
-template <typename Read>
-void TfmTotalizers::ReadRegister(Read read)
+template <typename Read> void TfmTotalizers::ReadRegister(Read read)
 {
     TPageBracket bracket(*this);
     TDriver& driver = bracket.driver();

@@ -16,8 +16,7 @@ private:
     void btnGetCashRegExClick();
     // Sets RegisterNumber, calls the read and shows the name and the content; a failing read
     // leaves both edits empty.
-    template <typename Read>
-    void ReadRegister(Read read);
+    template <typename Read> void ReadRegister(Read read);
 
     QSpinBox* seRegisterNumber;
     QLineEdit* edtRegName;

@@ -92,8 +92,7 @@ private:
 quint32 MaskOf(const QLineEdit* edit) { return static_cast<quint32>(StrToInt64(edit->text())); }
 
 // The byte of the ticked boxes, each box standing for its bit.
-template <size_t N>
-int BitsOf(const std::array<QCheckBox*, N>& boxes)
+template <size_t N> int BitsOf(const std::array<QCheckBox*, N>& boxes)
 {
     quint8 value = 0;
     for (size_t bit = 0; bit < N; ++bit)
@@ -102,8 +101,7 @@ int BitsOf(const std::array<QCheckBox*, N>& boxes)
     return value;
 }
 
-template <size_t N>
-void SetBoxes(const std::array<QCheckBox*, N>& boxes, int value)
+template <size_t N> void SetBoxes(const std::array<QCheckBox*, N>& boxes, int value)
 {
     for (size_t bit = 0; bit < N; ++bit)
         if (boxes[bit])

@@ -77,8 +77,7 @@ QString Header(int number, int value)
 }
 
 // The headers of bytes 1 to 8 between two separators.
-template <typename Byte>
-QStringList StatusBytes(Byte byte)
+template <typename Byte> QStringList StatusBytes(Byte byte)
 {
     QStringList lines = {Separator};
     for (int number = 1; number <= 8; ++number)
@@ -88,8 +87,7 @@ QStringList StatusBytes(Byte byte)
 }
 
 // Each byte's header and its bit lines (byte 6: its line count note), separated.
-template <typename Byte>
-QStringList StatusBits(Byte byte)
+template <typename Byte> QStringList StatusBits(Byte byte)
 {
     QStringList lines = {Separator};
     for (int number = 1; number <= 8; ++number) {

@@ -148,8 +148,7 @@ void TfmPrintImage::OpenFile()
     seLastLineNumber->setValue(int(last));
 }
 
-template <typename Fn>
-void TfmPrintImage::Run(Fn body)
+template <typename Fn> void TfmPrintImage::Run(Fn body)
 {
     if (FImage.isNull())
         return;

@@ -40,8 +40,7 @@ private:
     bool ContinueAfterError(TDriver& driver);
     // A loading or filter run: nothing without an image; else the page's buttons off and the
     // progress bar shown until it ends, however it ends.
-    template <typename Fn>
-    void Run(Fn body);
+    template <typename Fn> void Run(Fn body);
     void Progress(int done, int total);
     int BufferType() const;
 

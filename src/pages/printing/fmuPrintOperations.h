@@ -14,8 +14,7 @@ public:
 
 private:
     // Runs the call on the bracket's driver inside the page bracket; its result goes to the result panel only.
-    template <typename Fn>
-    void Run(Fn call)
+    template <typename Fn> void Run(Fn call)
     {
         TPageBracket bracket(*this);
         call(bracket.driver());

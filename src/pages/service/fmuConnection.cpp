@@ -131,8 +131,7 @@ int TfmConnection::TCPPortOfCode() const
     return DecodeTCPPort(quint8(seTCPPortCode->value() & 0xFF));
 }
 
-template <typename Fn>
-void TfmConnection::Run(Fn fn)
+template <typename Fn> void TfmConnection::Run(Fn fn)
 {
     TPageBracket bracket(*this);
     fn(bracket.driver());

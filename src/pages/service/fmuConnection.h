@@ -39,8 +39,7 @@ private:
     // code is still the one shown for it.
     int TCPPortOfCode() const;
     // Page bracket, then fn on the bracket's driver, then the page refreshed.
-    template <typename Fn>
-    void Run(Fn fn);
+    template <typename Fn> void Run(Fn fn);
     void Connect(TDriver& driver);
     void GetParams(TDriver& driver);
     void SetParams(TDriver& driver);

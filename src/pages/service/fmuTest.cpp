@@ -101,8 +101,7 @@ void TfmTest::btnStartClick()
     FTimer.start();
 }
 
-template <typename Call>
-bool TfmTest::Failed(TDriver& driver, Call call)
+template <typename Call> bool TfmTest::Failed(TDriver& driver, Call call)
 {
     // Inputs, call and description under the object's lock: the program uses it meanwhile.
     const TFendrixLock lock(driver);

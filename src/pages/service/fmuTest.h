@@ -48,8 +48,7 @@ private:
     void RunCycles(TDriver& driver);
     // Runs one set-and-call under the object's lock and stores its result; true when the
     // result ends the test.
-    template <typename Call>
-    bool Failed(TDriver& driver, Call call);
+    template <typename Call> bool Failed(TDriver& driver, Call call);
     // The run's end on the user-interface thread, with the exception that ended the worker.
     void ThreadFinished(std::exception_ptr error);
     void EnableStart(bool enabled);

@@ -9,8 +9,7 @@ namespace {
 constexpr int BaudrateCodeCount = 10;
 
 // Runs a clean-up call whose failure has nobody to be shown to.
-template <typename Fn>
-void Quietly(Fn&& fn) noexcept
+template <typename Fn> void Quietly(Fn&& fn) noexcept
 {
     try {
         fn();

@@ -15,11 +15,7 @@ class TPageClass {
 public:
     TPageClass() = default;
     TPageClass(const char* className) : FName(className) { }
-    template <class T>
-    static TPageClass Of()
-    {
-        return TPageClass(T::staticMetaObject.className());
-    }
+    template <class T> static TPageClass Of() { return TPageClass(T::staticMetaObject.className()); }
 
     bool isNull() const { return FName.isEmpty(); }
     const QByteArray& name() const { return FName; }

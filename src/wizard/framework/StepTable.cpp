@@ -31,8 +31,7 @@
 #include "wizard/steps/fmuWorkMode.h"
 
 namespace {
-template <class T>
-TStepInfo Step(int position, const QString& caption, QList<TPageClass> next)
+template <class T> TStepInfo Step(int position, const QString& caption, QList<TPageClass> next)
 {
     return {position, TPageClass::Of<T>(), caption, std::move(next), [] { return std::make_unique<T>(); }};
 }

@@ -3,8 +3,7 @@
 // storage pages' fixture.
 #include "FiscalPageFixture.h"
 
-template <typename TPageClass>
-class TFNServicePageTest : public TFiscalPagesTest {
+template <typename TPageClass> class TFNServicePageTest : public TFiscalPagesTest {
 protected:
     TFNServicePageTest()
     {

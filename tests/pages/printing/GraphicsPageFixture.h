@@ -21,8 +21,7 @@
 
 #include <gtest/gtest.h>
 
-template <typename TPageClass>
-class TGraphicsPageTest : public ::testing::Test {
+template <typename TPageClass> class TGraphicsPageTest : public ::testing::Test {
 protected:
     TGraphicsPageTest()
     {
@@ -39,8 +38,7 @@ protected:
     static TEmuDevice& device() { return EmuWorld().device(0); }
     static TEmuScripts& scripts() { return EmuWorld().scripts(); }
 
-    template <typename W = QWidget>
-    W* control(const char* name)
+    template <typename W = QWidget> W* control(const char* name)
     {
         W* w = page.template findChild<W*>(QString::fromLatin1(name));
         EXPECT_NE(w, nullptr) << name;

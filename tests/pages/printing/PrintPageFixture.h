@@ -9,8 +9,7 @@
 #include <QPlainTextEdit>
 #include <QTimer>
 
-template <typename TPageClass>
-class TPrintPageTest : public TGraphicsPageTest<TPageClass> {
+template <typename TPageClass> class TPrintPageTest : public TGraphicsPageTest<TPageClass> {
 protected:
     using Base = TGraphicsPageTest<TPageClass>;
     using Base::calls;
