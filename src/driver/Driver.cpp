@@ -186,7 +186,7 @@ bool TDriver::ReadBoolParam(int ParamID)
 #define DRIVER_PARAM_DEFINE_Int(Name, Id)                                                                              \
     int TDriver::Name() { return ReadIntParam(Id); }
 #define DRIVER_PARAM_DEFINE(Name, Id, Type) DRIVER_PARAM_DEFINE_##Type(Name, Id)
-DRIVER_MODEL_PARAMS(DRIVER_PARAM_DEFINE)
+MODEL_PARAMS_WITH_GETTER(DRIVER_PARAM_DEFINE)
 #undef DRIVER_PARAM_DEFINE
 #undef DRIVER_PARAM_DEFINE_Bool
 #undef DRIVER_PARAM_DEFINE_Int
