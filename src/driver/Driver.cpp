@@ -1,7 +1,7 @@
 #include "Driver.h"
 
 #include "BusyRetry.h"
-#include "FiscalTable.h"
+#include "LogicalTables.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
@@ -104,11 +104,8 @@ void Check(int ResultCode)
 
 int TDriver::CorrectTableNumber(int ANumber)
 {
-    if (ANumber == FiscalTable::Number)
-        return ModelParamVariant(72).toInt();
-    if (ANumber == 19)
-        return ModelParamVariant(73).toInt();
-    return ANumber;
+    const int parameter = LogicalTables::ModelParamOf(ANumber, LogicalTables::TMapping::FiscalAndOFD);
+    return parameter == 0 ? ANumber : ModelParamVariant(parameter).toInt();
 }
 
 int TDriver::ReadField(int ATableNumber, int ARowNumber, int AFieldNumber)

@@ -11,14 +11,15 @@ class TDriver : public TFendrix {
 public:
     using TFendrix::TFendrix;
 
-    // Tables. The read helpers map logical tables 18 and 19 (CorrectTableNumber); ReadTableDef
+    // Tables. The read helpers map the fiscal and the OFD table (CorrectTableNumber); ReadTableDef
     // and WriteTableInt use the number unchanged. Checked helpers end the handler silently.
     int ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber);
     QString ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber);
     // Never aborts: a non-zero result gives ADefValue.
     int ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue);
     void WriteTableInt(int ATable, int ARow, int AField, int AValue);
-    // 18 -> model parameter 72, 19 -> model parameter 73, any other number unchanged.
+    // The fiscal table -> model parameter FSTableNumber, the OFD table -> OFDTableNumber, any
+    // other number unchanged (LogicalTables.h).
     int CorrectTableNumber(int ANumber);
 
     // Model parameters (checked). ReadIntParam raises EError when the value is not an integer.

@@ -11,8 +11,8 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
@@ -62,8 +62,6 @@ const char* const OSUHint = "Требуется ФФД 1.2 и ФН с подде
 constexpr int TimeZoneTable = 17;
 constexpr int TimeZoneField = 66;
 constexpr int FFDVersionField = 17;
-// The model parameter naming the table of the automat number.
-constexpr int AutomatTableParam = 75;
 // The least answer time-out while the register builds a report, ms.
 constexpr int ReportTimeout = 10000;
 
@@ -456,11 +454,11 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input)
 {
     if (chbWorkMode[2]->isChecked()) {
-        driver.setModelParamNumber(AutomatTableParam);
+        driver.setModelParamNumber(ModelParam::AutomatTableNumber);
         Check(driver.ReadModelParamValue());
         driver.setTableNumber(driver.ModelParamValue().toInt());
-        driver.setRowNumber(1);
-        driver.setFieldNumber(1);
+        driver.setRowNumber(AutomatTable::Row);
+        driver.setFieldNumber(AutomatTable::AutomatNumber);
         driver.setValueOfFieldString(edtAutomatNumber->text());
         Check(driver.WriteTable());
     }

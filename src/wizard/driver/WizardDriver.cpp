@@ -3,8 +3,8 @@
 #include "common/errors/Errors.h"
 #include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
 
 #include <QHash>
@@ -95,13 +95,9 @@ int CallWhileBusy(int (TFendrix::*method)())
 
 int GetTableNumber(int table)
 {
-    int parameter = 0;
-    switch (table) {
-    case FiscalTable::Number: parameter = 72; break;
-    case 19: parameter = 73; break;
-    case 24: parameter = 75; break;
-    default: return table;
-    }
+    const int parameter = LogicalTables::ModelParamOf(table, LogicalTables::TMapping::All);
+    if (parameter == 0)
+        return table;
     TFendrix& driver = Driver();
     driver.setModelParamNumber(parameter);
     CheckResult(driver.ReadModelParamValue());
@@ -175,7 +171,7 @@ int ReadTableIntSafe(int table, int row, int field)
 bool ReadTrevaltParam()
 {
     TFendrix& driver = Driver();
-    driver.setModelParamNumber(28);
+    driver.setModelParamNumber(ModelParam::CapTrevalt);
     driver.ReadModelParamValue();
     return VariantIsTrue(driver.ModelParamValue());
 }

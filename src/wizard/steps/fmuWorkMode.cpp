@@ -6,8 +6,8 @@
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -253,7 +253,7 @@ void TfmWorkMode::ReadRegisterValues()
     const TRegParams& params = Controller().RegParams;
     const bool model19 = IsUModel19();
     if (params.OFDEnabled && !model19)
-        edtAutomatNumber->setText(ReadTableStr(24, 1, 1));
+        edtAutomatNumber->setText(ReadTableStr(AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber));
     if (!model19) {
         const int ex = ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx);
         ShowMask(FWorkModeEx, ex, 0, 3);
