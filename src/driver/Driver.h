@@ -11,8 +11,9 @@ class TDriver : public TFendrix {
 public:
     using TFendrix::TFendrix;
 
-    // Tables. The read helpers map the fiscal and the OFD table (CorrectTableNumber); ReadTableDef
-    // and WriteTableInt use the number unchanged. Checked helpers end the handler silently.
+    // Tables, over the one table access (TableAccess.h). The checked reads map the fiscal and
+    // the OFD table (CorrectTableNumber) and set the row before the table; ReadTableDef and
+    // WriteTableInt use the number unchanged. Checked helpers end the handler silently.
     int ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber);
     QString ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber);
     // Never aborts: a non-zero result gives ADefValue.
@@ -65,8 +66,6 @@ public:
     QString AmountToStr(Currency Value);
 
 private:
-    // Sets RowNumber, TableNumber and FieldNumber in this order and reads the field.
-    int ReadField(int ATableNumber, int ARowNumber, int AFieldNumber);
     template <typename Fn> void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
     void SendSTLV(int ATag, TFendrixMember AMethod);
     QVariant ModelParamVariant(int ParamID);

@@ -1,7 +1,7 @@
 #pragma once
 // The logical tables: settings a register keeps in tables whose numbers differ between models.
 // The programs name such a table by its logical number and read its physical number from a
-// model parameter on every access (the table helpers of both programs); on the base family the two are the same.
+// model parameter on every access (TableAccess.h); on the base family the two are the same.
 // The family with model parameter CapTrevalt keeps them as tables of its own, which the wizard
 // addresses directly where that family's settings differ.
 #include "driver/FiscalTable.h"

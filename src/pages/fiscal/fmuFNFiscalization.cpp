@@ -11,9 +11,10 @@
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/WideListCombo.h"
 #include "driver/Driver.h"
+#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
-#include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
+#include "driver/TableAccess.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
 
@@ -454,13 +455,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input)
 {
     if (chbWorkMode[2]->isChecked()) {
-        driver.setModelParamNumber(ModelParam::AutomatTableNumber);
-        Check(driver.ReadModelParamValue());
-        driver.setTableNumber(driver.ModelParamValue().toInt());
-        driver.setRowNumber(AutomatTable::Row);
-        driver.setFieldNumber(AutomatTable::AutomatNumber);
-        driver.setValueOfFieldString(edtAutomatNumber->text());
-        Check(driver.WriteTable());
+        Check(TableAccess::WriteText(driver, {AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber},
+            TableAccess::TMapping::All, edtAutomatNumber->text()));
     }
     const int fsTable = driver.FSTableNumber();
     if (driver.IsModelType2())

@@ -34,6 +34,9 @@ void CheckResult(int resultCode);
 // The busy rule (RetryPolicies::RegistrationCall); then the last result is checked.
 int CallWhileBusy(int (TFendrix::*method)());
 
+// Register table fields, over the one table access (TableAccess.h) with the wizard's policy: a
+// failing call raises through CheckResult. Every helper maps the logical tables.
+//
 // The physical number of a table: the fiscal, OFD and automat number tables are looked up in
 // their model parameters (LogicalTables.h); any other number is used unchanged.
 int GetTableNumber(int table);
