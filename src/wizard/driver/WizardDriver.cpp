@@ -155,6 +155,19 @@ int ReadTableIntSafe(int table, int row, int field)
     return CheckedOrDefault(TableAccess::ReadInt(driver, {physical, row, field}, TMapping::None));
 }
 
+QString ReadFiscalText(int field) { return ReadTableStr(FiscalTable::Number, FiscalTable::Row, field); }
+
+QString ReadFiscalTextSafe(int field) { return ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, field); }
+
+int ReadFiscalIntSafe(int field) { return ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, field); }
+
+void WriteFiscalText(int field, const QString& value)
+{
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, field, value);
+}
+
+void WriteFiscalInt(int field, int value) { WriteTableInt(FiscalTable::Number, FiscalTable::Row, field, value); }
+
 bool ReadTrevaltParam()
 {
     TFendrix& driver = Driver();
@@ -198,7 +211,7 @@ TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields)
         const TText member = members.value(field);
         Q_ASSERT(member != nullptr);
         if (member != nullptr)
-            texts.*member = ReadTableStr(FiscalTable::Number, FiscalTable::Row, field).trimmed();
+            texts.*member = ReadFiscalText(field).trimmed();
     }
     return texts;
 }

@@ -51,6 +51,14 @@ int ReadTableInt(int table, int row, int field);
 QString ReadTableStrSafe(int table, int row, int field);
 int ReadTableIntSafe(int table, int row, int field);
 
+// A field of the fiscal table's row (FiscalTable), by its number: the checked read of a text,
+// the tolerant reads and the writes.
+QString ReadFiscalText(int field);
+QString ReadFiscalTextSafe(int field);
+int ReadFiscalIntSafe(int field);
+void WriteFiscalText(int field, const QString& value);
+void WriteFiscalInt(int field, int value);
+
 // Model parameter CapTrevalt of the register (read without checking the result).
 bool ReadTrevaltParam();
 // Queries the device metrics, then model parameter CapTrevalt.

@@ -23,15 +23,15 @@ void TRegParams::RegisterKKT() const
         WriteTableInt(10, 1, 32, 1);
     WriteFFDVersion(FFD);
 
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User, User);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier, Cashier);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address, Address);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName, OFDName);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl, OFDUrl);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN, OFDINN);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::TaxOfficeURL, TaxOfficeURL);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace, PayPlace);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail, SenderEmail);
+    WriteFiscalText(FiscalTable::User, User);
+    WriteFiscalText(FiscalTable::Cashier, Cashier);
+    WriteFiscalText(FiscalTable::Address, Address);
+    WriteFiscalText(FiscalTable::OFDName, OFDName);
+    WriteFiscalText(FiscalTable::OFDUrl, OFDUrl);
+    WriteFiscalText(FiscalTable::OFDINN, OFDINN);
+    WriteFiscalText(FiscalTable::TaxOfficeURL, TaxOfficeURL);
+    WriteFiscalText(FiscalTable::PayPlace, PayPlace);
+    WriteFiscalText(FiscalTable::SenderEmail, SenderEmail);
 
     // The "not set" marker is no mask the register may receive: no extended work modes.
     const int workModeEx = WorkModeEx == NotSet ? 0 : WorkModeEx;
@@ -41,8 +41,8 @@ void TRegParams::RegisterKKT() const
             WriteTableStr(AutomatTable::TrevaltNumber, AutomatTable::Row, AutomatTable::AutomatNumber, AutomatNumber);
     } else {
         if (IsFFD105(FFD))
-            WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask, Agent);
-        WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx, workModeEx);
+            WriteFiscalInt(FiscalTable::AgentMask, Agent);
+        WriteFiscalInt(FiscalTable::WorkModeEx, workModeEx);
         if (IsAutomatic())
             WriteTableStr(AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber, AutomatNumber);
     }

@@ -119,12 +119,9 @@ void TfmOFDParams::ReadFromKKT()
         edtOFDPort->setText(
             Number(p.OFDPort != 0 ? p.OFDPort : ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port)));
     }
-    edtOFDName->setText(
-        !p.OFDName.isEmpty() ? p.OFDName : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName));
-    edtOFDUrl->setText(
-        !p.OFDUrl.isEmpty() ? p.OFDUrl : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl));
-    edtINNOFD->setText(
-        !p.OFDINN.isEmpty() ? p.OFDINN : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
+    edtOFDName->setText(!p.OFDName.isEmpty() ? p.OFDName : ReadFiscalText(FiscalTable::OFDName));
+    edtOFDUrl->setText(!p.OFDUrl.isEmpty() ? p.OFDUrl : ReadFiscalText(FiscalTable::OFDUrl));
+    edtINNOFD->setText(!p.OFDINN.isEmpty() ? p.OFDINN : ReadFiscalText(FiscalTable::OFDINN));
     edtTaxOfficeURL->setText(!p.TaxOfficeURL.isEmpty() ? p.TaxOfficeURL : TaxServiceSite);
     if (IsFFD12OrLater(p.FFD)) {
         // Marking-code values already collected stay as the edits hold them.
@@ -133,9 +130,7 @@ void TfmOFDParams::ReadFromKKT()
         if (p.PortKM == 0)
             edtPortKM->setText(Number(ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::KMPort)));
     }
-    edtSenderEmail->setText(!p.SenderEmail.isEmpty()
-            ? p.SenderEmail
-            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail));
+    edtSenderEmail->setText(!p.SenderEmail.isEmpty() ? p.SenderEmail : ReadFiscalTextSafe(FiscalTable::SenderEmail));
 }
 
 int TfmOFDParams::OFDPortValue() const

@@ -234,7 +234,7 @@ void TfmWorkMode::FormShow()
         ShowMask(FWorkModeEx, params.WorkModeEx, 4, 7);
     if (params.Agent == TRegParams::NotSet) {
         const TDisconnectGuard disconnect;
-        ShowMask(FAgent, ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask));
+        ShowMask(FAgent, ReadFiscalIntSafe(FiscalTable::AgentMask));
     } else {
         ShowMask(FAgent, params.Agent);
     }
@@ -255,7 +255,7 @@ void TfmWorkMode::ReadRegisterValues()
     if (params.OFDEnabled && !model19)
         edtAutomatNumber->setText(ReadTableStr(AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber));
     if (!model19) {
-        const int ex = ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx);
+        const int ex = ReadFiscalIntSafe(FiscalTable::WorkModeEx);
         ShowMask(FWorkModeEx, ex, 0, 3);
         if (IsFFD12OrLater(params.FFD))
             ShowMask(FWorkModeEx, ex, 4, 7);
