@@ -154,6 +154,7 @@ void TfmReceipt::UpdatePage()
     if (!DriverExists())
         return;
     const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
     if (driver->ModelIndex() == 0)
         return;
     driver->setModelParamNumber(ModelParam::StornoCaptions);
