@@ -102,7 +102,7 @@ void TfmFullStatus::AddLongStatus(TRun& run)
     TReportLines& lines = run.lines;
     Check2(run, d.GetDeviceMetrics());
     Check2(run, d.GetECRStatus());
-    d.setModelParamNumber(28);
+    d.setModelParamNumber(ModelParam::CapTrevalt);
     Check2(run, d.ReadModelParamValue());
     const bool trevalt = d.ModelParamValue().toBool();
     run.withFN = d.CapFN();

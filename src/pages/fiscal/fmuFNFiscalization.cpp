@@ -14,6 +14,7 @@
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
+#include "driver/TableAccess.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
 
@@ -62,8 +63,6 @@ const char* const OSUHint = "Требуется ФФД 1.2 и ФН с подде
 constexpr int TimeZoneTable = 17;
 constexpr int TimeZoneField = 66;
 constexpr int FFDVersionField = 17;
-// The model parameter naming the table of the automat number.
-constexpr int AutomatTableParam = 75;
 // The least answer time-out while the register builds a report, ms.
 constexpr int ReportTimeout = 10000;
 
@@ -456,13 +455,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input)
 {
     if (chbWorkMode[2]->isChecked()) {
-        driver.setModelParamNumber(AutomatTableParam);
-        Check(driver.ReadModelParamValue());
-        driver.setTableNumber(driver.ModelParamValue().toInt());
-        driver.setRowNumber(1);
-        driver.setFieldNumber(1);
-        driver.setValueOfFieldString(edtAutomatNumber->text());
-        Check(driver.WriteTable());
+        Check(TableAccess::WriteText(driver, {AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber},
+            TableAccess::TMapping::All, edtAutomatNumber->text()));
     }
     const int fsTable = driver.FSTableNumber();
     if (driver.IsModelType2())

@@ -7,7 +7,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
-#include "driver/FiscalTable.h"
+#include "driver/LogicalTables.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
@@ -168,8 +168,9 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     report.AddSeparator();
     report.Add(
         GetRes(" ИНН ОФД    : ") + driver.ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
-    report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(19, 1, 1));
-    report.Add(GetRes(" Порт ОФД   : ") + QString::number(driver.ReadTableInt(19, 1, 2)));
+    report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(OFDTable::Number, OFDTable::Row, OFDTable::Server));
+    report.Add(GetRes(" Порт ОФД   : ")
+        + QString::number(driver.ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port)));
     report.Add(QString());
     report.Add(driver.ReadTableInt(16, 1, 1) != 0 ? GetRes(" IP KKT     : Статический")
                                                   : GetRes(" IP KKT     : Динамический"));

@@ -127,7 +127,7 @@ void TfmPrintImage::OpenFile()
         RaiseError(GetRes("Не удалось загрузить изображение из файла \"%1\"").arg(fileName));
     SetPicture(image);
     TDriver& driver = bracket.driver();
-    driver.setModelParamNumber(27);
+    driver.setModelParamNumber(ModelParam::FirstDrawLine);
     if (driver.ReadModelParamValue() != 0)
         return;
     // The model's first graphics line, refused (the fields left as they were) when it is not a

@@ -154,12 +154,13 @@ void TfmReceipt::UpdatePage()
     if (!DriverExists())
         return;
     const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
     if (driver->ModelIndex() == 0)
         return;
-    driver->setModelParamNumber(31);
+    driver->setModelParamNumber(ModelParam::StornoCaptions);
     if (driver->ReadModelParamValue() != 0)
         return;
-    const bool correction = driver->ModelParamValue().toString().toInt() == 3;
+    const bool correction = driver->ModelParamValue().toString().toInt() == ModelParam::CorrectionCaptions;
     btnStorno->setText(correction ? GetRes("Коррекция") : GetRes("Сторно"));
     btnStornoCharge->setText(correction ? GetRes("Коррекция надбавки") : GetRes("Сторно надбавки"));
     btnStornoDiscount->setText(correction ? GetRes("Коррекция скидки") : GetRes("Сторно скидки"));

@@ -9,6 +9,7 @@
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 #include "shell/FNVocabulary.h"
 
 #include <QCheckBox>
@@ -255,7 +256,7 @@ void TfmTestMultiReceipt::Start()
 
     Check(driver.LockPort());
     Check(driver.GetECRStatus());
-    if (driver.ECRMode() == 8)
+    if (driver.ECRMode() == RegisterMode::OpenDocument)
         Check(driver.SysAdminCancelCheck());
     Check(driver.WaitForPrinting());
     if (chkGetExchangeStatus->isChecked()) {

@@ -4,6 +4,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -37,7 +38,7 @@ void TfmTestReceipt::TestReceipt()
     TDriver& driver = *unlockOn;
     Check(driver.LockPort());
     Check(driver.GetECRStatus());
-    if (driver.ECRMode() == 8)
+    if (driver.ECRMode() == RegisterMode::OpenDocument)
         Check(driver.SysAdminCancelCheck());
     const QString sale = GetRes("Продажа");
     for (int i = 1; i <= seSaleCount->value(); ++i) {

@@ -4,6 +4,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,7 +15,6 @@ using namespace Layouting;
 namespace {
 constexpr int TimerInterval = 300;
 constexpr int StatusRunning = 1;
-constexpr int ShiftClosed = 4;
 constexpr int PortRS232 = 0;
 constexpr int PortUpgradeBoard = 3;
 
@@ -116,7 +116,7 @@ bool TfmFirmwareUpdate::ConfirmFNVersion(TDriver& driver)
 
 bool TfmFirmwareUpdate::ConfirmShift(TDriver& driver)
 {
-    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == ShiftClosed)
+    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == RegisterMode::SessionClosed)
         return true;
     return Ask("Смена не закрыта. Продолжить?");
 }

@@ -6,6 +6,7 @@
 #include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
 #include "driver/FiscalTable.h"
+#include "driver/ModelParams.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
@@ -20,7 +21,6 @@ using namespace wizard;
 namespace {
 constexpr int DefaultLineWidth = 40;
 constexpr int FeedLines = 8;
-constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
 
 // The lines shown in the read-only memo.
@@ -116,7 +116,7 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
     CheckResult(driver.FeedDocument());
     CheckResult(driver.WaitForPrinting());
     driver.setCutType(true);
-    driver.setModelParamNumber(CutterParam);
+    driver.setModelParamNumber(ModelParam::CapCutterPresent);
     CheckResult(driver.ReadModelParamValue());
     if (driver.ModelParamValue().toBool())
         driver.CutCheck();

@@ -49,8 +49,8 @@ void TfmINN::FormShow()
     const int innLimit = controller.Yur ? 10 : 12;
     QString inn;
     if (!p.FirstTime) {
-        inn = ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::INN).trimmed();
-        edtRNM->setText(ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::RNM).trimmed());
+        inn = ReadFiscalText(FiscalTable::INN).trimmed();
+        edtRNM->setText(ReadFiscalText(FiscalTable::RNM).trimmed());
     }
     // The register's INN is shown whole even when it is longer than the chosen client type's.
     edtINN->setMaxLength(std::max(innLimit, int(inn.size())));

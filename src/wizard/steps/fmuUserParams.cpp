@@ -41,15 +41,10 @@ void TfmUserParams::FormShow()
 {
     TDisconnectGuard disconnect;
     const TRegParams& p = Controller().RegParams;
-    edtUser->setText(
-        !p.User.isEmpty() ? p.User : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User));
-    edtOperator->setText(
-        !p.Cashier.isEmpty() ? p.Cashier : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier));
-    edtAddress->setText(
-        !p.Address.isEmpty() ? p.Address : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address));
-    edtPaymentPlace->setText(!p.PayPlace.isEmpty()
-            ? p.PayPlace
-            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace));
+    edtUser->setText(!p.User.isEmpty() ? p.User : ReadFiscalText(FiscalTable::User));
+    edtOperator->setText(!p.Cashier.isEmpty() ? p.Cashier : ReadFiscalText(FiscalTable::Cashier));
+    edtAddress->setText(!p.Address.isEmpty() ? p.Address : ReadFiscalText(FiscalTable::Address));
+    edtPaymentPlace->setText(!p.PayPlace.isEmpty() ? p.PayPlace : ReadFiscalTextSafe(FiscalTable::PayPlace));
     edtSenderEmail->setText(p.SenderEmail);
 }
 
