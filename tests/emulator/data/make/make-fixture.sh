@@ -16,16 +16,24 @@ short=$(git -C "$repo" rev-parse --short=7 "$commit^{commit}")
 tree=${OLD_TREE:-/work/old-$short}
 build=$tree-fixture-build
 work=$(mktemp -d)
+made=0
 cleanup() {
     rm -rf "$work"
     if [ "${KEEP_TREE:-0}" != 1 ]; then
         rm -rf "$build"
-        git -C "$repo" worktree remove --force "$tree" 2>/dev/null || true
+        [ "$made" = 1 ] && git -C "$repo" worktree remove --force "$tree"
     fi
+    return 0
 }
 trap cleanup EXIT
 
-[ -d "$tree" ] || git -C "$repo" worktree add --detach "$tree" "$short" >/dev/null
+if [ -d "$tree" ]; then
+    # A tree left by an earlier run (KEEP_TREE=1) serves only at the same commit.
+    [ "$(git -C "$tree" rev-parse --short=7 HEAD)" = "$short" ] || { echo "$tree is not at $short" >&2; exit 1; }
+else
+    git -C "$repo" worktree add --detach "$tree" "$short" >/dev/null
+    made=1
+fi
 cmake -S "$here" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DLUMIDOR_TREE="$tree" >/dev/null
 cmake --build "$build" --target fixture_writer --parallel "${JOBS:-6}"
 # The writer's clock is the computer's; the time zone is fixed so that the hours the reports
