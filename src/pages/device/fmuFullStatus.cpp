@@ -42,12 +42,16 @@ TfmFullStatus::TfmFullStatus(QWidget* parent)
       btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes("Сохранить"), [this] { btnSaveToFileClick(); }))
 {
     setWindowTitle(GetRes("Полное состояние"));
-    // clang-format off
     Row {
         Memo,
-        Column { btnFullEcrStatus, btnInterrupt, btnSaveToFile, st },
-    }.attachTo(this);
-    // clang-format on
+        Column {
+            btnFullEcrStatus,
+            btnInterrupt,
+            btnSaveToFile,
+            st,
+        },
+    }
+        .attachTo(this);
     // Closing the program while a report runs ends the report at its next step.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         Bind(app, &QGuiApplication::lastWindowClosed, this, [this] { FStopFlag = true; });

@@ -73,31 +73,35 @@ TfmFNOFD::TfmFNOFD(QWidget* parent)
             b->setToolTip(QString::fromLatin1(hint));
         return b;
     };
-    // clang-format off
-    Row{
-        Column{
+    Row {
+        Column {
             Memo,
-            Row{button("btnPrint", "Печать", [this] { PrintMemo(); }),
+            Row {button("btnPrint", "Печать", [this] { PrintMemo(); }),
                 button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }), st},
         },
-        Column{
-            button("btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
+        Column {
+            button(
+                "btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
                 "FNGetInfoExchangeStatus"),
             button("btnFNGetInfoExchangeStatusEx", "Получить статус инф. обмена (расш.)",
                 [this] { GetInfoExchangeStatusEx(); }),
-            button("btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
+            button(
+                "btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
                 [this] { GetUnconfirmedDocCount(); }, "FNGetUnconfirmedDocCount"),
-            Form{GetRes("№ФД:"), edtDocumentNumber},
-            button("btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
+            Form {{GetRes("№ФД:"), edtDocumentNumber}},
+            button(
+                "btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
                 [this] { GetOFDTicketByDocNumber(); }, "FNGetOFDTicketByDocNumber"),
-            button("btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
+            button(
+                "btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
                 [this] { PrintOperatorConfirm(); }, "FNPrintOperatorConfirm"),
-            button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
+            button(
+                "btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
                 [this] { GetKMServerExchangeStatus(); }, "FNGetKMServerExchangeStatus"),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 TReportLines TfmFNOFD::NewReport()

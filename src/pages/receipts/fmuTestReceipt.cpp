@@ -16,13 +16,15 @@ TfmTestReceipt::TfmTestReceipt(QWidget* parent)
       seLineCount(NewSpin(this, "seLineCount", 0, 1000, 5))
 {
     setWindowTitle(GetRes("Тестовый чек"));
-    // clang-format off
-    Column{
-        Form{GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
-        Row{NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
+    Column {
+        Form {
+            {GetRes("Количество продаж:"), seSaleCount},
+            {GetRes("Количество строк:"), seLineCount},
+        },
+        Row {NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmTestReceipt::TestReceipt()

@@ -45,24 +45,23 @@ TfmFirmwareUpdate::TfmFirmwareUpdate(QWidget* parent)
     setWindowTitle(GetRes("Прошивка"));
     Timer->setInterval(TimerInterval);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    // clang-format off
     Column {
         Form {
-            GetRes("Файл прошивки:"), edtFileName,
-                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }), br,
-            GetRes("Метод обновления прошивки:"), cbUpdateMethod, br,
-            GetRes("Состояние обновления:"), edtFWUpdateStatus, br,
+            {GetRes("Файл прошивки:"), edtFileName,
+                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); })},
+            {GetRes("Метод обновления прошивки:"), cbUpdateMethod},
+            {GetRes("Состояние обновления:"), edtFWUpdateStatus},
         },
         Row {
-            NewButton(this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"),
-                [this] { btnUpdateFirmwareClick(); }),
+            NewButton(
+                this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"), [this] { btnUpdateFirmwareClick(); }),
             NewButton(this, "btnCancelFirmwareUpdate", GetRes("Прервать обновление прошивки"),
                 [this] { btnCancelFirmwareUpdateClick(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 bool TfmFirmwareUpdate::IsFNCompatibleToFFD12(const QString& text)

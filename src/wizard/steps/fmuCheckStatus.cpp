@@ -55,17 +55,20 @@ TfmCheckStatus::TfmCheckStatus(QWidget* parent)
 {
     lblOFDStatus->setWordWrap(true);
     btnSkip->hide();
-    // clang-format off
     Column {
         lblOFDStatus,
         Row {btnUpdataState, btnCloseSession, btnSkip, st},
         Space(16),
-        Form {"Дата и время в ККТ:", lblTimeKKT, br, "Дата и время в ПК:", lblTimePC, br, "Разница во времени:",
-            lblTimeDiff},
+        Form {
+            {"Дата и время в ККТ:", lblTimeKKT},
+            {"Дата и время в ПК:", lblTimePC},
+            {"Разница во времени:", lblTimeDiff},
+        },
         Row {btnSyncDateTime, st},
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCheckStatus::FormShow() { CheckState(); }

@@ -46,15 +46,15 @@ TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
     btnSaveX5->hide(); // shown by the show for the X5 profile
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // clang-format off
     Column {
         lbl1,
         Memo,
         Row {btnPrintReceipt, btnSave, btnSaveX5, st},
         QStringLiteral("Необходимо зарегистрировать ККТ в личном кабинете ОФД"),
         QStringLiteral("Для продолжения нажмите \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmFiscalizationInfo::ReadFiscalizationResult()

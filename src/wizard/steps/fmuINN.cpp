@@ -26,14 +26,17 @@ TfmINN::TfmINN(QWidget* parent)
     SetDigitsOnly(edtRNM);
     lblInfo->setWordWrap(true);
     lblInfo->hide();
-    // clang-format off
     Column {
-        Form {QStringLiteral("ИНН:"), edtINN, br, QStringLiteral("РНМ:"), edtRNM},
+        Form {
+            {QStringLiteral("ИНН:"), edtINN},
+            {QStringLiteral("РНМ:"), edtRNM},
+        },
         lblInfo,
         st,
         QStringLiteral("Нажмите \"Далее\" для продолжения"),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmINN::FormShow()

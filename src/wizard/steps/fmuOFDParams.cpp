@@ -54,24 +54,25 @@ TfmOFDParams::TfmOFDParams(QWidget* parent)
         if (FTemplateHandlerOn)
             cbTemplateChange();
     });
-    // clang-format off
     Column {
         Grid {
-            QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}, br,
-            QStringLiteral("Сервер ОФД (URL):"), edtOFDServer, br,
-            QStringLiteral("Порт сервера ОФД:"), edtOFDPort, br,
-            QStringLiteral("Имя ОФД:"), edtOFDName, br,
-            QStringLiteral("URL ОФД:"), edtOFDUrl, br,
-            QStringLiteral("ИНН ОФД:"), edtINNOFD, br,
-            QStringLiteral("URL налог. органа:"), edtTaxOfficeURL, br,
-            lblServerKM, edtServerKM, br,
-            lblPortKM, edtPortKM, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail,
-        }.stretchColumn(1),
+            {QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}},
+            {QStringLiteral("Сервер ОФД (URL):"), edtOFDServer},
+            {QStringLiteral("Порт сервера ОФД:"), edtOFDPort},
+            {QStringLiteral("Имя ОФД:"), edtOFDName},
+            {QStringLiteral("URL ОФД:"), edtOFDUrl},
+            {QStringLiteral("ИНН ОФД:"), edtINNOFD},
+            {QStringLiteral("URL налог. органа:"), edtTaxOfficeURL},
+            {lblServerKM, edtServerKM},
+            {lblPortKM, edtPortKM},
+            {QStringLiteral("E-mail отправителя:"), edtSenderEmail},
+        }
+            .stretchColumn(1),
         st,
         QStringLiteral("Введите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmOFDParams::FormShow()

@@ -20,21 +20,21 @@ TfmUserParams::TfmUserParams(QWidget* parent)
       edtAddress(NewEdit(this, "edtAddress")), edtPaymentPlace(NewEdit(this, "edtPaymentPlace", {}, 256)),
       edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)), edtCashierINN(NewEdit(this, "edtCashierINN", {}, 64))
 {
-    // clang-format off
     Column {
         Form {
-            QStringLiteral("Наименование организации:"), edtUser, br,
-            QStringLiteral("Имя оператора:"), edtOperator, br,
-            QStringLiteral("Адрес расчетов:"), edtAddress, br,
-            QStringLiteral("Место расчетов:"), edtPaymentPlace, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail, br,
-            QStringLiteral("ИНН кассира*:"), edtCashierINN,
+            {QStringLiteral("Наименование организации:"), edtUser},
+            {QStringLiteral("Имя оператора:"), edtOperator},
+            {QStringLiteral("Адрес расчетов:"), edtAddress},
+            {QStringLiteral("Место расчетов:"), edtPaymentPlace},
+            {QStringLiteral("E-mail отправителя:"), edtSenderEmail},
+            {QStringLiteral("ИНН кассира*:"), edtCashierINN},
         },
         QStringLiteral("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым"),
         st,
         QStringLiteral("Укажите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmUserParams::FormShow()

@@ -194,11 +194,18 @@ TfmWorkMode::TfmWorkMode(QWidget* parent)
     add(right, FWorkMode);
     add(right, FWorkModeEx);
     right.emplace_back(st);
-    Column {Row {Column(std::move(left)), Space(16), Column(std::move(right)), st},
-        Grid {lblAutomatNumber, edtAutomatNumber, br, lblReasonCode, cbReasonCode, br, lblReasonCodexEx,
-            Row {edtReasonCodes, btnSelectReasonCodes}, br, lblTimeZone, cbTimeZone}
+    Column {
+        Row {Column(std::move(left)), Space(16), Column(std::move(right)), st},
+        Grid {
+            {lblAutomatNumber, edtAutomatNumber},
+            {lblReasonCode, cbReasonCode},
+            {lblReasonCodexEx, Row {edtReasonCodes, btnSelectReasonCodes}},
+            {lblTimeZone, cbTimeZone},
+        }
             .stretchColumn(1),
-        lblHint, st}
+        lblHint,
+        st,
+    }
         .attachTo(this);
 }
 
