@@ -5,6 +5,7 @@
 #include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 
 #include <QStringList>

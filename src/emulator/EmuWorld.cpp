@@ -6,6 +6,7 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 
@@ -109,30 +110,6 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
 
 } // namespace
 
-// The world's record: the logical devices, with the ranges the driver's settings take.
-template <typename Io> void Fields(Io& io, TEmuLogicalDevice& x)
-{
-    io(x.number, x.name, x.baudRate, x.comNumber, x.computerName, x.timeout);
-}
-template <typename Io> void Fields(Io& io, TEmuLogicalDevices& x) { io(x.active, x.records); }
-template <typename Io> void Fields(Io& io, TEmuLogicalDevicesState& x) { io(x.devices); }
-
-bool Valid(const TEmuLogicalDevice& x)
-{
-    return x.number >= 0 && x.number <= 1000000 && x.baudRate >= 0 && x.baudRate <= 1000000 && x.comNumber >= 0
-        && x.comNumber <= 255 && x.timeout >= 0 && x.timeout <= 1000000000;
-}
-
-bool Valid(const TEmuLogicalDevices& x) { return x.active >= 0 && x.active <= 1000000; }
-
-const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs()
-{
-    static const std::vector<TEmuStateCodec> codecs = {
-        EmuStateCodecFor<TEmuLogicalDevicesState>("logical devices"),
-    };
-    return codecs;
-}
-
 std::shared_ptr<TEmuDevice> TEmuWorld::worldRecords()
 {
     std::shared_ptr<TEmuStore> store;
@@ -149,6 +126,21 @@ std::shared_ptr<TEmuDevice> TEmuWorld::worldRecords()
     if (FStore == store && (!FWorldRecords || FWorldRecords->store() != store))
         FWorldRecords = made;
     return FStore == store ? FWorldRecords : made;
+}
+
+bool TEmuWorld::withLogicalDevices(const std::function<void(TEmuLogicalDevices&)>& fn, QString* error)
+{
+    const std::shared_ptr<TEmuDevice> records = worldRecords();
+    TEmuDeviceLock lock(records->mutex());
+    TEmuDeviceCall call(*records);
+    if (call.ok()) {
+        fn(records->state<TEmuLogicalDevicesState>().devices);
+        if (call.finish())
+            return true;
+    }
+    if (error)
+        *error = call.error();
+    return false;
 }
 
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
