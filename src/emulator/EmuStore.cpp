@@ -1,6 +1,7 @@
 #include "EmuStore.h"
 
 #include "common/errors/Errors.h"
+#include "emulator/EmuSql.h"
 #include "emulator/EmuStoreUpgrades.h"
 
 #include <QDateTime>
@@ -37,70 +38,21 @@ const char* const Schema[] = {
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
 };
 
-bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
 // Runs a statement that returns one integer; false (with the code in `code`) when it fails.
 bool QueryInt(sqlite3* db, const char* sql, qint64& value, int& code)
 {
-    sqlite3_stmt* stmt = nullptr;
-    code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (code != SQLITE_OK)
-        return false;
-    code = sqlite3_step(stmt);
-    if (code == SQLITE_ROW)
-        value = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    if (code == SQLITE_ROW || code == SQLITE_DONE) {
-        code = SQLITE_OK;
-        return true;
-    }
-    code = sqlite3_extended_errcode(db);
-    return false;
+    TEmuStatement stmt(db, sql);
+    const TEmuStatement::TStep step = stmt.step();
+    if (step == TEmuStatement::TStep::Row)
+        value = stmt.number(0);
+    code = step == TEmuStatement::TStep::Failed ? stmt.code() : SQLITE_OK;
+    return code == SQLITE_OK;
 }
 
 QString QueryText(sqlite3* db, const char* sql)
 {
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        return {};
-    QString value;
-    if (sqlite3_step(stmt) == SQLITE_ROW)
-        value = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
-    sqlite3_finalize(stmt);
-    return value;
-}
-
-void Bind(sqlite3_stmt* stmt, int index, const QString& text)
-{
-    const QByteArray utf8 = text.toUtf8();
-    sqlite3_bind_text(stmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-}
-
-void BindBlob(sqlite3_stmt* stmt, int index, const QByteArray& data)
-{
-    // An empty blob is still a blob (never NULL).
-    sqlite3_bind_blob(stmt, index, data.isEmpty() ? "" : data.constData(), int(data.size()), SQLITE_TRANSIENT);
-}
-
-QByteArray ColumnBlob(sqlite3_stmt* stmt, int column)
-{
-    const void* bytes = sqlite3_column_blob(stmt, column);
-    return QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(stmt, column));
-}
-
-bool IsDamage(int code)
-{
-    const int primary = code & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
-}
-
-// A statement that names a table or column the file does not have: part of the store is gone.
-bool IsMissingPart(sqlite3* db, int code)
-{
-    if ((code & 0xFF) != SQLITE_ERROR || !db)
-        return false;
-    const char* message = sqlite3_errmsg(db);
-    return qstrncmp(message, "no such table", 13) == 0 || qstrncmp(message, "no such column", 14) == 0;
+    TEmuStatement stmt(db, sql);
+    return stmt.step() == TEmuStatement::TStep::Row ? stmt.text(0) : QString();
 }
 
 qint64 SizeOf(const QString& file)
@@ -274,11 +226,11 @@ std::shared_ptr<TEmuStore> TEmuStore::inMemory()
     std::shared_ptr<TEmuStore> store(new TEmuStore({}));
     sqlite3* db = nullptr;
     bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
-        && Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
-        && Exec(db, "BEGIN IMMEDIATE");
+        && EmuSqlExec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
+        && EmuSqlExec(db, "BEGIN IMMEDIATE");
     for (const char* sql : Schema)
-        ok = ok && Exec(db, sql);
-    if (!ok || !Exec(db, "COMMIT")) {
+        ok = ok && EmuSqlExec(db, sql);
+    if (!ok || !EmuSqlExec(db, "COMMIT")) {
         sqlite3_close(db);
         throw EError(QStringLiteral("Не удалось создать память эмулятора ККТ: %1")
                          .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "недостаточно памяти")));
@@ -350,8 +302,6 @@ void TEmuStore::close(bool checkpoint)
     // removed by its name (which may be another file's by now).
     if (FDb && !checkpoint)
         sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    for (sqlite3_stmt* stmt : std::as_const(FStatements))
-        sqlite3_finalize(stmt);
     FStatements.clear();
     sqlite3_close(FDb);
     FDb = nullptr;
@@ -396,7 +346,7 @@ bool TEmuStore::tryOpen()
         FFileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // What the file holds, then the checks and settings; every failure closes it again.
     const auto refuse = [&](int failed) {
-        if (IsDamage(failed))
+        if (EmuSqlIsDamage(failed))
             markDamaged(QString::fromUtf8(sqlite3_errmsg(db)));
         else
             FProblem = Reason(db, failed, FFileName);
@@ -442,10 +392,10 @@ bool TEmuStore::tryOpen()
     // Nothing was written before this point: a file found damaged is kept as it was. A new file
     // takes small pages (before anything is written, while it still can).
     if (tables == 0)
-        Exec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
+        EmuSqlExec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
     if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
         return refuse(sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_BUSY);
-    Exec(db, "PRAGMA synchronous=NORMAL");
+    EmuSqlExec(db, "PRAGMA synchronous=NORMAL");
     // The log is copied into the file once it holds 1 MB of pages (1,024 of a new file's 1 KB
     // pages, 256 of an older file's 4 KB ones) and cut back to 1 MB after, so that it stays small
     // beside the data: a volume with a few megabytes free or a file-size limit of 2 MB takes it
@@ -453,22 +403,22 @@ bool TEmuStore::tryOpen()
     qint64 logPageSize = 0;
     if (!QueryInt(db, "PRAGMA page_size", logPageSize, code) || logPageSize <= 0)
         logPageSize = 4096;
-    Exec(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(1048576 / logPageSize).toUtf8().constData());
-    Exec(db, "PRAGMA journal_size_limit=1048576");
+    EmuSqlExec(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(1048576 / logPageSize).toUtf8().constData());
+    EmuSqlExec(db, "PRAGMA journal_size_limit=1048576");
     if (tables == 0 || layout < Layout) {
         // A new file gets the schema; an older one its steps up, each with its bump, all or nothing.
-        if (!Exec(db, "BEGIN IMMEDIATE"))
+        if (!EmuSqlExec(db, "BEGIN IMMEDIATE"))
             return refuse(sqlite3_extended_errcode(db));
         // Another program may have made or brought up the file meanwhile: as it is now.
         bool ok = QueryInt(db, "PRAGMA user_version", layout, code)
             && QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code);
         if (ok && layout > Layout) {
-            Exec(db, "ROLLBACK");
+            EmuSqlExec(db, "ROLLBACK");
             return damaged(QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout), TDamage::Newer);
         }
         if (ok && tables == 0) {
             for (const char* sql : Schema)
-                ok = ok && Exec(db, sql);
+                ok = ok && EmuSqlExec(db, sql);
             layout = Layout;
         }
         if (ok && layout < Layout) {
@@ -476,17 +426,17 @@ bool TEmuStore::tryOpen()
             const TEmuUpgrade upgrade = EmuUpgrade(db, int(layout), why);
             if (upgrade == TEmuUpgrade::Unreadable) {
                 // Nothing of the steps is kept: the file is put aside as it was found.
-                Exec(db, "ROLLBACK");
+                EmuSqlExec(db, "ROLLBACK");
                 return damaged(QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), why), TDamage::Older);
             }
             ok = upgrade == TEmuUpgrade::Done;
         }
-        ok = ok && Exec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
-            && Exec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
-            && Exec(db, "COMMIT");
+        ok = ok && EmuSqlExec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
+            && EmuSqlExec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
+            && EmuSqlExec(db, "COMMIT");
         if (!ok) {
             const int failed = sqlite3_extended_errcode(db);
-            Exec(db, "ROLLBACK");
+            EmuSqlExec(db, "ROLLBACK");
             return refuse(failed);
         }
     }
@@ -554,14 +504,11 @@ void TEmuStore::letGo(bool here)
         FGone = TGone::Deleted;
         const QString copy = DatedName(FFileName, "deleted");
         const QString partial = copy + QStringLiteral(".part");
-        sqlite3_stmt* stmt = nullptr;
-        bool kept = QFileInfo::exists(QFileInfo(FFileName).absolutePath())
-            && sqlite3_prepare_v2(FDb, "VACUUM INTO ?1", -1, &stmt, nullptr) == SQLITE_OK;
+        bool kept = QFileInfo::exists(QFileInfo(FFileName).absolutePath());
         if (kept) {
-            Bind(stmt, 1, partial);
-            kept = sqlite3_step(stmt) == SQLITE_DONE;
+            TEmuStatement vacuum(FDb, "VACUUM INTO ?1");
+            kept = vacuum.prepared() && vacuum.bind({partial}).step() == TEmuStatement::TStep::Done;
         }
-        sqlite3_finalize(stmt);
         kept = kept && QFile::rename(partial, copy);
         if (kept) {
             FGoneTo = copy;
@@ -708,25 +655,22 @@ QString TEmuStore::putAside(QString* error)
     return target;
 }
 
-bool TEmuStore::rawExec(const char* sql) { return FDb && Exec(FDb, sql); }
+bool TEmuStore::rawExec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
 
-sqlite3_stmt* TEmuStore::statement(const char* sql)
+TEmuStatement* TEmuStore::statement(const char* sql)
 {
     if (!FDb)
         return nullptr;
-    sqlite3_stmt*& stmt = FStatements[sql];
-    if (!stmt) {
-        const int code = sqlite3_prepare_v3(FDb, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
-        if (code != SQLITE_OK) {
-            fail(sql, sqlite3_extended_errcode(FDb));
-            stmt = nullptr;
-            FStatements.remove(sql);
+    auto it = FStatements.find(sql);
+    if (it == FStatements.end()) {
+        TEmuStatement made(FDb, sql, true);
+        if (!made.prepared()) {
+            fail(sql, made.code());
             return nullptr;
         }
+        it = FStatements.emplace(sql, std::move(made)).first;
     }
-    sqlite3_reset(stmt);
-    sqlite3_clear_bindings(stmt);
-    return stmt;
+    return &it->second;
 }
 
 QString TEmuStore::reason(int code) const { return Reason(FDb, code, FFileName); }
@@ -736,7 +680,7 @@ void TEmuStore::fail(const char* what, int code)
     const QString why = reason(code);
     qWarning("The emulated registers' memory: %s: %s", what, FDb ? sqlite3_errmsg(FDb) : "closed");
     // A part of the store gone or unreadable is proof of damage, told as such.
-    if (IsDamage(code) || IsMissingPart(FDb, code)) {
+    if (EmuSqlIsDamage(code) || EmuSqlIsMissingPart(FDb, code)) {
         markDamaged(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : "damaged"));
         if (FDepth == 0)
             FError = Damaged();
@@ -755,13 +699,12 @@ void TEmuStore::fail(const char* what, int code)
     }
 }
 
-bool TEmuStore::step(sqlite3_stmt* stmt)
+bool TEmuStore::step(TEmuStatement* stmt)
 {
-    const int rc = sqlite3_step(stmt);
-    const bool ok = rc == SQLITE_DONE || rc == SQLITE_ROW;
+    const bool ok = stmt->step() != TEmuStatement::TStep::Failed;
     if (!ok)
-        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
-    sqlite3_reset(stmt);
+        fail(stmt->sql(), stmt->code());
+    stmt->reset();
     return ok;
 }
 
@@ -787,7 +730,7 @@ bool TEmuStore::begin()
         return refused(problem());
     if (!rawExec("BEGIN IMMEDIATE")) {
         const int code = sqlite3_extended_errcode(FDb);
-        if (IsDamage(code))
+        if (EmuSqlIsDamage(code))
             markDamaged(QString::fromUtf8(sqlite3_errmsg(FDb)));
         return refused(reason(code));
     }
@@ -865,25 +808,15 @@ bool TEmuStore::commitAgain()
     // Made again only on what the call read: no device changed since.
     for (auto it = FTxVersions.cbegin(); ok && it != FTxVersions.cend(); ++it) {
         qint64 now = -1;
-        ok = eachRow(query("SELECT version FROM devices WHERE key=?1", {it.key()}), [&now](sqlite3_stmt* stmt) {
-            now = sqlite3_column_int64(stmt, 0);
+        ok = eachRow(query("SELECT version FROM devices WHERE key=?1", {it.key()}), [&now](const TEmuStatement& row) {
+            now = row.number(0);
         }) && now == it.value();
     }
     for (const TWrite& write : std::as_const(FTxWrites)) {
         if (!ok)
             break;
-        sqlite3_stmt* stmt = statement(write.sql);
-        ok = stmt != nullptr;
-        for (int i = 0; ok && i < write.values.size(); ++i) {
-            const TValue& value = write.values[i];
-            if (const auto* text = std::get_if<QString>(&value))
-                Bind(stmt, i + 1, *text);
-            else if (const auto* blob = std::get_if<QByteArray>(&value))
-                BindBlob(stmt, i + 1, *blob);
-            else
-                sqlite3_bind_int64(stmt, i + 1, std::get<qint64>(value));
-        }
-        ok = ok && step(stmt);
+        TEmuStatement* stmt = statement(write.sql);
+        ok = stmt && step(&stmt->bind(write.values));
     }
     FReplaying = false;
     ok = ok && rawExec("COMMIT");
@@ -910,41 +843,31 @@ QString TEmuStore::error() const
     return FError;
 }
 
-sqlite3_stmt* TEmuStore::query(const char* sql, std::initializer_list<TValue> values)
+TEmuStatement* TEmuStore::query(const char* sql, std::initializer_list<TEmuSqlValue> values)
 {
     // Nothing runs in a transaction that has failed: its changes are rolled back as one.
     if (FDepth > 0 && !FTxOk)
         return nullptr;
-    sqlite3_stmt* stmt = statement(sql);
+    TEmuStatement* stmt = statement(sql);
     if (!stmt)
         return nullptr;
     // A write of the transaction is kept to be made again, should its commit want room.
     if (FDepth > 0 && !FReplaying && qstrncmp(sql, "SELECT", 6) != 0)
-        FTxWrites.append({sql, QList<TValue>(values)});
-    int index = 1;
-    for (const TValue& value : values) {
-        if (const auto* text = std::get_if<QString>(&value))
-            Bind(stmt, index, *text);
-        else if (const auto* blob = std::get_if<QByteArray>(&value))
-            BindBlob(stmt, index, *blob);
-        else
-            sqlite3_bind_int64(stmt, index, std::get<qint64>(value));
-        ++index;
-    }
-    return stmt;
+        FTxWrites.append({sql, QList<TEmuSqlValue>(values)});
+    return &stmt->bind(values);
 }
 
-template <typename Fn> bool TEmuStore::eachRow(sqlite3_stmt* stmt, Fn fn)
+template <typename Fn> bool TEmuStore::eachRow(TEmuStatement* stmt, Fn fn)
 {
     if (!stmt)
         return false;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        fn(stmt);
-    const bool ok = rc == SQLITE_DONE;
+    TEmuStatement::TStep step;
+    while ((step = stmt->step()) == TEmuStatement::TStep::Row)
+        fn(*stmt);
+    const bool ok = step == TEmuStatement::TStep::Done;
     if (!ok)
-        fail(sqlite3_sql(stmt), sqlite3_extended_errcode(FDb));
-    sqlite3_reset(stmt);
+        fail(stmt->sql(), stmt->code());
+    stmt->reset();
     return ok;
 }
 
@@ -953,8 +876,8 @@ quint64 TEmuStore::version(const QString& device)
     std::lock_guard guard(FLock);
     qint64 version = 0;
     bool found = false;
-    eachRow(query("SELECT version FROM devices WHERE key=?1", {device}), [&](sqlite3_stmt* stmt) {
-        version = sqlite3_column_int64(stmt, 0);
+    eachRow(query("SELECT version FROM devices WHERE key=?1", {device}), [&](const TEmuStatement& row) {
+        version = row.number(0);
         found = true;
     });
     if (FDepth > 0 && !FReplaying)
@@ -970,8 +893,8 @@ quint64 TEmuStore::version(const QString& device)
 void TEmuStore::setVersion(const QString& device, quint64 version)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt = query("INSERT INTO devices(key, version) VALUES(?1, ?2)"
-                                   " ON CONFLICT(key) DO UPDATE SET version=excluded.version",
+    if (TEmuStatement* stmt = query("INSERT INTO devices(key, version) VALUES(?1, ?2)"
+                                    " ON CONFLICT(key) DO UPDATE SET version=excluded.version",
             {device, qint64(version)}))
         step(stmt);
 }
@@ -981,7 +904,7 @@ void TEmuStore::removeDevice(const QString& device)
     std::lock_guard guard(FLock);
     for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
              "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
-        if (sqlite3_stmt* stmt = query(sql, {device}))
+        if (TEmuStatement* stmt = query(sql, {device}))
             step(stmt);
 }
 
@@ -998,11 +921,11 @@ bool TEmuStore::record(const QString& device, const QString& family, QByteArray&
     std::lock_guard guard(FLock);
     bool found = false;
     eachRow(query("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family}),
-        [&](sqlite3_stmt* stmt) {
+        [&](const TEmuStatement& row) {
             ++RecordRowsRead;
             found = true;
-            version = quint64(sqlite3_column_int64(stmt, 0));
-            data = ColumnBlob(stmt, 1);
+            version = quint64(row.number(0));
+            data = row.blob(1);
         });
     return found;
 }
@@ -1010,7 +933,7 @@ bool TEmuStore::record(const QString& device, const QString& family, QByteArray&
 void TEmuStore::putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt
+    if (TEmuStatement* stmt
         = query("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
                 " DO UPDATE SET version=excluded.version, data=excluded.data",
             {device, family, qint64(version), data}))
@@ -1026,9 +949,9 @@ QList<QString> TEmuStore::changedSince(const QString& device, quint64 version)
     bool sound = true;
     eachRow(query("SELECT family, version FROM records WHERE device=?1 AND (version>?2 OR version<1)",
                 {device, qint64(version)}),
-        [&](sqlite3_stmt* stmt) {
-            const qint64 at = sqlite3_column_int64(stmt, 1);
-            const QString family = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        [&](const TEmuStatement& row) {
+            const qint64 at = row.number(1);
+            const QString family = row.text(0);
             if (at < 1 || quint64(at) > current) {
                 if (sound)
                     markDamaged(QStringLiteral("%1: the record %2 has version %3, the device %4")
@@ -1048,17 +971,17 @@ bool TEmuStore::rows(const QString& device, const QString& family, int list, QLi
     result.clear();
     return eachRow(query("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
                        {device, family, qint64(list)}),
-        [&result](sqlite3_stmt* stmt) {
+        [&result](const TEmuStatement& row) {
             ++RecordRowsRead;
-            result.append({sqlite3_column_int64(stmt, 0), ColumnBlob(stmt, 1)});
+            result.append({row.number(0), row.blob(1)});
         });
 }
 
 void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt = query("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                                   " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
+    if (TEmuStatement* stmt = query("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                                    " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
             {device, family, qint64(list), index, data}))
         step(stmt);
 }
@@ -1066,7 +989,7 @@ void TEmuStore::putRow(const QString& device, const QString& family, int list, q
 void TEmuStore::removeRows(const QString& device, const QString& family, int list, qint64 fromIndex)
 {
     std::lock_guard guard(FLock);
-    if (sqlite3_stmt* stmt = query("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
+    if (TEmuStatement* stmt = query("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
             {device, family, qint64(list), fromIndex}))
         step(stmt);
 }

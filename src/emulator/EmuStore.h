@@ -46,6 +46,8 @@
 // or when the path no longer names it) the log is written into the file through this store's
 // own connection, wherever the file now is; a log is never removed by its name unless the path
 // still names the file it belongs to.
+#include "emulator/EmuSql.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
@@ -55,11 +57,10 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
-#include <variant>
 
 struct sqlite3;
-struct sqlite3_stmt;
 
 class TEmuStore {
 public:
@@ -215,14 +216,14 @@ private:
     explicit TEmuStore(QString fileName);
     // Steps a statement of at most one document row: found (and read into `row` when given),
     // missing, or failed.
-    TRead readRow(sqlite3_stmt* stmt, TDocumentRow* row);
-    using TValue = std::variant<QString, QByteArray, qint64>;
-    sqlite3_stmt* statement(const char* sql);
+    TRead readRow(TEmuStatement* stmt, TDocumentRow* row);
+    // The statement kept for `sql` (prepared the first time); null when it cannot be prepared.
+    TEmuStatement* statement(const char* sql);
     // The statement with its parameters bound in order (texts, blobs and numbers).
-    sqlite3_stmt* query(const char* sql, std::initializer_list<TValue> values);
+    TEmuStatement* query(const char* sql, std::initializer_list<TEmuSqlValue> values);
     // Steps through the statement's rows, then resets it; false when it failed.
-    template <typename Fn> bool eachRow(sqlite3_stmt* stmt, Fn fn);
-    bool step(sqlite3_stmt* stmt);
+    template <typename Fn> bool eachRow(TEmuStatement* stmt, Fn fn);
+    bool step(TEmuStatement* stmt);
     void fail(const char* what, int code);
     // Opens the file when it is not open; true when it is usable.
     bool ensureOpen();
@@ -248,7 +249,7 @@ private:
     bool FTxOk = false;
     bool FAbandoned = false;
     int FBusyMs;
-    QHash<const char*, sqlite3_stmt*> FStatements;
+    std::unordered_map<const char*, TEmuStatement> FStatements;
     TCondition FCondition = TCondition::Unavailable;
     QString FProblem;
     QString FDamage;
@@ -268,7 +269,7 @@ private:
     // The transaction's writes and the device versions it read, to be made again once.
     struct TWrite {
         const char* sql;
-        QList<TValue> values;
+        QList<TEmuSqlValue> values;
     };
     QList<TWrite> FTxWrites;
     QHash<QString, qint64> FTxVersions;

@@ -1,6 +1,7 @@
 #include "EmuStoreUpgrades.h"
 
 #include "emulator/EmuRecordFields.h"
+#include "emulator/EmuSql.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/EmuWorld.h"
@@ -10,70 +11,7 @@
 
 #include <QStringList>
 
-#include <sqlite3.h>
-#include <variant>
-
 namespace {
-
-using TValue = std::variant<QString, QByteArray, qint64>;
-
-// One statement on the file being brought up, its parameters bound in order.
-class TSql {
-public:
-    TSql(sqlite3* db, const char* sql, std::initializer_list<TValue> values = {})
-    {
-        FOk = sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) == SQLITE_OK;
-        int index = 1;
-        for (const TValue& value : values) {
-            if (!FOk)
-                break;
-            if (const auto* text = std::get_if<QString>(&value)) {
-                const QByteArray utf8 = text->toUtf8();
-                sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
-                sqlite3_bind_blob(
-                    FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(FStmt, index, std::get<qint64>(value));
-            }
-            ++index;
-        }
-    }
-    ~TSql() { sqlite3_finalize(FStmt); }
-    TSql(const TSql&) = delete;
-    TSql& operator=(const TSql&) = delete;
-
-    // The next row; false at the end or on failure (failed() tells which).
-    bool next()
-    {
-        if (!FOk)
-            return false;
-        const int rc = sqlite3_step(FStmt);
-        FOk = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        return rc == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows.
-    bool run()
-    {
-        while (next()) { }
-        return FOk;
-    }
-    bool failed() const { return !FOk; }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column)));
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(FStmt, column); }
-    QByteArray blob(int column) const
-    {
-        return QByteArray(
-            static_cast<const char*>(sqlite3_column_blob(FStmt, column)), sqlite3_column_bytes(FStmt, column));
-    }
-
-private:
-    sqlite3_stmt* FStmt = nullptr;
-    bool FOk = false;
-};
 
 // A step's outcome so far: the first record it could not read, or a statement that failed.
 struct TStep {
@@ -88,16 +26,30 @@ struct TStep {
             why = what;
         return false;
     }
-    // False (and the step failed) when the statement failed.
-    bool checked(const TSql& sql)
-    {
-        if (sql.failed())
-            sqlFailed = true;
-        return !sqlFailed;
-    }
     TEmuUpgrade result() const
     {
         return sqlFailed ? TEmuUpgrade::Failed : why.isEmpty() ? TEmuUpgrade::Done : TEmuUpgrade::Unreadable;
+    }
+    // Steps through the rows of a statement on the file being brought up, its parameters bound
+    // in order, giving each to `row`; false (and the step failed) when the statement failed.
+    template <typename Fn> bool each(const char* sql, std::initializer_list<TEmuSqlValue> values, Fn row)
+    {
+        TEmuStatement stmt(db, sql);
+        if (stmt.prepared()) {
+            stmt.bind(values);
+            TEmuStatement::TStep next;
+            while ((next = stmt.step()) == TEmuStatement::TStep::Row)
+                row(stmt);
+            if (next == TEmuStatement::TStep::Done)
+                return true;
+        }
+        sqlFailed = true;
+        return false;
+    }
+    // Runs a statement that returns no rows.
+    bool run(const char* sql, std::initializer_list<TEmuSqlValue> values = {})
+    {
+        return each(sql, values, [](const TEmuStatement&) {});
     }
 };
 
@@ -106,11 +58,10 @@ using TRows = QList<QPair<qint64, QByteArray>>;
 bool Rows(TStep& step, const QString& device, const QString& family, int list, TRows& rows)
 {
     rows.clear();
-    TSql sql(step.db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
-        {device, family, qint64(list)});
-    while (sql.next())
-        rows.append({sql.number(0), sql.blob(1)});
-    return step.checked(sql);
+    return step.each("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+        {device, family, qint64(list)}, [&rows](const TEmuStatement& row) {
+            rows.append({row.number(0), row.blob(1)});
+        });
 }
 
 // Writes a record's bytes as this program keeps them (in pieces when long, of the size the
@@ -118,29 +69,18 @@ bool Rows(TStep& step, const QString& device, const QString& family, int list, T
 bool PutRecord(TStep& step, const QString& device, const QString& family, qint64 version, const QByteArray& bytes)
 {
     qint64 pageSize = 0;
-    {
-        TSql size(step.db, "PRAGMA page_size", {});
-        if (size.next())
-            pageSize = size.number(0);
-        if (!step.checked(size))
-            return false;
-    }
-    const qsizetype piece = EmuPieceSize(int(pageSize));
-    TSql clear(
-        step.db, "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(EmuPiecesList)});
-    if (!step.checked(clear) || !clear.run() || !step.checked(clear))
+    if (!step.each("PRAGMA page_size", {}, [&pageSize](const TEmuStatement& row) { pageSize = row.number(0); }))
         return false;
-    for (qsizetype n = 0; n < EmuPieceCount(bytes, piece); ++n) {
-        TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-            {device, family, qint64(EmuPiecesList), qint64(n), EmuPiece(bytes, n, piece).toByteArray()});
-        row.run();
-        if (!step.checked(row))
+    const qsizetype piece = EmuPieceSize(int(pageSize));
+    if (!step.run(
+            "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(EmuPiecesList)}))
+        return false;
+    for (qsizetype n = 0; n < EmuPieceCount(bytes, piece); ++n)
+        if (!step.run("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+                {device, family, qint64(EmuPiecesList), qint64(n), EmuPiece(bytes, n, piece).toByteArray()}))
             return false;
-    }
-    TSql record(step.db, "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
+    return step.run("INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
         {device, family, version, EmuRecordHead(bytes, piece)});
-    record.run();
-    return step.checked(record);
 }
 
 // ---- Layout 1 to 2: every record and document from Qt's data stream to this program's encoding ----
@@ -195,9 +135,8 @@ bool Record1To2(TStep& step, TEmuDevice& scratch, const QString& device, const T
         TEmuStateWriter writer(out);
         codec.save(*state, writer);
     });
-    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
-    clear.run();
-    if (!step.checked(clear) || !PutRecord(step, device, family, version, written))
+    if (!step.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family})
+        || !PutRecord(step, device, family, version, written))
         return false;
     if (read)
         *read = std::move(state);
@@ -229,19 +168,15 @@ bool Receipts1To2(TStep& step, const QString& device, qint64 version, const QByt
             return false;
         return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
     }
-    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
-    clear.run();
-    if (!step.checked(clear) || !PutRecord(step, device, family, version, upgraded.record))
+    if (!step.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family})
+        || !PutRecord(step, device, family, version, upgraded.record))
         return false;
     const QList<QByteArray>* lists[] = {&upgraded.receipts, &upgraded.lines};
     for (qint64 list = 0; list < 2; ++list) {
-        for (qsizetype n = 0; n < lists[list]->size(); ++n) {
-            TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-                {device, family, list, qint64(n), lists[list]->at(n)});
-            row.run();
-            if (!step.checked(row))
+        for (qsizetype n = 0; n < lists[list]->size(); ++n)
+            if (!step.run("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+                    {device, family, list, qint64(n), lists[list]->at(n)}))
                 return false;
-        }
     }
     return true;
 }
@@ -256,13 +191,11 @@ struct TRecordRow {
 bool Device1To2(TStep& step, const QString& device)
 {
     QList<TRecordRow> records;
-    {
-        TSql sql(step.db, "SELECT family, version, data FROM records WHERE device=?1", {device});
-        while (sql.next())
-            records.append({sql.text(0), sql.number(1), sql.blob(2)});
-        if (!step.checked(sql))
-            return false;
-    }
+    if (!step.each("SELECT family, version, data FROM records WHERE device=?1", {device},
+            [&records](const TEmuStatement& row) {
+                records.append({row.text(0), row.number(1), row.blob(2)});
+            }))
+        return false;
     const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
     TEmuDeviceConfig config;
     for (const TRecordRow& record : std::as_const(records)) {
@@ -300,13 +233,9 @@ bool World1To2(TStep& step, const QString& family)
 {
     const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
     QByteArray data;
-    {
-        TSql sql(step.db, "SELECT data FROM records WHERE device=?1 AND family=?2", {device, family});
-        if (sql.next())
-            data = sql.blob(0);
-        if (!step.checked(sql))
-            return false;
-    }
+    if (!step.each("SELECT data FROM records WHERE device=?1 AND family=?2", {device, family},
+            [&data](const TEmuStatement& row) { data = row.blob(0); }))
+        return false;
     if (data.isEmpty())
         return true;
     TEmuBytesIn in(data, TEmuEncoding::DataStream);
@@ -337,9 +266,7 @@ bool World1To2(TStep& step, const QString& family)
     });
     if (!in.ok() || !in.atEnd())
         return step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
-    TSql put(step.db, "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", {written, device, family});
-    put.run();
-    return step.checked(put);
+    return step.run("UPDATE records SET data=?1 WHERE device=?2 AND family=?3", {written, device, family});
 }
 
 // The fiscal documents, a few hundred rows at a time in key order (none is held twice).
@@ -354,16 +281,12 @@ bool Documents1To2(TStep& step)
             QByteArray data;
         };
         QList<TRow> rows;
-        {
-            TSql sql(step.db,
-                "SELECT device, number, data FROM documents WHERE (device, number) > (?1, ?2)"
-                " ORDER BY device, number LIMIT 500",
-                {device, number});
-            while (sql.next())
-                rows.append({sql.text(0), sql.number(1), sql.blob(2)});
-            if (!step.checked(sql))
-                return false;
-        }
+        if (!step.each("SELECT device, number, data FROM documents WHERE (device, number) > (?1, ?2)"
+                       " ORDER BY device, number LIMIT 500",
+                {device, number}, [&rows](const TEmuStatement& row) {
+                    rows.append({row.text(0), row.number(1), row.blob(2)});
+                }))
+            return false;
         if (rows.isEmpty())
             return true;
         for (const TRow& row : std::as_const(rows)) {
@@ -371,10 +294,8 @@ bool Documents1To2(TStep& step)
             if (!EmuDecodeDocument(row.data, document, TEmuEncoding::DataStream) || document.number != row.number)
                 return step.unreadable(
                     QStringLiteral("%1: the fiscal document %2 fails decoding").arg(row.device).arg(row.number));
-            TSql put(step.db, "UPDATE documents SET data=?1 WHERE device=?2 AND number=?3",
-                {EmuEncodeDocument(document), row.device, row.number});
-            put.run();
-            if (!step.checked(put))
+            if (!step.run("UPDATE documents SET data=?1 WHERE device=?2 AND number=?3",
+                    {EmuEncodeDocument(document), row.device, row.number}))
                 return false;
         }
         device = rows.last().device;
@@ -387,13 +308,9 @@ TEmuUpgrade Layout1To2(sqlite3* db, QString& why)
     TStep step {db, why};
     const QString world = QString::fromLatin1(TEmuWorld::RecordKey);
     QStringList devices;
-    {
-        TSql sql(db, "SELECT DISTINCT device FROM records");
-        while (sql.next())
-            devices.append(sql.text(0));
-        if (!step.checked(sql))
-            return step.result();
-    }
+    if (!step.each("SELECT DISTINCT device FROM records", {},
+            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); }))
+        return step.result();
     for (const QString& device : std::as_const(devices)) {
         const bool done = device == world ? World1To2(step, QString::fromLatin1(EmuWorldRecordCodecs().front().family))
                                           : Device1To2(step, device);
@@ -428,15 +345,12 @@ TEmuUpgrade Layout2To3(sqlite3* db, QString& why)
     const QString family = QString::fromLatin1(codec.family);
     QByteArray data;
     qint64 version = 0;
-    {
-        TSql sql(db, "SELECT data, version FROM records WHERE device=?1 AND family=?2", {device, family});
-        if (sql.next()) {
-            data = sql.blob(0);
-            version = sql.number(1);
-        }
-        if (!step.checked(sql))
-            return step.result();
-    }
+    if (!step.each("SELECT data, version FROM records WHERE device=?1 AND family=?2", {device, family},
+            [&](const TEmuStatement& row) {
+                data = row.blob(0);
+                version = row.number(1);
+            }))
+        return step.result();
     if (!data.isEmpty() && !WorldRecord2To3(step, device, codec, family, version, data))
         return step.result();
     // The receipts records: the session's running totals instead of its receipts and lines.
@@ -491,7 +405,7 @@ TEmuUpgrade EmuUpgrade(sqlite3* db, int layout, QString& why)
         if (result != TEmuUpgrade::Done)
             return result;
         const QByteArray bump = "PRAGMA user_version=" + QByteArray::number(l + 1);
-        if (sqlite3_exec(db, bump.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        if (!EmuSqlExec(db, bump.constData()))
             return TEmuUpgrade::Failed;
     }
     return TEmuUpgrade::Done;

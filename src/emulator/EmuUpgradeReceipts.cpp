@@ -1,79 +1,44 @@
 #include "EmuUpgradeReceipts.h"
 
 #include "emulator/EmuRecordBytes.h"
+#include "emulator/EmuSql.h"
 #include "emulator/families/emuReceipts.h"
 
 #include <functional>
-#include <memory>
-#include <sqlite3.h>
-#include <variant>
 
 namespace {
 
 constexpr const char* Family = "receipts";
 
-using TStatement = std::unique_ptr<sqlite3_stmt, decltype(&sqlite3_finalize)>;
-
-TStatement Prepare(sqlite3* db, const char* sql)
-{
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) != SQLITE_OK)
-        return {nullptr, &sqlite3_finalize};
-    return {stmt, &sqlite3_finalize};
-}
-
-void BindText(sqlite3_stmt* stmt, int index, const QByteArray& text)
-{
-    sqlite3_bind_text(stmt, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-QByteArray Blob(sqlite3_stmt* stmt, int column)
-{
-    return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, column)), sqlite3_column_bytes(stmt, column));
-}
-
 // Steps through the rows of a list of the device's receipts record in index order, giving each
 // to `each`; false when a statement failed or `each` refused a row.
-bool EachRow(
-    sqlite3* db, const QByteArray& device, int list, const std::function<bool(qint64, const QByteArray&)>& each)
+bool EachRow(sqlite3* db, const QString& device, int list, const std::function<bool(qint64, const QByteArray&)>& each)
 {
-    const TStatement stmt
-        = Prepare(db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx");
-    if (!stmt)
+    TEmuStatement stmt(db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx");
+    if (!stmt.prepared())
         return false;
-    BindText(stmt.get(), 1, device);
-    BindText(stmt.get(), 2, Family);
-    sqlite3_bind_int(stmt.get(), 3, list);
-    int rc;
-    while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-        if (!each(sqlite3_column_int64(stmt.get(), 0), Blob(stmt.get(), 1)))
+    stmt.bind({device, QString::fromLatin1(Family), qint64(list)});
+    TEmuStatement::TStep next;
+    while ((next = stmt.step()) == TEmuStatement::TStep::Row)
+        if (!each(stmt.number(0), stmt.blob(1)))
             return false;
-    return rc == SQLITE_DONE;
+    return next == TEmuStatement::TStep::Done;
 }
 
 // Runs a statement on the device's receipts record: ?1 the device, ?2 the family, then `values`
 // from ?3 on (numbers, and blobs).
-bool Run(sqlite3* db, const char* sql, const QByteArray& device,
-    std::initializer_list<std::variant<qint64, QByteArray>> values = {})
+bool Run(sqlite3* db, const char* sql, const QString& device, std::initializer_list<TEmuSqlValue> values = {})
 {
-    const TStatement stmt = Prepare(db, sql);
-    if (!stmt)
+    TEmuStatement stmt(db, sql);
+    if (!stmt.prepared())
         return false;
-    BindText(stmt.get(), 1, device);
-    BindText(stmt.get(), 2, Family);
-    int index = 3;
-    for (const auto& value : values) {
-        if (const auto* bytes = std::get_if<QByteArray>(&value))
-            sqlite3_bind_blob(
-                stmt.get(), index++, bytes->isEmpty() ? "" : bytes->constData(), int(bytes->size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_int64(stmt.get(), index++, std::get<qint64>(value));
-    }
-    return sqlite3_step(stmt.get()) == SQLITE_DONE;
+    QList<TEmuSqlValue> all {device, QString::fromLatin1(Family)};
+    all.append(values);
+    return stmt.bind(all).step() == TEmuStatement::TStep::Done;
 }
 
 // One register's record, as `head` keeps it.
-bool Upgrade(sqlite3* db, const QByteArray& device, const QByteArray& head, qsizetype piece, QString& unreadable)
+bool Upgrade(sqlite3* db, const QString& device, const QByteArray& head, qsizetype piece, QString& unreadable)
 {
     // An empty record is the mark of a register reset: nothing to bring up.
     if (head.isEmpty())
@@ -85,7 +50,7 @@ bool Upgrade(sqlite3* db, const QByteArray& device, const QByteArray& head, qsiz
         }))
         return false;
     const auto fails = [&](const QString& why) {
-        unreadable = QStringLiteral("%1: the record %2 %3").arg(QString::fromUtf8(device), QLatin1String(Family), why);
+        unreadable = QStringLiteral("%1: the record %2 %3").arg(device, QLatin1String(Family), why);
         return false;
     };
     QByteArray bytes, upgraded;
@@ -120,20 +85,20 @@ bool EmuUpgradeReceiptsToLayout3(sqlite3* db, QString& unreadable)
 {
     unreadable.clear();
     qsizetype piece = 0;
-    QList<QPair<QByteArray, QByteArray>> records;
+    QList<QPair<QString, QByteArray>> records;
     {
-        const TStatement size = Prepare(db, "PRAGMA page_size");
-        if (!size || sqlite3_step(size.get()) != SQLITE_ROW)
+        TEmuStatement size(db, "PRAGMA page_size");
+        if (size.step() != TEmuStatement::TStep::Row)
             return false;
-        piece = EmuPieceSize(sqlite3_column_int(size.get(), 0));
-        const TStatement stmt = Prepare(db, "SELECT device, data FROM records WHERE family=?1");
-        if (!stmt)
+        piece = EmuPieceSize(int(size.number(0)));
+        TEmuStatement stmt(db, "SELECT device, data FROM records WHERE family=?1");
+        if (!stmt.prepared())
             return false;
-        sqlite3_bind_text(stmt.get(), 1, Family, -1, SQLITE_STATIC);
-        int rc;
-        while ((rc = sqlite3_step(stmt.get())) == SQLITE_ROW)
-            records.append({Blob(stmt.get(), 0), Blob(stmt.get(), 1)});
-        if (rc != SQLITE_DONE)
+        stmt.bind({QString::fromLatin1(Family)});
+        TEmuStatement::TStep next;
+        while ((next = stmt.step()) == TEmuStatement::TStep::Row)
+            records.append({stmt.text(0), stmt.blob(1)});
+        if (next != TEmuStatement::TStep::Done)
             return false;
     }
     for (const auto& [device, head] : records)
