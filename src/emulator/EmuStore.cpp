@@ -24,20 +24,6 @@ namespace {
 // How long a call waits for another program's call on the same store.
 std::atomic<int> DefaultBusyMs {15000};
 
-std::atomic<quint64> RecordRowsRead {0};
-
-const char* const Schema[] = {
-    "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
-    " data BLOB NOT NULL, PRIMARY KEY(device, family)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS rows(device TEXT NOT NULL, family TEXT NOT NULL, list INTEGER NOT NULL,"
-    " idx INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, family, list, idx)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
-    " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
-    "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
-    "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
-};
-
 // Runs a statement that returns one integer; false (with the code in `code`) when it fails.
 bool QueryInt(sqlite3* db, const char* sql, qint64& value, int& code)
 {
@@ -224,18 +210,16 @@ QString Damaged()
 std::shared_ptr<TEmuStore> TEmuStore::inMemory()
 {
     std::shared_ptr<TEmuStore> store(new TEmuStore({}));
-    sqlite3* db = nullptr;
-    bool ok = sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK
-        && EmuSqlExec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
-        && EmuSqlExec(db, "BEGIN IMMEDIATE");
-    for (const char* sql : Schema)
-        ok = ok && EmuSqlExec(db, sql);
-    if (!ok || !EmuSqlExec(db, "COMMIT")) {
-        sqlite3_close(db);
-        throw EError(QStringLiteral("Не удалось создать память эмулятора ККТ: %1")
-                         .arg(QString::fromUtf8(db ? sqlite3_errmsg(db) : "недостаточно памяти")));
+    TEmuStoreTables& tables = store->FTables;
+    const bool ok = tables.openMemory().ok()
+        && tables.exec(QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
+        && tables.exec("BEGIN IMMEDIATE") && tables.makeTables().ok() && tables.exec("COMMIT");
+    if (!ok) {
+        // The reason is taken before the connection is closed.
+        const QString why = QString::fromUtf8(tables.isOpen() ? tables.lastMessage() : "недостаточно памяти");
+        tables.close(true);
+        throw EError(QStringLiteral("Не удалось создать память эмулятора ККТ: %1").arg(why));
     }
-    store->FDb = db;
     store->FCondition = TCondition::Open;
     return store;
 }
@@ -259,8 +243,8 @@ std::shared_ptr<TEmuStore> TEmuStore::openFile(const QString& path, int waitMs)
         store->FFailed = true;
     }
     store->FBusyMs = DefaultBusyMs;
-    if (store->FDb)
-        sqlite3_busy_timeout(store->FDb, store->FBusyMs);
+    if (store->FTables.isOpen())
+        sqlite3_busy_timeout(store->FTables.handle(), store->FBusyMs);
     return store;
 }
 
@@ -276,8 +260,8 @@ void TEmuStore::setBusyTimeout(int ms)
 {
     std::lock_guard guard(FLock);
     FBusyMs = ms;
-    if (FDb)
-        sqlite3_busy_timeout(FDb, ms);
+    if (FTables.isOpen())
+        sqlite3_busy_timeout(FTables.handle(), ms);
 }
 
 int TEmuStore::busyTimeout() const
@@ -296,16 +280,7 @@ TEmuStore::~TEmuStore()
         close(false);
 }
 
-void TEmuStore::close(bool checkpoint)
-{
-    // A file put aside or replaced is closed as it is: no checkpoint into it, and no log
-    // removed by its name (which may be another file's by now).
-    if (FDb && !checkpoint)
-        sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    FStatements.clear();
-    sqlite3_close(FDb);
-    FDb = nullptr;
-}
+void TEmuStore::close(bool checkpoint) { FTables.close(checkpoint); }
 
 bool TEmuStore::tryOpen()
 {
@@ -341,22 +316,20 @@ bool TEmuStore::tryOpen()
         FProblem = QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(info.absolutePath()));
         return false;
     }
-    sqlite3* db = nullptr;
-    int code = sqlite3_open_v2(
-        FFileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    const TEmuOutcome opened = FTables.openFile(FFileName, FBusyMs);
+    sqlite3* db = FTables.handle();
+    int code = opened.code();
     // What the file holds, then the checks and settings; every failure closes it again.
     const auto refuse = [&](int failed) {
         if (EmuSqlIsDamage(failed))
             markDamaged(QString::fromUtf8(sqlite3_errmsg(db)));
         else
             FProblem = Reason(db, failed, FFileName);
-        sqlite3_close(db);
+        close(true);
         return false;
     };
-    if (code != SQLITE_OK)
-        return refuse(db ? sqlite3_extended_errcode(db) : code);
-    sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, FBusyMs);
+    if (!opened.ok())
+        return refuse(code);
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(SQLITE_READONLY);
     qint64 application = 0, layout = 0, tables = 0;
@@ -365,7 +338,7 @@ bool TEmuStore::tryOpen()
         return refuse(code);
     const auto damaged = [&](const QString& why, TDamage kind) {
         markDamaged(why, kind);
-        sqlite3_close(db);
+        close(true);
         return false;
     };
     if (tables != 0 && application != ApplicationId)
@@ -378,16 +351,11 @@ bool TEmuStore::tryOpen()
         return damaged(QStringLiteral("layout %1 has no step up to %2").arg(layout).arg(Layout), TDamage::Older);
     if (tables != 0 && layout == Layout) {
         // Every table of the layout is there: a store that lost one is damaged, not busy.
-        for (const char* table : {"devices", "records", "rows", "documents"}) {
-            qint64 found = 0;
-            const QByteArray sql
-                = QByteArray("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='") + table + "'";
-            if (!QueryInt(db, sql.constData(), found, code))
-                return refuse(code);
-            if (found != 1)
-                return damaged(
-                    QStringLiteral("the table %1 is missing").arg(QLatin1String(table)), TDamage::Unreadable);
-        }
+        const TEmuOutcome checked = FTables.checkTables();
+        if (checked.damaged())
+            return damaged(checked.why(), checked.damage());
+        if (!checked.ok())
+            return refuse(checked.code());
     }
     // Nothing was written before this point: a file found damaged is kept as it was. A new file
     // takes small pages (before anything is written, while it still can).
@@ -417,19 +385,17 @@ bool TEmuStore::tryOpen()
             return damaged(QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout), TDamage::Newer);
         }
         if (ok && tables == 0) {
-            for (const char* sql : Schema)
-                ok = ok && EmuSqlExec(db, sql);
+            ok = FTables.makeTables().ok();
             layout = Layout;
         }
         if (ok && layout < Layout) {
-            QString why;
-            const TEmuUpgrade upgrade = EmuUpgrade(db, int(layout), why);
-            if (upgrade == TEmuUpgrade::Unreadable) {
+            const TEmuOutcome upgrade = EmuUpgrade(FTables, int(layout));
+            if (upgrade.damaged()) {
                 // Nothing of the steps is kept: the file is put aside as it was found.
                 EmuSqlExec(db, "ROLLBACK");
-                return damaged(QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), why), TDamage::Older);
+                return damaged(QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), upgrade.why()), TDamage::Older);
             }
-            ok = upgrade == TEmuUpgrade::Done;
+            ok = upgrade.ok();
         }
         ok = ok && EmuSqlExec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
             && EmuSqlExec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
@@ -443,13 +409,11 @@ bool TEmuStore::tryOpen()
     struct stat st { };
     if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
         return refuse(SQLITE_CANTOPEN);
-    qint64 pageSize = 0;
-    if (!QueryInt(db, "PRAGMA page_size", pageSize, code))
-        return refuse(code);
-    FPageSize = int(pageSize);
+    int pageSize = 0;
+    if (const TEmuOutcome read = FTables.readPageSize(pageSize); !read.ok())
+        return refuse(read.code());
     FDeviceId = quint64(st.st_dev);
     FInode = quint64(st.st_ino);
-    FDb = db;
     FCondition = TCondition::Open;
     FProblem.clear();
     return true;
@@ -457,14 +421,14 @@ bool TEmuStore::tryOpen()
 
 void TEmuStore::letGo(bool here)
 {
-    if (!FDb)
+    if (!FTables.isOpen())
         return;
-    if (!sqlite3_get_autocommit(FDb))
-        rawExec("ROLLBACK");
+    if (FTables.inTransaction())
+        FTables.exec("ROLLBACK");
     if (here) {
         // Whatever the log holds goes into the file now; the last connection to close removes
         // the log, which is this file's.
-        sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        FTables.checkpoint(SQLITE_CHECKPOINT_PASSIVE);
         close(true);
         return;
     }
@@ -479,11 +443,10 @@ void TEmuStore::letGo(bool here)
         // still this file's. It is written into the file through this connection, wherever the
         // file is, and cut back, so that a new file at the path never takes it for its own.
         int log = 0, copied = 0;
-        const int rc = sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &log, &copied);
-        logLeft = rc != SQLITE_OK || log != copied;
+        logLeft = !FTables.checkpoint(SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) || log != copied;
         if (logLeft)
             qWarning("The emulated registers' memory %s: its log could not be written into it: %s",
-                qPrintable(FFileName), sqlite3_errmsg(FDb));
+                qPrintable(FFileName), FTables.lastMessage());
     }
     const QString wal = FFileName + QStringLiteral("-wal");
     if (logLeft && found && !deleted && !QFileInfo::exists(now + QStringLiteral("-wal"))) {
@@ -506,7 +469,7 @@ void TEmuStore::letGo(bool here)
         const QString partial = copy + QStringLiteral(".part");
         bool kept = QFileInfo::exists(QFileInfo(FFileName).absolutePath());
         if (kept) {
-            TEmuStatement vacuum(FDb, "VACUUM INTO ?1");
+            TEmuStatement vacuum(FTables.handle(), "VACUUM INTO ?1");
             kept = vacuum.prepared() && vacuum.bind({partial}).step() == TEmuStatement::TStep::Done;
         }
         kept = kept && QFile::rename(partial, copy);
@@ -514,7 +477,7 @@ void TEmuStore::letGo(bool here)
             FGoneTo = copy;
         } else if (QFileInfo::exists(QFileInfo(FFileName).absolutePath())) {
             qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
-                sqlite3_errmsg(FDb));
+                FTables.lastMessage());
             QFile::remove(partial);
         }
     }
@@ -630,13 +593,13 @@ void TEmuStore::markDamaged(const QString& why, TDamage kind)
 QString TEmuStore::putAside(QString* error)
 {
     std::lock_guard guard(FLock);
-    if (FDb && !sqlite3_get_autocommit(FDb))
-        rawExec("ROLLBACK");
+    if (FTables.inTransaction())
+        FTables.exec("ROLLBACK");
     // The log is written into the file first (it is the file's as long as the path names it),
     // so that the copy holds every commit as the file holds it.
-    const bool here = FDb && sameFile();
+    const bool here = FTables.isOpen() && sameFile();
     if (here)
-        sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+        FTables.checkpoint(SQLITE_CHECKPOINT_TRUNCATE);
     close(false);
     FCondition = TCondition::Gone;
     // Kept beside itself with its log, so that nothing of it is lost; a new store starts.
@@ -655,33 +618,15 @@ QString TEmuStore::putAside(QString* error)
     return target;
 }
 
-bool TEmuStore::rawExec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
-
-TEmuStatement* TEmuStore::statement(const char* sql)
-{
-    if (!FDb)
-        return nullptr;
-    auto it = FStatements.find(sql);
-    if (it == FStatements.end()) {
-        TEmuStatement made(FDb, sql, true);
-        if (!made.prepared()) {
-            fail(sql, made.code());
-            return nullptr;
-        }
-        it = FStatements.emplace(sql, std::move(made)).first;
-    }
-    return &it->second;
-}
-
-QString TEmuStore::reason(int code) const { return Reason(FDb, code, FFileName); }
+QString TEmuStore::reason(int code) const { return Reason(FTables.handle(), code, FFileName); }
 
 void TEmuStore::fail(const char* what, int code)
 {
     const QString why = reason(code);
-    qWarning("The emulated registers' memory: %s: %s", what, FDb ? sqlite3_errmsg(FDb) : "closed");
+    qWarning("The emulated registers' memory: %s: %s", what, FTables.lastMessage());
     // A part of the store gone or unreadable is proof of damage, told as such.
-    if (EmuSqlIsDamage(code) || EmuSqlIsMissingPart(FDb, code)) {
-        markDamaged(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : "damaged"));
+    if (EmuSqlIsDamage(code) || EmuSqlIsMissingPart(FTables.handle(), code)) {
+        markDamaged(QString::fromUtf8(FTables.isOpen() ? FTables.lastMessage() : "damaged"));
         if (FDepth == 0)
             FError = Damaged();
         return;
@@ -699,13 +644,15 @@ void TEmuStore::fail(const char* what, int code)
     }
 }
 
-bool TEmuStore::step(TEmuStatement* stmt)
+bool TEmuStore::usable() const { return FTables.isOpen() && !(FDepth > 0 && !FTxOk); }
+
+TEmuOutcome::TKind TEmuStore::checked(const TEmuOutcome& outcome)
 {
-    const bool ok = stmt->step() != TEmuStatement::TStep::Failed;
-    if (!ok)
-        fail(stmt->sql(), stmt->code());
-    stmt->reset();
-    return ok;
+    if (outcome.damaged())
+        markDamaged(outcome.why(), outcome.damage());
+    else if (outcome.failed())
+        fail(outcome.why().toUtf8().constData(), outcome.code());
+    return outcome.kind();
 }
 
 bool TEmuStore::begin()
@@ -714,7 +661,6 @@ bool TEmuStore::begin()
     if (FDepth++ > 0)
         return FTxOk;
     FTxOk = false;
-    FTxWrites.clear();
     FTxVersions.clear();
     const auto refused = [this](const QString& why) {
         FError = Unavailable(why);
@@ -728,10 +674,10 @@ bool TEmuStore::begin()
         letGo(false);
     if (!ensureOpen())
         return refused(problem());
-    if (!rawExec("BEGIN IMMEDIATE")) {
-        const int code = sqlite3_extended_errcode(FDb);
+    if (!FTables.exec("BEGIN IMMEDIATE")) {
+        const int code = FTables.lastCode();
         if (EmuSqlIsDamage(code))
-            markDamaged(QString::fromUtf8(sqlite3_errmsg(FDb)));
+            markDamaged(QString::fromUtf8(FTables.lastMessage()));
         return refused(reason(code));
     }
     // A file put aside or replaced by another program is never written again.
@@ -742,9 +688,11 @@ bool TEmuStore::begin()
     // The store works: a cause told when a transaction could not be begun is over.
     if (FToldAtBegin)
         FToldCause.clear();
-    FTxChanges = sqlite3_total_changes64(FDb);
+    FTxChanges = FTables.totalChanges();
     FTxStoppedByDamage = false;
     FTxOk = true;
+    // Its writes are kept, to be made again should its commit want room.
+    FTables.keepWrites();
     return true;
 }
 
@@ -760,13 +708,13 @@ bool TEmuStore::finish(bool keep)
     if (!keep)
         FTxOk = false;
     if (--FDepth == 0) {
-        const qint64 changes = ok ? sqlite3_total_changes64(FDb) - FTxChanges : 0;
-        if (ok && !rawExec("COMMIT")) {
-            const int code = sqlite3_extended_errcode(FDb);
-            qWarning("The emulated registers' memory: COMMIT: %s", sqlite3_errmsg(FDb));
+        const qint64 changes = ok ? FTables.totalChanges() - FTxChanges : 0;
+        if (ok && !FTables.exec("COMMIT")) {
+            const int code = FTables.lastCode();
+            qWarning("The emulated registers' memory: COMMIT: %s", FTables.lastMessage());
             const QString why = reason(code);
             // Refused for want of space: once more, with the log written into the file first.
-            ok = WantsRoom(FDb, code, FFileName) && commitAgain();
+            ok = WantsRoom(FTables.handle(), code, FFileName) && commitAgain();
             if (!ok) {
                 FError = NotSaved(why);
                 FCause = why;
@@ -775,8 +723,8 @@ bool TEmuStore::finish(bool keep)
         }
         // A transaction that failed is rolled back (unless the failure already ended it); the
         // first failure stays the one told.
-        if (!ok && FDb && !sqlite3_get_autocommit(FDb))
-            rawExec("ROLLBACK");
+        if (!ok && FTables.inTransaction())
+            FTables.exec("ROLLBACK");
         // Only a commit tells whether it was stopped by damage (a rollback that reads the records
         // back after it leaves that as it was).
         if (keep)
@@ -788,7 +736,7 @@ bool TEmuStore::finish(bool keep)
             FFailed = true;
         FAbandoned = false;
         FTxOk = false;
-        FTxWrites.clear();
+        FTables.forgetWrites();
         FTxVersions.clear();
     }
     FLock.unlock();
@@ -797,31 +745,24 @@ bool TEmuStore::finish(bool keep)
 
 bool TEmuStore::commitAgain()
 {
-    if (!sqlite3_get_autocommit(FDb))
-        rawExec("ROLLBACK");
+    if (FTables.inTransaction())
+        FTables.exec("ROLLBACK");
     // The log into the file and cut back to nothing: it takes no space until the next commit.
-    if (sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) != SQLITE_OK
-        || !rawExec("BEGIN IMMEDIATE"))
+    if (!FTables.checkpoint(SQLITE_CHECKPOINT_TRUNCATE) || !FTables.exec("BEGIN IMMEDIATE"))
         return false;
-    FReplaying = true;
     bool ok = true;
     // Made again only on what the call read: no device changed since.
     for (auto it = FTxVersions.cbegin(); ok && it != FTxVersions.cend(); ++it) {
         qint64 now = -1;
-        ok = eachRow(query("SELECT version FROM devices WHERE key=?1", {it.key()}), [&now](const TEmuStatement& row) {
-            now = row.number(0);
-        }) && now == it.value();
+        const TEmuOutcome read = FTables.version(it.key(), now);
+        checked(read);
+        ok = !read.failed() && now == it.value();
     }
-    for (const TWrite& write : std::as_const(FTxWrites)) {
-        if (!ok)
-            break;
-        TEmuStatement* stmt = statement(write.sql);
-        ok = stmt && step(&stmt->bind(write.values));
-    }
-    FReplaying = false;
-    ok = ok && rawExec("COMMIT");
-    if (!ok && !sqlite3_get_autocommit(FDb))
-        rawExec("ROLLBACK");
+    if (ok)
+        ok = done(FTables.makeWritesAgain());
+    ok = ok && FTables.exec("COMMIT");
+    if (!ok && FTables.inTransaction())
+        FTables.exec("ROLLBACK");
     return ok;
 }
 
@@ -843,44 +784,18 @@ QString TEmuStore::error() const
     return FError;
 }
 
-TEmuStatement* TEmuStore::query(const char* sql, std::initializer_list<TEmuSqlValue> values)
-{
-    // Nothing runs in a transaction that has failed: its changes are rolled back as one.
-    if (FDepth > 0 && !FTxOk)
-        return nullptr;
-    TEmuStatement* stmt = statement(sql);
-    if (!stmt)
-        return nullptr;
-    // A write of the transaction is kept to be made again, should its commit want room.
-    if (FDepth > 0 && !FReplaying && qstrncmp(sql, "SELECT", 6) != 0)
-        FTxWrites.append({sql, QList<TEmuSqlValue>(values)});
-    return &stmt->bind(values);
-}
-
-template <typename Fn> bool TEmuStore::eachRow(TEmuStatement* stmt, Fn fn)
-{
-    if (!stmt)
-        return false;
-    TEmuStatement::TStep step;
-    while ((step = stmt->step()) == TEmuStatement::TStep::Row)
-        fn(*stmt);
-    const bool ok = step == TEmuStatement::TStep::Done;
-    if (!ok)
-        fail(stmt->sql(), stmt->code());
-    stmt->reset();
-    return ok;
-}
-
 quint64 TEmuStore::version(const QString& device)
 {
     std::lock_guard guard(FLock);
     qint64 version = 0;
     bool found = false;
-    eachRow(query("SELECT version FROM devices WHERE key=?1", {device}), [&](const TEmuStatement& row) {
-        version = row.number(0);
-        found = true;
-    });
-    if (FDepth > 0 && !FReplaying)
+    if (usable()) {
+        qint64 read = 0;
+        found = checked(FTables.version(device, read)) == TRead::Found;
+        if (found)
+            version = read;
+    }
+    if (FDepth > 0)
         FTxVersions.insert(device, found ? version : -1);
     // A device the store knows has made at least one change.
     if (found && version < 1) {
@@ -893,51 +808,45 @@ quint64 TEmuStore::version(const QString& device)
 void TEmuStore::setVersion(const QString& device, quint64 version)
 {
     std::lock_guard guard(FLock);
-    if (TEmuStatement* stmt = query("INSERT INTO devices(key, version) VALUES(?1, ?2)"
-                                    " ON CONFLICT(key) DO UPDATE SET version=excluded.version",
-            {device, qint64(version)}))
-        step(stmt);
+    if (usable())
+        checked(FTables.setVersion(device, version));
 }
 
 void TEmuStore::removeDevice(const QString& device)
 {
     std::lock_guard guard(FLock);
-    for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
-             "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
-        if (TEmuStatement* stmt = query(sql, {device}))
-            step(stmt);
+    if (usable())
+        checked(FTables.removeDevice(device));
 }
 
-int TEmuStore::pageSize() const
+quint64 TEmuStore::recordRowsRead() { return TEmuStoreTables::recordRowsRead(); }
+
+bool TEmuStore::record(const QString& device, const QString& family, QByteArray& head, quint64& version)
 {
     std::lock_guard guard(FLock);
-    return FPageSize;
+    return usable() && checked(FTables.recordHead(device, family, head, version)) == TRead::Found;
 }
 
-quint64 TEmuStore::recordRowsRead() { return RecordRowsRead.load(); }
-
-bool TEmuStore::record(const QString& device, const QString& family, QByteArray& data, quint64& version)
+TEmuStore::TRead TEmuStore::readRecord(
+    const QString& device, const QString& family, QByteArray& bytes, quint64& version)
 {
     std::lock_guard guard(FLock);
-    bool found = false;
-    eachRow(query("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family}),
-        [&](const TEmuStatement& row) {
-            ++RecordRowsRead;
-            found = true;
-            version = quint64(row.number(0));
-            data = row.blob(1);
-        });
-    return found;
+    return usable() ? checked(FTables.readRecord(device, family, bytes, version)) : TRead::Failed;
 }
 
-void TEmuStore::putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data)
+void TEmuStore::writeRecord(
+    const QString& device, const QString& family, quint64 version, const QByteArray& bytes, const QByteArray* saved)
 {
     std::lock_guard guard(FLock);
-    if (TEmuStatement* stmt
-        = query("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
-                " DO UPDATE SET version=excluded.version, data=excluded.data",
-            {device, family, qint64(version), data}))
-        step(stmt);
+    if (usable())
+        checked(FTables.writeRecord(device, family, version, bytes, saved));
+}
+
+void TEmuStore::markReset(const QString& device, const QString& family, quint64 version)
+{
+    std::lock_guard guard(FLock);
+    if (usable())
+        checked(FTables.markReset(device, family, version));
 }
 
 QList<QString> TEmuStore::changedSince(const QString& device, quint64 version)
@@ -945,53 +854,23 @@ QList<QString> TEmuStore::changedSince(const QString& device, quint64 version)
     std::lock_guard guard(FLock);
     QList<QString> families;
     const quint64 current = this->version(device);
+    QList<QPair<QString, qint64>> changed;
+    if (usable())
+        checked(FTables.changedSince(device, version, changed));
     // A record's version lies within 1..the device's: any other is proof of damage.
     bool sound = true;
-    eachRow(query("SELECT family, version FROM records WHERE device=?1 AND (version>?2 OR version<1)",
-                {device, qint64(version)}),
-        [&](const TEmuStatement& row) {
-            const qint64 at = row.number(1);
-            const QString family = row.text(0);
-            if (at < 1 || quint64(at) > current) {
-                if (sound)
-                    markDamaged(QStringLiteral("%1: the record %2 has version %3, the device %4")
-                                    .arg(device, family)
-                                    .arg(at)
-                                    .arg(current));
-                sound = false;
-            }
-            families.append(family);
-        });
+    for (const auto& [family, at] : std::as_const(changed)) {
+        if (at < 1 || quint64(at) > current) {
+            if (sound)
+                markDamaged(QStringLiteral("%1: the record %2 has version %3, the device %4")
+                                .arg(device, family)
+                                .arg(at)
+                                .arg(current));
+            sound = false;
+        }
+        families.append(family);
+    }
     return sound ? families : QList<QString>();
-}
-
-bool TEmuStore::rows(const QString& device, const QString& family, int list, QList<QPair<qint64, QByteArray>>& result)
-{
-    std::lock_guard guard(FLock);
-    result.clear();
-    return eachRow(query("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
-                       {device, family, qint64(list)}),
-        [&result](const TEmuStatement& row) {
-            ++RecordRowsRead;
-            result.append({row.number(0), row.blob(1)});
-        });
-}
-
-void TEmuStore::putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data)
-{
-    std::lock_guard guard(FLock);
-    if (TEmuStatement* stmt = query("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
-                                    " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
-            {device, family, qint64(list), index, data}))
-        step(stmt);
-}
-
-void TEmuStore::removeRows(const QString& device, const QString& family, int list, qint64 fromIndex)
-{
-    std::lock_guard guard(FLock);
-    if (TEmuStatement* stmt = query("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
-            {device, family, qint64(list), fromIndex}))
-        step(stmt);
 }
 
 QString TEmuStore::takeFailure()
