@@ -24,23 +24,6 @@ namespace {
 // How long a call waits for another program's call on the same store.
 std::atomic<int> DefaultBusyMs {15000};
 
-// Runs a statement that returns one integer; false (with the code in `code`) when it fails.
-bool QueryInt(sqlite3* db, const char* sql, qint64& value, int& code)
-{
-    TEmuStatement stmt(db, sql);
-    const TEmuStatement::TStep step = stmt.step();
-    if (step == TEmuStatement::TStep::Row)
-        value = stmt.number(0);
-    code = step == TEmuStatement::TStep::Failed ? stmt.code() : SQLITE_OK;
-    return code == SQLITE_OK;
-}
-
-QString QueryText(sqlite3* db, const char* sql)
-{
-    TEmuStatement stmt(db, sql);
-    return stmt.step() == TEmuStatement::TStep::Row ? stmt.text(0) : QString();
-}
-
 qint64 SizeOf(const QString& file)
 {
     struct stat st { };
@@ -284,6 +267,40 @@ void TEmuStore::close(bool checkpoint) { FTables.close(checkpoint); }
 
 bool TEmuStore::tryOpen()
 {
+    TFound found;
+    TEmuOutcome outcome = prepareFile();
+    if (outcome.ok())
+        outcome = connect();
+    if (outcome.ok())
+        outcome = readFound(found);
+    if (outcome.ok())
+        outcome = checkFound(found);
+    if (outcome.ok())
+        outcome = configure(found);
+    if (outcome.ok())
+        outcome = makeOrBringUp(found);
+    if (outcome.ok())
+        outcome = identify();
+    if (outcome.ok()) {
+        FCondition = TCondition::Open;
+        FProblem.clear();
+        return true;
+    }
+    // Proof marks the store damaged; any other failure leaves the file as it is, with its reason.
+    if (outcome.damaged())
+        markDamaged(outcome.why(), outcome.damage());
+    else if (outcome.code() != 0 && EmuSqlIsDamage(outcome.code()))
+        markDamaged(QString::fromUtf8(FTables.lastMessage()));
+    else if (outcome.code() != 0)
+        FProblem = Reason(FTables.handle(), outcome.code(), FFileName);
+    else
+        FProblem = outcome.why();
+    close(true);
+    return false;
+}
+
+TEmuOutcome TEmuStore::prepareFile()
+{
     const QFileInfo info(FFileName);
     const bool unborn = !info.exists() || NeverWritten(FFileName);
     // A log beside a file that holds nothing is another file's (one moved away while a program
@@ -292,12 +309,10 @@ bool TEmuStore::tryOpen()
     const QString wal = FFileName + QStringLiteral("-wal");
     if (unborn && QFileInfo(wal).size() > 0) {
         const QString kept = DatedName(wal, "kept");
-        if (!QFile::rename(wal, kept)) {
-            FProblem
-                = QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
-                      .arg(QDir::toNativeSeparators(wal));
-            return false;
-        }
+        if (!QFile::rename(wal, kept))
+            return TEmuOutcome::unavailable(
+                QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
+                    .arg(QDir::toNativeSeparators(wal)));
         qWarning("The emulated registers' memory %s: the log of another file beside it is kept as %s",
             qPrintable(FFileName), qPrintable(kept));
     }
@@ -305,118 +320,131 @@ bool TEmuStore::tryOpen()
     // zeroes is cut back to no bytes first, as the database takes it.
     if (unborn && info.exists() && info.size() > 0) {
         QFile empty(FFileName);
-        if (!empty.resize(0)) {
-            FProblem = empty.error() == QFileDevice::ResizeError && !Writable(FFileName)
-                ? QStringLiteral("файл доступен только для чтения")
-                : QStringLiteral("не удалось подготовить пустой файл: %1").arg(empty.errorString());
-            return false;
-        }
+        if (!empty.resize(0))
+            return TEmuOutcome::unavailable(empty.error() == QFileDevice::ResizeError && !Writable(FFileName)
+                    ? QStringLiteral("файл доступен только для чтения")
+                    : QStringLiteral("не удалось подготовить пустой файл: %1").arg(empty.errorString()));
     }
-    if (!QDir().mkpath(info.absolutePath())) {
-        FProblem = QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(info.absolutePath()));
-        return false;
-    }
+    if (!QDir().mkpath(info.absolutePath()))
+        return TEmuOutcome::unavailable(
+            QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(info.absolutePath())));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStore::connect()
+{
     const TEmuOutcome opened = FTables.openFile(FFileName, FBusyMs);
-    sqlite3* db = FTables.handle();
-    int code = opened.code();
-    // What the file holds, then the checks and settings; every failure closes it again.
-    const auto refuse = [&](int failed) {
-        if (EmuSqlIsDamage(failed))
-            markDamaged(QString::fromUtf8(sqlite3_errmsg(db)));
-        else
-            FProblem = Reason(db, failed, FFileName);
-        close(true);
-        return false;
-    };
-    if (!opened.ok())
-        return refuse(code);
-    if (sqlite3_db_readonly(db, "main") == 1)
-        return refuse(SQLITE_READONLY);
-    qint64 application = 0, layout = 0, tables = 0;
-    if (!QueryInt(db, "PRAGMA application_id", application, code) || !QueryInt(db, "PRAGMA user_version", layout, code)
-        || !QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code))
-        return refuse(code);
-    const auto damaged = [&](const QString& why, TDamage kind) {
-        markDamaged(why, kind);
-        close(true);
-        return false;
-    };
-    if (tables != 0 && application != ApplicationId)
-        return damaged(QStringLiteral("not a register store"), TDamage::Foreign);
-    if (layout > Layout)
-        return damaged(QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout), TDamage::Newer);
-    if (tables != 0 && layout < 1)
-        return damaged(QStringLiteral("layout %1").arg(layout), TDamage::Unreadable);
-    if (tables != 0 && layout < Layout && !EmuCanUpgrade(int(layout)))
-        return damaged(QStringLiteral("layout %1 has no step up to %2").arg(layout).arg(Layout), TDamage::Older);
-    if (tables != 0 && layout == Layout) {
-        // Every table of the layout is there: a store that lost one is damaged, not busy.
-        const TEmuOutcome checked = FTables.checkTables();
-        if (checked.damaged())
-            return damaged(checked.why(), checked.damage());
-        if (!checked.ok())
-            return refuse(checked.code());
-    }
+    if (opened.ok() && sqlite3_db_readonly(FTables.handle(), "main") == 1)
+        return TEmuOutcome::failure(SQLITE_READONLY);
+    return opened;
+}
+
+TEmuOutcome TEmuStore::readFound(TFound& found)
+{
+    const TEmuOutcome read = FTables.number("PRAGMA application_id", found.application);
+    return read.ok() ? readLayout(found) : read;
+}
+
+TEmuOutcome TEmuStore::readLayout(TFound& found)
+{
+    const TEmuOutcome read = FTables.number("PRAGMA user_version", found.layout);
+    return read.ok() ? FTables.number("SELECT count(*) FROM sqlite_schema", found.tables) : read;
+}
+
+TEmuOutcome TEmuStore::checkFound(const TFound& found)
+{
+    const bool made = found.tables != 0;
+    if (made && found.application != ApplicationId)
+        return TEmuOutcome::proof(QStringLiteral("not a register store"), TDamage::Foreign);
+    if (found.layout > Layout)
+        return newer(found.layout);
+    if (made && found.layout < 1)
+        return TEmuOutcome::proof(QStringLiteral("layout %1").arg(found.layout), TDamage::Unreadable);
+    if (made && found.layout < Layout && !EmuCanUpgrade(int(found.layout)))
+        return TEmuOutcome::proof(
+            QStringLiteral("layout %1 has no step up to %2").arg(found.layout).arg(Layout), TDamage::Older);
+    // A store of this layout that lost a table is damaged, not busy.
+    if (made && found.layout == Layout)
+        return FTables.checkTables();
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStore::newer(qint64 layout)
+{
+    return TEmuOutcome::proof(
+        QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout), TDamage::Newer);
+}
+
+TEmuOutcome TEmuStore::configure(const TFound& found)
+{
     // Nothing was written before this point: a file found damaged is kept as it was. A new file
     // takes small pages (before anything is written, while it still can).
-    if (tables == 0)
-        EmuSqlExec(db, QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
-    if (QueryText(db, "PRAGMA journal_mode=WAL").compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
-        return refuse(sqlite3_extended_errcode(db) != SQLITE_OK ? sqlite3_extended_errcode(db) : SQLITE_BUSY);
-    EmuSqlExec(db, "PRAGMA synchronous=NORMAL");
+    if (found.tables == 0)
+        FTables.exec(QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData());
+    QString mode;
+    FTables.each("PRAGMA journal_mode=WAL", {}, [&mode](const TEmuStatement& row) { mode = row.text(0); });
+    if (mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return TEmuOutcome::failure(FTables.lastCode() != SQLITE_OK ? FTables.lastCode() : SQLITE_BUSY);
+    FTables.exec("PRAGMA synchronous=NORMAL");
     // The log is copied into the file once it holds 1 MB of pages (1,024 of a new file's 1 KB
     // pages, 256 of an older file's 4 KB ones) and cut back to 1 MB after, so that it stays small
     // beside the data: a volume with a few megabytes free or a file-size limit of 2 MB takes it
     // as long as the database itself fits.
-    qint64 logPageSize = 0;
-    if (!QueryInt(db, "PRAGMA page_size", logPageSize, code) || logPageSize <= 0)
-        logPageSize = 4096;
-    EmuSqlExec(db, QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(1048576 / logPageSize).toUtf8().constData());
-    EmuSqlExec(db, "PRAGMA journal_size_limit=1048576");
-    if (tables == 0 || layout < Layout) {
-        // A new file gets the schema; an older one its steps up, each with its bump, all or nothing.
-        if (!EmuSqlExec(db, "BEGIN IMMEDIATE"))
-            return refuse(sqlite3_extended_errcode(db));
-        // Another program may have made or brought up the file meanwhile: as it is now.
-        bool ok = QueryInt(db, "PRAGMA user_version", layout, code)
-            && QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code);
-        if (ok && layout > Layout) {
-            EmuSqlExec(db, "ROLLBACK");
-            return damaged(QStringLiteral("layout %1, this program writes %2").arg(layout).arg(Layout), TDamage::Newer);
-        }
-        if (ok && tables == 0) {
-            ok = FTables.makeTables().ok();
-            layout = Layout;
-        }
-        if (ok && layout < Layout) {
-            const TEmuOutcome upgrade = EmuUpgrade(FTables, int(layout));
-            if (upgrade.damaged()) {
-                // Nothing of the steps is kept: the file is put aside as it was found.
-                EmuSqlExec(db, "ROLLBACK");
-                return damaged(QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), upgrade.why()), TDamage::Older);
-            }
-            ok = upgrade.ok();
-        }
-        ok = ok && EmuSqlExec(db, QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
-            && EmuSqlExec(db, QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
-            && EmuSqlExec(db, "COMMIT");
-        if (!ok) {
-            const int failed = sqlite3_extended_errcode(db);
-            EmuSqlExec(db, "ROLLBACK");
-            return refuse(failed);
+    qint64 pageSize = 0;
+    if (!FTables.number("PRAGMA page_size", pageSize).ok() || pageSize <= 0)
+        pageSize = 4096;
+    FTables.exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(1048576 / pageSize).toUtf8().constData());
+    FTables.exec("PRAGMA journal_size_limit=1048576");
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStore::makeOrBringUp(TFound& found)
+{
+    if (found.tables != 0 && found.layout == Layout)
+        return TEmuOutcome::done();
+    // A new file gets the tables; an older one its steps up, each with its layout number, all or
+    // nothing.
+    if (!FTables.exec("BEGIN IMMEDIATE"))
+        return TEmuOutcome::failure(FTables.lastCode());
+    // Another program may have made or brought up the file meanwhile: as it is now.
+    TEmuOutcome outcome = readLayout(found);
+    if (outcome.ok() && found.layout > Layout) {
+        FTables.exec("ROLLBACK");
+        return newer(found.layout);
+    }
+    if (outcome.ok() && found.tables == 0) {
+        outcome = FTables.makeTables();
+        found.layout = Layout;
+    }
+    if (outcome.ok() && found.layout < Layout) {
+        outcome = EmuUpgrade(FTables, int(found.layout));
+        if (outcome.damaged()) {
+            // Nothing of the steps is kept: the file is put aside as it was found.
+            FTables.exec("ROLLBACK");
+            return TEmuOutcome::proof(
+                QStringLiteral("%1: %2").arg(QLatin1String(OlderLayout), outcome.why()), TDamage::Older);
         }
     }
+    if (outcome.ok() && FTables.exec(QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8().constData())
+        && FTables.exec(QStringLiteral("PRAGMA application_id=%1").arg(ApplicationId).toUtf8().constData())
+        && FTables.exec("COMMIT"))
+        return TEmuOutcome::done();
+    const int code = outcome.code() != 0 ? outcome.code() : FTables.lastCode();
+    FTables.exec("ROLLBACK");
+    return TEmuOutcome::failure(code);
+}
+
+TEmuOutcome TEmuStore::identify()
+{
     struct stat st { };
     if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
-        return refuse(SQLITE_CANTOPEN);
+        return TEmuOutcome::failure(SQLITE_CANTOPEN);
     int pageSize = 0;
     if (const TEmuOutcome read = FTables.readPageSize(pageSize); !read.ok())
-        return refuse(read.code());
+        return read;
     FDeviceId = quint64(st.st_dev);
     FInode = quint64(st.st_ino);
-    FCondition = TCondition::Open;
-    FProblem.clear();
-    return true;
+    return TEmuOutcome::done();
 }
 
 void TEmuStore::letGo(bool here)

@@ -209,7 +209,32 @@ private:
     void fail(const char* what, int code);
     // Opens the file when it is not open; true when it is usable.
     bool ensureOpen();
+    // The opening, step by step: each step answers what it came to, and the first one not done
+    // ends it (proof marks the store damaged; any other failure leaves the file as it is).
     bool tryOpen();
+    // What the file holds as it is opened.
+    struct TFound {
+        qint64 application = 0;
+        qint64 layout = 0;
+        qint64 tables = 0;
+    };
+    // The path made ready: a log another file left beside an empty one kept aside, a file that
+    // was never written cut to no bytes, the folder made.
+    TEmuOutcome prepareFile();
+    // The connection, to a file it can write.
+    TEmuOutcome connect();
+    // Its application id, layout and number of tables; readLayout() the last two.
+    TEmuOutcome readFound(TFound& found);
+    TEmuOutcome readLayout(TFound& found);
+    // The file is ours, of a layout this program reads, with every table of it; proof otherwise.
+    TEmuOutcome checkFound(const TFound& found);
+    TEmuOutcome newer(qint64 layout);
+    // The settings of the connection: a new file's pages, the log and when it is checkpointed.
+    TEmuOutcome configure(const TFound& found);
+    // A new file's tables, or an older one's steps up, in one transaction with the layout number.
+    TEmuOutcome makeOrBringUp(TFound& found);
+    // The file's identity (device and inode) and page size, as the store keeps them.
+    TEmuOutcome identify();
     void close(bool checkpoint);
     // The path still names the file this store opened.
     bool sameFile() const;
