@@ -2,6 +2,7 @@
 
 #include "common/errors/Errors.h"
 #include "emulator/EmuSql.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuStoreUpgrades.h"
 
 #include <QDateTime>
@@ -179,16 +180,9 @@ QString DatedName(const QString& file, const char* what)
     return name;
 }
 
-QString Unavailable(const QString& reason) { return QStringLiteral("Память ККТ недоступна: %1").arg(reason); }
-
-QString NotSaved(const QString& reason) { return QStringLiteral("Не удалось сохранить память ККТ: %1").arg(reason); }
-
-QString Damaged()
-{
-    return QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ");
-}
-
 } // namespace
+
+using namespace EmuStoreNotices;
 
 std::shared_ptr<TEmuStore> TEmuStore::inMemory()
 {
@@ -220,10 +214,8 @@ std::shared_ptr<TEmuStore> TEmuStore::openFile(const QString& path, int waitMs)
         store->FBusyMs = waitMs;
     if (!store->tryOpen()) {
         // Told as the first failure of its cause.
-        store->FError = Unavailable(store->problem());
-        store->FCause = store->problem();
-        store->FCauseAtBegin = true;
-        store->FFailed = true;
+        store->FFailures.set(Unavailable(store->problem()), store->problem(), true);
+        store->FFailures.raise();
     }
     store->FBusyMs = DefaultBusyMs;
     if (store->FTables.isOpen())
@@ -442,8 +434,7 @@ TEmuOutcome TEmuStore::identify()
     int pageSize = 0;
     if (const TEmuOutcome read = FTables.readPageSize(pageSize); !read.ok())
         return read;
-    FDeviceId = quint64(st.st_dev);
-    FInode = quint64(st.st_ino);
+    FFile = {quint64(st.st_dev), quint64(st.st_ino)};
     return TEmuOutcome::done();
 }
 
@@ -463,7 +454,7 @@ void TEmuStore::letGo(bool here)
     // The path names no file or another one. Where this one is now, and whether it still is.
     QString now;
     bool deleted = false;
-    const bool found = FindOpenFile(FDeviceId, FInode, now, deleted);
+    const bool found = FindOpenFile(FFile.device, FFile.inode, now, deleted);
     const bool other = QFileInfo::exists(FFileName);
     bool logLeft = false;
     if (!other) {
@@ -538,8 +529,8 @@ QString TEmuStore::goneTo() const
 bool TEmuStore::sameFile() const
 {
     struct stat st { };
-    return ::stat(FFileName.toLocal8Bit().constData(), &st) == 0 && quint64(st.st_dev) == FDeviceId
-        && quint64(st.st_ino) == FInode;
+    return ::stat(FFileName.toLocal8Bit().constData(), &st) == 0
+        && TFileId {quint64(st.st_dev), quint64(st.st_ino)} == FFile;
 }
 
 bool TEmuStore::ensureOpen()
@@ -591,13 +582,13 @@ bool TEmuStore::replaced() const
 QString TEmuStore::damage() const
 {
     std::lock_guard guard(FLock);
-    return FDamage;
+    return FDamage.why();
 }
 
 TEmuStore::TDamage TEmuStore::damageKind() const
 {
     std::lock_guard guard(FLock);
-    return FDamageKind;
+    return FDamage.damage();
 }
 
 void TEmuStore::markDamaged(const QString& why, TDamage kind)
@@ -606,14 +597,13 @@ void TEmuStore::markDamaged(const QString& why, TDamage kind)
     if (FCondition == TCondition::Damaged || FCondition == TCondition::Gone)
         return;
     FCondition = TCondition::Damaged;
-    FDamage = why;
-    FDamageKind = kind;
+    FDamage = TEmuOutcome::proof(why, kind);
     // Proof of damage: the transaction that found it commits nothing, so that the file is put
     // aside as it was found.
-    if (FDepth > 0 && FTxOk) {
-        FTxOk = false;
-        FTxStoppedByDamage = true;
-        FError = Damaged();
+    if (FTx.depth > 0 && FTx.ok) {
+        FTx.ok = false;
+        FTx.stoppedByDamage = true;
+        FFailures.setError(Damaged());
     }
     qWarning("The emulated registers' memory %s is damaged: %s", qPrintable(FFileName), qPrintable(why));
 }
@@ -641,7 +631,7 @@ QString TEmuStore::putAside(QString* error)
     if (QFileInfo::exists(wal))
         QFile::rename(wal, target + QStringLiteral("-wal"));
     QFile::remove(FFileName + QStringLiteral("-shm"));
-    qWarning("The emulated registers' memory %s (%s) is kept as %s", qPrintable(FFileName), qPrintable(FDamage),
+    qWarning("The emulated registers' memory %s (%s) is kept as %s", qPrintable(FFileName), qPrintable(FDamage.why()),
         qPrintable(target));
     return target;
 }
@@ -655,24 +645,20 @@ void TEmuStore::fail(const char* what, int code)
     // A part of the store gone or unreadable is proof of damage, told as such.
     if (EmuSqlIsDamage(code) || EmuSqlIsMissingPart(FTables.handle(), code)) {
         markDamaged(QString::fromUtf8(FTables.isOpen() ? FTables.lastMessage() : "damaged"));
-        if (FDepth == 0)
-            FError = Damaged();
+        if (FTx.depth == 0)
+            FFailures.setError(Damaged());
         return;
     }
     // Within a transaction the first failure is the one told; nothing more is run.
-    if (FDepth > 0 && FTxOk) {
-        FTxOk = false;
-        FError = NotSaved(why);
-        FCause = why;
-        FCauseAtBegin = false;
-    } else if (FDepth == 0) {
-        FError = NotSaved(why);
-        FCause = why;
-        FCauseAtBegin = false;
+    if (FTx.depth > 0 && FTx.ok) {
+        FTx.ok = false;
+        FFailures.set(NotSaved(why), why, false);
+    } else if (FTx.depth == 0) {
+        FFailures.set(NotSaved(why), why, false);
     }
 }
 
-bool TEmuStore::usable() const { return FTables.isOpen() && !(FDepth > 0 && !FTxOk); }
+bool TEmuStore::usable() const { return FTables.isOpen() && !(FTx.depth > 0 && !FTx.ok); }
 
 TEmuOutcome::TKind TEmuStore::checked(const TEmuOutcome& outcome)
 {
@@ -686,15 +672,13 @@ TEmuOutcome::TKind TEmuStore::checked(const TEmuOutcome& outcome)
 bool TEmuStore::begin()
 {
     FLock.lock();
-    if (FDepth++ > 0)
-        return FTxOk;
-    FTxOk = false;
-    FTxVersions.clear();
+    if (FTx.depth++ > 0)
+        return FTx.ok;
+    FTx.ok = false;
+    FTx.versions.clear();
     const auto refused = [this](const QString& why) {
-        FError = Unavailable(why);
-        FCause = why;
-        FCauseAtBegin = true;
-        FFailed = true;
+        FFailures.set(Unavailable(why), why, true);
+        FFailures.raise();
         return false;
     };
     // A file moved, deleted or replaced is let go before anything runs on it (its log into it).
@@ -714,11 +698,10 @@ bool TEmuStore::begin()
         return refused(problem());
     }
     // The store works: a cause told when a transaction could not be begun is over.
-    if (FToldAtBegin)
-        FToldCause.clear();
-    FTxChanges = FTables.totalChanges();
-    FTxStoppedByDamage = false;
-    FTxOk = true;
+    FFailures.begun();
+    FTx.changes = FTables.totalChanges();
+    FTx.stoppedByDamage = false;
+    FTx.ok = true;
     // Its writes are kept, to be made again should its commit want room.
     FTables.keepWrites();
     return true;
@@ -730,24 +713,21 @@ void TEmuStore::rollback() { finish(false); }
 
 bool TEmuStore::finish(bool keep)
 {
-    if (!keep && FDepth == 1 && FTxOk)
-        FAbandoned = true;
-    bool ok = FTxOk && keep;
+    if (!keep && FTx.depth == 1 && FTx.ok)
+        FTx.abandoned = true;
+    bool ok = FTx.ok && keep;
     if (!keep)
-        FTxOk = false;
-    if (--FDepth == 0) {
-        const qint64 changes = ok ? FTables.totalChanges() - FTxChanges : 0;
+        FTx.ok = false;
+    if (--FTx.depth == 0) {
+        const qint64 changes = ok ? FTables.totalChanges() - FTx.changes : 0;
         if (ok && !FTables.exec("COMMIT")) {
             const int code = FTables.lastCode();
             qWarning("The emulated registers' memory: COMMIT: %s", FTables.lastMessage());
             const QString why = reason(code);
             // Refused for want of space: once more, with the log written into the file first.
             ok = WantsRoom(FTables.handle(), code, FFileName) && commitAgain();
-            if (!ok) {
-                FError = NotSaved(why);
-                FCause = why;
-                FCauseAtBegin = false;
-            }
+            if (!ok)
+                FFailures.set(NotSaved(why), why, false);
         }
         // A transaction that failed is rolled back (unless the failure already ended it); the
         // first failure stays the one told.
@@ -756,16 +736,16 @@ bool TEmuStore::finish(bool keep)
         // Only a commit tells whether it was stopped by damage (a rollback that reads the records
         // back after it leaves that as it was).
         if (keep)
-            FCommitStoppedByDamage = !ok && FTxStoppedByDamage;
+            FCommitStoppedByDamage = !ok && FTx.stoppedByDamage;
         // A change kept: the store works, and a cause told is over.
         if (ok && changes > 0)
-            FToldCause.clear();
-        else if (!ok && !FAbandoned)
-            FFailed = true;
-        FAbandoned = false;
-        FTxOk = false;
+            FFailures.kept();
+        else if (!ok && !FTx.abandoned)
+            FFailures.raise();
+        FTx.abandoned = false;
+        FTx.ok = false;
         FTables.forgetWrites();
-        FTxVersions.clear();
+        FTx.versions.clear();
     }
     FLock.unlock();
     return ok;
@@ -780,7 +760,7 @@ bool TEmuStore::commitAgain()
         return false;
     bool ok = true;
     // Made again only on what the call read: no device changed since.
-    for (auto it = FTxVersions.cbegin(); ok && it != FTxVersions.cend(); ++it) {
+    for (auto it = FTx.versions.cbegin(); ok && it != FTx.versions.cend(); ++it) {
         qint64 now = -1;
         const TEmuOutcome read = FTables.version(it.key(), now);
         checked(read);
@@ -803,13 +783,13 @@ bool TEmuStore::stoppedByDamage() const
 bool TEmuStore::failed() const
 {
     std::lock_guard guard(FLock);
-    return FDepth > 0 && !FTxOk;
+    return FTx.depth > 0 && !FTx.ok;
 }
 
 QString TEmuStore::error() const
 {
     std::lock_guard guard(FLock);
-    return FError;
+    return FFailures.error();
 }
 
 quint64 TEmuStore::version(const QString& device)
@@ -823,8 +803,8 @@ quint64 TEmuStore::version(const QString& device)
         if (found)
             version = read;
     }
-    if (FDepth > 0)
-        FTxVersions.insert(device, found ? version : -1);
+    if (FTx.depth > 0)
+        FTx.versions.insert(device, found ? version : -1);
     // A device the store knows has made at least one change.
     if (found && version < 1) {
         markDamaged(QStringLiteral("%1: the device's version is %2").arg(device).arg(version));
@@ -903,14 +883,8 @@ QList<QString> TEmuStore::changedSince(const QString& device, quint64 version)
 
 QString TEmuStore::takeFailure()
 {
-    if (!FFailed.load(std::memory_order_relaxed))
+    if (!FFailures.pending())
         return {};
     std::lock_guard guard(FLock);
-    FFailed = false;
-    // Told once per cause: the same cause again, before the store worked, is not news.
-    if (FError.isEmpty() || FCause == FToldCause)
-        return {};
-    FToldCause = FCause;
-    FToldAtBegin = FCauseAtBegin;
-    return FError;
+    return FFailures.take();
 }

@@ -34,6 +34,7 @@
 // or when the path no longer names it) the log is written into the file through this store's
 // own connection, wherever the file now is; a log is never removed by its name unless the path
 // still names the file it belongs to.
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuStoreOutcome.h"
 #include "emulator/EmuStoreTables.h"
 
@@ -42,7 +43,6 @@
 #include <QList>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -252,30 +252,38 @@ private:
     TEmuStoreTables FTables;
     QString FFileName;
     mutable std::recursive_mutex FLock;
-    int FDepth = 0;
-    bool FTxOk = false;
-    bool FAbandoned = false;
     int FBusyMs;
     TCondition FCondition = TCondition::Unavailable;
+    // Why the file cannot be used now (TCondition::Unavailable).
     QString FProblem;
-    QString FDamage;
-    QString FError;
-    quint64 FDeviceId = 0;
-    quint64 FInode = 0;
-    TDamage FDamageKind = TDamage::Unreadable;
+    // The proof of damage found (TCondition::Damaged).
+    TEmuOutcome FDamage;
+    // The file opened, by its device and inode, and what became of it.
+    struct TFileId {
+        quint64 device = 0;
+        quint64 inode = 0;
+        bool operator==(const TFileId&) const = default;
+    };
+    TFileId FFile;
     TGone FGone = TGone::No;
     QString FGoneTo;
-    // The cause last told (empty: none since the store last worked), and whether it was one of
-    // a transaction that could not be begun.
-    QString FToldCause;
-    bool FToldAtBegin = false;
-    QString FCause;
-    bool FCauseAtBegin = false;
-    std::atomic<bool> FFailed {false};
-    // The device versions the transaction read: its writes are made again only on them.
-    QHash<QString, qint64> FTxVersions;
-    qint64 FTxChanges = 0;
-    bool FTxStoppedByDamage = false;
+    TEmuStoreFailures FFailures;
+    // The open transaction (begin() to the matching commit() or rollback()).
+    struct TTransaction {
+        // Begun and not ended (nested ones join the outermost).
+        int depth = 0;
+        // Taken, and nothing in it failed.
+        bool ok = false;
+        // Rolled back on purpose: no failure to tell.
+        bool abandoned = false;
+        // Failed by proof of damage rather than a statement.
+        bool stoppedByDamage = false;
+        // The connection's changes when it began.
+        qint64 changes = 0;
+        // The device versions it read: its writes are made again only on them.
+        QHash<QString, qint64> versions;
+    };
+    TTransaction FTx;
     bool FCommitStoppedByDamage = false;
 };
 

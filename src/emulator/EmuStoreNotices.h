@@ -1,0 +1,47 @@
+#pragma once
+// What the registers' store tells the user, in Russian: the sentence a call answers when the
+// memory fails, and each failure told once per cause.
+#include <QString>
+
+#include <atomic>
+
+namespace EmuStoreNotices {
+// The memory cannot be used now: `reason` why.
+QString Unavailable(const QString& reason);
+// A change could not be kept: `reason` why.
+QString NotSaved(const QString& reason);
+// The memory is damaged: it is put aside and a new register starts.
+QString Damaged();
+} // namespace EmuStoreNotices
+
+// The store's failures and which of them the user has been told: one notice per cause, until
+// the store works again (a transaction could be begun after one could not, or a change was
+// kept). Guarded by the store's lock, but for pending().
+class TEmuStoreFailures {
+public:
+    // The last failure: `error` the sentence a call answers, `cause` what is told once,
+    // `atBegin` a transaction could not be begun.
+    void set(const QString& error, const QString& cause, bool atBegin);
+    // The sentence alone (damage found: told as damage, its cause the one before).
+    void setError(const QString& error) { FError = error; }
+    const QString& error() const { return FError; }
+    // There is a failure the user may not have been told about.
+    void raise() { FPending = true; }
+    bool pending() const { return FPending.load(std::memory_order_relaxed); }
+    // A transaction was begun: a cause told when none could be is over.
+    void begun();
+    // A change was kept: any cause told is over.
+    void kept() { FToldCause.clear(); }
+    // The failure to tell now, or empty: the same cause again before the store worked is not news.
+    QString take();
+
+private:
+    QString FError;
+    QString FCause;
+    bool FCauseAtBegin = false;
+    // The cause last told (empty: none since the store last worked), and whether it was one of
+    // a transaction that could not be begun.
+    QString FToldCause;
+    bool FToldAtBegin = false;
+    std::atomic<bool> FPending {false};
+};
