@@ -210,6 +210,7 @@ std::shared_ptr<TEmuStore> TEmuStore::openFile(const QString& path, int waitMs)
 #endif
     std::shared_ptr<TEmuStore> store(new TEmuStore(QFileInfo(path).absoluteFilePath()));
     std::lock_guard guard(store->FLock);
+    const int usual = store->FBusyMs;
     if (waitMs >= 0)
         store->FBusyMs = waitMs;
     if (!store->tryOpen()) {
@@ -217,9 +218,8 @@ std::shared_ptr<TEmuStore> TEmuStore::openFile(const QString& path, int waitMs)
         store->FFailures.set(Unavailable(store->problem()), store->problem(), true);
         store->FFailures.raise();
     }
-    store->FBusyMs = DefaultBusyMs;
-    if (store->FTables.isOpen())
-        sqlite3_busy_timeout(store->FTables.handle(), store->FBusyMs);
+    store->FBusyMs = usual;
+    store->FTables.setBusyTimeout(usual);
     return store;
 }
 
@@ -235,8 +235,7 @@ void TEmuStore::setBusyTimeout(int ms)
 {
     std::lock_guard guard(FLock);
     FBusyMs = ms;
-    if (FTables.isOpen())
-        sqlite3_busy_timeout(FTables.handle(), ms);
+    FTables.setBusyTimeout(ms);
 }
 
 int TEmuStore::busyTimeout() const

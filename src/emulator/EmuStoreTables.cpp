@@ -119,7 +119,7 @@ TEmuOutcome TEmuStoreTables::openFile(const QString& path, int busyMs)
     if (code != SQLITE_OK)
         return TEmuOutcome::failure(FDb ? sqlite3_extended_errcode(FDb) : code);
     sqlite3_extended_result_codes(FDb, 1);
-    sqlite3_busy_timeout(FDb, busyMs);
+    setBusyTimeout(busyMs);
     return TEmuOutcome::done();
 }
 
@@ -141,6 +141,12 @@ void TEmuStoreTables::close(bool checkpoint)
     FDb = nullptr;
     FPageSize = 0;
     forgetWrites();
+}
+
+void TEmuStoreTables::setBusyTimeout(int ms)
+{
+    if (FDb)
+        sqlite3_busy_timeout(FDb, ms);
 }
 
 bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }

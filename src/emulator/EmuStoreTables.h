@@ -66,6 +66,8 @@ public:
     // no log written into the file nor removed by its name.
     void close(bool checkpoint);
     bool isOpen() const { return FDb != nullptr; }
+    // How long a statement waits for another program's transaction.
+    void setBusyTimeout(int ms);
     // The connection, for what SQLite tells beside a statement (the system's error).
     sqlite3* handle() const { return FDb; }
     // SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
