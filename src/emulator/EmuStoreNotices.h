@@ -5,6 +5,8 @@
 
 #include <atomic>
 
+struct sqlite3;
+
 namespace EmuStoreNotices {
 // The memory cannot be used now: `reason` why.
 QString Unavailable(const QString& reason);
@@ -12,6 +14,11 @@ QString Unavailable(const QString& reason);
 QString NotSaved(const QString& reason);
 // The memory is damaged: it is put aside and a new register starts.
 QString Damaged();
+// Why a statement on `file` failed, in Russian, from its code and the system's error.
+QString Reason(sqlite3* db, int code, const QString& file);
+// A commit that failed for want of space: a full disk or the size limit (the system's error
+// may be gone by the time the failure is reported: the size of the files tells then).
+bool WantsRoom(sqlite3* db, int code, const QString& file);
 } // namespace EmuStoreNotices
 
 // The store's failures and which of them the user has been told: one notice per cause, until
