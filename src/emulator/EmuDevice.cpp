@@ -2,6 +2,7 @@
 
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 
 #include <algorithm>
 
@@ -179,9 +180,7 @@ bool TEmuDevice::beginCall()
     FTransaction.emplace(*FStore);
     FCallOk = FTransaction->ok() && sync();
     if (!FCallOk) {
-        FError = FStore->damaged()
-            ? QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ")
-            : FStore->error();
+        FError = FStore->damaged() ? EmuStoreNotices::Damaged() : FStore->error();
         FTransaction.reset();
         --FCallDepth;
         return false;

@@ -26,6 +26,84 @@ QString EmuStoreNotices::Damaged()
     return QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ");
 }
 
+QString EmuStoreNotices::LeftAsItIs(const QString& failure, const QString& file)
+{
+    return QStringLiteral("%1.\nФайл «%2» не изменён. Пока причина не устранена, ККТ отвечает на вызовы "
+                          "ошибкой; когда она устранена, ККТ работает дальше с этой памятью.")
+        .arg(failure, QDir::toNativeSeparators(file));
+}
+
+QString EmuStoreNotices::NotPutAside(const QString& file, const QString& error)
+{
+    return QStringLiteral("Память эмулятора ККТ «%1» повреждена, и её не удалось сохранить отдельно: %2.\n"
+                          "Начата работа с новой ККТ; её состояние не будет сохранено после выхода из программы.")
+        .arg(QDir::toNativeSeparators(file), error);
+}
+
+QString EmuStoreNotices::PutAside(TEmuDamage damage, const QString& file, const QString& kept)
+{
+    const QString keptName = QDir::toNativeSeparators(kept);
+    switch (damage) {
+    case TEmuDamage::Foreign:
+        return QStringLiteral("Файл «%1» — база данных другой программы, а не память эмулятора ККТ. "
+                              "Он сохранён под именем «%2»; начата работа с новой ККТ.")
+            .arg(QDir::toNativeSeparators(file), keptName);
+    case TEmuDamage::Newer:
+        return QStringLiteral("Память эмулятора ККТ записана более новой версией программы, и эта версия "
+                              "не может её прочитать. Она сохранена в файле «%1» для той версии; "
+                              "начата работа с новой ККТ.")
+            .arg(keptName);
+    case TEmuDamage::Older:
+        return QStringLiteral("Память эмулятора ККТ записана прежней версией программы, и её не удалось "
+                              "перенести в нынешний формат. Она сохранена в файле «%1»; начата работа с новой "
+                              "ККТ, её нужно зарегистрировать заново.")
+            .arg(keptName);
+    case TEmuDamage::Unreadable: break;
+    }
+    return QStringLiteral("Память эмулятора ККТ повреждена и не может быть прочитана. "
+                          "Она сохранена в файле «%1»; начата работа с новой ККТ.")
+        .arg(keptName);
+}
+
+QString EmuStoreNotices::NewStoreUnavailable(const QString& problem)
+{
+    return QStringLiteral("\nНовая память ККТ сейчас недоступна: %1.").arg(problem);
+}
+
+QString EmuStoreNotices::Gone(const TEmuStore& failed, const QString& path, bool existed)
+{
+    const QString file = QDir::toNativeSeparators(path);
+    const QString now = QDir::toNativeSeparators(failed.goneTo());
+    QString notice;
+    switch (failed.gone()) {
+    case TEmuStore::TGone::Moved:
+        notice = QStringLiteral("Файл памяти эмулятора ККТ «%1» перемещён, теперь это «%2». Всё, что ККТ "
+                                "сохранила, осталось в нём.")
+                     .arg(file, now);
+        break;
+    case TEmuStore::TGone::Deleted:
+        notice = now.isEmpty()
+            ? QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён, и его содержимое не удалось сохранить.").arg(file)
+            : QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён. Всё, что ККТ сохранила, записано "
+                             "в файл «%2».")
+                  .arg(file, now);
+        break;
+    case TEmuStore::TGone::No:
+    case TEmuStore::TGone::Replaced:
+        notice = now.isEmpty()
+            ? QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом.").arg(file)
+            : QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом; прежний файл теперь «%2».")
+                  .arg(file, now);
+        break;
+    }
+    return notice
+        + (existed
+                ? QStringLiteral("\nРабота продолжена с файлом «%1», который теперь находится на этом месте.").arg(file)
+                : QStringLiteral("\nНачата работа с новой ККТ в файле «%1»: прежних документов в ней нет. Чтобы "
+                                 "вернуться к прежней памяти, закройте программы и верните файл на место.")
+                      .arg(file));
+}
+
 void TEmuStoreFailures::set(const QString& error, const QString& cause, bool atBegin)
 {
     FError = error;
