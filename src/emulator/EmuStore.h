@@ -241,6 +241,14 @@ private:
     // Writes the log into the open file through this connection and closes it; `here`: the
     // path still names it.
     void letGo(bool here);
+    // The log written into the file wherever it now is, and cut back; false when some of it
+    // could not be.
+    bool writeLogIntoFile();
+    // The log that could not be written goes beside the file where it is `now`.
+    void carryLog(const QString& now);
+    // A copy of a file deleted while open, beside the path: its name, or empty when none could
+    // be made.
+    QString keepDeleted();
     bool finish(bool keep);
     // After a commit refused for want of space: the log is written into the file and cut back,
     // and the transaction's writes are made once more when no device changed meanwhile.

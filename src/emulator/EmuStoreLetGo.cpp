@@ -39,23 +39,10 @@ void TEmuStore::letGo(bool here)
     bool deleted = false;
     const bool found = FindOpenFile(FFile.device, FFile.inode, now, deleted);
     const bool other = QFileInfo::exists(FFileName);
-    bool logLeft = false;
-    if (!other) {
-        // Moved or deleted, and nothing made at the path since: the log at the old name is
-        // still this file's. It is written into the file through this connection, wherever the
-        // file is, and cut back, so that a new file at the path never takes it for its own.
-        int log = 0, copied = 0;
-        logLeft = !FTables.checkpoint(SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) || log != copied;
-        if (logLeft)
-            qWarning("The emulated registers' memory %s: its log could not be written into it: %s",
-                qPrintable(FFileName), FTables.lastMessage());
-    }
-    const QString wal = FFileName + QStringLiteral("-wal");
-    if (logLeft && found && !deleted && !QFileInfo::exists(now + QStringLiteral("-wal"))) {
-        // What could not be written goes with the file: its log is put beside it, where the
-        // next opening of it finds it, never left at the path for a new file to remove.
-        QFile::rename(wal, now + QStringLiteral("-wal"));
-    }
+    // Moved or deleted, and nothing made at the path since: the log at the old name is still
+    // this file's, and goes into it.
+    if (!other && !writeLogIntoFile() && found && !deleted)
+        carryLog(now);
     if (other) {
         FGone = TGone::Replaced;
         FGoneTo = found && !deleted ? now : QString();
@@ -63,29 +50,50 @@ void TEmuStore::letGo(bool here)
         FGone = TGone::Moved;
         FGoneTo = now;
     } else {
-        // Deleted while open: what it held is kept in a copy beside the path (unless its folder
-        // went with it). The copy is written under a name of its own and takes its dated name
-        // only when whole, so that a copy cut short is never taken for the memory.
         FGone = TGone::Deleted;
-        const QString copy = DatedName(FFileName, "deleted");
-        const QString partial = copy + QStringLiteral(".part");
-        bool kept = QFileInfo::exists(QFileInfo(FFileName).absolutePath());
-        if (kept) {
-            TEmuStatement vacuum(FTables.handle(), "VACUUM INTO ?1");
-            kept = vacuum.prepared() && vacuum.bind({partial}).step() == TEmuStatement::TStep::Done;
-        }
-        kept = kept && QFile::rename(partial, copy);
-        if (kept) {
-            FGoneTo = copy;
-        } else if (QFileInfo::exists(QFileInfo(FFileName).absolutePath())) {
-            qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
-                FTables.lastMessage());
-            QFile::remove(partial);
-        }
+        FGoneTo = keepDeleted();
     }
     // Closed with no checkpoint and no log removed by its name (which may be another file's).
     close(false);
     FCondition = TCondition::Gone;
+}
+
+bool TEmuStore::writeLogIntoFile()
+{
+    // Through this connection, wherever the file is, and cut back, so that a new file at the
+    // path never takes the log for its own.
+    int log = 0, copied = 0;
+    if (FTables.checkpoint(SQLITE_CHECKPOINT_TRUNCATE, &log, &copied) && log == copied)
+        return true;
+    qWarning("The emulated registers' memory %s: its log could not be written into it: %s", qPrintable(FFileName),
+        FTables.lastMessage());
+    return false;
+}
+
+void TEmuStore::carryLog(const QString& now)
+{
+    // What could not be written goes with the file: its log is put beside it, where the next
+    // opening of it finds it, never left at the path for a new file to remove.
+    if (!QFileInfo::exists(now + QStringLiteral("-wal")))
+        QFile::rename(FFileName + QStringLiteral("-wal"), now + QStringLiteral("-wal"));
+}
+
+QString TEmuStore::keepDeleted()
+{
+    // What it held is kept in a copy beside the path (unless its folder went with it). The copy
+    // is written under a name of its own and takes its dated name only when whole, so that a
+    // copy cut short is never taken for the memory.
+    const QString copy = DatedName(FFileName, "deleted");
+    const QString partial = copy + QStringLiteral(".part");
+    const QString folder = QFileInfo(FFileName).absolutePath();
+    if (QFileInfo::exists(folder) && FTables.copyTo(partial).ok() && QFile::rename(partial, copy))
+        return copy;
+    if (QFileInfo::exists(folder)) {
+        qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
+            FTables.lastMessage());
+        QFile::remove(partial);
+    }
+    return {};
 }
 
 bool TEmuStore::letGoIfMoved()

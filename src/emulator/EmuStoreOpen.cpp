@@ -134,7 +134,7 @@ TEmuOutcome TEmuStore::prepareFile()
 TEmuOutcome TEmuStore::connect()
 {
     const TEmuOutcome opened = FTables.openFile(FFileName, FBusyMs);
-    if (opened.ok() && sqlite3_db_readonly(FTables.handle(), "main") == 1)
+    if (opened.ok() && FTables.readOnly())
         return TEmuOutcome::failure(SQLITE_READONLY);
     return opened;
 }

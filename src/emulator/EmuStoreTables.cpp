@@ -151,11 +151,21 @@ void TEmuStoreTables::setBusyTimeout(int ms)
 
 bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
 
+bool TEmuStoreTables::readOnly() const { return FDb && sqlite3_db_readonly(FDb, "main") == 1; }
+
 bool TEmuStoreTables::inTransaction() const { return FDb && !sqlite3_get_autocommit(FDb); }
 
 bool TEmuStoreTables::checkpoint(int mode, int* log, int* copied)
 {
     return FDb && sqlite3_wal_checkpoint_v2(FDb, nullptr, mode, log, copied) == SQLITE_OK;
+}
+
+TEmuOutcome TEmuStoreTables::copyTo(const QString& path)
+{
+    TEmuStatement vacuum(FDb, "VACUUM INTO ?1");
+    if (vacuum.prepared() && vacuum.bind({path}).step() == TEmuStatement::TStep::Done)
+        return TEmuOutcome::done();
+    return TEmuOutcome::failure(vacuum.code(), QStringLiteral("VACUUM INTO"));
 }
 
 qint64 TEmuStoreTables::totalChanges() const { return FDb ? sqlite3_total_changes64(FDb) : 0; }

@@ -72,11 +72,15 @@ public:
     sqlite3* handle() const { return FDb; }
     // SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
     bool exec(const char* sql);
+    // The file was opened for reading only (the system lets this process write no more).
+    bool readOnly() const;
     // A transaction is open on the connection.
     bool inTransaction() const;
     // Writes the log into the file (`mode`: SQLite's checkpoint mode); false when that failed.
     // `log` and `copied`: the pages in the log and those written.
     bool checkpoint(int mode, int* log = nullptr, int* copied = nullptr);
+    // A copy of the database as it is now, into the new file `path`.
+    TEmuOutcome copyTo(const QString& path);
     // Rows changed on the connection since it opened.
     qint64 totalChanges() const;
     // The connection's last failure, its extended code and its message (for the log).
