@@ -64,7 +64,7 @@ public:
     TEmuStore(const TEmuStore&) = delete;
     TEmuStore& operator=(const TEmuStore&) = delete;
 
-    // A private store in memory: nothing is written to disk.
+    // A private store in memory: nothing is written to disk. Raises EError when it cannot be made.
     static std::shared_ptr<TEmuStore> inMemory();
     // The store in a file (its folder is made). Never null and never renames anything: see
     // available(), problem() and damaged() for what was found.
@@ -133,13 +133,15 @@ public:
     // statement of it failed): the refusal its call answered stands.
     bool stoppedByDamage() const;
 
-    // Devices: the version (0 for a device the store does not know).
+    // Devices: the version (0 for a device the store does not know). A version below 1 is
+    // proof of damage (a device the store knows has made at least one change).
     quint64 version(const QString& device);
     void setVersion(const QString& device, quint64 version);
-    // Forgets a device: its row, its records and rows.
+    // Forgets a device: its row, its records and their pieces, its documents.
     void removeDevice(const QString& device);
 
-    // The families whose record was written after `version`.
+    // The families whose record was written after `version`. A record's version outside
+    // 1..the device's is proof of damage (none is given then).
     QList<QString> changedSince(const QString& device, quint64 version);
 
     // ---- Records (kept as EmuStoreTables.h tells) ----
@@ -167,10 +169,8 @@ public:
     QString takeFailure();
 
     // ---- Fiscal documents ----
-    // The fiscal storage's archive: documents(device, number, session, ticket, data), one row
-    // per document addressed by its number, the operator's ticket beside it; the documents that
-    // wait for their ticket and each session's documents are indexed. Writes join the open
-    // transaction: a document commits or rolls back with the call that made it.
+    // The fiscal storage's archive, one row per document (EmuStoreTables.h). Writes join the
+    // open transaction: a document commits or rolls back with the call that made it.
     using TDocumentRow = TEmuDocumentRow;
     // The row of a document.
     TRead document(const QString& device, qint64 number, TDocumentRow& row);
