@@ -403,47 +403,37 @@ quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
 
 // ---- Fiscal documents ----
 
-TEmuOutcome TEmuStoreTables::documentRow(TEmuStatement* stmt, const TEmuOutcome& failure, TEmuDocumentRow* row)
-{
-    if (!stmt)
-        return failure;
-    const TEmuStatement::TStep step = stmt->step();
-    TEmuOutcome read = TEmuOutcome::nothing();
-    if (step == TEmuStatement::TStep::Row) {
-        if (row)
-            *row = DocumentOf(*stmt);
-        read = TEmuOutcome::done();
-    } else if (step == TEmuStatement::TStep::Failed) {
-        read = TEmuOutcome::failure(stmt->code(), QString::fromUtf8(stmt->sql()));
-    }
-    stmt->reset();
-    return read;
-}
-
 TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
 {
-    TEmuOutcome failure;
-    TEmuStatement* stmt = bound("SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2",
-        std::initializer_list<TEmuSqlValue> {device, number}, failure);
-    return documentRow(stmt, failure, &row);
+    return documentRow(
+        "SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number}, &row);
 }
 
 TEmuOutcome TEmuStoreTables::nextDocumentInSession(
     const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
 {
-    TEmuOutcome failure;
-    TEmuStatement* stmt = bound("SELECT number, ticket, data FROM documents WHERE device=?1 AND session=?2"
-                                " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
-        std::initializer_list<TEmuSqlValue> {device, session, from, to}, failure);
-    return documentRow(stmt, failure, &row);
+    return documentRow("SELECT number, ticket, data FROM documents WHERE device=?1 AND session=?2"
+                       " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
+        {device, session, from, to}, &row);
 }
 
 TEmuOutcome TEmuStoreTables::hasDocument(const QString& device, qint64 number)
 {
-    TEmuOutcome failure;
-    TEmuStatement* stmt = bound("SELECT 1 FROM documents WHERE device=?1 AND number=?2",
-        std::initializer_list<TEmuSqlValue> {device, number}, failure);
-    return documentRow(stmt, failure, nullptr);
+    return documentRow("SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr);
+}
+
+TEmuOutcome TEmuStoreTables::documentRow(
+    const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row)
+{
+    // The first row alone is read.
+    bool found = false;
+    const TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
+        if (row)
+            *row = DocumentOf(stmt);
+        found = true;
+        return false;
+    });
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
 }
 
 TEmuOutcome TEmuStoreTables::addDocument(

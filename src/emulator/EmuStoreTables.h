@@ -37,6 +37,7 @@
 #include <initializer_list>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 
 struct sqlite3;
 
@@ -169,7 +170,8 @@ private:
     TEmuOutcome stepped(TEmuStatement& stmt);
     // The length of a record's pieces in this file.
     TEmuOutcome pieceSize(qsizetype& size);
-    TEmuOutcome documentRow(TEmuStatement* stmt, const TEmuOutcome& failure, TEmuDocumentRow* row);
+    // The first row of a statement on documents (read into `row` when given), or missing.
+    TEmuOutcome documentRow(const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row);
 
     struct TWrite {
         const char* sql;
