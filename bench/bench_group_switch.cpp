@@ -8,10 +8,12 @@
 // BM_GroupSwitch/<NN> gives the group's minimum, median and maximum and the ratio of its median
 // to the median of all groups' medians; BM_GroupSwitch/all the same over every switch.
 //
-// Run under xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
+// The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
+// xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
 // offscreen platform paints differently).
 #include "BenchMain.h"
 #include "app/zelvik/PageTable.h"
+#include "app/zelvik/ZelvikForms.h"
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
 
@@ -180,5 +182,6 @@ void RegisterGroups()
 int main(int argc, char** argv)
 {
     RegisterGroups();
-    return RunWidgetBenchmarks(argc, argv);
+    // As the program sets itself up (its style, its thread pool, the emulated registers).
+    return RunWidgetBenchmarks(argc, argv, [] { PrepareZelvik({}); });
 }

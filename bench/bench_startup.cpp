@@ -447,5 +447,6 @@ int main(int argc, char** argv)
         if (arg == ChildOption)
             return ChildMain(argc, argv);
     }
-    return RunWidgetBenchmarks(argc, argv);
+    // As the program sets itself up (its style, its thread pool, the emulated registers).
+    return RunWidgetBenchmarks(argc, argv, [] { PrepareZelvik({}); });
 }
