@@ -4,6 +4,7 @@
 #include "common/errors/Dialogs.h"
 #include "common/settings/Language.h"
 #include "emulator/EmuProgram.h"
+#include "shell/PaintCacheStyle.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -21,6 +22,9 @@ void PrepareZelvik(const QString& storeFile)
     // they save: the status page's memo took 3.5 ms of the first paint for its scroll bars
     // with a thread per core, under 2.5 ms with two. Nothing of the program's own uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
+    // The pages' scroll bars, line edits and group boxes look as the application's style draws
+    // them, drawn for less (see PaintCacheStyle.h).
+    QApplication::setStyle(new TPaintCacheStyle);
     InstallQtRussian();
     // The driver objects are emulated registers: a new one starts fiscalised; two running
     // copies of the program take turns on a port (the text printing pages print from both).
