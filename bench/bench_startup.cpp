@@ -142,6 +142,7 @@ int ChildMain(int argc, char** argv)
     PrepareZelvik({});
     std::optional<TZelvikForms> forms;
     forms.emplace();
+    forms->MakeDialogs();
     return RunChild(
         app, &forms->mainForm, [&forms] { return forms->mainForm.PagesReady(); }, [&forms] { forms.reset(); });
 }

@@ -2,10 +2,13 @@
 
 #include <QGroupBox>
 #include <QHash>
+#include <QIcon>
+#include <QIconEngine>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
+#include <QPointer>
 #include <QStyleOption>
 #include <QTextLayout>
 
@@ -141,6 +144,52 @@ struct TLaidText {
     qreal advance = 0;
 };
 
+// An icon of the style stood in for, asked for when it is first drawn or measured.
+class TLaterIcon : public QIconEngine {
+public:
+    TLaterIcon(QStyle* style, QStyle::StandardPixmap which) : FStyle(style), FWhich(which) { }
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        Icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override
+    {
+        return Icon().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override
+    {
+        return Icon().availableSizes(mode, state);
+    }
+    bool isNull() override { return !FStyle; }
+    QString key() const override { return QStringLiteral("lumidor-later"); }
+    QIconEngine* clone() const override { return new TLaterIcon(*this); }
+
+private:
+    const QIcon& Icon()
+    {
+        if (!FRead) {
+            FRead = true;
+            if (FStyle)
+                FIcon = FStyle->standardIcon(FWhich);
+        }
+        return FIcon;
+    }
+
+    QPointer<QStyle> FStyle;
+    QStyle::StandardPixmap FWhich;
+    bool FRead = false;
+    QIcon FIcon;
+};
+
 } // namespace
 
 struct TLaidTexts {
@@ -243,6 +292,13 @@ void TPaintCacheStyle::drawItemText(QPainter* painter, const QRect& rect, int fl
 }
 
 int TPaintCacheStyle::Drawn() { return Misses; }
+
+QIcon TPaintCacheStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
+{
+    if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
+        return QIcon(new TLaterIcon(baseStyle(), which));
+    return QProxyStyle::standardIcon(which, option, widget);
+}
 
 void TPaintCacheStyle::drawComplexControl(
     ComplexControl control, const QStyleOptionComplex* option, QPainter* painter, const QWidget* widget) const

@@ -52,6 +52,11 @@ public:
         const QWidget* widget = nullptr) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
         const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
+    // The icons of a tool or menu bar's extension button are read when first drawn or measured,
+    // not when the button is made: a menu bar makes its button hidden (it shows only when the
+    // menus do not fit), and reading the icon's picture loads Qt's image format plugins.
+    QIcon standardIcon(
+        StandardPixmap which, const QStyleOption* option = nullptr, const QWidget* widget = nullptr) const override;
 
     // How many pictures were drawn by the style stood in for (cache misses), for tests.
     static int Drawn();

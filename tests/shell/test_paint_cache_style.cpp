@@ -297,3 +297,19 @@ TEST(PaintCacheStyle, MarksAndComboBoxesLookAsDrawnDirectly)
     // channel apart.
     EXPECT_EQ(styles.Differences(page, 1), "");
 }
+
+// The extension button's icons (read when first drawn) are the style's own.
+TEST(PaintCacheStyle, ExtensionIconsAreTheStylesOwn)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TPaintCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QStyle::StandardPixmap which :
+        {QStyle::SP_ToolBarHorizontalExtensionButton, QStyle::SP_ToolBarVerticalExtensionButton}) {
+        const QIcon later = cached.standardIcon(which);
+        const QIcon own = fusion->standardIcon(which);
+        EXPECT_FALSE(later.isNull());
+        for (const int side : {16, 32})
+            EXPECT_EQ(later.pixmap(side).toImage(), own.pixmap(side).toImage()) << side;
+        EXPECT_EQ(later.availableSizes(), own.availableSizes());
+    }
+}
