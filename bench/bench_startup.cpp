@@ -10,7 +10,8 @@
 // writes them, is not counted. Per program: the map time's minimum, median and maximum, the
 // median drawing time and processor time (up to the map event) and close time, and the ratios to
 // the bare window's medians (also the median of the ratios of the starts of one round). 41
-// starts of each, or LUMIDOR_BENCH_STARTS.
+// starts of each, or LUMIDOR_BENCH_STARTS. LUMIDOR_BENCH_BEFORE=<another build folder> starts that
+// build's programs too, in the same rounds (before and after a change in one run).
 //
 // BM_CloseOnceMade starts this program again as a child process running Zelvik's forms (its
 // real start, the registers' memory in memory) and measures the time Zelvik takes from closing
@@ -45,6 +46,7 @@
 #include <cstdio>
 #include <map>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
@@ -195,14 +197,27 @@ BENCHMARK(BM_CloseOnceMade)->Iterations(11)->UseManualTime()->Unit(benchmark::kM
 // ---- The programs' start, as processes -----------------------------------------------------
 
 struct TProgram {
-    const char* name;
-    const char* path;
+    std::string name;
+    std::string path;
 };
-const TProgram Programs[] = {
-    {"bare", LUMIDOR_BARE_WINDOW},
-    {"zelvik", LUMIDOR_ZELVIK},
-    {"morantis", LUMIDOR_MORANTIS},
-};
+
+// The bare window, Zelvik and Morantis; with LUMIDOR_BENCH_BEFORE (the build folder of another
+// tree, e.g. the tree before a change) also that tree's Zelvik and Morantis (zelvik_before,
+// morantis_before), started in the same rounds.
+const std::vector<TProgram>& Programs()
+{
+    static const std::vector<TProgram> programs = [] {
+        std::vector<TProgram> list
+            = {{"bare", LUMIDOR_BARE_WINDOW}, {"zelvik", LUMIDOR_ZELVIK}, {"morantis", LUMIDOR_MORANTIS}};
+        const QString before = qEnvironmentVariable("LUMIDOR_BENCH_BEFORE");
+        if (!before.isEmpty()) {
+            list.push_back({"zelvik_before", (before + QStringLiteral("/zelvik")).toStdString()});
+            list.push_back({"morantis_before", (before + QStringLiteral("/morantis")).toStdString()});
+        }
+        return list;
+    }();
+    return programs;
+}
 
 struct TStarts {
     std::vector<double> map, paint, cpu, close;
@@ -231,15 +246,15 @@ TStartRuns MeasureStarts()
     }
     runs.drawing = watch.seesDrawing();
     const std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb"};
-    const int programs = static_cast<int>(std::size(Programs));
+    const int programs = static_cast<int>(Programs().size());
     // The first start of each writes the settings and the registers' memory the later ones read.
-    for (const TProgram& program : Programs)
+    for (const TProgram& program : Programs())
         if (!watch.Run(program.path, env, runs.error))
             return runs;
     for (int round = 0; round < StartsToRun(); ++round) {
         // Each round in another order, so that no program always follows the same one.
         for (int i = 0; i < programs; ++i) {
-            const TProgram& program = Programs[(round + i) % programs];
+            const TProgram& program = Programs()[static_cast<size_t>((round + i) % programs)];
             const auto start = watch.Run(program.path, env, runs.error);
             if (!start)
                 return runs;
@@ -302,9 +317,9 @@ void BM_StartToFirstWindow(benchmark::State& state, const std::string& name)
 }
 
 const bool StartsRegistered = [] {
-    for (const TProgram& program : Programs)
+    for (const TProgram& program : Programs())
         benchmark::RegisterBenchmark(
-            (std::string("BM_StartToFirstWindow/") + program.name).c_str(), BM_StartToFirstWindow, program.name)
+            ("BM_StartToFirstWindow/" + program.name).c_str(), BM_StartToFirstWindow, program.name)
             ->Iterations(1)
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond);
