@@ -1,8 +1,8 @@
 #pragma once
 // How a family's state record is written to the store and read back: its fields in one blob,
-// kept whole or in pieces (EmuPieceSize), so that a call rewrites only the pieces whose bytes it
-// changed. Records of cursors, of the paper printed in this program and of test knobs have no
-// codec and are not kept.
+// which the store keeps (EmuStoreTables.h: whole, or in pieces so that a call rewrites only the
+// pieces whose bytes it changed). Records of cursors, of the paper printed in this program and
+// of test knobs have no codec and are not kept.
 //
 // The encoding is this program's own, plain and typed: numbers are 8 bytes little-endian, a
 // Boolean one byte (0 or 1), a text or a byte string its length (8 bytes) and its bytes (texts
@@ -178,36 +178,6 @@ private:
     bool FOk = true;
 };
 
-// The length of the pieces a record longer than one is kept in, in a store of pages of
-// `pageSize` bytes: as long as a row of the store's rows table can be and still stay within its
-// page (with room for its key), so that a piece rewritten is one page written. Files of 4 KB
-// pages have always had pieces of 900 bytes.
-constexpr qsizetype EmuPieceSize(int pageSize)
-{
-    if (pageSize == 4096)
-        return 900;
-    // The longest payload a row keeps within its page, less its key (device, family, list, index).
-    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
-    return qMax<qsizetype>(64, local - 56);
-}
-
-// A record as the store keeps it: "I" and its bytes, or, when it is longer than a piece, "C",
-// the number of pieces and the whole length, the pieces being rows of list EmuPiecesList in
-// order. The head tells which; the pieces are read only for a record kept in them.
-constexpr int EmuPiecesList = -1;
-
-inline qsizetype EmuPieceCount(const QByteArray& bytes, qsizetype piece)
-{
-    return bytes.size() <= piece ? 0 : (bytes.size() + piece - 1) / piece;
-}
-
-inline QByteArrayView EmuPiece(const QByteArray& bytes, qsizetype n, qsizetype piece)
-{
-    return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
-}
-
-inline bool EmuKeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
-
 // The bytes `write` makes.
 template <typename Fn> QByteArray EmuEncode(Fn&& write)
 {
@@ -263,44 +233,3 @@ const std::vector<TEmuStateCodec>& EmuStateCodecs();
 const TEmuStateCodec* EmuStateCodecOf(std::type_index type, const std::vector<TEmuStateCodec>* codecs = nullptr);
 // The codec of a family by its name in the store; null for a name this program does not know.
 const TEmuStateCodec* EmuStateCodecNamed(const QString& family, const std::vector<TEmuStateCodec>* codecs = nullptr);
-
-// The head the store keeps of a record's bytes (its pieces are EmuPiece 0..EmuPieceCount - 1).
-inline QByteArray EmuRecordHead(const QByteArray& bytes, qsizetype piece)
-{
-    const qsizetype pieces = EmuPieceCount(bytes, piece);
-    if (!pieces)
-        return 'I' + bytes;
-    return EmuEncode([&](TEmuBytesOut& out) {
-        out.u8(quint8('C'));
-        out.i64(pieces);
-        out.i64(bytes.size());
-    });
-}
-
-// A record's bytes from its head and, for one kept in pieces, its pieces as (index, bytes) in
-// index order; null when they are whole, otherwise what is wrong with them.
-inline const char* EmuJoinRecord(
-    const QByteArray& head, const QList<QPair<qint64, QByteArray>>& pieces, qsizetype piece, QByteArray& bytes)
-{
-    bytes.clear();
-    if (head.isEmpty())
-        return "has an unknown form";
-    if (head.front() == 'I') {
-        bytes = head.mid(1);
-        return nullptr;
-    }
-    if (head.front() != 'C')
-        return "has an unknown form";
-    TEmuBytesIn in(QByteArrayView(head).sliced(1));
-    const qint64 count = in.i64();
-    const qint64 length = in.i64();
-    if (!in.ok() || !in.atEnd() || count != pieces.size() || length <= piece || length > count * piece
-        || length <= (count - 1) * piece)
-        return "names pieces it does not have";
-    for (qsizetype n = 0; n < pieces.size(); ++n) {
-        if (pieces[n].first != n || pieces[n].second.size() != (n + 1 < pieces.size() ? piece : length - n * piece))
-            return "has a piece missing, moved or cut";
-        bytes += pieces[n].second;
-    }
-    return nullptr;
-}

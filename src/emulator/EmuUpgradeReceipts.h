@@ -4,12 +4,12 @@
 // Layout 2 kept the session's receipts and their lines as rows beside the record, read whole
 // whenever the record was; layout 3 keeps the running totals the session reports print.
 
-#include <QString>
+#include "emulator/EmuStoreOutcome.h"
 
-struct sqlite3;
+class TEmuStoreTables;
 
 // Rewrites each register's receipts record with its session's totals computed from the rows
-// and removes the rows, in the caller's transaction. False when a statement failed, or when a
-// record or a row fails decoding or its checks: `unreadable` then says which (the file is
-// damaged). The caller rolls back either way, and the file stays as it was.
-bool EmuUpgradeReceiptsToLayout3(sqlite3* db, QString& unreadable);
+// and removes the rows, in the caller's transaction: done; failed when a statement failed; or
+// damaged when a record or a row fails decoding or its checks (`why()` says which: the file is
+// no upgrade). The caller rolls back unless it is done, and the file stays as it was.
+TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuStoreTables& tables);

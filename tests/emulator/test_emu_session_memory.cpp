@@ -9,6 +9,7 @@
 #include "emulator/EmuClock.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreTables.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/families/emuPaper.h"
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -343,15 +343,16 @@ TEST(EmuSessionMemory, TheStepFromTheReceiptsOfLayoutTwoRefusesWhatItCannotRead)
         const QByteArray bytes = before.readAll();
         before.close();
 
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QString unreadable;
-        const bool upgraded = EmuUpgradeReceiptsToLayout3(db, unreadable);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        EXPECT_EQ(upgraded, !*c.spoil);
-        EXPECT_EQ(unreadable.isEmpty(), !*c.spoil) << unreadable.toStdString();
+        TEmuOutcome upgraded;
+        {
+            TEmuStoreTables tables;
+            ASSERT_TRUE(tables.openFile(file, 0).ok());
+            ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
+            upgraded = EmuUpgradeReceiptsToLayout3(tables);
+            tables.exec("ROLLBACK");
+        }
+        EXPECT_EQ(upgraded.ok(), !*c.spoil);
+        EXPECT_EQ(upgraded.damaged(), bool(*c.spoil)) << upgraded.why().toStdString();
         if (!*c.spoil)
             continue;
 

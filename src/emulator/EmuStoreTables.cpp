@@ -1,0 +1,478 @@
+#include "EmuStoreTables.h"
+
+#include "emulator/EmuRecordBytes.h"
+
+#include <atomic>
+#include <sqlite3.h>
+
+namespace {
+
+std::atomic<quint64> RecordRowsRead {0};
+std::atomic<quint64> DocumentRowsRead {0};
+
+const char* const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
+    " data BLOB NOT NULL, PRIMARY KEY(device, family)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS rows(device TEXT NOT NULL, family TEXT NOT NULL, list INTEGER NOT NULL,"
+    " idx INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, family, list, idx)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
+    " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
+    "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
+};
+
+const char* const Tables[] = {"devices", "records", "rows", "documents"};
+
+// ---- How a record is kept ----
+// A record's head: "I" and its bytes, or, when it is longer than a piece, "C", the number of
+// pieces and the whole length, the pieces being rows of list PiecesList in order. The head tells
+// which; the pieces are read only for a record kept in them.
+constexpr int PiecesList = -1;
+
+// The length of the pieces a record longer than one is kept in, in a file of pages of
+// `pageSize` bytes: as long as a row of the rows table can be and still stay within its page
+// (with room for its key), so that a piece rewritten is one page written. Files of 4 KB pages
+// have always had pieces of 900 bytes.
+constexpr qsizetype PieceSize(int pageSize)
+{
+    if (pageSize == 4096)
+        return 900;
+    // The longest payload a row keeps within its page, less its key (device, family, list, index).
+    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
+    return qMax<qsizetype>(64, local - 56);
+}
+
+qsizetype PieceCount(const QByteArray& bytes, qsizetype piece)
+{
+    return bytes.size() <= piece ? 0 : (bytes.size() + piece - 1) / piece;
+}
+
+QByteArrayView Piece(const QByteArray& bytes, qsizetype n, qsizetype piece)
+{
+    return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
+}
+
+bool KeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
+
+// The head of a record's bytes (its pieces are Piece 0..PieceCount - 1).
+QByteArray Head(const QByteArray& bytes, qsizetype piece)
+{
+    const qsizetype pieces = PieceCount(bytes, piece);
+    if (!pieces)
+        return 'I' + bytes;
+    return EmuEncode([&](TEmuBytesOut& out) {
+        out.u8(quint8('C'));
+        out.i64(pieces);
+        out.i64(bytes.size());
+    });
+}
+
+// A record's bytes from its head and, for one kept in pieces, its pieces as (index, bytes) in
+// index order; null when they are whole, otherwise what is wrong with them.
+const char* Join(
+    const QByteArray& head, const QList<QPair<qint64, QByteArray>>& pieces, qsizetype piece, QByteArray& bytes)
+{
+    bytes.clear();
+    if (head.isEmpty())
+        return "has an unknown form";
+    if (head.front() == 'I') {
+        bytes = head.mid(1);
+        return nullptr;
+    }
+    if (head.front() != 'C')
+        return "has an unknown form";
+    TEmuBytesIn in(QByteArrayView(head).sliced(1));
+    const qint64 count = in.i64();
+    const qint64 length = in.i64();
+    if (!in.ok() || !in.atEnd() || count != pieces.size() || length <= piece || length > count * piece
+        || length <= (count - 1) * piece)
+        return "names pieces it does not have";
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        if (pieces[n].first != n || pieces[n].second.size() != (n + 1 < pieces.size() ? piece : length - n * piece))
+            return "has a piece missing, moved or cut";
+        bytes += pieces[n].second;
+    }
+    return nullptr;
+}
+
+// The row a statement on documents stands on: number, ticket and data.
+TEmuDocumentRow DocumentOf(const TEmuStatement& stmt)
+{
+    TEmuDocumentRow row;
+    row.number = stmt.number(0);
+    row.ticket = stmt.number(1) != 0;
+    row.data = stmt.blob(2);
+    ++DocumentRowsRead;
+    return row;
+}
+
+} // namespace
+
+// ---- The connection ----
+
+TEmuOutcome TEmuStoreTables::openFile(const QString& path, int busyMs)
+{
+    close(true);
+    const int code = sqlite3_open_v2(
+        path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK)
+        return TEmuOutcome::failure(FDb ? sqlite3_extended_errcode(FDb) : code);
+    sqlite3_extended_result_codes(FDb, 1);
+    setBusyTimeout(busyMs);
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::openMemory()
+{
+    close(true);
+    const int code = sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return code == SQLITE_OK ? TEmuOutcome::done() : TEmuOutcome::failure(code);
+}
+
+void TEmuStoreTables::close(bool checkpoint)
+{
+    // A file put aside or replaced is closed as it is: no checkpoint into it, and no log
+    // removed by its name (which may be another file's by now).
+    if (FDb && !checkpoint)
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    FStatements.clear();
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    FPageSize = 0;
+    forgetWrites();
+}
+
+void TEmuStoreTables::setBusyTimeout(int ms)
+{
+    if (FDb)
+        sqlite3_busy_timeout(FDb, ms);
+}
+
+bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
+
+bool TEmuStoreTables::readOnly() const { return FDb && sqlite3_db_readonly(FDb, "main") == 1; }
+
+bool TEmuStoreTables::inTransaction() const { return FDb && !sqlite3_get_autocommit(FDb); }
+
+bool TEmuStoreTables::checkpoint(int mode, int* log, int* copied)
+{
+    return FDb && sqlite3_wal_checkpoint_v2(FDb, nullptr, mode, log, copied) == SQLITE_OK;
+}
+
+TEmuOutcome TEmuStoreTables::copyTo(const QString& path)
+{
+    TEmuStatement vacuum(FDb, "VACUUM INTO ?1");
+    if (vacuum.prepared() && vacuum.bind({path}).step() == TEmuStatement::TStep::Done)
+        return TEmuOutcome::done();
+    return TEmuOutcome::failure(vacuum.code(), QStringLiteral("VACUUM INTO"));
+}
+
+qint64 TEmuStoreTables::totalChanges() const { return FDb ? sqlite3_total_changes64(FDb) : 0; }
+
+int TEmuStoreTables::lastCode() const { return FDb ? sqlite3_extended_errcode(FDb) : SQLITE_OK; }
+
+const char* TEmuStoreTables::lastMessage() const { return FDb ? sqlite3_errmsg(FDb) : "closed"; }
+
+// ---- The layout's tables ----
+
+TEmuOutcome TEmuStoreTables::makeTables()
+{
+    for (const char* sql : Schema)
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromUtf8(sql));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::checkTables()
+{
+    // A store that lost a table is damaged, not busy.
+    for (const char* table : Tables) {
+        qint64 found = 0;
+        const TEmuOutcome read = each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+            {QString::fromLatin1(table)}, [&found](const TEmuStatement& row) { found = row.number(0); });
+        if (!read.ok())
+            return read;
+        if (found != 1)
+            return TEmuOutcome::proof(QStringLiteral("the table %1 is missing").arg(QLatin1String(table)));
+    }
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::readPageSize(int& size)
+{
+    if (FPageSize <= 0) {
+        qint64 read = 0;
+        const TEmuOutcome outcome = number("PRAGMA page_size", read);
+        if (!outcome.ok())
+            return outcome;
+        FPageSize = int(read);
+    }
+    size = FPageSize;
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::pieceSize(qsizetype& size)
+{
+    int pageSize = 0;
+    const TEmuOutcome read = readPageSize(pageSize);
+    size = PieceSize(pageSize);
+    return read;
+}
+
+// ---- Statements ----
+
+TEmuOutcome TEmuStoreTables::stepped(TEmuStatement& stmt)
+{
+    const bool ok = stmt.step() != TEmuStatement::TStep::Failed;
+    stmt.reset();
+    return ok ? TEmuOutcome::done() : TEmuOutcome::failure(stmt.code(), QString::fromUtf8(stmt.sql()));
+}
+
+TEmuOutcome TEmuStoreTables::run(const char* sql, std::initializer_list<TEmuSqlValue> values)
+{
+    TEmuOutcome failure;
+    TEmuStatement* stmt = bound(sql, values, failure);
+    if (!stmt)
+        return failure;
+    if (FKeepWrites)
+        FWrites.append({sql, QList<TEmuSqlValue>(values)});
+    return stepped(*stmt);
+}
+
+TEmuOutcome TEmuStoreTables::number(const char* sql, qint64& value)
+{
+    return each(sql, {}, [&value](const TEmuStatement& row) { value = row.number(0); });
+}
+
+void TEmuStoreTables::keepWrites()
+{
+    FWrites.clear();
+    FKeepWrites = true;
+}
+
+void TEmuStoreTables::forgetWrites()
+{
+    FWrites.clear();
+    FKeepWrites = false;
+}
+
+TEmuOutcome TEmuStoreTables::makeWritesAgain()
+{
+    for (const TWrite& write : std::as_const(FWrites)) {
+        TEmuOutcome failure;
+        TEmuStatement* stmt = bound(write.sql, write.values, failure);
+        if (!stmt)
+            return failure;
+        if (const TEmuOutcome made = stepped(*stmt); !made.ok())
+            return made;
+    }
+    return TEmuOutcome::done();
+}
+
+// ---- Devices ----
+
+TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
+{
+    bool found = false;
+    const TEmuOutcome read = each("SELECT version FROM devices WHERE key=?1", {device}, [&](const TEmuStatement& row) {
+        version = row.number(0);
+        found = true;
+    });
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
+{
+    return run(
+        "INSERT INTO devices(key, version) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET version=excluded.version",
+        {device, qint64(version)});
+}
+
+TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
+{
+    for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
+             "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
+        if (const TEmuOutcome removed = run(sql, {device}); !removed.ok())
+            return removed;
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::changedSince(
+    const QString& device, quint64 version, QList<QPair<QString, qint64>>& families)
+{
+    families.clear();
+    return each("SELECT family, version FROM records WHERE device=?1 AND (version>?2 OR version<1)",
+        {device, qint64(version)}, [&families](const TEmuStatement& row) {
+            families.append({row.text(0), row.number(1)});
+        });
+}
+
+// ---- Records ----
+
+TEmuOutcome TEmuStoreTables::recordHead(
+    const QString& device, const QString& family, QByteArray& head, quint64& version)
+{
+    bool found = false;
+    const TEmuOutcome read = each("SELECT version, data FROM records WHERE device=?1 AND family=?2", {device, family},
+        [&](const TEmuStatement& row) {
+            ++RecordRowsRead;
+            found = true;
+            version = quint64(row.number(0));
+            head = row.blob(1);
+        });
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::readRecord(
+    const QString& device, const QString& family, QByteArray& bytes, quint64& version)
+{
+    QByteArray head;
+    const TEmuOutcome read = recordHead(device, family, head, version);
+    // No record, or the mark of a reset.
+    if (!read.ok() || head.isEmpty())
+        return read.ok() ? TEmuOutcome::nothing() : read;
+    qsizetype piece = 0;
+    if (const TEmuOutcome size = pieceSize(piece); !size.ok())
+        return size;
+    QList<QPair<qint64, QByteArray>> pieces;
+    if (KeptInPieces(head)) {
+        const TEmuOutcome rows
+            = each("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+                {device, family, qint64(PiecesList)}, [&pieces](const TEmuStatement& row) {
+                    ++RecordRowsRead;
+                    pieces.append({row.number(0), row.blob(1)});
+                });
+        if (!rows.ok())
+            return rows;
+    }
+    if (const char* why = Join(head, pieces, piece, bytes))
+        return TEmuOutcome::proof(QStringLiteral("%1: the record %2 %3").arg(device, family, QLatin1String(why)));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::writeRecord(
+    const QString& device, const QString& family, quint64 version, const QByteArray& bytes, const QByteArray* saved)
+{
+    qsizetype piece = 0;
+    if (const TEmuOutcome size = pieceSize(piece); !size.ok())
+        return size;
+    TEmuOutcome written;
+    // What the store held of it is not known: every piece it had goes.
+    if (!saved)
+        written
+            = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(PiecesList)});
+    const QByteArray none;
+    const QByteArray& before = saved ? *saved : none;
+    // Only the pieces whose bytes changed are written.
+    const qsizetype pieces = PieceCount(bytes, piece);
+    const qsizetype savedPieces = PieceCount(before, piece);
+    for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
+        const QByteArrayView part = Piece(bytes, n, piece);
+        if (n >= savedPieces || part != Piece(before, n, piece))
+            written = run("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)"
+                          " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data",
+                {device, family, qint64(PiecesList), qint64(n), part.toByteArray()});
+    }
+    if (written.ok() && savedPieces > pieces)
+        written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
+            {device, family, qint64(PiecesList), qint64(pieces)});
+    if (!written.ok())
+        return written;
+    return run("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
+               " DO UPDATE SET version=excluded.version, data=excluded.data",
+        {device, family, qint64(version), Head(bytes, piece)});
+}
+
+TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& family, quint64 version)
+{
+    return run("INSERT INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4) ON CONFLICT(device, family)"
+               " DO UPDATE SET version=excluded.version, data=excluded.data",
+        {device, family, qint64(version), QByteArray()});
+}
+
+TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
+    const std::function<bool(qint64 index, const QByteArray& data)>& row)
+{
+    return each("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+        {device, family, qint64(list)},
+        [&row](const TEmuStatement& stmt) { return row(stmt.number(0), stmt.blob(1)); });
+}
+
+quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
+
+// ---- Fiscal documents ----
+
+TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
+{
+    return documentRow(
+        "SELECT number, ticket, data FROM documents WHERE device=?1 AND number=?2", {device, number}, &row);
+}
+
+TEmuOutcome TEmuStoreTables::nextDocumentInSession(
+    const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
+{
+    return documentRow("SELECT number, ticket, data FROM documents WHERE device=?1 AND session=?2"
+                       " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
+        {device, session, from, to}, &row);
+}
+
+TEmuOutcome TEmuStoreTables::hasDocument(const QString& device, qint64 number)
+{
+    return documentRow("SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr);
+}
+
+TEmuOutcome TEmuStoreTables::documentRow(
+    const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row)
+{
+    // The first row alone is read.
+    bool found = false;
+    const TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
+        if (row)
+            *row = DocumentOf(stmt);
+        found = true;
+        return false;
+    });
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::addDocument(
+    const QString& device, qint64 number, qint64 session, bool ticket, const QByteArray& data)
+{
+    // A plain insert: a number that is taken already is refused, never overwritten.
+    return run("INSERT INTO documents(device, number, session, ticket, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+        {device, number, session, qint64(ticket ? 1 : 0), data});
+}
+
+TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 number, const QByteArray& data)
+{
+    const TEmuOutcome written
+        = run("UPDATE documents SET data=?3 WHERE device=?1 AND number=?2", {device, number, data});
+    return written.ok() && sqlite3_changes(FDb) != 1 ? TEmuOutcome::nothing() : written;
+}
+
+TEmuOutcome TEmuStoreTables::confirmDocuments(const QString& device, qint64 upTo, qint64 limit, qint64& confirmed)
+{
+    // Only rows still waiting for their ticket are touched, found through the index of those.
+    const TEmuOutcome written = run("UPDATE documents SET ticket=1 WHERE device=?1 AND ticket=0 AND number IN"
+                                    " (SELECT number FROM documents WHERE device=?1 AND ticket=0 AND number<=?2"
+                                    " ORDER BY number LIMIT ?3)",
+        {device, upTo, limit});
+    if (written.ok())
+        confirmed = sqlite3_changes64(FDb);
+    return written;
+}
+
+TEmuOutcome TEmuStoreTables::firstUnconfirmed(const QString& device, qint64& number)
+{
+    number = 0;
+    return each("SELECT number FROM documents WHERE device=?1 AND ticket=0 ORDER BY number LIMIT 1", {device},
+        [&number](const TEmuStatement& row) { number = row.number(0); });
+}
+
+TEmuOutcome TEmuStoreTables::removeDocuments(const QString& device)
+{
+    return run("DELETE FROM documents WHERE device=?1", {device});
+}
+
+quint64 TEmuStoreTables::documentRowsRead() { return DocumentRowsRead.load(); }
