@@ -38,14 +38,15 @@ public:
 
     void showStoreNotice(const QString& text) override
     {
-        // At the start, before the program's window is up, the notice waits for the event loop:
-        // the window comes first and the notice over it.
-        if (qApp && QThread::currentThread() == qApp->thread() && !AnyWindowShown()) {
+        // The notice needs no answer, so nobody waits for it: another thread may hold a driver
+        // object's lock that the user-interface thread is waiting for. At the start, before the
+        // program's window is up, it waits for the event loop: the window comes first and the
+        // notice over it.
+        if (qApp && (QThread::currentThread() != qApp->thread() || !AnyWindowShown()))
             QMetaObject::invokeMethod(
                 qApp, [text] { ShowWarning(text); }, Qt::QueuedConnection);
-            return;
-        }
-        RunOnUiThread([&] { ShowWarning(text); });
+        else
+            ShowWarning(text);
     }
 
 private:
