@@ -9,6 +9,7 @@
 #include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace {
@@ -303,12 +304,45 @@ TEmuOutcome Layout2To3(TEmuStoreTables& tables)
     return outcome;
 }
 
-// ---- Layout 3 to 4: the file's identity ----
+// ---- Layout 3 to 4: every row with its check; the file's identity; every family's record ----
+
+// Until layout 4 a family a register had never written had no record: it started as it makes
+// itself. Each gets the mark of a family reset, which means the same, so that a record missing
+// from now on is damage.
+TEmuOutcome MarkFamiliesNeverWritten(TEmuStoreTables& tables)
+{
+    QList<QPair<QString, qint64>> devices;
+    if (const TEmuOutcome read = tables.each("SELECT key, version FROM devices WHERE version>=1", {},
+            [&devices](const TEmuStatement& row) {
+                devices.append({row.text(0), row.number(1)});
+            });
+        !read.ok())
+        return read;
+    for (const auto& [device, version] : std::as_const(devices)) {
+        QStringList kept;
+        if (const TEmuOutcome read = tables.each("SELECT family FROM records WHERE device=?1", {device},
+                [&kept](const TEmuStatement& row) { kept.append(row.text(0)); });
+            !read.ok())
+            return read;
+        const std::vector<TEmuStateCodec>& codecs
+            = device == QLatin1String(TEmuWorld::RecordKey) ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        for (const TEmuStateCodec& codec : codecs)
+            if (!kept.contains(QLatin1String(codec.family)))
+                if (const TEmuOutcome marked = tables.markReset(device, QString::fromLatin1(codec.family), 1);
+                    !marked.ok())
+                    return marked;
+    }
+    return TEmuOutcome::done();
+}
 
 TEmuOutcome Layout3To4(TEmuStoreTables& tables)
 {
-    const TEmuOutcome made = tables.makeTables();
-    return made.ok() ? tables.makeIdentity() : made;
+    TEmuOutcome outcome = tables.remakeWithChecks();
+    if (outcome.ok())
+        outcome = tables.makeIdentity();
+    if (outcome.ok())
+        outcome = MarkFamiliesNeverWritten(tables);
+    return outcome;
 }
 
 // The steps, each from the layout it reads to the next one.
@@ -344,6 +378,12 @@ bool EmuCanUpgrade(int layout)
 
 TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
 {
+    // The rows of the earlier layouts have no check until the step into layout 4 makes theirs:
+    // they are read as they are, and the column the writers write is there from the start.
+    tables.readEarlierRows(true);
+    const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
+    if (const TEmuOutcome added = tables.addCheckColumns(); !added.ok())
+        return added;
     for (int l = layout; l < TEmuStore::Layout; ++l) {
         const TStepUp* step = StepFrom(l);
         if (!step)

@@ -337,8 +337,9 @@ TEST(EmuStore, ADamagedRecordOfTheLogicalDevicesAnswersAnErrorWritesNothingAndIs
         ASSERT_EQ(driver.AddLD(), 0);
         ResetEmuWorld();
     }
-    // Another program's change leaves the record with a count of devices it does not have.
-    Sql(file,
+    // Another program's change leaves the record with a count of devices it does not have (its
+    // row's check made again, as that program's writer would).
+    SqlResealed(file,
         QStringLiteral("UPDATE records SET data=substr(data, 1, 9) || x'0500000000000000' || substr(data, 18),"
                        " version=version+1 WHERE device='world';"
                        "UPDATE devices SET version=version+1 WHERE key='world';"));

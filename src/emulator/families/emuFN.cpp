@@ -135,6 +135,10 @@ TEmuFNFound Damaged(const TEmuFNState& s, int number, const char* why)
 
 TEmuFNFound ReadFailed(const TEmuFNState& s, int number)
 {
+    // A row that failed its check: told as any other damage of the memory.
+    if (StoreOf(s)->damaged())
+        return TEmuFNFound::failed(
+            QStringLiteral("Память ККТ повреждена: фискальный документ %1 не читается").arg(number));
     return TEmuFNFound::failed(QStringLiteral("Не удалось прочитать фискальный документ %1 из памяти ККТ: %2")
                                    .arg(number)
                                    .arg(StoreOf(s)->error()));
