@@ -14,6 +14,7 @@
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuLogicDevices.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 
 #include <QCryptographicHash>
@@ -251,6 +252,219 @@ TEST(EmuStoreUpgrade, AFileAnEarlierReleaseWroteKeepsItsRegisterAndWorksOn)
         EXPECT_TRUE(KeptAside(folder).isEmpty());
         ResetEmuWorld();
     }
+}
+
+namespace {
+
+// The time zone the fixtures were written in, for the life of the object (layout 1 keeps times
+// as wall-clock readings, and the hourly report prints the hours of the zone).
+class TUtc {
+public:
+    TUtc() : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~TUtc()
+    {
+        if (FHad)
+            setenv("TZ", FOld.constData(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TUtc(const TUtc&) = delete;
+    TUtc& operator=(const TUtc&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+// An amount as the fixtures write it: "1234.50" (four places when it has them).
+QString Money(Currency amount)
+{
+    const qint64 raw = amount.raw();
+    const quint64 magnitude = raw < 0 ? quint64(-raw) : quint64(raw);
+    const QString sign = raw < 0 ? QStringLiteral("-") : QString();
+    if (magnitude % 100 == 0)
+        return sign
+            + QStringLiteral("%1.%2").arg(magnitude / 10000).arg(magnitude % 10000 / 100, 2, 10, QLatin1Char('0'));
+    return sign + QStringLiteral("%1.%2").arg(magnitude / 10000).arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+}
+
+// What the driver answers about the register, asked as the fixture's writer asked it
+// (tests/emulator/data/README.md), as key=value lines in the order of its file.
+QStringList Facts(TEmuWorld& world)
+{
+    QStringList facts, reports;
+    const auto add = [](QStringList& to, const QString& key, const auto& value) {
+        if constexpr (std::is_convertible_v<decltype(value), QString>)
+            to << key + QLatin1Char('=') + value;
+        else
+            to << key + QLatin1Char('=') + QString::number(value);
+    };
+    TFendrix driver;
+    const auto run = [&driver](const char* what, int result) {
+        EXPECT_EQ(result, 0) << what << ": " << driver.ResultCodeDescription().toStdString();
+    };
+    const auto report = [&](const QString& key, const char* what, int (TFendrix::*print)()) {
+        TEmuDevice& device = world.device(0);
+        const qsizetype before = EmuPaper::Lines(device).size();
+        run(what, (driver.*print)());
+        const QStringList lines = EmuPaper::Lines(device).mid(before);
+        add(reports, key + QStringLiteral(".lines"), lines.size());
+        for (qsizetype n = 0; n < lines.size(); ++n)
+            add(reports, QStringLiteral("%1.%2").arg(key).arg(n + 1), lines[n]);
+    };
+    run("FNGetFiscalizationResult", driver.FNGetFiscalizationResult());
+    add(facts, QStringLiteral("registration.rnm"), driver.KKTRegistrationNumber());
+    add(facts, QStringLiteral("registration.inn"), driver.INN());
+    add(facts, QStringLiteral("registration.tax_type"), driver.TaxType());
+    add(facts, QStringLiteral("registration.work_mode"), driver.WorkMode());
+    add(facts, QStringLiteral("registration.document"), driver.DocumentNumber());
+    add(facts, QStringLiteral("registration.fiscal_sign"), driver.FiscalSignAsString());
+    run("FNGetSerial", driver.FNGetSerial());
+    add(facts, QStringLiteral("registration.fn_serial"), driver.SerialNumber());
+
+    run("FNGetStatus", driver.FNGetStatus());
+    const int documents = driver.DocumentNumber();
+    add(facts, QStringLiteral("documents"), documents);
+    for (int number = 1; number <= documents; ++number) {
+        driver.setDocumentNumber(number);
+        run("FNFindDocument", driver.FNFindDocument());
+        const QString key = QStringLiteral("document.%1.").arg(number);
+        const int type = driver.DocumentType();
+        add(facts, key + QStringLiteral("type"), type);
+        add(facts, key + QStringLiteral("date_time"),
+            QDateTime(driver.Date().date(), driver.Time().time()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        add(facts, key + QStringLiteral("fiscal_sign"), driver.FiscalSignAsString());
+        add(facts, key + QStringLiteral("ticket"), driver.OFDTicketReceived() ? 1 : 0);
+        if (type == 2 || type == 3 || type == 5)
+            add(facts, key + QStringLiteral("session"), driver.SessionNumber());
+        if (type == 3) {
+            add(facts, key + QStringLiteral("operation"), driver.OperationType());
+            add(facts, key + QStringLiteral("sum"), Money(driver.Summ1()));
+        }
+        if (type == 1) {
+            add(facts, key + QStringLiteral("rnm"), driver.KKTRegistrationNumber());
+            add(facts, key + QStringLiteral("inn"), driver.INN());
+            add(facts, key + QStringLiteral("tax_type"), driver.TaxType());
+        }
+    }
+    run("FNGetCurrentSessionParams", driver.FNGetCurrentSessionParams());
+    add(facts, QStringLiteral("session.number"), driver.SessionNumber());
+    add(facts, QStringLiteral("session.open"), driver.FNSessionState());
+    add(facts, QStringLiteral("session.receipts"), driver.ReceiptNumber());
+    for (int number = 0; number < 256; ++number) {
+        driver.setRegisterNumber(number);
+        run("GetCashReg", driver.GetCashReg());
+        if (driver.ContentsOfCashRegister() != Currency())
+            add(facts, QStringLiteral("register.cash.%1").arg(number), Money(driver.ContentsOfCashRegister()));
+    }
+    for (int number = 0; number < 256; ++number) {
+        driver.setRegisterNumber(number);
+        run("GetOperationReg", driver.GetOperationReg());
+        if (driver.ContentsOfOperationRegister() != 0)
+            add(facts, QStringLiteral("register.operation.%1").arg(number), driver.ContentsOfOperationRegister());
+    }
+    // The reports last: printing one counts it in the registers read above.
+    driver.setPassword(30);
+    report(QStringLiteral("report.x"), "PrintReportWithoutCleaning", &TFendrix::PrintReportWithoutCleaning);
+    report(QStringLiteral("report.cashiers"), "PrintCashierReport", &TFendrix::PrintCashierReport);
+    report(QStringLiteral("report.hours"), "PrintHourlyReport", &TFendrix::PrintHourlyReport);
+    report(QStringLiteral("report.wares"), "PrintWareReport", &TFendrix::PrintWareReport);
+
+    facts << reports;
+
+    TFendrix devices;
+    run("GetCountLD", devices.GetCountLD());
+    const int count = devices.LDCount();
+    add(facts, QStringLiteral("ld.count"), count);
+    for (int index = 0; index < count; ++index) {
+        devices.setLDIndex(index);
+        run("EnumLD", devices.EnumLD());
+        const QString key = QStringLiteral("ld.%1.").arg(index + 1);
+        add(facts, key + QStringLiteral("number"), devices.LDNumber());
+        add(facts, key + QStringLiteral("name"), devices.LDName());
+        add(facts, key + QStringLiteral("com"), devices.LDComNumber());
+        add(facts, key + QStringLiteral("baud"), devices.LDBaudrate());
+        add(facts, key + QStringLiteral("computer"), devices.LDComputerName());
+        add(facts, key + QStringLiteral("timeout"), devices.LDTimeout());
+    }
+    run("GetActiveLD", devices.GetActiveLD());
+    add(facts, QStringLiteral("ld.active"), devices.LDNumber());
+    return facts;
+}
+
+// The facts a fixture's writer wrote beside it (its comments and commit left out).
+QStringList ExpectedFacts(const QString& name)
+{
+    QFile file(DataFolder + QLatin1Char('/') + name + QStringLiteral(".expected"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    QStringList facts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1String("commit=")))
+            facts << line;
+    return facts;
+}
+
+// The file a release wrote comes up whole in this program: what the driver answers about it is
+// what that release's driver answered, and the next program finds it as it was left.
+void ExpectBroughtUpAsWritten(const QString& name, int layout)
+{
+    const TUtc utc;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    ASSERT_TRUE(QFile::copy(DataFolder + QLatin1Char('/') + name + QStringLiteral(".db"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(SqlNumber(file, "PRAGMA user_version"), layout);
+    const QStringList expected = ExpectedFacts(name);
+    ASSERT_GT(expected.size(), 100);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "brought up" : "opened again");
+        auto setup = ResetEmuWorld(FileWorld(file));
+        EXPECT_TRUE(setup.ui.storeNotices.isEmpty()) << setup.ui.storeNotices.join('\n').toStdString();
+        EXPECT_TRUE(KeptAside(folder).isEmpty());
+        QStringList facts = Facts(setup.world);
+        ResetEmuWorld();
+        EXPECT_EQ(SqlNumber(file, "PRAGMA user_version"), TEmuStore::Layout);
+        // The next program reads what this one left: its reports printed once more are counted.
+        if (run == 1)
+            facts = facts.filter(QRegularExpression(QStringLiteral("^(registration|document|session|ld)")));
+        const QStringList wanted = run == 0
+            ? expected
+            : expected.filter(QRegularExpression(QStringLiteral("^(registration|document|session|ld)")));
+        for (qsizetype n = 0; n < qMax(facts.size(), wanted.size()); ++n)
+            EXPECT_EQ(facts.value(n).toStdString(), wanted.value(n).toStdString()) << "line " << n + 1;
+    }
+}
+
+} // namespace
+
+TEST(EmuStoreUpgrade, ALayoutOneFileOfTheFirstFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout1-9443e15"), 1);
+}
+
+TEST(EmuStoreUpgrade, ALayoutOneFileOfTheSecondFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout1-4d57417"), 1);
+}
+
+TEST(EmuStoreUpgrade, ALayoutTwoFileComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout2-32c0cc1"), 2);
+}
+
+TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheFirstFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-970825c"), 3);
+}
+
+TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheSecondFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-164b148"), 3);
 }
 
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)

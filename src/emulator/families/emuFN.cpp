@@ -722,14 +722,20 @@ template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
         x.firstUnconfirmed);
 }
 
-// The fiscal storage: its phase, session and open document, and of its archive the last
-// document's number, the registrations' numbers and the count waiting for a ticket (the
-// documents themselves are rows of their own).
-template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+// The fiscal storage: its phase, session and open document (as every layout kept them), then of
+// its archive the last document's number, the registrations' numbers and the count waiting for
+// a ticket (the documents themselves are rows of their own).
+template <typename Io> void FNSessionFields(Io& io, TEmuFNState& x)
 {
     io(x.phase, x.serial, x.replaced, x.registrationsLeft, x.expiry, x.sessionOpen, x.sessionNumber, x.receiptNumber,
         x.sessionOpened, x.resource5Year, x.resource30Day, x.markingFill, x.warningFlags, x.openDocument,
-        x.openReportType, x.openTags, x.lastDocument, x.registrations, x.unconfirmed);
+        x.openReportType, x.openTags);
+}
+
+template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+{
+    FNSessionFields(io, x);
+    io(x.lastDocument, x.registrations, x.unconfirmed);
 }
 
 // The values the fiscal storage's code relies on.
@@ -758,6 +764,41 @@ static bool LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
     FNFields(io, s);
     s.lastCache.reset();
     return in.data.ok() && FNInRange(s) && EmuFN::ArchiveAgrees(s);
+}
+
+bool EmuFN::LoadLayout1FirstForm(QByteArrayView bytes, TEmuFNState& s, QList<bool>& tickets)
+{
+    TEmuBytesIn in(bytes, TEmuEncoding::DataStream);
+    TEmuFieldsIn io(in);
+    FNSessionFields(io, s);
+    QList<qint64> positions;
+    io.item(positions);
+    // One bit per document, lowest first: the ticket came.
+    const qint64 documents = in.i64();
+    if (!in.check(documents >= 0 && (documents + 7) / 8 == in.left()))
+        return false;
+    tickets.clear();
+    int waiting = 0;
+    for (qint64 n = 0; n < documents; ++n) {
+        const bool ticket = (quint8(bytes[bytes.size() - in.left() + n / 8]) >> (n % 8) & 1) != 0;
+        tickets.append(ticket);
+        waiting += ticket ? 0 : 1;
+    }
+    s.lastDocument = int(qMin<qint64>(documents, std::numeric_limits<int>::max()));
+    s.unconfirmed = waiting;
+    s.registrations.clear();
+    for (const qint64 position : std::as_const(positions)) {
+        if (position < 0 || position >= documents)
+            return false;
+        s.registrations.append(int(position + 1));
+    }
+    int previous = 0;
+    for (const int number : std::as_const(s.registrations)) {
+        if (number <= previous)
+            return false;
+        previous = number;
+    }
+    return in.ok() && documents <= std::numeric_limits<int>::max() && FNInRange(s);
 }
 
 // What a fiscal document read back must hold beyond its fields' types.

@@ -201,6 +201,13 @@ QList<TEmuFNDocument> PresetHistory(TEmuDevice& device);
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);
 
+// The record as layout 1 kept it at first, when the archive's documents were rows of the
+// family (in Qt's data stream): the session's part as ever, then the registrations as positions
+// in the archive (the document's number less one) and one bit per document, lowest first, set
+// when its ticket came. Reads it into `s` (the last document is the number of bits) and gives
+// the tickets; false when it is not whole or out of range.
+bool LoadLayout1FirstForm(QByteArrayView bytes, TEmuFNState& s, QList<bool>& tickets);
+
 // Test face: reading and seeding the fiscal storage.
 TEmuFNPhase Phase(TEmuDevice& device);
 QString Serial(TEmuDevice& device);
