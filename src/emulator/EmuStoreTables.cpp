@@ -104,19 +104,32 @@ qint64 DocumentCheck(const QString& device, qint64 number, qint64 session, bool 
 
 using TKind = TEmuStatement::TKind;
 
-// A row's check as read: a number equal to what its values give. In a file being brought up, a
-// row an earlier layout wrote has none (null) and is taken as it is.
-bool CheckHolds(const TEmuStatement& row, int column, bool earlierRows, const std::function<qint64()>& expected)
+// How a row's values are kept, looked at before any of them is read (a value read as another
+// kind is converted, and its kind is then no longer what the file holds).
+enum class TForm {
+    Checked, // every value of its kind, the check a number
+    Earlier, // a row an earlier layout wrote without its check, in a file being brought up
+    Wrong, // anything else: damage
+};
+
+// `kinds`: those of the row's columns in order, the check last.
+TForm FormOf(const TEmuStatement& row, std::initializer_list<TKind> kinds, bool earlierRows)
 {
-    if (row.kind(column) == TKind::Null)
-        return earlierRows;
-    return row.kind(column) == TKind::Number && row.number(column) == expected();
+    int column = 0;
+    for (const TKind kind : kinds) {
+        const TKind found = row.kind(column);
+        if (found != kind)
+            return earlierRows && column + 1 == int(kinds.size()) && found == TKind::Null ? TForm::Earlier
+                                                                                          : TForm::Wrong;
+        ++column;
+    }
+    return TForm::Checked;
 }
 
-// Whether a row an earlier layout wrote, without its check, is read as it is.
-bool EarlierRow(const TEmuStatement& row, int column, bool earlierRows)
+// Whether a row whose form was `form` is whole: checked and its check `check`, or an earlier row.
+bool Holds(TForm form, const TEmuStatement& row, int column, const std::function<qint64()>& check)
 {
-    return earlierRows && row.kind(column) == TKind::Null;
+    return form == TForm::Earlier || (form == TForm::Checked && row.number(column) == check());
 }
 
 // ---- How a record is kept ----
@@ -191,21 +204,21 @@ const char* Join(
     return nullptr;
 }
 
-// The row a statement on documents stands on (number, session, ticket, data, check), when its
-// check holds.
+// The row a statement on a device's documents stands on (device, number, session, ticket, data,
+// check), when it is the device's and its check holds.
 bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
 {
     ++DocumentRowsRead;
-    row.number = stmt.number(0);
-    const qint64 session = stmt.number(1);
-    const qint64 ticket = stmt.number(2);
+    const TForm form = FormOf(
+        stmt, {TKind::Text, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, earlierRows);
+    const QString key = stmt.text(0);
+    row.number = stmt.number(1);
+    const qint64 session = stmt.number(2);
+    const qint64 ticket = stmt.number(3);
     row.ticket = ticket != 0;
-    row.data = stmt.blob(3);
-    if (EarlierRow(stmt, 4, earlierRows))
-        return true;
-    return stmt.kind(0) == TKind::Number && stmt.kind(1) == TKind::Number && stmt.kind(2) == TKind::Number
-        && (ticket == 0 || ticket == 1) && stmt.kind(3) == TKind::Blob
-        && CheckHolds(stmt, 4, false, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
+    row.data = stmt.blob(4);
+    return key == device && (ticket == 0 || ticket == 1)
+        && Holds(form, stmt, 5, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
 }
 
 } // namespace
@@ -337,12 +350,11 @@ TEmuOutcome TEmuStoreTables::identity(QByteArray& id, qint64& commits)
     bool whole = true;
     const TEmuOutcome read = each("SELECT id, commits, crc FROM identity LIMIT 2", {}, [&](const TEmuStatement& row) {
         ++found;
+        const TForm form = FormOf(row, {TKind::Blob, TKind::Number, TKind::Number}, false);
         id = row.blob(0);
         commits = row.number(1);
-        whole = whole && row.kind(0) == TEmuStatement::TKind::Blob && id.size() == IdentitySize
-            && row.kind(1) == TEmuStatement::TKind::Number && row.kind(2) == TEmuStatement::TKind::Number
-            && commits >= 0 && commits < std::numeric_limits<qint64>::max() - 1
-            && row.number(2) == IdentityCheck(id, commits);
+        whole = whole && id.size() == IdentitySize && commits >= 0 && commits < std::numeric_limits<qint64>::max() - 1
+            && Holds(form, row, 2, [&] { return IdentityCheck(id, commits); });
     });
     if (!read.ok())
         return read;
@@ -528,12 +540,12 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
     bool found = false;
     bool whole = true;
     const TEmuOutcome read
-        = each("SELECT version, crc FROM devices WHERE key=?1", {device}, [&](const TEmuStatement& row) {
-              version = row.number(0);
+        = each("SELECT key, version, crc FROM devices WHERE key=?1", {device}, [&](const TEmuStatement& row) {
+              const TForm form = FormOf(row, {TKind::Text, TKind::Number, TKind::Number}, FEarlierRows);
+              const QString key = row.text(0);
+              version = row.number(1);
               found = true;
-              whole = EarlierRow(row, 1, FEarlierRows)
-                  || (row.kind(0) == TKind::Number
-                      && CheckHolds(row, 1, false, [&] { return DeviceCheck(device, version); }));
+              whole = key == device && Holds(form, row, 2, [&] { return DeviceCheck(device, version); });
           });
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the device's row fails its check").arg(device));
@@ -561,20 +573,21 @@ TEmuOutcome TEmuStoreTables::changedSince(
 {
     families.clear();
     QString broken;
-    const TEmuOutcome read
-        = each("SELECT family, version, data, crc FROM records WHERE device=?1 AND (version>?2 OR version<1)",
-            {device, qint64(version)}, [&](const TEmuStatement& row) {
-                const QString family = row.text(0);
-                const qint64 at = row.number(1);
-                if (!EarlierRow(row, 3, FEarlierRows)
-                    && !(row.kind(0) == TKind::Text && row.kind(1) == TKind::Number && row.kind(2) == TKind::Blob
-                        && CheckHolds(row, 3, false, [&] { return RecordCheck(device, family, at, row.blob(2)); }))) {
-                    broken = family;
-                    return false;
-                }
-                families.append({family, at});
-                return true;
-            });
+    const TEmuOutcome read = each(
+        "SELECT device, family, version, data, crc FROM records WHERE device=?1 AND (version>?2 OR version<1)",
+        {device, qint64(version)}, [&](const TEmuStatement& row) {
+            const TForm form
+                = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+            const QString key = row.text(0);
+            const QString family = row.text(1);
+            const qint64 at = row.number(2);
+            if (key != device || !Holds(form, row, 4, [&] { return RecordCheck(device, family, at, row.blob(3)); })) {
+                broken = family;
+                return false;
+            }
+            families.append({family, at});
+            return true;
+        });
     if (read.ok() && !broken.isNull())
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, broken));
     return read;
@@ -587,16 +600,18 @@ TEmuOutcome TEmuStoreTables::recordHead(
 {
     bool found = false;
     bool whole = true;
-    const TEmuOutcome read = each("SELECT version, data, crc FROM records WHERE device=?1 AND family=?2",
-        {device, family}, [&](const TEmuStatement& row) {
-            ++RecordRowsRead;
-            found = true;
-            version = quint64(row.number(0));
-            head = row.blob(1);
-            whole = EarlierRow(row, 2, FEarlierRows)
-                || (row.kind(0) == TKind::Number && row.kind(1) == TKind::Blob
-                    && CheckHolds(row, 2, false, [&] { return RecordCheck(device, family, qint64(version), head); }));
-        });
+    const TEmuOutcome read
+        = each("SELECT device, family, version, data, crc FROM records WHERE device=?1 AND family=?2", {device, family},
+            [&](const TEmuStatement& row) {
+                ++RecordRowsRead;
+                found = true;
+                const TForm form
+                    = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+                const bool own = row.text(0) == device && row.text(1) == family;
+                version = quint64(row.number(2));
+                head = row.blob(3);
+                whole = own && Holds(form, row, 4, [&] { return RecordCheck(device, family, qint64(version), head); });
+            });
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, family));
     return read.ok() && !found ? TEmuOutcome::nothing() : read;
@@ -616,16 +631,16 @@ TEmuOutcome TEmuStoreTables::readRecord(
     QList<QPair<qint64, QByteArray>> pieces;
     if (KeptInPieces(head)) {
         bool whole = true;
-        const TEmuOutcome rows = each(
-            "SELECT idx, data, crc FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+        const TEmuOutcome rows = each("SELECT device, family, list, idx, data, crc FROM rows WHERE device=?1 AND "
+                                      "family=?2 AND list=?3 ORDER BY idx",
             {device, family, qint64(PiecesList)}, [&](const TEmuStatement& row) {
                 ++RecordRowsRead;
-                const qint64 index = row.number(0);
-                QByteArray data = row.blob(1);
-                whole = EarlierRow(row, 2, FEarlierRows)
-                    || (row.kind(0) == TKind::Number && row.kind(1) == TKind::Blob && CheckHolds(row, 2, false, [&] {
-                           return PieceCheck(device, family, PiecesList, index, data);
-                       }));
+                const TForm form = FormOf(row,
+                    {TKind::Text, TKind::Text, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+                const bool own = row.text(0) == device && row.text(1) == family && row.number(2) == PiecesList;
+                const qint64 index = row.number(3);
+                QByteArray data = row.blob(4);
+                whole = own && Holds(form, row, 5, [&] { return PieceCheck(device, family, PiecesList, index, data); });
                 pieces.append({index, std::move(data)});
                 return whole;
             });
@@ -700,7 +715,8 @@ quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
 
 TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
 {
-    return documentRow(device, "SELECT number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+    return documentRow(device,
+        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
         {device, number}, &row);
 }
 
@@ -708,7 +724,7 @@ TEmuOutcome TEmuStoreTables::nextDocumentInSession(
     const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
 {
     return documentRow(device,
-        "SELECT number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
+        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
         " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
         {device, session, from, to}, &row);
 }
@@ -752,11 +768,11 @@ TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 numbe
     bool ticket = false;
     bool whole = true;
     const TEmuOutcome read
-        = each("SELECT number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+        = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
             {device, number}, [&](const TEmuStatement& stmt) {
                 TEmuDocumentRow row;
                 whole = DocumentOf(device, stmt, FEarlierRows, row);
-                session = stmt.number(1);
+                session = stmt.number(2);
                 ticket = row.ticket;
                 found = true;
             });

@@ -151,6 +151,8 @@ TEmuFNFound FromRow(const TEmuFNState& s, int number, const TEmuStore::TDocument
         return Damaged(s, number, "the row is no whole document");
     if (row.number != number || doc.number != number)
         return Damaged(s, number, "the document's number is not its row's");
+    if (doc.fiscalSign != FiscalSignOf(doc.tlv))
+        return Damaged(s, number, "the fiscal sign is not its document's");
     doc.ticket = row.ticket;
     return doc;
 }
@@ -183,6 +185,11 @@ TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
     doc.number = s.lastDocument + 1;
     doc.tlv = BuildTlv(doc);
     doc.fiscalSign = FiscalSignOf(doc.tlv);
+    // Nothing is kept that would not be read back: the makers refuse values out of range first.
+    if (TEmuFNDocument readBack; !EmuDecodeDocument(EmuEncodeDocument(doc), readBack))
+        return TEmuFNFound::failed(
+            QStringLiteral("Фискальный документ %1 не сформирован: его значения вне допустимых пределов")
+                .arg(doc.number));
     if (TEmuStore* store = StoreOf(s)) {
         if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, EmuEncodeDocument(doc)))
             return TEmuFNFound::failed(QStringLiteral("Не удалось сохранить фискальный документ %1 в памяти ККТ: %2")
@@ -801,7 +808,22 @@ bool EmuFN::LoadLayout1FirstForm(QByteArrayView bytes, TEmuFNState& s, QList<boo
     return in.ok() && documents <= std::numeric_limits<int>::max() && FNInRange(s);
 }
 
-// What a fiscal document read back must hold beyond its fields' types.
+bool EmuFN::AmountInRange(Currency amount, bool negative)
+{
+    const qint64 most = MaxKopecks * (Currency::Scale / 100);
+    return amount.raw() <= most && amount.raw() >= (negative ? -most : 0);
+}
+
+bool EmuFN::ItemInRange(const TEmuFNItem& x)
+{
+    return AmountInRange(x.price) && AmountInRange(x.sum, true) && x.quantity > 0 && x.tax >= 0 && x.tax <= 10
+        && x.paymentTypeSign >= 0 && x.paymentTypeSign <= 7 && x.paymentItemSign >= 0 && x.paymentItemSign <= 255;
+}
+
+bool Valid(const TEmuFNItem& x) { return EmuFN::ItemInRange(x); }
+
+// What a fiscal document read back must hold beyond its fields' types (its items are checked as
+// they are read): the values its makers take and no other.
 static bool DocumentInRange(const TEmuFNDocument& x)
 {
     static const QList<int> types = {EmuFN::FindRegistration, EmuFN::FindOpenSession, EmuFN::FindReceipt,
@@ -810,7 +832,8 @@ static bool DocumentInRange(const TEmuFNDocument& x)
         EmuFN::FindCorrectionStrictForm};
     return x.number >= 1 && types.contains(x.type) && x.sessionNumber >= 0 && x.receiptNumber >= 0
         && x.operationType >= 0 && x.operationType <= 4 && x.unconfirmedCount >= 0 && x.registration.reportType >= 0
-        && x.registration.reportType <= 2;
+        && x.registration.reportType <= 2 && EmuFN::AmountInRange(x.sum) && EmuFN::AmountInRange(x.cash)
+        && EmuFN::AmountInRange(x.electronic) && x.taxSystem >= 0 && x.taxSystem <= 0x3F;
 }
 
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document)
