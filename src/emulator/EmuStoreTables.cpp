@@ -57,7 +57,8 @@ public:
         add(utf8.constData(), utf8.size());
         return *this;
     }
-    qint64 value() const { return qint64(FCrc); }
+    // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
+    qint64 value() const { return qint32(quint32(FCrc)); }
 
 private:
     void add(const char* bytes, qsizetype size)
@@ -94,7 +95,8 @@ qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qin
 
 // A document's ticket, the one value of its row that changes after it is made, is mixed into
 // its check as this mark: the ticket given, the check takes the mark in place (SQL's
-// (crc | m) - (crc & m) is crc ^ m), so that a row found wrong stays wrong.
+// (crc | m) - (crc & m) is crc ^ m), so that a row found wrong stays wrong. (Its bit 31 is 0: the
+// check's sign stays as it was.)
 constexpr qint64 TicketMark = 0x7469636B;
 
 qint64 DocumentCheck(const QString& device, qint64 number, qint64 session, bool ticket, QByteArrayView data)
