@@ -104,17 +104,32 @@ bool TEmuDevice::sync()
     if (FSynced && version == FVersion)
         return !FStore->failed();
     const QList<QString> changed = FStore->changedSince(FKey, FSynced ? FVersion : 0);
-    // A register the store knows has its configuration there (its first call wrote it).
-    if (!FSynced && version > 0 && !FStore->failed() && FConfigSlot->codec
-        && !changed.contains(QString::fromLatin1(FConfigSlot->codec->family)))
-        FStore->markDamaged(
-            QStringLiteral("%1: the record %2 is missing").arg(FKey, QLatin1String(FConfigSlot->codec->family)));
+    // A register the store knows has a record of every family it keeps there, or the mark of
+    // its reset (its first commit wrote them): one missing is damage, not a family to start anew.
+    if (!FSynced && version > 0 && !FStore->failed() && !FStore->damaged())
+        for (const TEmuStateCodec& codec : codecs())
+            if (!changed.contains(QString::fromLatin1(codec.family))) {
+                FStore->markDamaged(
+                    QStringLiteral("%1: the record %2 is missing").arg(FKey, QLatin1String(codec.family)));
+                break;
+            }
     if (FStore->damaged())
         return false;
     for (const QString& family : changed) {
         const TEmuStateCodec* codec = EmuStateCodecNamed(family, FCodecs);
         if (!codec)
             continue;
+        // A family not made here yet whose record is the mark of a reset is made when first
+        // used, as it makes itself (nothing to read into it now).
+        if (!FSlots.contains(std::type_index(*codec->type))) {
+            QByteArray head;
+            quint64 at = 0;
+            const bool kept = FStore->record(FKey, family, head, at);
+            if (FStore->failed() || FStore->damaged())
+                return false;
+            if (!kept || head.isEmpty())
+                continue;
+        }
         TSlot& slot = *slotOf(*codec);
         if (!load(slot))
             return false;
@@ -132,6 +147,7 @@ bool TEmuDevice::sync()
 bool TEmuDevice::write(quint64 next)
 {
     bool written = false;
+    QList<std::type_index> kept;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
         QByteArray bytes = Encode(*slot->codec, *slot->state);
@@ -140,9 +156,16 @@ bool TEmuDevice::write(quint64 next)
         // Only the pieces whose bytes changed are written.
         FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
         FPending.push_back({slot, std::move(bytes)});
+        kept.append(std::type_index(*slot->codec->type));
         written = true;
     }
     FTouched.clear();
+    // The register's first commit: every family it has not written starts as it makes itself,
+    // marked so, so that a record missing later is damage.
+    if (written && FVersion == 0)
+        for (const TEmuStateCodec& codec : codecs())
+            if (!kept.contains(std::type_index(*codec.type)))
+                FStore->markReset(FKey, QString::fromLatin1(codec.family), next);
     if (written)
         FStore->setVersion(FKey, next);
     return written;

@@ -6,11 +6,11 @@
 //
 // The encoding is this program's own, plain and typed: numbers are 8 bytes little-endian, a
 // Boolean one byte (0 or 1), a text or a byte string its length (8 bytes) and its bytes (texts
-// in UTF-8), a date its Julian day, a date and time its kind, milliseconds since the epoch and
-// offset; a list or a map its count and its elements; a variant a type tag and one of these
-// plain values (never a list or another variant). Nothing read is trusted: every length and
-// count is checked against the bytes left before anything is allocated, every value against
-// its type's range, and a record is decoded into an object of its own, used only when whole.
+// in UTF-8, read back only when they are UTF-8 whole), a date its Julian day, a date and time its kind, milliseconds
+// since the epoch and offset; a list or a map its count and its elements; a variant a type tag and one of these plain
+// values (never a list or another variant). Nothing read is trusted: every length and count is checked against the
+// bytes left before anything is allocated, every value against its type's range, and a record is decoded into an object
+// of its own, used only when whole.
 //
 // Layout 1 wrote its records in Qt's data stream encoding (version 6.4: big-endian numbers,
 // texts in UTF-16 with a 4-byte length). They are read here too, by this code and with the same
@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringDecoder>
 
 #include <memory>
 #include <optional>
@@ -138,6 +139,19 @@ public:
         if (!FOk)
             return {};
         return take(n);
+    }
+    // A text of this program's encoding: its bytes, which must be UTF-8 (a BOM at its start is
+    // a character of the text).
+    QString text()
+    {
+        const QByteArray utf8 = bytes();
+        if (!FOk)
+            return {};
+        QStringDecoder decoder(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder(utf8);
+        check(!decoder.hasError());
+        return FOk ? text : QString();
     }
     // Layout 1's byte string: a 4-byte length (all ones: a null one), then the bytes; null when
     // it is a null string. Lengths are a multiple of `unit` (2 for a text in UTF-16).

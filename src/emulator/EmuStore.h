@@ -43,6 +43,7 @@
 #include <QList>
 #include <QString>
 
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -52,7 +53,7 @@ public:
     // The layout this program writes; a store of a newer layout is refused, never misread. A
     // change of what a record holds raises it and adds the step up from the one before
     // (EmuStoreUpgrades.cpp).
-    static constexpr int Layout = 3;
+    static constexpr int Layout = 4;
     // The page size of a new file: small, so that a call writes little (a record's piece, a
     // document's row) however large the file grows.
     static constexpr int NewPageSize = 1024;
@@ -134,7 +135,9 @@ public:
     bool stoppedByDamage() const;
 
     // Devices: the version (0 for a device the store does not know). A version below 1 is
-    // proof of damage (a device the store knows has made at least one change).
+    // proof of damage (a device the store knows has made at least one change), and so is one
+    // above MaxVersion, which no count of calls reaches (a version never wraps).
+    static constexpr quint64 MaxVersion = quint64(std::numeric_limits<qint64>::max() / 2);
     quint64 version(const QString& device);
     void setVersion(const QString& device, quint64 version);
     // Forgets a device: its row, its records and their pieces, its documents.

@@ -7,22 +7,34 @@
 // to (EmuStoreOutcome.h) and the store decides what a failure means for its transaction.
 //
 // The tables of the current layout (TEmuStore::Layout):
-//   devices(key, version)                      one row per register (key "COM<n>"), and the
+//   devices(key, version, crc)                 one row per register (key "COM<n>"), and the
 //                                              world's own row (key "world"); the version grows
 //                                              with every call that changed something
-//   records(device, family, version, data)     one per family state record: the head, "I" and
-//                                              the record, or "C", the number of pieces and
+//   records(device, family, version, data, crc)   one per family state record: the head, "I"
+//                                              and the record, or "C", the number of pieces and
 //                                              the length when it is kept in pieces (list -1
 //                                              of rows, so that a change rewrites the pieces it
 //                                              falls in); empty: the mark of a family reset
-//   rows(device, family, list, idx, data)      the pieces of records, numbered from 0, each
+//   rows(device, family, list, idx, data, crc)    the pieces of records, numbered from 0, each
 //                                              short enough to stay within its page
-//   documents(device, number, session, ticket, data)   the fiscal storage's archive: one row
-//                                              per document addressed by its number (1..n
+//   documents(device, number, session, ticket, data, crc)   the fiscal storage's archive: one
+//                                              row per document addressed by its number (1..n
 //                                              without a gap), the operator's ticket beside
 //                                              it; read when asked for, never whole; the
 //                                              documents that wait for their ticket and each
 //                                              session's documents are indexed
+//   identity(id, commits, crc)                 one row: the file's own 16 random bytes, made
+//                                              with the file (or when it is brought up), and
+//                                              the count of the transactions that committed a
+//                                              change, which every such commit raises, so that
+//                                              this row's page is among the pages of every
+//                                              commit in the log
+// Every row carries its check (crc): the CRC-32 of its table's name and of all its values, its
+// key included, each with its kind and length, so that one bit changed anywhere in a row, or a
+// row moved to another key, fails it. A document's ticket is mixed in as a mark the check takes
+// in place when the ticket comes (no other value of the row is read for it, and a row that
+// failed its check still fails it). Every reading of a row checks it, and the kind of each
+// value, before anything of it is given: a row that fails is proof of damage.
 // A statement is kept by the address of its text and is in use until its rows are read: a
 // function given a statement's rows does not run the same statement again.
 #include "emulator/EmuSql.h"
@@ -97,6 +109,30 @@ public:
     // kept in pieces).
     TEmuOutcome readPageSize(int& size);
 
+    // ---- The file's identity ----
+    // Its bytes.
+    static constexpr qsizetype IdentitySize = 16;
+    // A new identity: random bytes and no commit counted yet (in the transaction that makes the
+    // file or brings it up, on a table with no row).
+    TEmuOutcome makeIdentity();
+    // The identity: found with its bytes and the commits counted; damaged unless there is one
+    // row, whole and well formed.
+    TEmuOutcome identity(QByteArray& id, qint64& commits);
+    // Counts a commit of the open transaction in the identity (which is read and checked first).
+    // Not one of the writes kept to be made again: a transaction made again counts itself.
+    TEmuOutcome countCommit();
+
+    // ---- Bringing a file up (EmuStoreUpgrades.h) ----
+    // While on, a row an earlier layout wrote, before the step that checks rows, is read
+    // without its check (it has none); every other row is checked as ever.
+    void readEarlierRows(bool on) { FEarlierRows = on; }
+    // The tables of an earlier layout get the column of the check, empty, so that the writers
+    // can write them as the current layout does.
+    TEmuOutcome addCheckColumns();
+    // Makes the tables of the current layout anew from those there, each row with its check
+    // computed from its values as they are (the step into the layout of checked rows).
+    TEmuOutcome remakeWithChecks();
+
     // ---- Statements of the caller's own (a layout's rows an upgrade step reads) ----
     // `sql` is a literal: its statement is prepared once and kept by its address. `row` is given
     // the statement on each row; when it answers bool, false stops there.
@@ -168,10 +204,18 @@ private:
     // (`failure` says why).
     template <typename Values> TEmuStatement* bound(const char* sql, const Values& values, TEmuOutcome& failure);
     TEmuOutcome stepped(TEmuStatement& stmt);
+    // A write of values listed at run time.
+    TEmuOutcome runValues(const char* sql, const QList<TEmuSqlValue>& values);
+    // A write that is not kept to be made again.
+    TEmuOutcome runOnce(const char* sql, std::initializer_list<TEmuSqlValue> values);
     // The length of a record's pieces in this file.
     TEmuOutcome pieceSize(qsizetype& size);
-    // The first row of a statement on documents (read into `row` when given), or missing.
-    TEmuOutcome documentRow(const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row);
+    // The first row of a statement on a device's documents (read into `row` and checked when
+    // given), or missing.
+    TEmuOutcome documentRow(
+        const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row);
+    // A record's row: its head (or the mark of a reset) under `version`.
+    TEmuOutcome putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& head);
 
     struct TWrite {
         const char* sql;
@@ -183,6 +227,9 @@ private:
     bool FKeepWrites = false;
     QList<TWrite> FWrites;
     int FPageSize = 0;
+    // Rows an earlier layout wrote, without their check, are read as they are (a file being
+    // brought up).
+    bool FEarlierRows = false;
 };
 
 template <typename Values>

@@ -85,6 +85,9 @@ bool TEmuStore::finish(bool keep)
 {
     if (!keep && FTx.depth == 1 && FTx.ok)
         FTx.abandoned = true;
+    // A transaction that changed something counts itself in the file's identity.
+    if (keep && FTx.depth == 1 && FTx.ok && FTables.totalChanges() > FTx.changes)
+        checked(FTables.countCommit());
     bool ok = FTx.ok && keep;
     if (!keep)
         FTx.ok = false;
@@ -137,7 +140,7 @@ bool TEmuStore::commitAgain()
         ok = !read.failed() && now == it.value();
     }
     if (ok)
-        ok = done(FTables.makeWritesAgain());
+        ok = done(FTables.makeWritesAgain()) && done(FTables.countCommit());
     ok = ok && FTables.exec("COMMIT");
     if (!ok && FTables.inTransaction())
         FTables.exec("ROLLBACK");
@@ -175,8 +178,8 @@ quint64 TEmuStore::version(const QString& device)
     }
     if (FTx.depth > 0)
         FTx.versions.insert(device, found ? version : -1);
-    // A device the store knows has made at least one change.
-    if (found && version < 1) {
+    // A device the store knows has made at least one change, and far fewer than could wrap.
+    if (found && (version < 1 || quint64(version) > MaxVersion)) {
         markDamaged(QStringLiteral("%1: the device's version is %2").arg(device).arg(version));
         return 0;
     }
@@ -186,8 +189,11 @@ quint64 TEmuStore::version(const QString& device)
 void TEmuStore::setVersion(const QString& device, quint64 version)
 {
     std::lock_guard guard(FLock);
+    // Never written beyond what is read back (unreachable but by a version found damaged).
     if (usable())
-        checked(FTables.setVersion(device, version));
+        checked(version <= MaxVersion
+                ? FTables.setVersion(device, version)
+                : TEmuOutcome::failure(SQLITE_RANGE, QStringLiteral("a version beyond its range")));
 }
 
 void TEmuStore::removeDevice(const QString& device)

@@ -9,6 +9,7 @@
 #include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 
 namespace {
@@ -123,6 +124,62 @@ TEmuOutcome Receipts1To2(TEmuStoreTables& tables, const QString& device, qint64 
     return outcome;
 }
 
+// The fiscal storage's record kept its archive's documents as rows of its own (list 0, row i
+// the document i + 1) until the documents table came, still within layout 1.
+const char* const FiscalStorageFamily = "fiscal storage";
+constexpr int Layout1Archive = 0;
+
+// The fiscal storage's record of layout 1 in either of its forms: the later one as any record;
+// the first one with its documents moved to the documents table (their bytes as layout 1 wrote
+// them, brought to this program's encoding with every other document by Documents1To2).
+TEmuOutcome FiscalStorage1To2(
+    TEmuStoreTables& tables, TEmuDevice& scratch, const QString& device, qint64 version, const QByteArray& data)
+{
+    const QString family = QString::fromLatin1(FiscalStorageFamily);
+    const TEmuStateCodec* codec = EmuStateCodecNamed(family);
+    if (!codec)
+        return Unreadable(QStringLiteral("%1: no family %2").arg(device, family));
+    if (const TEmuOutcome later = Record1To2(tables, scratch, device, *codec, version, data); !later.damaged())
+        return later;
+    QByteArray bytes;
+    if (const TEmuOutcome whole = Layout1Bytes(tables, device, family, data, bytes); !whole.ok())
+        return whole;
+    const std::unique_ptr<TEmuFamilyState> state = codec->make(scratch, nullptr);
+    auto& fn = static_cast<TEmuFNState&>(*state);
+    QList<bool> tickets;
+    if (!EmuFN::LoadLayout1FirstForm(bytes, fn, tickets))
+        return Unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+    QList<QPair<qint64, QByteArray>> archive;
+    if (const TEmuOutcome read = tables.rows(device, family, Layout1Archive,
+            [&archive](qint64 index, const QByteArray& row) {
+                archive.append({index, row});
+                return true;
+            });
+        !read.ok())
+        return read;
+    if (archive.size() != tickets.size())
+        return Unreadable(QStringLiteral("%1: the record %2 counts %3 documents, its archive holds %4")
+                              .arg(device, family)
+                              .arg(tickets.size())
+                              .arg(archive.size()));
+    for (qsizetype n = 0; n < archive.size(); ++n) {
+        TEmuFNDocument document;
+        if (archive[n].first != n || !EmuDecodeDocument(archive[n].second, document, TEmuEncoding::DataStream)
+            || document.number != n + 1)
+            return Unreadable(QStringLiteral("%1: the fiscal document %2 fails decoding").arg(device).arg(n + 1));
+        if (const TEmuOutcome added
+            = tables.addDocument(device, n + 1, document.sessionNumber, tickets[n], archive[n].second);
+            !added.ok())
+            return added;
+    }
+    const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        codec->save(fn, writer);
+    });
+    TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    return outcome.ok() ? tables.writeRecord(device, family, quint64(version), written, nullptr) : outcome;
+}
+
 struct TRecordRow {
     QString family;
     qint64 version = 0;
@@ -161,6 +218,8 @@ TEmuOutcome Device1To2(TEmuStoreTables& tables, const QString& device)
         TEmuOutcome outcome;
         if (record.family == QLatin1String(ReceiptsFamily)) {
             outcome = Receipts1To2(tables, device, record.version, record.data);
+        } else if (record.family == QLatin1String(FiscalStorageFamily)) {
+            outcome = FiscalStorage1To2(tables, scratch, device, record.version, record.data);
         } else {
             const TEmuStateCodec* codec = EmuStateCodecNamed(record.family);
             if (!codec)
@@ -249,8 +308,24 @@ TEmuOutcome Documents1To2(TEmuStoreTables& tables)
     }
 }
 
+// The documents table as layout 1 made it once it had one (a file of its first form has none).
+TEmuOutcome Layout1Documents(TEmuStoreTables& tables)
+{
+    for (const char* sql :
+        {"CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
+         " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+            "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
+            "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)"})
+        if (!tables.exec(sql))
+            return TEmuOutcome::failure(tables.lastCode(), QString::fromLatin1(sql));
+    // With the column of the check every table has on the way up.
+    return tables.addCheckColumns();
+}
+
 TEmuOutcome Layout1To2(TEmuStoreTables& tables)
 {
+    if (const TEmuOutcome made = Layout1Documents(tables); !made.ok())
+        return made;
     const QString world = QString::fromLatin1(TEmuWorld::RecordKey);
     QStringList devices;
     if (const TEmuOutcome read = tables.each("SELECT DISTINCT device FROM records", {},
@@ -303,6 +378,50 @@ TEmuOutcome Layout2To3(TEmuStoreTables& tables)
     return outcome;
 }
 
+// ---- Layout 3 to 4: every row with its check; the file's identity; every family's record ----
+
+// Until layout 4 a family a register had never written had no record: it started as it makes
+// itself. Each gets the mark of a family reset, which means the same, so that a record missing
+// from now on is damage.
+TEmuOutcome MarkFamiliesNeverWritten(TEmuStoreTables& tables)
+{
+    QList<QPair<QString, qint64>> devices;
+    if (const TEmuOutcome read = tables.each("SELECT key, version FROM devices WHERE version>=1", {},
+            [&devices](const TEmuStatement& row) {
+                devices.append({row.text(0), row.number(1)});
+            });
+        !read.ok())
+        return read;
+    for (const auto& [device, version] : std::as_const(devices)) {
+        QStringList kept;
+        if (const TEmuOutcome read = tables.each("SELECT family FROM records WHERE device=?1", {device},
+                [&kept](const TEmuStatement& row) { kept.append(row.text(0)); });
+            !read.ok())
+            return read;
+        const std::vector<TEmuStateCodec>& codecs
+            = device == QLatin1String(TEmuWorld::RecordKey) ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        for (const TEmuStateCodec& codec : codecs)
+            if (!kept.contains(QLatin1String(codec.family)))
+                if (const TEmuOutcome marked = tables.markReset(device, QString::fromLatin1(codec.family), 1);
+                    !marked.ok())
+                    return marked;
+    }
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome Layout3To4(TEmuStoreTables& tables)
+{
+    TEmuOutcome outcome = tables.remakeWithChecks();
+    if (outcome.ok())
+        outcome = tables.makeIdentity();
+    // A file of layout 3's first form keeps its receipts as layout 2 did.
+    if (outcome.ok())
+        outcome = EmuUpgradeReceiptsOfLayout3FirstForm(tables);
+    if (outcome.ok())
+        outcome = MarkFamiliesNeverWritten(tables);
+    return outcome;
+}
+
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
@@ -311,6 +430,7 @@ struct TStepUp {
 constexpr TStepUp Steps[] = {
     {1, &Layout1To2},
     {2, &Layout2To3},
+    {3, &Layout3To4},
 };
 static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
     "a new layout needs its step up from the one before");
@@ -335,6 +455,12 @@ bool EmuCanUpgrade(int layout)
 
 TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
 {
+    // The rows of the earlier layouts have no check until the step into layout 4 makes theirs:
+    // they are read as they are, and the column the writers write is there from the start.
+    tables.readEarlierRows(true);
+    const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
+    if (const TEmuOutcome added = tables.addCheckColumns(); !added.ok())
+        return added;
     for (int l = layout; l < TEmuStore::Layout; ++l) {
         const TStepUp* step = StepFrom(l);
         if (!step)

@@ -1,5 +1,6 @@
 #include "EmuUpgradeReceipts.h"
 
+#include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStoreTables.h"
 #include "emulator/families/emuReceipts.h"
 
@@ -49,17 +50,62 @@ TEmuOutcome Upgrade(TEmuStoreTables& tables, const QString& device)
     return removed.ok() ? tables.writeRecord(device, family, version, upgraded, nullptr) : removed;
 }
 
+// The registers with a receipts record.
+TEmuOutcome Devices(TEmuStoreTables& tables, QStringList& devices)
+{
+    return tables.each("SELECT device FROM records WHERE family=?1", {QString::fromLatin1(Family)},
+        [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+}
+
+// The record reads as layout 3 came to keep it (the session's totals).
+bool ReadsAsTotals(const QByteArray& bytes)
+{
+    const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuReceiptState)));
+    TEmuDevice scratch(0, TEmuDeviceConfig {});
+    const std::unique_ptr<TEmuFamilyState> state = codec->make(scratch, nullptr);
+    TEmuBytesIn in(bytes);
+    TEmuStateReader reader(in);
+    return codec->load(*state, reader) && in.ok() && in.atEnd();
+}
+
 } // namespace
 
 TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuStoreTables& tables)
 {
     QStringList devices;
-    if (const TEmuOutcome read = tables.each("SELECT device FROM records WHERE family=?1",
-            {QString::fromLatin1(Family)}, [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
-        !read.ok())
+    if (const TEmuOutcome read = Devices(tables, devices); !read.ok())
         return read;
     for (const QString& device : std::as_const(devices))
         if (const TEmuOutcome upgraded = Upgrade(tables, device); !upgraded.ok())
             return upgraded;
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome EmuUpgradeReceiptsOfLayout3FirstForm(TEmuStoreTables& tables)
+{
+    const QString family = QString::fromLatin1(Family);
+    QStringList devices;
+    if (const TEmuOutcome read = Devices(tables, devices); !read.ok())
+        return read;
+    for (const QString& device : std::as_const(devices)) {
+        qint64 rows = 0;
+        if (const TEmuOutcome read = tables.each("SELECT count(*) FROM rows WHERE device=?1 AND family=?2 AND list>=0",
+                {device, family}, [&rows](const TEmuStatement& row) { rows = row.number(0); });
+            !read.ok())
+            return read;
+        if (rows == 0) {
+            QByteArray bytes, upgraded;
+            quint64 version = 0;
+            const TEmuOutcome read = tables.readRecord(device, family, bytes, version);
+            if (!read.ok())
+                return read.missing() ? TEmuOutcome::done() : read;
+            // The second form, or a record that reads as no form (found when the register reads it).
+            const auto none = [](int, const std::function<bool(qint64, const QByteArray&)>&) { return true; };
+            if (ReadsAsTotals(bytes) || !EmuReceipts::RecordFromLayout2(bytes, none, upgraded))
+                continue;
+        }
+        if (const TEmuOutcome upgraded = Upgrade(tables, device); !upgraded.ok())
+            return upgraded;
+    }
     return TEmuOutcome::done();
 }

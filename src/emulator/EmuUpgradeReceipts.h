@@ -13,3 +13,11 @@ class TEmuStoreTables;
 // damaged when a record or a row fails decoding or its checks (`why()` says which: the file is
 // no upgrade). The caller rolls back unless it is done, and the file stays as it was.
 TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuStoreTables& tables);
+
+// Layout 3 had two forms: the first kept the receipts record as layout 2 did (its session's
+// receipts and lines as rows of lists 0 and 1), the second the session's totals. They are told
+// apart by what each register's record holds: rows in those lists, or a record that does not
+// read as the second form but does as layout 2's, are brought to the second form as above; a
+// record that reads as neither is left for the register's own reader to find. Damaged when a
+// record with such rows cannot be brought up (the file is no upgrade).
+TEmuOutcome EmuUpgradeReceiptsOfLayout3FirstForm(TEmuStoreTables& tables);

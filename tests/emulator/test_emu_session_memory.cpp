@@ -348,6 +348,9 @@ TEST(EmuSessionMemory, TheStepFromTheReceiptsOfLayoutTwoRefusesWhatItCannotRead)
             TEmuStoreTables tables;
             ASSERT_TRUE(tables.openFile(file, 0).ok());
             ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
+            // As the upgrade runs it: the rows of layout 2 have no check yet.
+            tables.readEarlierRows(true);
+            ASSERT_TRUE(tables.addCheckColumns().ok());
             upgraded = EmuUpgradeReceiptsToLayout3(tables);
             tables.exec("ROLLBACK");
         }
@@ -379,7 +382,8 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
     } cases[] = {
         {"a piece missing", "DELETE FROM rows WHERE family='registers' AND list=-1 AND idx=3"},
         {"a piece too many",
-            "INSERT INTO rows SELECT device, family, list, idx+1, data FROM rows WHERE family='registers' AND list=-1 "
+            "INSERT INTO rows SELECT device, family, list, idx+1, data, 0 FROM rows WHERE family='registers' AND "
+            "list=-1 "
             "AND idx=(SELECT max(idx) FROM rows WHERE family='registers' AND list=-1)"},
         {"a piece cut short", "UPDATE rows SET data=substr(data, 2) WHERE family='registers' AND list=-1 AND idx=2"},
         {"a head naming fewer pieces",
@@ -397,7 +401,8 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
         }
         ResetEmuWorld();
         ASSERT_GT(SqlNumber(file, "SELECT count(*) FROM rows WHERE family='registers' AND list=-1"), 3);
-        Sql(file, QString::fromUtf8(c.spoil));
+        // With the rows' checks made again, so that what is found wrong is the pieces' order.
+        SqlResealed(file, QString::fromUtf8(c.spoil));
         {
             auto setup = FileWorld(file);
             EXPECT_EQ(setup.ui.storeNotices.size(), 1);

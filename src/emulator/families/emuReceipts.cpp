@@ -39,8 +39,8 @@ int CheckTypeOf(int operation)
     return operation >= 1 && operation <= 4 ? types[operation] : -1;
 }
 
-// The largest amount the register holds: five bytes of kopecks.
-constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
+// The largest amount the register holds: five bytes of kopecks (what its memory reads back).
+constexpr qint64 MaxKopecks = EmuFN::MaxKopecks;
 
 // Price times quantity, rounded to kopecks with halves away from zero; false (and no sum) when
 // the register cannot hold the amount.
@@ -147,6 +147,11 @@ int AddLine(TEmuCall& call, TEmuReceiptItem line)
         return EmuCode::OutOfRange;
     if (line.department == 0)
         line.department = 1;
+    // What the register takes is what its memory reads back.
+    if (!EmuFN::ItemInRange(line.item)) {
+        call.describe(QStringLiteral("Значения позиции вне допустимых пределов"));
+        return EmuCode::BadValue;
+    }
     if (Add(ItemsTotal(s), line.item.sum) < Currency())
         return EmuCode::BadValue;
     s.items << line;
@@ -470,6 +475,16 @@ int Close(TEmuCall& call, TClosing closing)
     for (int n = 1; n <= 16; ++n)
         if (closing.payments[size_t(n)] < Currency())
             return EmuCode::BadValue;
+    const auto outOfRange = [&call] {
+        call.describe(QStringLiteral("Сумма вне допустимых пределов"));
+        return EmuCode::BadValue;
+    };
+    for (int n = 1; n <= 16; ++n)
+        if (!EmuFN::AmountInRange(closing.payments[size_t(n)]))
+            return outOfRange();
+    if (!EmuFN::AmountInRange(closing.discount) || !EmuFN::AmountInRange(closing.charge)
+        || !EmuFN::AmountInRange(closing.rounding))
+        return outOfRange();
     const Currency subtotal = ItemsTotal(s);
     const Currency percent = Kopecks(std::llround(double(subtotal.raw()) / 100.0 * closing.discountPercent / 100.0));
     const Currency total = Sub(Add(Sub(Sub(subtotal, percent), closing.discount), closing.charge), closing.rounding);
@@ -478,6 +493,8 @@ int Close(TEmuCall& call, TClosing closing)
     Currency paid;
     for (int n = 1; n <= 16; ++n)
         paid = Add(paid, closing.payments[size_t(n)]);
+    if (!EmuFN::AmountInRange(subtotal) || !EmuFN::AmountInRange(total) || !EmuFN::AmountInRange(paid))
+        return outOfRange();
     const Currency nonCash = Sub(paid, closing.payments[1]);
     if (paid < total) {
         call.describe(QStringLiteral("Сумма оплат меньше итога чека"));
@@ -663,10 +680,14 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
     }
     if (fn.openDocument != EmuFN::DocReceipt || s.correction != 2)
         return EmuCode::FNWrongState;
-    if (operation != 1 && operation != 3)
+    if ((operation != 1 && operation != 3) || taxSystem < 0 || taxSystem > 0x3F)
         return EmuCode::FNBadParameter;
     if (sum < Currency())
         return EmuCode::BadValue;
+    if (!EmuFN::AmountInRange(sum) || !EmuFN::AmountInRange(cash) || !EmuFN::AmountInRange(electronic)) {
+        call.describe(QStringLiteral("Сумма вне допустимых пределов"));
+        return EmuCode::BadValue;
+    }
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const int checkType = CheckTypeOf(operation);
