@@ -283,6 +283,14 @@ int TEmuBackend::runMethod(TFendrixMember member)
         fillFrame(EmuCode::MemoryFailed, memory.error(), call.password(), {}, {}, false);
         return EmuCode::MemoryFailed;
     }
+    // While a change is refused for want of space, a refusal of the register comes of what could
+    // not be kept (a receipt whose closing was refused is still open): the call answers that cause.
+    if (result != 0 && device->store()) {
+        if (const QString cause = device->store()->wantsRoom(); !cause.isEmpty()) {
+            fillFrame(EmuCode::MemoryFailed, cause, call.password(), {}, {}, false);
+            return EmuCode::MemoryFailed;
+        }
+    }
     if (call.hasRawFrame()) {
         fillFrame(result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;

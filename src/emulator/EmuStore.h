@@ -132,6 +132,11 @@ public:
     // The last commit was refused only because its transaction found the store damaged (no
     // statement of it failed): the refusal its call answered stands.
     bool stoppedByDamage() const;
+    // A change was refused for want of space (a full disk, the size limit) and no change could be
+    // kept since: the sentence that names why (empty: none). A call the register refuses
+    // meanwhile answers it, since what refused it is what could not be kept. A transaction that
+    // changed nothing tries a write of its own after it, so that this ends once room is back.
+    QString wantsRoom() const;
 
     // Devices: the version (0 for a device the store does not know). A version below 1 is
     // proof of damage (a device the store knows has made at least one change).
@@ -253,6 +258,9 @@ private:
     // After a commit refused for want of space: the log is written into the file and cut back,
     // and the transaction's writes are made once more when no device changed meanwhile.
     bool commitAgain();
+    // While a change is refused for want of space: a write of its own after a transaction that
+    // changed nothing, which ends the want once it is kept.
+    void tryRoom();
     // The Russian reason of a failed statement.
     QString reason(int code) const;
 
