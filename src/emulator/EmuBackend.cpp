@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
@@ -207,6 +208,8 @@ int TEmuBackend::invoke(TFendrixMember member)
     // A register's memory that could not be kept is told once, with no emulator lock held; a
     // damaged or replaced file is put aside and the registers start on a new one.
     if (const auto store = world.store()) {
+        if (const QString kept = store->takeKeptLog(); !kept.isEmpty())
+            EmuUi().showStoreNotice(EmuStoreNotices::LogKept(store->fileName(), kept));
         if (store->damaged() || store->replaced())
             world.replaceStore(store);
         else if (const QString failure = store->takeFailure(); !failure.isEmpty())

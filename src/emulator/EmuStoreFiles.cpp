@@ -61,39 +61,121 @@ bool EmuStoreFiles::NeverWritten(const QString& file)
     return head.size() + rest.size() == f.size() && zeroes(rest);
 }
 
-bool EmuStoreFiles::FindOpenFile(quint64 device, quint64 inode, QString& path, bool& deleted)
+EmuStoreFiles::TFileId EmuStoreFiles::FileIdOf(const QString& name)
+{
+    struct stat st { };
+    if (name.isEmpty() || ::stat(name.toLocal8Bit().constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+namespace {
+
+// The descriptor of this process that holds `file`: its link in /proc/self/fd, and the file's
+// state; false when none does.
+bool HeldDescriptor(const EmuStoreFiles::TFileId& file, QByteArray& link, struct stat& st)
 {
 #ifdef Q_OS_LINUX
+    if (!file.known())
+        return false;
     DIR* fds = ::opendir("/proc/self/fd");
     if (!fds)
         return false;
     bool found = false;
     while (const dirent* entry = ::readdir(fds)) {
-        const QByteArray link = QByteArray("/proc/self/fd/") + entry->d_name;
-        struct stat st { };
-        if (entry->d_name[0] == '.' || ::stat(link.constData(), &st) != 0 || quint64(st.st_dev) != device
-            || quint64(st.st_ino) != inode)
+        if (entry->d_name[0] == '.')
             continue;
-        char target[4096];
-        const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
-        if (size <= 0)
-            continue;
-        path = QString::fromLocal8Bit(target, int(size));
-        deleted = st.st_nlink == 0;
-        if (deleted && path.endsWith(QLatin1String(" (deleted)")))
-            path.chop(10);
-        found = true;
-        break;
+        link = QByteArray("/proc/self/fd/") + entry->d_name;
+        if (::stat(link.constData(), &st) == 0 && quint64(st.st_dev) == file.device
+            && quint64(st.st_ino) == file.inode) {
+            found = true;
+            break;
+        }
     }
     ::closedir(fds);
     return found;
 #else
-    Q_UNUSED(device);
-    Q_UNUSED(inode);
-    Q_UNUSED(path);
-    Q_UNUSED(deleted);
+    Q_UNUSED(file);
+    Q_UNUSED(link);
+    Q_UNUSED(st);
     return false;
 #endif
+}
+
+// The name of `file` in `folder`, or empty when it has none there.
+QString NameInFolder(const QString& folder, const EmuStoreFiles::TFileId& file)
+{
+    DIR* dir = ::opendir(folder.toLocal8Bit().constData());
+    if (!dir)
+        return {};
+    QString name;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (quint64(entry->d_ino) != file.inode || entry->d_name[0] == '.')
+            continue;
+        const QString candidate = folder + QLatin1Char('/') + QString::fromLocal8Bit(entry->d_name);
+        if (EmuStoreFiles::FileIdOf(candidate) == file) {
+            name = candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return name;
+}
+
+} // namespace
+
+bool EmuStoreFiles::IsOpenHere(const TFileId& file)
+{
+    QByteArray link;
+    struct stat st { };
+    return HeldDescriptor(file, link, st);
+}
+
+QString EmuStoreFiles::HeldName(const TFileId& file)
+{
+    QByteArray link;
+    struct stat st { };
+    return HeldDescriptor(file, link, st) ? QString::fromLocal8Bit(link) : QString();
+}
+
+bool EmuStoreFiles::FindOpenFile(const TFileId& file, QString& path, bool& deleted)
+{
+    QByteArray link;
+    struct stat st { };
+    if (!HeldDescriptor(file, link, st))
+        return false;
+    char target[4096];
+    const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+    if (size <= 0)
+        return false;
+    path = QString::fromLocal8Bit(target, int(size));
+    deleted = false;
+    // The system marks the name a descriptor was reached by once that name is gone.
+    const QLatin1String gone(" (deleted)");
+    if (!path.endsWith(gone) || FileIdOf(path) == file)
+        return true;
+    path.chop(gone.size());
+    if (st.st_nlink > 0) {
+        // Still linked under another name: the one beside its old name, if that is where it is.
+        const QString other = NameInFolder(QFileInfo(path).absolutePath(), file);
+        if (!other.isEmpty()) {
+            path = other;
+            return true;
+        }
+    }
+    deleted = true;
+    return true;
+}
+
+bool EmuStoreFiles::RemoveIfSame(const QString& name, const TFileId& file)
+{
+    return file.known() && FileIdOf(name) == file && ::unlink(name.toLocal8Bit().constData()) == 0;
+}
+
+bool EmuStoreFiles::RenameIfSame(const QString& name, const TFileId& file, const QString& to)
+{
+    return file.known() && FileIdOf(name) == file
+        && ::rename(name.toLocal8Bit().constData(), to.toLocal8Bit().constData()) == 0;
 }
 
 QString EmuStoreFiles::DatedName(const QString& file, const char* what)

@@ -38,6 +38,8 @@ QString NewStoreUnavailable(const QString& problem);
 // What became of the file the store `failed` opened, and what the registers go on with
 // (`existed`: a file stands at the path, else a new register starts).
 QString Gone(const TEmuStore& failed, const QString& file, bool existed);
+// A log of another file found beside `file` was not applied and is kept as `kept`.
+QString LogKept(const QString& file, const QString& kept);
 } // namespace EmuStoreNotices
 
 // The store's failures and which of them the user has been told: one notice per cause, until

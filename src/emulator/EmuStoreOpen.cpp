@@ -3,6 +3,7 @@
 #include "EmuStore.h"
 #include "common/errors/Errors.h"
 #include "emulator/EmuStoreFiles.h"
+#include "emulator/EmuStoreLog.h"
 #include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuStoreUpgrades.h"
 
@@ -12,7 +13,6 @@
 
 #include <csignal>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 using namespace EmuStoreFiles;
 using namespace EmuStoreNotices;
@@ -95,7 +95,9 @@ bool TEmuStore::tryOpen()
         FProblem = Reason(FTables.handle(), outcome.code(), FFileName);
     else
         FProblem = outcome.why();
-    close(true);
+    // Closed as it is: nothing written into a file refused (its log is kept as found), and no log
+    // removed by its name.
+    close(false);
     return false;
 }
 
@@ -103,19 +105,8 @@ TEmuOutcome TEmuStore::prepareFile()
 {
     const QFileInfo info(FFileName);
     const bool unborn = !info.exists() || NeverWritten(FFileName);
-    // A log beside a file that holds nothing is another file's (one moved away while a program
-    // still had it open): the database would remove it as it makes the new file. It is kept
-    // under a dated name instead, with every commit it holds.
-    const QString wal = FFileName + QStringLiteral("-wal");
-    if (unborn && QFileInfo(wal).size() > 0) {
-        const QString kept = DatedName(wal, "kept");
-        if (!QFile::rename(wal, kept))
-            return TEmuOutcome::unavailable(
-                QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
-                    .arg(QDir::toNativeSeparators(wal)));
-        qWarning("The emulated registers' memory %s: the log of another file beside it is kept as %s",
-            qPrintable(FFileName), qPrintable(kept));
-    }
+    if (const TEmuOutcome log = keepForeignLog(unborn); !log.ok())
+        return log;
     // A file whose header was never written holds nothing: it is made as a new store. One of
     // zeroes is cut back to no bytes first, as the database takes it.
     if (unborn && info.exists() && info.size() > 0) {
@@ -128,6 +119,37 @@ TEmuOutcome TEmuStore::prepareFile()
     if (!QDir().mkpath(info.absolutePath()))
         return TEmuOutcome::unavailable(
             QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(info.absolutePath())));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStore::keepForeignLog(bool unborn)
+{
+    // A log that is not the file's own is never applied: it is kept under a dated name instead,
+    // with every commit it holds. A log beside a file that holds nothing is another file's (one
+    // moved away while a program still had it open; the database would remove it as it makes the
+    // new file); beside a file that holds a store, the log tells whose it is (EmuStoreLog.h).
+    const QString wal = FFileName + QStringLiteral("-wal");
+    if (QFileInfo(wal).size() == 0)
+        return TEmuOutcome::done();
+    QString why;
+    EmuStoreLog::TFileFacts facts;
+    if (unborn)
+        why = QStringLiteral("the file holds nothing");
+    else if (EmuStoreLog::ReadFileFacts(FFileName, facts))
+        why = EmuStoreLog::Judge(wal, facts).why;
+    if (why.isEmpty())
+        return TEmuOutcome::done();
+    const QString kept = DatedName(wal, "kept");
+    if (!QFile::rename(wal, kept))
+        return TEmuOutcome::unavailable(
+            QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
+                .arg(QDir::toNativeSeparators(wal)));
+    // The index beside it describes that log, not this file: a new one is made. A program that
+    // still holds the other file keeps its own.
+    QFile::remove(FFileName + QStringLiteral("-shm"));
+    qWarning("The emulated registers' memory %s: the log of another file beside it (%s) is kept as %s",
+        qPrintable(FFileName), qPrintable(why), qPrintable(kept));
+    FKeptLog = kept;
     return TEmuOutcome::done();
 }
 
@@ -236,12 +258,20 @@ TEmuOutcome TEmuStore::makeOrBringUp(TFound& found)
 
 TEmuOutcome TEmuStore::identify()
 {
-    struct stat st { };
-    if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
+    const TFileId file = FileIdOf(FFileName);
+    if (!file.known())
         return TEmuOutcome::failure(SQLITE_CANTOPEN);
     int pageSize = 0;
     if (const TEmuOutcome read = FTables.readPageSize(pageSize); !read.ok())
         return read;
-    FFile = {quint64(st.st_dev), quint64(st.st_ino)};
+    FFile = file;
+    // The log and the index this connection holds, known by the names that give them now: a name
+    // is removed at the letting go only while it still gives them.
+    const auto held = [](const QString& name) {
+        const TFileId id = FileIdOf(name);
+        return IsOpenHere(id) ? id : TFileId {};
+    };
+    FLog = held(FFileName + QStringLiteral("-wal"));
+    FIndex = held(FFileName + QStringLiteral("-shm"));
     return TEmuOutcome::done();
 }
