@@ -77,6 +77,17 @@ void TEmuStatement::reset() { sqlite3_reset(FStmt); }
 
 const char* TEmuStatement::sql() const { return FStmt ? sqlite3_sql(FStmt) : ""; }
 
+TEmuStatement::TKind TEmuStatement::kind(int column) const
+{
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_INTEGER: return TKind::Number;
+    case SQLITE_FLOAT: return TKind::Real;
+    case SQLITE_TEXT: return TKind::Text;
+    case SQLITE_BLOB: return TKind::Blob;
+    default: return TKind::Null;
+    }
+}
+
 qint64 TEmuStatement::number(int column) const { return sqlite3_column_int64(FStmt, column); }
 
 QString TEmuStatement::text(int column) const

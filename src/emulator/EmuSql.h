@@ -20,6 +20,8 @@ using TEmuSqlValue = std::variant<QString, QByteArray, qint64>;
 class TEmuStatement {
 public:
     enum class TStep { Row, Done, Failed };
+    // What a column of a row holds.
+    enum class TKind { Number, Real, Text, Blob, Null };
 
     TEmuStatement() = default;
     // Prepares `sql` on `db` (`kept`: it is kept and used again and again); prepared() tells
@@ -45,6 +47,7 @@ public:
     const char* sql() const;
 
     // The columns of the row the statement stands on.
+    TKind kind(int column) const;
     qint64 number(int column) const;
     QString text(int column) const;
     QByteArray blob(int column) const;

@@ -23,7 +23,8 @@ std::shared_ptr<TEmuStore> TEmuStore::inMemory()
     TEmuStoreTables& tables = store->FTables;
     const bool ok = tables.openMemory().ok()
         && tables.exec(QStringLiteral("PRAGMA page_size=%1").arg(NewPageSize).toUtf8().constData())
-        && tables.exec("BEGIN IMMEDIATE") && tables.makeTables().ok() && tables.exec("COMMIT");
+        && tables.exec("BEGIN IMMEDIATE") && tables.makeTables().ok() && tables.makeIdentity().ok()
+        && tables.exec("COMMIT");
     if (!ok) {
         // The reason is taken before the connection is closed.
         const QString why = QString::fromUtf8(tables.isOpen() ? tables.lastMessage() : "недостаточно памяти");
@@ -185,9 +186,13 @@ TEmuOutcome TEmuStore::checkFound(const TFound& found)
     if (made && found.layout < Layout && !EmuCanUpgrade(int(found.layout)))
         return TEmuOutcome::proof(
             QStringLiteral("layout %1 has no step up to %2").arg(found.layout).arg(Layout), TDamage::Older);
-    // A store of this layout that lost a table is damaged, not busy.
-    if (made && found.layout == Layout)
-        return FTables.checkTables();
+    // A store of this layout that lost a table or its identity is damaged, not busy.
+    if (made && found.layout == Layout) {
+        const TEmuOutcome tables = FTables.checkTables();
+        QByteArray id;
+        qint64 commits = 0;
+        return tables.ok() ? FTables.identity(id, commits) : tables;
+    }
     return TEmuOutcome::done();
 }
 
@@ -236,6 +241,8 @@ TEmuOutcome TEmuStore::makeOrBringUp(TFound& found)
     }
     if (outcome.ok() && found.tables == 0) {
         outcome = FTables.makeTables();
+        if (outcome.ok())
+            outcome = FTables.makeIdentity();
         found.layout = Layout;
     }
     if (outcome.ok() && found.layout < Layout) {

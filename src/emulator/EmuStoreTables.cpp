@@ -2,8 +2,12 @@
 
 #include "emulator/EmuRecordBytes.h"
 
+#include <QRandomGenerator>
+
 #include <atomic>
+#include <limits>
 #include <sqlite3.h>
+#include <zlib.h>
 
 namespace {
 
@@ -20,9 +24,57 @@ const char* const Schema[] = {
     " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
     "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
+    "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
 };
 
-const char* const Tables[] = {"devices", "records", "rows", "documents"};
+const char* const Tables[] = {"devices", "records", "rows", "documents", "identity"};
+
+// ---- A row's check ----
+// The CRC-32 of a row: its table's name, then each value with its kind and, for a text or
+// bytes, its length, so that no value passes for another of another kind, length or place.
+class TRowCheck {
+public:
+    explicit TRowCheck(const char* table) { add(table, qstrlen(table) + 1); }
+    TRowCheck& operator<<(qint64 number)
+    {
+        add("n", 1);
+        return raw(number);
+    }
+    TRowCheck& operator<<(QByteArrayView bytes)
+    {
+        add("b", 1);
+        raw(bytes.size());
+        add(bytes.data(), bytes.size());
+        return *this;
+    }
+    TRowCheck& operator<<(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        add("t", 1);
+        raw(utf8.size());
+        add(utf8.constData(), utf8.size());
+        return *this;
+    }
+    qint64 value() const { return qint64(FCrc); }
+
+private:
+    void add(const char* bytes, qsizetype size)
+    {
+        FCrc = crc32(FCrc, reinterpret_cast<const Bytef*>(bytes), uInt(size));
+    }
+    TRowCheck& raw(qint64 number)
+    {
+        char bytes[8];
+        for (int n = 0; n < 8; ++n)
+            bytes[n] = char(quint64(number) >> (8 * n) & 0xFF);
+        add(bytes, 8);
+        return *this;
+    }
+    uLong FCrc = crc32(0L, Z_NULL, 0);
+};
+
+// The identity's check.
+qint64 IdentityCheck(QByteArrayView id, qint64 commits) { return (TRowCheck("identity") << id << commits).value(); }
 
 // ---- How a record is kept ----
 // A record's head: "I" and its bytes, or, when it is longer than a piece, "C", the number of
@@ -220,6 +272,47 @@ TEmuOutcome TEmuStoreTables::pieceSize(qsizetype& size)
     return read;
 }
 
+// ---- The file's identity ----
+
+TEmuOutcome TEmuStoreTables::makeIdentity()
+{
+    quint32 words[IdentitySize / 4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray id(reinterpret_cast<const char*>(words), IdentitySize);
+    return run("INSERT INTO identity(id, commits, crc) VALUES(?1, 0, ?2)", {id, IdentityCheck(id, 0)});
+}
+
+TEmuOutcome TEmuStoreTables::identity(QByteArray& id, qint64& commits)
+{
+    int found = 0;
+    bool whole = true;
+    const TEmuOutcome read = each("SELECT id, commits, crc FROM identity LIMIT 2", {}, [&](const TEmuStatement& row) {
+        ++found;
+        id = row.blob(0);
+        commits = row.number(1);
+        whole = whole && row.kind(0) == TEmuStatement::TKind::Blob && id.size() == IdentitySize
+            && row.kind(1) == TEmuStatement::TKind::Number && row.kind(2) == TEmuStatement::TKind::Number
+            && commits >= 0 && commits < std::numeric_limits<qint64>::max() - 1
+            && row.number(2) == IdentityCheck(id, commits);
+    });
+    if (!read.ok())
+        return read;
+    if (found != 1)
+        return TEmuOutcome::proof(QStringLiteral("the file's identity has %1 rows").arg(found));
+    if (!whole)
+        return TEmuOutcome::proof(QStringLiteral("the file's identity fails its check"));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::countCommit()
+{
+    QByteArray id;
+    qint64 commits = 0;
+    if (const TEmuOutcome read = identity(id, commits); !read.ok())
+        return read;
+    return runOnce("UPDATE identity SET commits=?1, crc=?2", {commits + 1, IdentityCheck(id, commits + 1)});
+}
+
 // ---- Statements ----
 
 TEmuOutcome TEmuStoreTables::stepped(TEmuStatement& stmt)
@@ -238,6 +331,13 @@ TEmuOutcome TEmuStoreTables::run(const char* sql, std::initializer_list<TEmuSqlV
     if (FKeepWrites)
         FWrites.append({sql, QList<TEmuSqlValue>(values)});
     return stepped(*stmt);
+}
+
+TEmuOutcome TEmuStoreTables::runOnce(const char* sql, std::initializer_list<TEmuSqlValue> values)
+{
+    TEmuOutcome failure;
+    TEmuStatement* stmt = bound(sql, values, failure);
+    return stmt ? stepped(*stmt) : failure;
 }
 
 TEmuOutcome TEmuStoreTables::number(const char* sql, qint64& value)

@@ -23,6 +23,12 @@
 //                                              it; read when asked for, never whole; the
 //                                              documents that wait for their ticket and each
 //                                              session's documents are indexed
+//   identity(id, commits, crc)                 one row: the file's own 16 random bytes, made
+//                                              with the file (or when it is brought up), and
+//                                              the count of the transactions that committed a
+//                                              change, which every such commit raises, so that
+//                                              this row's page is among the pages of every
+//                                              commit in the log; crc is the row's check
 // A statement is kept by the address of its text and is in use until its rows are read: a
 // function given a statement's rows does not run the same statement again.
 #include "emulator/EmuSql.h"
@@ -97,6 +103,19 @@ public:
     // kept in pieces).
     TEmuOutcome readPageSize(int& size);
 
+    // ---- The file's identity ----
+    // Its bytes.
+    static constexpr qsizetype IdentitySize = 16;
+    // A new identity: random bytes and no commit counted yet (in the transaction that makes the
+    // file or brings it up, on a table with no row).
+    TEmuOutcome makeIdentity();
+    // The identity: found with its bytes and the commits counted; damaged unless there is one
+    // row, whole and well formed.
+    TEmuOutcome identity(QByteArray& id, qint64& commits);
+    // Counts a commit of the open transaction in the identity (which is read and checked first).
+    // Not one of the writes kept to be made again: a transaction made again counts itself.
+    TEmuOutcome countCommit();
+
     // ---- Statements of the caller's own (a layout's rows an upgrade step reads) ----
     // `sql` is a literal: its statement is prepared once and kept by its address. `row` is given
     // the statement on each row; when it answers bool, false stops there.
@@ -168,6 +187,8 @@ private:
     // (`failure` says why).
     template <typename Values> TEmuStatement* bound(const char* sql, const Values& values, TEmuOutcome& failure);
     TEmuOutcome stepped(TEmuStatement& stmt);
+    // A write that is not kept to be made again.
+    TEmuOutcome runOnce(const char* sql, std::initializer_list<TEmuSqlValue> values);
     // The length of a record's pieces in this file.
     TEmuOutcome pieceSize(qsizetype& size);
     // The first row of a statement on documents (read into `row` when given), or missing.

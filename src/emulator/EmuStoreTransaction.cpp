@@ -87,6 +87,9 @@ bool TEmuStore::finish(bool keep)
 {
     if (!keep && FTx.depth == 1 && FTx.ok)
         FTx.abandoned = true;
+    // A transaction that changed something counts itself in the file's identity.
+    if (keep && FTx.depth == 1 && FTx.ok && FTables.totalChanges() > FTx.changes)
+        checked(FTables.countCommit());
     bool ok = FTx.ok && keep;
     if (!keep)
         FTx.ok = false;
@@ -144,7 +147,7 @@ bool TEmuStore::commitAgain()
         ok = !read.failed() && now == it.value();
     }
     if (ok)
-        ok = done(FTables.makeWritesAgain());
+        ok = done(FTables.makeWritesAgain()) && done(FTables.countCommit());
     ok = ok && FTables.exec("COMMIT");
     if (!ok && FTables.inTransaction())
         FTables.exec("ROLLBACK");

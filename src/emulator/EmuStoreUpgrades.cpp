@@ -303,6 +303,14 @@ TEmuOutcome Layout2To3(TEmuStoreTables& tables)
     return outcome;
 }
 
+// ---- Layout 3 to 4: the file's identity ----
+
+TEmuOutcome Layout3To4(TEmuStoreTables& tables)
+{
+    const TEmuOutcome made = tables.makeTables();
+    return made.ok() ? tables.makeIdentity() : made;
+}
+
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
@@ -311,6 +319,7 @@ struct TStepUp {
 constexpr TStepUp Steps[] = {
     {1, &Layout1To2},
     {2, &Layout2To3},
+    {3, &Layout3To4},
 };
 static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
     "a new layout needs its step up from the one before");
