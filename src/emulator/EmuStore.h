@@ -295,6 +295,10 @@ private:
     EmuStoreFiles::TFileId FFile;
     EmuStoreFiles::TFileId FLog;
     EmuStoreFiles::TFileId FIndex;
+    // The file's own identity and the page it is kept on, as the file was opened (empty and 0:
+    // none could be read).
+    QByteArray FIdentity;
+    quint32 FIdentityPage = 0;
     TGone FGone = TGone::No;
     QString FGoneTo;
     // A log of another file kept aside at the opening, not told yet.

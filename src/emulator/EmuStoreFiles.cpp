@@ -3,12 +3,14 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -167,6 +169,45 @@ bool EmuStoreFiles::FindOpenFile(const TFileId& file, QString& path, bool& delet
     return true;
 }
 
+bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& file)
+{
+#ifdef Q_OS_LINUX
+    const TFileId shm = FileIdOf(index);
+    const TFileId db = FileIdOf(file);
+    if (!shm.known())
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "<n>: POSIX ADVISORY READ|WRITE <pid> <major>:<minor>:<inode> <start> <end>", the device's
+    // numbers in hex; a lock waited for is marked "->" and held by nobody yet.
+    const auto key = [](const TFileId& id) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(uint(major(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+            .arg(uint(minor(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+            .arg(id.inode);
+    };
+    const QString shmKey = key(shm), dbKey = db.known() ? key(db) : QString();
+    QSet<QString> indexHolders, fileHolders;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] == "->")
+            continue;
+        const QString pid = QString::fromLatin1(fields[4]);
+        const QString where = QString::fromLatin1(fields[5]);
+        if (where == shmKey)
+            indexHolders.insert(pid);
+        else if (where == dbKey)
+            fileHolders.insert(pid);
+    }
+    return !(indexHolders - fileHolders).isEmpty();
+#else
+    Q_UNUSED(index);
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
 bool EmuStoreFiles::RemoveIfSame(const QString& name, const TFileId& file)
 {
     return file.known() && FileIdOf(name) == file && ::unlink(name.toLocal8Bit().constData()) == 0;
@@ -186,4 +227,17 @@ QString EmuStoreFiles::DatedName(const QString& file, const char* what)
     for (int n = 2; QFileInfo::exists(name); ++n)
         name = base + QStringLiteral("-%1").arg(n);
     return name;
+}
+
+QString EmuStoreFiles::PublishAs(const QString& made, const QString& file, const char* what)
+{
+    // A link is made only where no file is: taken meanwhile, the next name is tried.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QString name = DatedName(file, what);
+        if (::link(made.toLocal8Bit().constData(), name.toLocal8Bit().constData()) == 0)
+            return name;
+        if (errno != EEXIST)
+            return {};
+    }
+    return {};
 }

@@ -39,6 +39,15 @@ QString HeldName(const TFileId& file);
 // since is left alone); true when it was done.
 bool RemoveIfSame(const QString& name, const TFileId& file);
 bool RenameIfSame(const QString& name, const TFileId& file, const QString& to);
+// The index (SQLite's "-shm", in which every program using a file in its log mode holds a lock)
+// is held by a program that holds no lock on `file`: a program uses it, and the log beside it,
+// for another file (one that stood at this path, and was moved away or replaced while the
+// program held it). Told from the system's list of locks.
+bool IndexServesAnotherFile(const QString& index, const QString& file);
 // A free name beside `file`: "<file>.<what>-<date>", numbered when taken.
 QString DatedName(const QString& file, const char* what);
+// Gives the finished file `made` the first dated name beside `file` that is free at that moment
+// (never one another program took meanwhile): that name, or empty when none could be given.
+// `made` keeps its own name too until it is removed.
+QString PublishAs(const QString& made, const QString& file, const char* what);
 } // namespace EmuStoreFiles

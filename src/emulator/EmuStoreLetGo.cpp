@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <atomic>
 #include <sqlite3.h>
+#include <unistd.h>
 
 using namespace EmuStoreFiles;
 
@@ -93,6 +95,8 @@ bool TEmuStore::logIsOwn()
     EmuStoreLog::TFileFacts facts;
     facts.pageSize = pageSize;
     facts.application = ApplicationId;
+    facts.identity = FIdentity;
+    facts.identityPage = FIdentityPage;
     const EmuStoreLog::TVerdict verdict = EmuStoreLog::Judge(log, facts);
     if (verdict.owner != EmuStoreLog::TOwner::Foreign)
         return true;
@@ -130,19 +134,47 @@ QString TEmuStore::keepDeleted(bool throughLog)
     // copy cut short is never taken for the memory. Read through this connection, with its log;
     // when the log is another file's by now, the file alone (its log was written into it before
     // another program could take it).
-    const QString copy = DatedName(FFileName, "deleted");
-    const QString partial = copy + QStringLiteral(".part");
     const QString folder = QFileInfo(FFileName).absolutePath();
     if (!QFileInfo::exists(folder))
         return {};
+    // Another program that held it may keep it too. A copy of the file as it is now (the same
+    // identity and the same count of commits) is named rather than a second one kept: the first
+    // by name of those there, which every program that held it names alike.
+    QByteArray id;
+    qint64 commits = -1;
+    const bool known = throughLog && FTables.identity(id, commits).ok();
+    const auto first = [&]() -> QString {
+        const QString prefix = QFileInfo(FFileName).fileName() + QStringLiteral(".deleted-");
+        for (const QString& name : QDir(folder).entryList({prefix + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
+            EmuStoreLog::TFileFacts facts;
+            const QString candidate = QDir(folder).filePath(name);
+            if (!name.contains(QLatin1String(".part")) && EmuStoreLog::ReadFileFacts(candidate, facts)
+                && facts.identity == id && facts.commits == commits)
+                return candidate;
+        }
+        return {};
+    };
+    if (const QString kept = known ? first() : QString(); !kept.isEmpty())
+        return kept;
+    // Written under a name of this copy's own (another program may be keeping its copy at the
+    // same moment), then given the first free dated name, never over another's.
+    static std::atomic<int> copies {0};
+    const QString partial = FFileName + QStringLiteral(".deleted.part-%1-%2").arg(::getpid()).arg(++copies);
     const QString held = HeldName(FFile);
     const bool made = throughLog ? FTables.copyTo(partial).ok() : !held.isEmpty() && QFile::copy(held, partial);
-    if (made && QFile::rename(partial, copy))
-        return copy;
-    qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
-        FTables.lastMessage());
+    QString copy;
+    if (made)
+        copy = PublishAs(partial, FFileName, "deleted");
+    if (copy.isEmpty())
+        qWarning("The emulated registers' memory %s was deleted and could not be kept: %s", qPrintable(FFileName),
+            made ? "its copy could not be named" : FTables.lastMessage());
     QFile::remove(partial);
-    return {};
+    // Another program kept the same at the same moment: one of the two stays.
+    if (const QString kept = known && !copy.isEmpty() ? first() : QString(); !kept.isEmpty() && kept != copy) {
+        QFile::remove(copy);
+        return kept;
+    }
+    return copy;
 }
 
 bool TEmuStore::letGoIfMoved()

@@ -49,7 +49,7 @@ bool Varint(const QByteArray& page, int& at, int end, quint64& value)
 }
 
 // The file read without its log: a connection of its own that takes the file as it is.
-QByteArray ReadIdentity(const QString& file, quint32& page)
+QByteArray ReadIdentity(const QString& file, quint32& page, qint64& commits)
 {
     QUrl url = QUrl::fromLocalFile(file);
     url.setScheme(QStringLiteral("file"));
@@ -60,13 +60,14 @@ QByteArray ReadIdentity(const QString& file, quint32& page)
         == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db,
-                "SELECT (SELECT rootpage FROM sqlite_schema WHERE type='table' AND name='identity'),"
-                " (SELECT id FROM identity)",
+                "SELECT (SELECT rootpage FROM sqlite_schema WHERE type='table' AND name='identity'), id, commits"
+                " FROM identity",
                 -1, &stmt, nullptr)
                 == SQLITE_OK
             && sqlite3_step(stmt) == SQLITE_ROW) {
             page = quint32(sqlite3_column_int64(stmt, 0));
             id = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, 1)), sqlite3_column_bytes(stmt, 1));
+            commits = sqlite3_column_int64(stmt, 2);
         }
         sqlite3_finalize(stmt);
     }
@@ -90,7 +91,7 @@ bool EmuStoreLog::ReadFileFacts(const QString& file, TFileFacts& facts)
     const quint16 size = qFromBigEndian<quint16>(header.constData() + 16);
     facts.pageSize = size == 1 ? 65536 : size;
     facts.application = BigEndian(header.constData() + 68);
-    facts.identity = ReadIdentity(file, facts.identityPage);
+    facts.identity = ReadIdentity(file, facts.identityPage, facts.commits);
     return true;
 }
 
@@ -127,8 +128,11 @@ bool EmuStoreLog::ReadCommitted(const QString& name, TImages& images)
             break;
         pending.insert(BigEndian(frame.constData()), frame.mid(FrameHeaderSize));
         if (BigEndian(frame.constData() + 4) != 0) {
-            for (auto it = pending.cbegin(); it != pending.cend(); ++it)
+            for (auto it = pending.cbegin(); it != pending.cend(); ++it) {
+                if (qint64 count = -1; images.firstCount < 0 && !IdentityOnPage(it.value(), &count).isEmpty())
+                    images.firstCount = count;
                 images.pages.insert(it.key(), it.value());
+            }
             pending.clear();
             committed = true;
         }
@@ -137,24 +141,39 @@ bool EmuStoreLog::ReadCommitted(const QString& name, TImages& images)
     return committed;
 }
 
-QByteArray EmuStoreLog::IdentityOnPage(const QByteArray& page)
+QByteArray EmuStoreLog::IdentityOnPage(const QByteArray& page, qint64* commits)
 {
     // A leaf of a table (13) with one cell; the cell: its payload's size, its row id, then the
-    // record: the size of its header, the type of each column (a blob of 16 bytes: 44, then an
-    // integer: 1..6, 8 or 9), the columns.
+    // record: the size of its header, the type of each column (the id, a blob of 16 bytes: 44;
+    // the count of commits and the row's check, integers: 1..6, 8 or 9), the columns.
     if (page.size() < 512 || quint8(page[0]) != 13 || qFromBigEndian<quint16>(page.constData() + 3) != 1)
         return {};
     int at = qFromBigEndian<quint16>(page.constData() + 8);
     const int end = int(page.size());
-    quint64 payload = 0, rowid = 0, headerSize = 0, idType = 0, countType = 0;
+    quint64 payload = 0, rowid = 0, headerSize = 0, idType = 0, countType = 0, checkType = 0;
     if (!Varint(page, at, end, payload) || !Varint(page, at, end, rowid))
         return {};
     const int record = at;
-    if (!Varint(page, at, end, headerSize) || !Varint(page, at, end, idType) || !Varint(page, at, end, countType))
+    if (!Varint(page, at, end, headerSize) || !Varint(page, at, end, idType) || !Varint(page, at, end, countType)
+        || !Varint(page, at, end, checkType))
         return {};
-    const bool integer = (countType >= 1 && countType <= 6) || countType == 8 || countType == 9;
-    if (idType != 44 || !integer || at != record + int(headerSize) || record + int(payload) > end)
+    const auto integer = [](quint64 type) { return (type >= 1 && type <= 6) || type == 8 || type == 9; };
+    if (idType != 44 || !integer(countType) || !integer(checkType) || at != record + int(headerSize)
+        || record + int(payload) > end)
         return {};
+    if (commits) {
+        // An integer of 1, 2, 3, 4, 6 or 8 bytes, big-endian with its sign; 0 and 1 have no bytes.
+        static constexpr int Sizes[] = {0, 1, 2, 3, 4, 6, 8};
+        qint64 value = countType == 9 ? 1 : 0;
+        if (countType <= 6) {
+            const int size = Sizes[countType];
+            for (int i = 0; i < size; ++i)
+                value = (value << 8) | quint8(page[at + 16 + i]);
+            if (size < 8 && size > 0 && (quint8(page[at + 16]) & 0x80))
+                value -= qint64(1) << (8 * size);
+        }
+        *commits = value;
+    }
     return page.mid(at, 16);
 }
 
@@ -183,5 +202,11 @@ EmuStoreLog::TVerdict EmuStoreLog::Judge(const QString& name, const TFileFacts& 
         if (!id.isEmpty() && id != facts.identity)
             return {TOwner::Foreign, QStringLiteral("the identity of another store")};
     }
+    // The log goes on from the file: its first commit comes at most right after the file's last
+    // (the log starts anew only once all of it is in the file). One that comes later is the log
+    // of a later copy of this file (the file is an older copy put back).
+    if (facts.commits >= 0 && log.firstCount > facts.commits + 1)
+        return {TOwner::Foreign,
+            QStringLiteral("commits from %1 on, the file's last %2").arg(log.firstCount).arg(facts.commits)};
     return {TOwner::Own, {}};
 }

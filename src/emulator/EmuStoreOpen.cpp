@@ -105,7 +105,8 @@ bool TEmuStore::tryOpen()
 TEmuOutcome TEmuStore::prepareFile()
 {
     const QFileInfo info(FFileName);
-    const bool unborn = !info.exists() || NeverWritten(FFileName);
+    // (A file this process holds open as a store has been written; it is not opened again here.)
+    const bool unborn = !info.exists() || (!IsOpenHere(FileIdOf(FFileName)) && NeverWritten(FFileName));
     if (const TEmuOutcome log = keepForeignLog(unborn); !log.ok())
         return log;
     // A file whose header was never written holds nothing: it is made as a new store. One of
@@ -126,30 +127,34 @@ TEmuOutcome TEmuStore::prepareFile()
 TEmuOutcome TEmuStore::keepForeignLog(bool unborn)
 {
     // A log that is not the file's own is never applied: it is kept under a dated name instead,
-    // with every commit it holds. A log beside a file that holds nothing is another file's (one
-    // moved away while a program still had it open; the database would remove it as it makes the
-    // new file); beside a file that holds a store, the log tells whose it is (EmuStoreLog.h).
+    // with every commit it holds, and the index beside it, which describes that log, is removed
+    // (a program that still holds the other file keeps its own). Whose it is: a log and index a
+    // program holds for another file (one that stood here and was moved or replaced under it); a
+    // log beside a file that holds nothing (the database would remove it as it makes the new
+    // file); else what the log tells of itself (EmuStoreLog.h). A file this process holds open
+    // is not read again beside SQLite (closing another descriptor of it would drop the locks
+    // SQLite holds on it); its connection judged the log as it opened.
     const QString wal = FFileName + QStringLiteral("-wal");
-    if (QFileInfo(wal).size() == 0)
-        return TEmuOutcome::done();
+    const QString shm = FFileName + QStringLiteral("-shm");
+    const bool logged = QFileInfo(wal).size() > 0;
     QString why;
     EmuStoreLog::TFileFacts facts;
-    if (unborn)
+    if (IndexServesAnotherFile(shm, FFileName))
+        why = QStringLiteral("a program holds the log and its index for another file");
+    else if (logged && unborn)
         why = QStringLiteral("the file holds nothing");
-    else if (EmuStoreLog::ReadFileFacts(FFileName, facts))
+    else if (logged && !IsOpenHere(FileIdOf(FFileName)) && EmuStoreLog::ReadFileFacts(FFileName, facts))
         why = EmuStoreLog::Judge(wal, facts).why;
     if (why.isEmpty())
         return TEmuOutcome::done();
-    const QString kept = DatedName(wal, "kept");
-    if (!QFile::rename(wal, kept))
+    const QString kept = logged ? DatedName(wal, "kept") : QString();
+    if (logged ? !QFile::rename(wal, kept) : QFileInfo::exists(wal) && !QFile::remove(wal))
         return TEmuOutcome::unavailable(
             QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
                 .arg(QDir::toNativeSeparators(wal)));
-    // The index beside it describes that log, not this file: a new one is made. A program that
-    // still holds the other file keeps its own.
-    QFile::remove(FFileName + QStringLiteral("-shm"));
-    qWarning("The emulated registers' memory %s: the log of another file beside it (%s) is kept as %s",
-        qPrintable(FFileName), qPrintable(why), qPrintable(kept));
+    QFile::remove(shm);
+    qWarning("The emulated registers' memory %s: the log of another file beside it (%s) is %s", qPrintable(FFileName),
+        qPrintable(why), logged ? qPrintable(QStringLiteral("kept as ") + kept) : "empty and removed");
     FKeptLog = kept;
     return TEmuOutcome::done();
 }
@@ -280,5 +285,12 @@ TEmuOutcome TEmuStore::identify()
     };
     FLog = held(FFileName + QStringLiteral("-wal"));
     FIndex = held(FFileName + QStringLiteral("-shm"));
+    // Its own identity, told from another file's in its log at the letting go.
+    QByteArray id;
+    qint64 commits = 0, page = 0;
+    const bool known = FTables.identity(id, commits).ok()
+        && FTables.number("SELECT rootpage FROM sqlite_schema WHERE type='table' AND name='identity'", page).ok();
+    FIdentity = known ? id : QByteArray();
+    FIdentityPage = known ? quint32(page) : 0;
     return TEmuOutcome::done();
 }
