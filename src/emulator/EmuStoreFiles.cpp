@@ -231,13 +231,14 @@ QString EmuStoreFiles::DatedName(const QString& file, const char* what)
 
 QString EmuStoreFiles::PublishAs(const QString& made, const QString& file, const char* what)
 {
-    // A link is made only where no file is: taken meanwhile, the next name is tried.
+    // A link is made only where no file is: taken meanwhile, the next name is tried. A volume
+    // with no links (a memory card's) takes a rename, which Qt makes only where no file is.
     for (int tries = 0; tries < 100; ++tries) {
         const QString name = DatedName(file, what);
         if (::link(made.toLocal8Bit().constData(), name.toLocal8Bit().constData()) == 0)
             return name;
         if (errno != EEXIST)
-            return {};
+            return QFile::rename(made, name) ? name : QString();
     }
     return {};
 }

@@ -48,6 +48,6 @@ bool IndexServesAnotherFile(const QString& index, const QString& file);
 QString DatedName(const QString& file, const char* what);
 // Gives the finished file `made` the first dated name beside `file` that is free at that moment
 // (never one another program took meanwhile): that name, or empty when none could be given.
-// `made` keeps its own name too until it is removed.
+// `made` keeps its own name too until it is removed (but on a volume with no links).
 QString PublishAs(const QString& made, const QString& file, const char* what);
 } // namespace EmuStoreFiles

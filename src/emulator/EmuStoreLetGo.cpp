@@ -51,7 +51,7 @@ void TEmuStore::letGo(bool here)
     const bool found = FindOpenFile(FFile, now, deleted);
     const bool other = QFileInfo::exists(FFileName);
     // Another program found it damaged and put it aside: it is kept as found, nothing written.
-    const bool putAside = found && !deleted && now.startsWith(FFileName + QStringLiteral(".damaged-"));
+    const bool setAside = found && !deleted && now.startsWith(FFileName + QStringLiteral(".damaged-"));
     // A log another file's program took for its own (it opened that file at the path before this
     // one let go) is neither written into this file nor touched by its names.
     const bool own = logIsOwn();
@@ -63,7 +63,7 @@ void TEmuStore::letGo(bool here)
     const bool moved = own && RenameIfSame(LogOf(FFileName), FLog, parked);
     if (own)
         RemoveIfSame(IndexOf(FFileName), FIndex);
-    const bool written = own && !putAside && writeLogIntoFile();
+    const bool written = own && !setAside && writeLogIntoFile();
     if (!found || deleted) {
         FGone = TGone::Deleted;
         FGoneTo = keepDeleted(own);

@@ -337,6 +337,12 @@ TEST(EmuStoreLogs, AFilePutAtThePathWhileProgramsSellKeepsItsOwnDocumentsAndTheO
             ASSERT_GE(names.size(), 2);
             EXPECT_EQ(names[0], QDir::toNativeSeparators(file));
             ASSERT_NE(names[1], names[0]) << notices.first().toStdString() << client->errors().toStdString();
+            // Where it was when the program let go of it: its last name, or on the way there.
+            if (c.put != TPut::MovedOnto) {
+                EXPECT_TRUE(names[1] == QDir::toNativeSeparators(old)
+                    || names[1] == QDir::toNativeSeparators(folder.filePath(QStringLiteral("broken.db"))))
+                    << notices.first().toStdString();
+            }
             olds.append(c.put == TPut::MovedOnto ? names[1] : old);
         }
         for (int k = 0; k < 2; ++k) {
