@@ -30,10 +30,16 @@
 // owner puts the file aside and starts a new one. A store whose file was put aside or replaced
 // under it never writes it again.
 //
-// Letting go of a file never loses a commit: before the store closes it (at exit, on a reset,
-// or when the path no longer names it) the log is written into the file through this store's
-// own connection, wherever the file now is; a log is never removed by its name unless the path
-// still names the file it belongs to.
+// A log never crosses from one file to another. Letting go of a file (at exit, on a reset, or
+// when the path no longer names it) writes its log into it through this store's own connection,
+// wherever the file now is, and leaves nothing of it under the path's names where a file put
+// there would take it for its own: the log is cut to nothing, and the log's and the index's
+// names at the path are removed while they still give this file's. A log or an index is never
+// removed or cut by its name unless it is this file's. Nothing is written into a file that is
+// refused or put aside: it is kept with its log exactly as found. Before the file is opened,
+// a log beside it that is another file's (EmuStoreLog.h) is kept under a name of its own, never
+// applied.
+#include "emulator/EmuStoreFiles.h"
 #include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuStoreOutcome.h"
 #include "emulator/EmuStoreTables.h"
@@ -99,8 +105,9 @@ public:
     // A record read from the store failed decoding or validation: the open transaction fails
     // (it commits nothing) and nothing more is written to the file.
     void markDamaged(const QString& why, TDamage kind = TDamage::Unreadable);
-    // Closes a damaged store and keeps its file (its log written into it first) beside itself
-    // under a dated name, which it returns; empty when it could not be moved (`error` says why).
+    // Closes a damaged store and keeps its file with its log, both as found (nothing is written
+    // into it), beside itself under a dated name, which it returns; empty when it could not be
+    // moved (`error` says why). A file no longer at the path is left where it now is.
     QString putAside(QString* error = nullptr);
 
     // What became of the file this store opened: still named by its path (No), moved (goneTo()
@@ -111,10 +118,13 @@ public:
     TGone gone() const;
     QString goneTo() const;
     // When the path no longer names the file this store opened, lets go of it now: its log is
-    // written into it (a moved or deleted file; a file another one replaced is left as it is,
-    // since the log's name may be the new file's by now), a deleted file's contents are kept in
-    // a copy beside the path, and the store is closed for good. True when it let go.
+    // written into it through this connection (unless the log is found to be another file's by
+    // now, or the file was put aside as damaged), a deleted file's contents are kept in a copy
+    // beside the path, and the store is closed for good. True when it let go.
     bool letGoIfMoved();
+    // A log of another file found beside this one as it was opened, and kept under a name of its
+    // own (never applied): that name, told once (empty: none since).
+    QString takeKeptLog();
 
     // A write transaction (waits while another program holds the store, up to a time-out);
     // false when it could not be taken (error() says why). Nested calls join the open
@@ -133,6 +143,11 @@ public:
     // The last commit was refused only because its transaction found the store damaged (no
     // statement of it failed): the refusal its call answered stands.
     bool stoppedByDamage() const;
+    // A change was refused for want of space (a full disk, the size limit) and no change could be
+    // kept since: the sentence that names why (empty: none). A call the register refuses
+    // meanwhile answers it, since what refused it is what could not be kept. A transaction that
+    // changed nothing tries a write of its own after it, so that this ends once room is back.
+    QString wantsRoom() const;
 
     // Devices: the version (0 for a device the store does not know). A version below 1 is
     // proof of damage (a device the store knows has made at least one change), and so is one
@@ -221,9 +236,13 @@ private:
         qint64 layout = 0;
         qint64 tables = 0;
     };
-    // The path made ready: a log another file left beside an empty one kept aside, a file that
-    // was never written cut to no bytes, the folder made.
+    // The path made ready: a log of another file kept aside (one beside a file that holds
+    // nothing, or one EmuStoreLog tells another file's), a file that was never written cut to no
+    // bytes, the folder made.
     TEmuOutcome prepareFile();
+    // A log beside the file that is another file's renamed, and the index beside it, which
+    // describes that log, removed (`unborn`: the file holds nothing).
+    TEmuOutcome keepForeignLog(bool unborn);
     // The connection, to a file it can write.
     TEmuOutcome connect();
     // Its application id, layout and number of tables; readLayout() the last two.
@@ -236,7 +255,8 @@ private:
     TEmuOutcome configure(const TFound& found);
     // A new file's tables, or an older one's steps up, in one transaction with the layout number.
     TEmuOutcome makeOrBringUp(TFound& found);
-    // The file's identity (device and inode) and page size, as the store keeps them.
+    // The file's identity (device and inode, and those of its log and index), and its page
+    // size, as the store keeps them.
     TEmuOutcome identify();
     void close(bool checkpoint);
     // The path still names the file this store opened.
@@ -244,18 +264,23 @@ private:
     // Writes the log into the open file through this connection and closes it; `here`: the
     // path still names it.
     void letGo(bool here);
-    // The log written into the file wherever it now is, and cut back; false when some of it
-    // could not be.
+    // The log this connection writes is still this file's: nothing in it is another file's.
+    bool logIsOwn();
+    // The log written into the file wherever it now is, and cut to nothing; false when some of
+    // it could not be.
     bool writeLogIntoFile();
-    // The log that could not be written goes beside the file where it is `now`.
-    void carryLog(const QString& now);
+    // The log that could not be written (parked as `log`) goes beside the file where it is `now`.
+    void carryLog(const QString& log, const QString& now);
     // A copy of a file deleted while open, beside the path: its name, or empty when none could
-    // be made.
-    QString keepDeleted();
+    // be made. `throughLog`: read through this connection, with its log (else the file alone).
+    QString keepDeleted(bool throughLog);
     bool finish(bool keep);
     // After a commit refused for want of space: the log is written into the file and cut back,
     // and the transaction's writes are made once more when no device changed meanwhile.
     bool commitAgain();
+    // While a change is refused for want of space: a write of its own after a transaction that
+    // changed nothing, which ends the want once it is kept.
+    void tryRoom();
     // The Russian reason of a failed statement.
     QString reason(int code) const;
 
@@ -269,15 +294,18 @@ private:
     QString FProblem;
     // The proof of damage found (TCondition::Damaged).
     TEmuOutcome FDamage;
-    // The file opened, by its device and inode, and what became of it.
-    struct TFileId {
-        quint64 device = 0;
-        quint64 inode = 0;
-        bool operator==(const TFileId&) const = default;
-    };
-    TFileId FFile;
+    // The file opened, its log and its index, by device and inode, and what became of the file.
+    EmuStoreFiles::TFileId FFile;
+    EmuStoreFiles::TFileId FLog;
+    EmuStoreFiles::TFileId FIndex;
+    // The file's own identity and the page it is kept on, as the file was opened (empty and 0:
+    // none could be read).
+    QByteArray FIdentity;
+    quint32 FIdentityPage = 0;
     TGone FGone = TGone::No;
     QString FGoneTo;
+    // A log of another file kept aside at the opening, not told yet.
+    QString FKeptLog;
     TEmuStoreFailures FFailures;
     // The open transaction (begin() to the matching commit() or rollback()).
     struct TTransaction {

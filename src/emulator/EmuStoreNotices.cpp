@@ -104,6 +104,14 @@ QString EmuStoreNotices::Gone(const TEmuStore& failed, const QString& path, bool
                       .arg(file));
 }
 
+QString EmuStoreNotices::LogKept(const QString& file, const QString& kept)
+{
+    return QStringLiteral("Рядом с файлом памяти эмулятора ККТ «%1» лежал журнал изменений другого файла. Он "
+                          "не применён и сохранён как «%2»: записанное в нём относится к тому файлу. Работа "
+                          "продолжена с файлом «%1» и его собственными документами.")
+        .arg(QDir::toNativeSeparators(file), QDir::toNativeSeparators(kept));
+}
+
 void TEmuStoreFailures::set(const QString& error, const QString& cause, bool atBegin)
 {
     FError = error;

@@ -38,6 +38,8 @@ QString NewStoreUnavailable(const QString& problem);
 // What became of the file the store `failed` opened, and what the registers go on with
 // (`existed`: a file stands at the path, else a new register starts).
 QString Gone(const TEmuStore& failed, const QString& file, bool existed);
+// A log of another file found beside `file` was not applied and is kept as `kept`.
+QString LogKept(const QString& file, const QString& kept);
 } // namespace EmuStoreNotices
 
 // The store's failures and which of them the user has been told: one notice per cause, until
@@ -56,8 +58,16 @@ public:
     bool pending() const { return FPending.load(std::memory_order_relaxed); }
     // A transaction was begun: a cause told when none could be is over.
     void begun();
-    // A change was kept: any cause told is over.
-    void kept() { FToldCause.clear(); }
+    // A change was kept: any cause told is over, and room is there.
+    void kept()
+    {
+        FToldCause.clear();
+        FRoom.clear();
+    }
+    // A change was refused for want of space (`error` the sentence that names why), or a write
+    // was kept since (empty; the cause told stays told until a change is kept).
+    void wantRoom(const QString& error) { FRoom = error; }
+    const QString& roomWanted() const { return FRoom; }
     // The failure to tell now, or empty: the same cause again before the store worked is not news.
     QString take();
 
@@ -69,5 +79,7 @@ private:
     // a transaction that could not be begun.
     QString FToldCause;
     bool FToldAtBegin = false;
+    // The sentence of a change refused for want of space, until a change is kept.
+    QString FRoom;
     std::atomic<bool> FPending {false};
 };

@@ -3,6 +3,7 @@
 #include "EmuStore.h"
 #include "common/errors/Errors.h"
 #include "emulator/EmuStoreFiles.h"
+#include "emulator/EmuStoreLog.h"
 #include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuStoreUpgrades.h"
 
@@ -12,7 +13,6 @@
 
 #include <csignal>
 #include <sqlite3.h>
-#include <sys/stat.h>
 
 using namespace EmuStoreFiles;
 using namespace EmuStoreNotices;
@@ -96,27 +96,19 @@ bool TEmuStore::tryOpen()
         FProblem = Reason(FTables.handle(), outcome.code(), FFileName);
     else
         FProblem = outcome.why();
-    close(true);
+    // Closed as it is: nothing written into a file refused (its log is kept as found), and no log
+    // removed by its name.
+    close(false);
     return false;
 }
 
 TEmuOutcome TEmuStore::prepareFile()
 {
     const QFileInfo info(FFileName);
-    const bool unborn = !info.exists() || NeverWritten(FFileName);
-    // A log beside a file that holds nothing is another file's (one moved away while a program
-    // still had it open): the database would remove it as it makes the new file. It is kept
-    // under a dated name instead, with every commit it holds.
-    const QString wal = FFileName + QStringLiteral("-wal");
-    if (unborn && QFileInfo(wal).size() > 0) {
-        const QString kept = DatedName(wal, "kept");
-        if (!QFile::rename(wal, kept))
-            return TEmuOutcome::unavailable(
-                QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
-                    .arg(QDir::toNativeSeparators(wal)));
-        qWarning("The emulated registers' memory %s: the log of another file beside it is kept as %s",
-            qPrintable(FFileName), qPrintable(kept));
-    }
+    // (A file this process holds open as a store has been written; it is not opened again here.)
+    const bool unborn = !info.exists() || (!IsOpenHere(FileIdOf(FFileName)) && NeverWritten(FFileName));
+    if (const TEmuOutcome log = keepForeignLog(unborn); !log.ok())
+        return log;
     // A file whose header was never written holds nothing: it is made as a new store. One of
     // zeroes is cut back to no bytes first, as the database takes it.
     if (unborn && info.exists() && info.size() > 0) {
@@ -129,6 +121,41 @@ TEmuOutcome TEmuStore::prepareFile()
     if (!QDir().mkpath(info.absolutePath()))
         return TEmuOutcome::unavailable(
             QStringLiteral("не удалось создать папку «%1»").arg(QDir::toNativeSeparators(info.absolutePath())));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStore::keepForeignLog(bool unborn)
+{
+    // A log that is not the file's own is never applied: it is kept under a dated name instead,
+    // with every commit it holds, and the index beside it, which describes that log, is removed
+    // (a program that still holds the other file keeps its own). Whose it is: a log and index a
+    // program holds for another file (one that stood here and was moved or replaced under it); a
+    // log beside a file that holds nothing (the database would remove it as it makes the new
+    // file); else what the log tells of itself (EmuStoreLog.h). A file this process holds open
+    // is not read again beside SQLite (closing another descriptor of it would drop the locks
+    // SQLite holds on it); its connection judged the log as it opened.
+    const QString wal = FFileName + QStringLiteral("-wal");
+    const QString shm = FFileName + QStringLiteral("-shm");
+    const bool logged = QFileInfo(wal).size() > 0;
+    QString why;
+    EmuStoreLog::TFileFacts facts;
+    if (IndexServesAnotherFile(shm, FFileName))
+        why = QStringLiteral("a program holds the log and its index for another file");
+    else if (logged && unborn)
+        why = QStringLiteral("the file holds nothing");
+    else if (logged && !IsOpenHere(FileIdOf(FFileName)) && EmuStoreLog::ReadFileFacts(FFileName, facts))
+        why = EmuStoreLog::Judge(wal, facts).why;
+    if (why.isEmpty())
+        return TEmuOutcome::done();
+    const QString kept = logged ? DatedName(wal, "kept") : QString();
+    if (logged ? !QFile::rename(wal, kept) : QFileInfo::exists(wal) && !QFile::remove(wal))
+        return TEmuOutcome::unavailable(
+            QStringLiteral("рядом с файлом лежит журнал другого файла («%1»), и его не удалось переименовать")
+                .arg(QDir::toNativeSeparators(wal)));
+    QFile::remove(shm);
+    qWarning("The emulated registers' memory %s: the log of another file beside it (%s) is %s", qPrintable(FFileName),
+        qPrintable(why), logged ? qPrintable(QStringLiteral("kept as ") + kept) : "empty and removed");
+    FKeptLog = kept;
     return TEmuOutcome::done();
 }
 
@@ -243,12 +270,27 @@ TEmuOutcome TEmuStore::makeOrBringUp(TFound& found)
 
 TEmuOutcome TEmuStore::identify()
 {
-    struct stat st { };
-    if (::stat(FFileName.toLocal8Bit().constData(), &st) != 0)
+    const TFileId file = FileIdOf(FFileName);
+    if (!file.known())
         return TEmuOutcome::failure(SQLITE_CANTOPEN);
     int pageSize = 0;
     if (const TEmuOutcome read = FTables.readPageSize(pageSize); !read.ok())
         return read;
-    FFile = {quint64(st.st_dev), quint64(st.st_ino)};
+    FFile = file;
+    // The log and the index this connection holds, known by the names that give them now: a name
+    // is removed at the letting go only while it still gives them.
+    const auto held = [](const QString& name) {
+        const TFileId id = FileIdOf(name);
+        return IsOpenHere(id) ? id : TFileId {};
+    };
+    FLog = held(FFileName + QStringLiteral("-wal"));
+    FIndex = held(FFileName + QStringLiteral("-shm"));
+    // Its own identity, told from another file's in its log at the letting go.
+    QByteArray id;
+    qint64 commits = 0, page = 0;
+    const bool known = FTables.identity(id, commits).ok()
+        && FTables.number("SELECT rootpage FROM sqlite_schema WHERE type='table' AND name='identity'", page).ok();
+    FIdentity = known ? id : QByteArray();
+    FIdentityPage = known ? quint32(page) : 0;
     return TEmuOutcome::done();
 }

@@ -2,10 +2,12 @@
 // room was made) or rolled back, every failure in it told once; the devices' versions and the
 // records read and written in it.
 #include "EmuStore.h"
+#include "emulator/EmuStoreFiles.h"
 #include "emulator/EmuStoreNotices.h"
 
 #include <sqlite3.h>
 
+using namespace EmuStoreFiles;
 using namespace EmuStoreNotices;
 
 bool TEmuStore::usable() const { return FTables.isOpen() && !(FTx.depth > 0 && !FTx.ok); }
@@ -98,9 +100,12 @@ bool TEmuStore::finish(bool keep)
             qWarning("The emulated registers' memory: COMMIT: %s", FTables.lastMessage());
             const QString why = reason(code);
             // Refused for want of space: once more, with the log written into the file first.
-            ok = WantsRoom(FTables.handle(), code, FFileName) && commitAgain();
+            const bool room = WantsRoom(FTables.handle(), code, FFileName);
+            ok = room && commitAgain();
             if (!ok)
                 FFailures.set(NotSaved(why), why, false);
+            if (!ok && room)
+                FFailures.wantRoom(NotSaved(why));
         }
         // A transaction that failed is rolled back (unless the failure already ended it); the
         // first failure stays the one told.
@@ -115,6 +120,8 @@ bool TEmuStore::finish(bool keep)
             FFailures.kept();
         else if (!ok && !FTx.abandoned)
             FFailures.raise();
+        else if (ok && keep && !FFailures.roomWanted().isEmpty())
+            tryRoom();
         FTx.abandoned = false;
         FTx.ok = false;
         FTables.forgetWrites();
@@ -145,6 +152,29 @@ bool TEmuStore::commitAgain()
     if (!ok && FTables.inTransaction())
         FTables.exec("ROLLBACK");
     return ok;
+}
+
+void TEmuStore::tryRoom()
+{
+    // A file at the size limit stays there (a limit is the process's for its life): only a change
+    // kept ends the want then, such as a receipt cancelled, which takes no more room.
+    if (AtSizeLimit(FFileName, 0))
+        return;
+    // A write that changes nothing (the layout number set to itself, which writes the file's
+    // first page): kept, it shows there is room on the disk again.
+    const QByteArray probe = QStringLiteral("PRAGMA user_version=%1").arg(Layout).toUtf8();
+    if (FTables.exec("BEGIN IMMEDIATE") && FTables.exec(probe.constData()) && FTables.exec("COMMIT")) {
+        FFailures.wantRoom({});
+        return;
+    }
+    if (FTables.inTransaction())
+        FTables.exec("ROLLBACK");
+}
+
+QString TEmuStore::wantsRoom() const
+{
+    std::lock_guard guard(FLock);
+    return FCondition == TCondition::Open ? FFailures.roomWanted() : QString();
 }
 
 bool TEmuStore::stoppedByDamage() const

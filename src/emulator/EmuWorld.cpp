@@ -197,11 +197,17 @@ QString TEmuWorld::openStore(
             store->markDamaged(QStringLiteral("%1: the session holds receipts, the registers' record is missing")
                                    .arg(device->storeKey()));
     store->setBusyTimeout(wait);
+    // A log of another file kept aside is told before what came of the file itself.
+    const QString kept = store->takeKeptLog();
+    const QString log = kept.isEmpty() ? QString() : EmuStoreNotices::LogKept(config.storeFile, kept);
+    const auto withLog = [&log](const QString& notice) {
+        return log.isEmpty() || notice.isEmpty() ? log + notice : log + QLatin1Char('\n') + notice;
+    };
     if (store->damaged())
-        return setAside(config, store, devices);
+        return withLog(setAside(config, store, devices));
     // Told once: the calls that fail for the same cause say nothing more.
     const QString failure = store->takeFailure();
-    return failure.isEmpty() ? QString() : EmuStoreNotices::LeftAsItIs(failure, config.storeFile);
+    return withLog(failure.isEmpty() ? QString() : EmuStoreNotices::LeftAsItIs(failure, config.storeFile));
 }
 
 QString TEmuWorld::setAside(
