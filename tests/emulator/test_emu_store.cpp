@@ -966,6 +966,71 @@ TEST(EmuStore, ANumberReadBackIsTakenWhenItFitsItsFieldAndRefusedWhenItDoesNot)
     }
 }
 
+TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
+{
+    // The encoding written by hand: numbers 8 bytes little-endian, texts their UTF-8 after its
+    // length, a list its count and its elements.
+    const auto number = [](qint64 v) {
+        QByteArray bytes;
+        for (int n = 0; n < 8; ++n)
+            bytes.append(char(quint64(v) >> (8 * n) & 0xFF));
+        return bytes;
+    };
+    const auto text = [&](const QString& v) { return number(v.toUtf8().size()) + v.toUtf8(); };
+    // Texts: empty and null, Latin, Cyrillic, two- and three-byte characters, a NUL, characters
+    // beyond the basic plane (pairs of surrogates), a lone surrogate, and one long enough to make
+    // the writer grow more than once.
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("Total 100.00"),
+        QStringLiteral("Товар №1 — «молоко»"), QString::fromUtf8("\xc2\xa9 \xe2\x82\xac \xe4\xb8\xad"),
+        QString(QChar(0)) + QStringLiteral("a"), QString::fromUtf8("\xf0\x9f\x98\x80 emoji"),
+        QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QString(3000, QChar(0x0416))};
+    std::array<Currency, 300> sums {};
+    QList<int> counts;
+    for (int n = 0; n < 300; ++n) {
+        sums[size_t(n)] = Currency::fromRaw((n % 7 == 0 ? -1 : 1) * qint64(n) * 1000003);
+        counts.append(n * n - 50);
+    }
+    QByteArray expected = number(-2) + QByteArray(1, char(1));
+    for (const QString& t : texts)
+        expected += text(t);
+    for (const Currency& sum : sums)
+        expected += number(sum.raw());
+    expected += number(counts.size());
+    for (const int count : counts)
+        expected += number(count);
+    expected += number(std::numeric_limits<qint64>::min());
+    for (const qsizetype room : {qsizetype(0), qsizetype(1), qsizetype(9), expected.size(), 4 * expected.size()}) {
+        SCOPED_TRACE(room);
+        const QByteArray bytes = EmuEncode(
+            [&](TEmuBytesOut& out) {
+                TEmuFieldsOut fields(out);
+                fields(qint64(-2), true);
+                for (const QString& t : texts)
+                    fields.item(t);
+                fields(sums, counts, std::numeric_limits<qint64>::min());
+            },
+            room);
+        EXPECT_EQ(bytes.toHex(), expected.toHex());
+        // And read back as written.
+        bool read = EmuDecode(bytes, [&](TEmuBytesIn& in) {
+            EXPECT_EQ(in.i64(), -2);
+            EXPECT_EQ(in.u8(), 1);
+            for (const QString& t : texts) {
+                const QByteArray utf8 = in.bytes();
+                EXPECT_EQ(utf8, t.toUtf8());
+            }
+            std::array<Currency, 300> sumsRead {};
+            QList<int> countsRead;
+            TEmuFieldsIn(in).item(sumsRead);
+            TEmuFieldsIn(in).item(countsRead);
+            EXPECT_TRUE(sumsRead == sums);
+            EXPECT_EQ(countsRead, counts);
+            return in.i64() == std::numeric_limits<qint64>::min();
+        });
+        EXPECT_TRUE(read);
+    }
+}
+
 TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
 {
     QTemporaryDir folder;
