@@ -267,6 +267,8 @@ void TEmuStoreTables::setBusyTimeout(int ms)
 
 bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
 
+bool TEmuStoreTables::execKept(const char* sql) { return FDb && runOnce(sql, {}).ok(); }
+
 bool TEmuStoreTables::readOnly() const { return FDb && sqlite3_db_readonly(FDb, "main") == 1; }
 
 bool TEmuStoreTables::inTransaction() const { return FDb && !sqlite3_get_autocommit(FDb); }

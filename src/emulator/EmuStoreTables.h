@@ -85,6 +85,9 @@ public:
     sqlite3* handle() const { return FDb; }
     // SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
     bool exec(const char* sql);
+    // The same for a literal run at every call (its BEGIN and COMMIT): its statement is prepared
+    // once and kept, as the statements of the tables are.
+    bool execKept(const char* sql);
     // The file was opened for reading only (the system lets this process write no more).
     bool readOnly() const;
     // A transaction is open on the connection.
