@@ -677,11 +677,23 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     const qsizetype savedPieces = PieceCount(before, piece);
     for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
         const QByteArrayView part = Piece(bytes, n, piece);
-        if (n >= savedPieces || part != Piece(before, n, piece))
-            written = run("INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-                          " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
-                {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
-                    PieceCheck(device, family, PiecesList, n, part)});
+        if (n < savedPieces && part == Piece(before, n, piece))
+            continue;
+        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
+            PieceCheck(device, family, PiecesList, n, part)};
+        // A piece the store holds is updated in place (cheaper than an insert that finds it);
+        // one it turns out not to hold is inserted.
+        bool updated = false;
+        if (n < savedPieces) {
+            written = runValues(
+                "UPDATE rows SET data=?5, crc=?6 WHERE device=?1 AND family=?2 AND list=?3 AND idx=?4", values);
+            updated = written.ok() && sqlite3_changes64(FDb) == 1;
+        }
+        if (written.ok() && !updated)
+            written = runValues(
+                "INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
+                values);
     }
     if (written.ok() && savedPieces > pieces)
         written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
@@ -699,10 +711,17 @@ TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& fam
 TEmuOutcome TEmuStoreTables::putRecord(
     const QString& device, const QString& family, quint64 version, const QByteArray& head)
 {
-    return run("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
-               " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
-               " crc=excluded.crc",
-        {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
+    // The head of a family kept before is updated in place; a new one is inserted.
+    const QList<TEmuSqlValue> values {
+        device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)};
+    const TEmuOutcome updated
+        = runValues("UPDATE records SET version=?3, data=?4, crc=?5 WHERE device=?1 AND family=?2", values);
+    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
+        return updated;
+    return runValues("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
+                     " crc=excluded.crc",
+        values);
 }
 
 TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
