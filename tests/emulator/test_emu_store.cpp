@@ -253,6 +253,56 @@ TEST(EmuStore, ASecondWorldOnTheStoreFindsTheRegisterAsItWasLeft)
     EXPECT_EQ(CountedInSession(device).first, 3);
 }
 
+// A receipt takes the registration's tax systems as they are now, whether this program or another
+// one changed them since the last receipt read them (the other one's change rewrites the
+// registration's document alone: no record of the register changes).
+TEST(EmuStore, AReceiptTakesTheRegistrationAsItIsNowWhoeverChangedIt)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const auto registerWith = [&driver](int taxSystems) {
+        driver.setReportTypeInt(0);
+        ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
+        driver.setINN(QStringLiteral("7707083893"));
+        driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
+        driver.setTaxType(taxSystems);
+        driver.setWorkMode(0);
+        ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
+    };
+    // The tax system of a receipt sold with none asked for: the registration's first.
+    const auto sold = [&] {
+        driver.setCheckType(0);
+        EXPECT_EQ(driver.OpenCheck(), 0);
+        SetSaleItem(driver, 100);
+        EXPECT_EQ(driver.FNOperation(), 0);
+        EXPECT_EQ(driver.CheckSubTotal(), 0);
+        driver.setSumm1(driver.Summ1());
+        driver.setTaxType(0);
+        EXPECT_EQ(driver.FNCloseCheckEx(), 0) << driver.ResultCodeDescription().toStdString();
+        return EmuFN::Archive(device).last().taxSystem;
+    };
+    registerWith(1);
+    EXPECT_EQ(sold(), 1);
+    EXPECT_EQ(sold(), 1);
+    // Changed here.
+    EmuFN::SetRegisteredTaxSystems(device, 4 | 8);
+    ASSERT_TRUE(device.save());
+    EXPECT_EQ(sold(), 4);
+    // Changed by another program on the same file.
+    {
+        TEmuWorld other;
+        other.reset(FileWorld(file));
+        TEmuDeviceLock lock(other.device().mutex());
+        EmuFN::SetRegisteredTaxSystems(other.device(), 16 | 32);
+        ASSERT_TRUE(other.device().save());
+    }
+    EXPECT_EQ(sold(), 16);
+    ResetEmuWorld();
+}
+
 TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
 {
     QTemporaryDir folder;
