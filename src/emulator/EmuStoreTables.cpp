@@ -558,9 +558,14 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 
 TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
-    return run("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
-               " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
-        {device, qint64(version), DeviceCheck(device, qint64(version))});
+    // The row of a device the store knows is updated in place; a new device's is inserted.
+    const QList<TEmuSqlValue> values {device, qint64(version), DeviceCheck(device, qint64(version))};
+    const TEmuOutcome updated = runValues("UPDATE devices SET version=?2, crc=?3 WHERE key=?1", values);
+    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
+        return updated;
+    return runValues("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
+                     " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
+        values);
 }
 
 TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
