@@ -23,7 +23,8 @@ const char* const Schema[] = {
     " idx INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family, list, idx))"
     " WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
-    " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+    " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS documents_numbers ON documents(device, number)",
     "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
     "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
@@ -437,11 +438,31 @@ TEmuOutcome TEmuStoreTables::addCheckColumns()
     return TEmuOutcome::done();
 }
 
+TEmuOutcome TEmuStoreTables::remakeDocuments()
+{
+    // The table there goes aside (its indexes dropped), the current one is made, and each row is
+    // copied as it is, its check with it (a row that fails it still fails it).
+    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions",
+             "DROP INDEX IF EXISTS documents_numbers", "ALTER TABLE documents RENAME TO documents_earlier"})
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
+    if (const TEmuOutcome made = makeTables(); !made.ok())
+        return made;
+    for (const char* sql : {"INSERT INTO documents(device, number, session, ticket, data, crc)"
+                            " SELECT device, number, session, ticket, data, crc FROM documents_earlier"
+                            " ORDER BY device, number",
+             "DROP TABLE documents_earlier"})
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
+    return TEmuOutcome::done();
+}
+
 TEmuOutcome TEmuStoreTables::remakeWithChecks()
 {
     // The tables there go aside (their indexes with them), the current ones are made, and each
     // row is copied with its check.
-    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions"})
+    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions",
+             "DROP INDEX IF EXISTS documents_numbers"})
         if (!exec(sql))
             return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
     QList<const TCheckedTable*> there;
@@ -743,37 +764,66 @@ quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
 
 TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
 {
-    return documentRow(device,
-        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
-        {device, number}, &row);
+    if (FEarlierRows)
+        return documentRow(device,
+            "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+            {device, number}, &row, false);
+    return documentRow(
+        device, "SELECT rowid FROM documents WHERE device=?1 AND number=?2", {device, number}, &row, true);
 }
 
 TEmuOutcome TEmuStoreTables::nextDocumentInSession(
     const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
 {
+    if (FEarlierRows)
+        return documentRow(device,
+            "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
+            " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
+            {device, session, from, to}, &row, false);
     return documentRow(device,
-        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
-        " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
-        {device, session, from, to}, &row);
+        "SELECT rowid FROM documents WHERE device=?1 AND session=?2 AND number>=?3 AND number<=?4"
+        " ORDER BY number LIMIT 1",
+        {device, session, from, to}, &row, true);
 }
 
 TEmuOutcome TEmuStoreTables::hasDocument(const QString& device, qint64 number)
 {
-    return documentRow(device, "SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr);
+    return documentRow(
+        device, "SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr, false);
 }
 
-TEmuOutcome TEmuStoreTables::documentRow(
-    const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row)
+TEmuOutcome TEmuStoreTables::documentRow(const QString& device, const char* sql,
+    std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row, bool byRowid)
 {
-    // The first row alone is read.
+    // The first row alone is read: found through an index, then read by its rowid, so that every
+    // value comes from the row itself (a value the index holds too would be read from the index
+    // while the row is reached through it, and a bit changed in the row's copy would go unseen).
+    // The documents table of an earlier layout, being brought up, has no rowid: its row is read
+    // as the statement gives it.
     bool found = false;
     bool whole = true;
-    const TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
-        if (row)
+    qint64 rowid = 0;
+    TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
+        if (row && byRowid)
+            rowid = stmt.number(0);
+        else if (row)
             whole = DocumentOf(device, stmt, FEarlierRows, *row);
         found = true;
         return false;
     });
+    if (read.ok() && found && row && byRowid) {
+        found = false;
+        read = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE rowid=?1", {rowid},
+            [&](const TEmuStatement& stmt) {
+                whole = DocumentOf(device, stmt, FEarlierRows, *row);
+                found = true;
+                return false;
+            });
+        // A row an index names is there: one that is not is damage of the index.
+        if (read.ok() && !found)
+            return TEmuOutcome::proof(
+                QStringLiteral("%1: an index names a fiscal document's row that is not there").arg(device));
+    }
     if (read.ok() && !whole)
         return TEmuOutcome::proof(
             QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(row->number));
@@ -790,27 +840,48 @@ TEmuOutcome TEmuStoreTables::addDocument(
 
 TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 number, const QByteArray& data)
 {
-    // The row as it is (checked), for what stays of it.
-    bool found = false;
+    // The row as it is (checked), for what stays of it: read by its rowid, as documentRow() reads
+    // one, or by its key in a documents table of an earlier layout.
+    TEmuDocumentRow row;
     qint64 session = 0;
-    bool ticket = false;
+    qint64 rowid = 0;
+    bool found = false;
     bool whole = true;
-    const TEmuOutcome read
-        = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
-            {device, number}, [&](const TEmuStatement& stmt) {
-                TEmuDocumentRow row;
-                whole = DocumentOf(device, stmt, FEarlierRows, row);
-                session = stmt.number(2);
-                ticket = row.ticket;
+    const auto take = [&](const TEmuStatement& stmt) {
+        whole = DocumentOf(device, stmt, FEarlierRows, row) && row.number == number;
+        session = stmt.number(2);
+        found = true;
+    };
+    TEmuOutcome read;
+    if (FEarlierRows) {
+        read = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+            {device, number}, take);
+    } else {
+        read = each("SELECT rowid FROM documents WHERE device=?1 AND number=?2", {device, number},
+            [&](const TEmuStatement& stmt) {
+                rowid = stmt.number(0);
                 found = true;
             });
+        if (read.ok() && found) {
+            found = false;
+            read = each(
+                "SELECT device, number, session, ticket, data, crc FROM documents WHERE rowid=?1", {rowid}, take);
+            // A row an index names and that is not there is damage of the index.
+            if (read.ok() && !found) {
+                whole = false;
+                found = true;
+            }
+        }
+    }
     if (!read.ok() || !found)
         return read.ok() ? TEmuOutcome::nothing() : read;
     if (!whole)
         return TEmuOutcome::proof(
             QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(number));
-    return run("UPDATE documents SET data=?3, crc=?4 WHERE device=?1 AND number=?2",
-        {device, number, data, DocumentCheck(device, number, session, ticket, data)});
+    const qint64 check = DocumentCheck(device, number, session, row.ticket, data);
+    if (FEarlierRows)
+        return run("UPDATE documents SET data=?3, crc=?4 WHERE device=?1 AND number=?2", {device, number, data, check});
+    return run("UPDATE documents SET data=?2, crc=?3 WHERE rowid=?1", {rowid, data, check});
 }
 
 TEmuOutcome TEmuStoreTables::confirmDocuments(const QString& device, qint64 upTo, qint64 limit, qint64& confirmed)

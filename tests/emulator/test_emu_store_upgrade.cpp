@@ -467,6 +467,11 @@ TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheSecondFormComesUpWhole)
     ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-164b148"), 3);
 }
 
+TEST(EmuStoreUpgrade, ALayoutFourFileComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout4-40b0f67"), 4);
+}
+
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)
 {
     struct TCase {
@@ -669,6 +674,32 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
                 {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
             }},
         {4,
+            {
+                {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
+                {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
+                {QStringLiteral("clock"), "be7b6bd64f4cd462"},
+                {QStringLiteral("config"), "0c09bf520af39757"},
+                {QStringLiteral("connection"), "fa4158d98a95795e"},
+                {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
+                {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
+                {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
+                {QStringLiteral("goods"), "2ee4449ff69deabf"},
+                {QStringLiteral("graphics"), "bd3ce8387ac611be"},
+                {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
+                {QStringLiteral("marking"), "d119f1f54a33c0ce"},
+                {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
+                {QStringLiteral("notifications"), "4768378c48339ffe"},
+                {QStringLiteral("ofd"), "fda4397e01220717"},
+                {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
+                {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
+                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
+                {QStringLiteral("registers"), "ea5a65699ae08728"},
+                {QStringLiteral("service"), "ca54632c51d84c3f"},
+                {QStringLiteral("status"), "f0a934cf792ba2d4"},
+                {QStringLiteral("tables"), "93f896d9e1af12fb"},
+                {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
+            }},
+        {5,
             {
                 {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
                 {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
