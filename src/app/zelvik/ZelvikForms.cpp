@@ -55,5 +55,6 @@ void TZelvikForms::MakeDialogs()
 void TZelvikForms::ShowMainWindow()
 {
     ShowFirstWindow(mainForm);
+    EmuOpenProgramWorld();
     MakeDialogs();
 }
