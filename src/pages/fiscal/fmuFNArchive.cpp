@@ -8,6 +8,7 @@
 #include "common/numbers/Money.h"
 #include "common/platform/Version.h"
 #include "common/text/CodePage.h"
+#include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/FiscalTable.h"
@@ -56,7 +57,7 @@ TfmFNArchive::TfmFNArchive(QWidget* parent)
       edtNotificationCount(NewEdit(this, "edtNotificationCount", QStringLiteral("1"), 25)),
       chkDownloadAll(NewCheckBox(this, "chkDownloadAll", QStringLiteral("Выгрузить все уведомления"), true))
 {
-    setWindowTitle(QStringLiteral("Архив ФН"));
+    setWindowTitle(GetRes("Архив ФН"));
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setTextVisible(false);
     btnStop->setEnabled(false);
