@@ -11,6 +11,9 @@ constexpr int Address = 3; // four octets each, first octet first
 constexpr int Gateway = 7;
 constexpr int Mask = 11;
 constexpr int DNS = 15;
+constexpr int SocksOn = 19; // the Socks5 client
+constexpr int SocksAddress = 20;
+constexpr int SocksPort = 24;
 constexpr int DHCPObtained = 10;
 
 constexpr int Link = 21;
@@ -28,3 +31,13 @@ constexpr int WiFiMask = 3;
 constexpr int WiFiGateway = 4;
 constexpr int WiFiDNS = 5;
 } // namespace NetTable
+
+// The register's log of its exchange with the OFD, one row.
+namespace OFDExchangeTable {
+constexpr int Number = 20;
+constexpr int Row = 1;
+constexpr int ErrorFlag = 6; // whether the OFD answered an error
+constexpr int ErrorCode = 7;
+constexpr int FirstLogLine = 8; // texts, up to LastLogLine
+constexpr int LastLogLine = 17;
+} // namespace OFDExchangeTable

@@ -12,6 +12,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/FiscalTable.h"
+#include "driver/SettingsTables.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -187,10 +188,14 @@ int TfmFNArchive::GetFFDVersion(TDriver& driver)
 {
     const int model = driver.GetModelID();
     if (model == 19)
-        return driver.ReadTableInt(10, 1, 4) & 0xFF;
+        return driver.ReadTableInt(
+                   TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersionInForce)
+            & 0xFF;
     if (driver.IsModelType2() && model != 37)
-        return driver.ReadTableInt(10, 1, 29) & 0xFF;
-    return driver.ReadTableInt(17, 1, 17) & 0xFF;
+        return driver.ReadTableInt(
+                   TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersion)
+            & 0xFF;
+    return driver.ReadTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FFDVersion) & 0xFF;
 }
 
 void TfmFNArchive::ReadNotifications(TDriver& driver, TFNNotificationArchive& archive, int first, int count, bool all)
