@@ -3,6 +3,7 @@
 // cannot be read so is kept as it was found and told as an earlier version's; each layout's
 // records keep their fields unless the layout number is raised with its step; the world's record
 // of the logical devices is kept and checked like a register's.
+#include "SaleLine.h"
 #include "ScriptedDialogs.h"
 #include "StoreFiles.h"
 #include "common/errors/Errors.h"
@@ -225,15 +226,7 @@ TEST(EmuStoreUpgrade, AFileAnEarlierReleaseWroteKeepsItsRegisterAndWorksOn)
             // It sells on in the same session, numbering on from the last document.
             driver.setCheckType(0);
             ASSERT_EQ(driver.OpenCheck(), 0);
-            driver.setCheckType(1);
-            driver.setPrice(Currency::fromRaw(1000000));
-            driver.setQuantity(1);
-            driver.setTax1(1);
-            driver.setDepartment(1);
-            driver.setPaymentTypeSign(4);
-            driver.setPaymentItemSign(1);
-            driver.setSumm1Enabled(false);
-            driver.setStringForPrinting(QStringLiteral("Товар"));
+            SetSaleLine(driver, Currency::fromRaw(1000000), 1, QStringLiteral("Товар"));
             ASSERT_EQ(driver.FNOperation(), 0);
             ASSERT_EQ(driver.CheckSubTotal(), 0);
             driver.setSumm1(driver.Summ1());
