@@ -163,9 +163,14 @@ TEmuWorld::TEmuWorld() { reset(); }
 TEmuWorld::TEmuWorld(TEmuWorldConfig config, const QString& settingsFile)
 {
     FSettingsFile = settingsFile;
-    FNoticeLater = true;
-    reset(std::move(config));
-    FNoticeLater = false;
+    const QString notice = resetHeld(std::move(config));
+    if (notice.isEmpty())
+        return;
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [notice] { EmuUi().showStoreNotice(notice); }, Qt::QueuedConnection);
+    else
+        EmuUi().showStoreNotice(notice);
 }
 
 std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
@@ -250,6 +255,15 @@ QList<std::shared_ptr<TEmuDevice>> TEmuWorld::devices() const
 
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
+    // Told once, with no emulator lock held (a notice shown on the user-interface thread waits
+    // for the user, and what it lets run may reset the world again).
+    const QString notice = resetHeld(std::move(config));
+    if (!notice.isEmpty())
+        EmuUi().showStoreNotice(notice);
+}
+
+QString TEmuWorld::resetHeld(TEmuWorldConfig config)
+{
     std::lock_guard replacing(FReplaceLock);
     // The store and its devices are made before the world's lock is taken (a device takes its
     // own lock and the store's transaction while it is made), then put in under it.
@@ -295,24 +309,25 @@ void TEmuWorld::reset(TEmuWorldConfig config)
     FJournal.setLimit(journalLimit);
     FJournal.setRecordReads(journalReads);
     FScripts.clear();
-    // Told once, with no emulator lock held.
-    if (notice.isEmpty())
-        return;
-    if (FNoticeLater && QCoreApplication::instance())
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(), [notice] { EmuUi().showStoreNotice(notice); }, Qt::QueuedConnection);
-    else
-        EmuUi().showStoreNotice(notice);
+    return notice;
 }
 
 void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
+{
+    // Told with no emulator lock held, as a reset's notice.
+    const QString notice = replaceStoreHeld(failed);
+    if (!notice.isEmpty())
+        EmuUi().showStoreNotice(notice);
+}
+
+QString TEmuWorld::replaceStoreHeld(const std::shared_ptr<TEmuStore>& failed)
 {
     std::lock_guard replacing(FReplaceLock);
     TEmuWorldConfig config;
     {
         std::lock_guard guard(FLock);
         if (FStore != failed)
-            return; // another thread did it
+            return {}; // another thread did it
         config = FConfig;
     }
     std::shared_ptr<TEmuStore> store = failed;
@@ -336,7 +351,7 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
         FWorldRecords.reset();
         ++FGeneration;
     }
-    EmuUi().showStoreNotice(notice);
+    return notice;
 }
 
 std::shared_ptr<TEmuStore> TEmuWorld::store() const

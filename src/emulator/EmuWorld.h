@@ -4,8 +4,9 @@
 // clock and the seed. Tests replace its contents with reset(config).
 //
 // Lock order. A thread takes these locks only in this order, never one after a later one:
-//   the programs' driver lock (the UI's wrapper), outside all;
-//   a driver object's lock (TEmuBackend);
+//   the programs' driver lock (the UI's wrapper), outside all; for an emulated driver object it
+//   is that object's own lock (TEmuBackend), so the two are one level;
+//   the world's replacing lock (reset, addDevice, replaceStore: one replacement at a time);
 //   a device's lock (held for a whole register call), or that of the world's record of the
 //   logical devices, which is kept like a register's (withLogicalDevices);
 //   the store's transaction (TEmuStore::begin() to commit());
@@ -14,7 +15,8 @@
 // So the world never calls into a device or the store while it holds its own lock: it copies
 // what it needs (the device list, the store) and lets go first. Making devices and opening the
 // store (reset, addDevice) happen before the world's lock is taken, and what they made is put
-// in under it. No lock is held while a dialog is open or a scripted delay runs.
+// in under it. No emulator lock is held while a dialog is open (the store's notices are shown
+// after the replacing lock is let go) or a scripted delay runs.
 #include "driver/FendrixMembers.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
@@ -138,6 +140,9 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
+    // reset() and replaceStore() under the replacing lock; the notice to show once it is let go.
+    QString resetHeld(TEmuWorldConfig config);
+    QString replaceStoreHeld(const std::shared_ptr<TEmuStore>& failed);
     // The holder of the world's own records on the current store (made on first use).
     std::shared_ptr<TEmuDevice> worldRecords();
 
@@ -157,7 +162,7 @@ private:
     QList<std::shared_ptr<TEmuDevice>> devices() const;
 
     // Serialises what replaces the store or the devices (reset, addDevice, replaceStore); taken
-    // before any other lock.
+    // after the driver object's lock and before a device's (see the lock order at the top).
     std::mutex FReplaceLock;
     mutable std::mutex FLock;
     TEmuWorldConfig FConfig;
@@ -177,8 +182,6 @@ private:
     std::atomic<int> FObjectIds {0};
     TEmuJournal FJournal;
     TEmuScripts FScripts;
-    // Set while the planned world is made: its notice waits for the event loop.
-    bool FNoticeLater = false;
 };
 
 // The world of the process (created on first use; driver objects keep it alive). There is one
