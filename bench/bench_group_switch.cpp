@@ -8,7 +8,9 @@
 // BM_GroupSwitch/<NN> gives the group's minimum, median and maximum and the ratio of its median
 // to the median of all groups' medians; BM_GroupSwitch/all the same over every switch. Per group
 // also what the last round's switch painted: its paint events and the pixels of their regions
-// (painted_kpx), and with LUMIDOR_BENCH_PAINTS set, the paint events by widget class.
+// (painted_kpx), and with LUMIDOR_BENCH_PAINTS set, the paint events by widget class with the time
+// from each to the next and the time before the first ("(before)": the group shown, its page
+// brought up to date, laid out) (class:events:time; one round's figures).
 //
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
@@ -85,23 +87,47 @@ int RoundsToRun()
 // the pixels of their regions.
 class TPaintCount : public QObject {
 public:
-    TPaintCount() { qApp->installEventFilter(this); }
+    // Made as the switch starts: what comes before its first paint event counts as "(before)".
+    TPaintCount() : FLast(QStringLiteral("(before)"))
+    {
+        qApp->installEventFilter(this);
+        FSince.start();
+        byClass[FLast] = 1;
+    }
     ~TPaintCount() override { qApp->removeEventFilter(this); }
     std::map<QString, int> byClass;
+    // The time from each paint event to the next one (or to the end of the switch), by the class
+    // of the widget painted: its painting and what Qt does for it.
+    std::map<QString, qint64> nsByClass;
     int events = 0;
     qint64 pixels = 0;
+
+    // The switch has been painted: the last paint's time ends here.
+    void Ended()
+    {
+        if (!FLast.isEmpty())
+            nsByClass[FLast] += FSince.nsecsElapsed();
+        FLast.clear();
+    }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            Ended();
+            FSince.start();
             ++events;
-            ++byClass[QString::fromLatin1(watched->metaObject()->className())];
+            FLast = QString::fromLatin1(watched->metaObject()->className());
+            ++byClass[FLast];
             for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
                 pixels += qint64(rect.width()) * rect.height();
         }
         return false;
     }
+
+private:
+    QString FLast;
+    QElapsedTimer FSince;
 };
 
 struct TSwitches {
@@ -140,10 +166,10 @@ TSwitches MeasureSwitches()
             TfmTabbedPage* tabbed = window.Group(group);
             // A page fills its background, so it is painted itself whenever it is shown.
             TPainted painted(tabbed->SheetPage(tabbed->ActiveTab()));
+            QElapsedTimer timer;
             std::optional<TPaintCount> count;
             if (round == rounds - 1)
                 count.emplace();
-            QElapsedTimer timer;
             timer.start();
             window.ListBox->setCurrentRow(group);
             if (!RunUntil([&] { return painted.done(); })) {
@@ -153,11 +179,15 @@ TSwitches MeasureSwitches()
             if (round > 0)
                 result.ms[static_cast<size_t>(group)].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             if (count) {
+                count->Ended();
                 const auto at = static_cast<size_t>(group);
                 result.paints[at] = count->events;
                 result.pixels[at] = count->pixels;
                 for (const auto& [name, times] : count->byClass)
-                    result.classes[at] += QStringLiteral(" %1:%2").arg(name).arg(times);
+                    result.classes[at] += QStringLiteral(" %1:%2:%3ms")
+                                              .arg(name)
+                                              .arg(times)
+                                              .arg(static_cast<double>(count->nsByClass[name]) / 1e6, 0, 'f', 3);
             }
         }
     }
