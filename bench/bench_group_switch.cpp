@@ -7,10 +7,10 @@
 // not counted: it is the first visit of each group's shown page (bench_startup times that).
 // BM_GroupSwitch/<NN> gives the group's minimum, median and maximum and the ratio of its median
 // to the median of all groups' medians; BM_GroupSwitch/all the same over every switch. Per group
-// also what the last round's switch painted: its paint events and the pixels of their regions
-// (painted_kpx), and with LUMIDOR_BENCH_PAINTS set, the paint events by widget class with the time
-// from each to the next and the time before the first ("(before)": the group shown, its page
-// brought up to date, laid out) (class:events:time; one round's figures).
+// also what a switch painted in one more round, not timed (its counting costs): its paint events and the pixels of
+// their regions (painted_kpx), and with LUMIDOR_BENCH_PAINTS set, the paint events by widget class with the time from
+// each to the next and the time before the first ("(before)": the group shown, its page brought up to date, laid out)
+// (class:events:time; one round's figures).
 //
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
@@ -83,7 +83,7 @@ int RoundsToRun()
     return ok && rounds > 1 ? rounds : 30;
 }
 
-// Counts the paint events of a switch (the last round's) by the class of the widget painted, and
+// Counts the paint events of a switch (in the round after the timed ones) by the class of the widget painted, and
 // the pixels of their regions.
 class TPaintCount : public QObject {
 public:
@@ -134,7 +134,7 @@ struct TSwitches {
     QString error;
     std::vector<QString> captions;
     std::vector<std::vector<double>> ms; // per group
-    std::vector<int> paints; // per group, in the last round
+    std::vector<int> paints; // per group, in the round after the timed ones
     std::vector<qint64> pixels;
     std::vector<QString> classes;
 };
@@ -160,7 +160,7 @@ TSwitches MeasureSwitches()
     const int rounds = RoundsToRun();
     for (int group = 0; group < groups; ++group)
         result.captions.push_back(window.ListBox->item(group)->text().trimmed());
-    for (int round = 0; round < rounds; ++round) {
+    for (int round = 0; round <= rounds; ++round) {
         for (int step = 1; step <= groups; ++step) {
             const int group = (window.ListBox->currentRow() + 1) % groups;
             TfmTabbedPage* tabbed = window.Group(group);
@@ -168,7 +168,7 @@ TSwitches MeasureSwitches()
             TPainted painted(tabbed->SheetPage(tabbed->ActiveTab()));
             QElapsedTimer timer;
             std::optional<TPaintCount> count;
-            if (round == rounds - 1)
+            if (round == rounds)
                 count.emplace();
             timer.start();
             window.ListBox->setCurrentRow(group);
@@ -176,7 +176,7 @@ TSwitches MeasureSwitches()
                 result.error = QStringLiteral("group %1 was not painted after its switch").arg(group + 1);
                 return result;
             }
-            if (round > 0)
+            if (round > 0 && round < rounds)
                 result.ms[static_cast<size_t>(group)].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
             if (count) {
                 count->Ended();
