@@ -22,8 +22,7 @@ struct TZelvikForms {
     // The first window does not need them: the program makes them once it has been painted,
     // before it handles the user's input.
     void MakeDialogs();
-    // Shows the main window; once it has been painted (ShowFirstWindow) opens the registers'
-    // memory (EmuOpenProgramWorld) and makes the dialogs.
+    // Shows the main window and makes the dialogs once it has been painted (ShowFirstWindow).
     void ShowMainWindow();
 
 private:
