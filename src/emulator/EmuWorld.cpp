@@ -11,6 +11,7 @@
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -158,6 +159,19 @@ TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
 }
 
 TEmuWorld::TEmuWorld() { reset(); }
+
+TEmuWorld::TEmuWorld(TEmuWorldConfig config, const QString& settingsFile)
+{
+    FSettingsFile = settingsFile;
+    const QString notice = resetHeld(std::move(config));
+    if (notice.isEmpty())
+        return;
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [notice] { EmuUi().showStoreNotice(notice); }, Qt::QueuedConnection);
+    else
+        EmuUi().showStoreNotice(notice);
+}
 
 std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
     const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store)
@@ -611,9 +625,50 @@ quint32 TEmuWorld::seed() const
     return FConfig.seed;
 }
 
+namespace {
+
+// The world a program planned, until the world is made.
+struct TWorldPlan {
+    std::mutex lock;
+    bool made = false;
+    std::optional<std::pair<TEmuWorldConfig, QString>> plan;
+};
+
+TWorldPlan& WorldPlan()
+{
+    static TWorldPlan plan;
+    return plan;
+}
+
+std::shared_ptr<TEmuWorld> MakeWorld()
+{
+    std::optional<std::pair<TEmuWorldConfig, QString>> plan;
+    {
+        TWorldPlan& planned = WorldPlan();
+        std::lock_guard guard(planned.lock);
+        planned.made = true;
+        plan.swap(planned.plan);
+    }
+    if (!plan)
+        return std::make_shared<TEmuWorld>();
+    return std::make_shared<TEmuWorld>(std::move(plan->first), plan->second);
+}
+
+} // namespace
+
+bool PlanEmuWorld(TEmuWorldConfig config, const QString& settingsFile)
+{
+    TWorldPlan& planned = WorldPlan();
+    std::lock_guard guard(planned.lock);
+    if (planned.made)
+        return false;
+    planned.plan.emplace(std::move(config), settingsFile);
+    return true;
+}
+
 std::shared_ptr<TEmuWorld> EmuWorldPtr()
 {
-    static const std::shared_ptr<TEmuWorld> world = std::make_shared<TEmuWorld>();
+    static const std::shared_ptr<TEmuWorld> world = MakeWorld();
     return world;
 }
 

@@ -39,6 +39,11 @@ struct TEmuLogicalDevices;
 class TEmuWorld {
 public:
     TEmuWorld();
+    // The world a program planned (PlanEmuWorld): as reset(config) and keepSettingsIn(settingsFile)
+    // leave the default world, without making the default one first. What the store's opening
+    // found is told once the event loop runs (the world is being made where it was first
+    // needed, which may be within a handler of the user-interface thread).
+    TEmuWorld(TEmuWorldConfig config, const QString& settingsFile);
     TEmuWorld(const TEmuWorld&) = delete;
     TEmuWorld& operator=(const TEmuWorld&) = delete;
 
@@ -184,6 +189,11 @@ private:
 // given only a device or nothing.
 TEmuWorld& EmuWorld();
 std::shared_ptr<TEmuWorld> EmuWorldPtr();
+// Plans the world of the process: when it is first needed it is made with this configuration
+// and the driver's settings kept in this file, so that a program's start neither makes the
+// default world only to replace it nor opens the store before anything needs it. False when the
+// world is made already (nothing is planned then).
+bool PlanEmuWorld(TEmuWorldConfig config, const QString& settingsFile);
 
 // The settings that reach a device (its serial port and first TCP endpoint).
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp = false);

@@ -1,6 +1,7 @@
 #include "fmuMain.h"
 
 #include "Logo.h"
+#include "LogoPicture.h"
 #include "Page.h"
 #include "TabControl.h"
 #include "common/errors/Dialogs.h"
@@ -213,7 +214,8 @@ void TfmMain::CreateControls()
     band.setColor(QPalette::Window, BandColor);
     Panel1->setPalette(band);
     Image1 = NewLabel(Panel1, "Image1");
-    Image1->setPixmap(LumidorLogo(BandHeight - 12));
+    static_assert(BandHeight - 12 == LogoPicture::Height);
+    Image1->setPixmap(LumidorBandLogo());
     Row {st, Image1}.margins(6).attachTo(Panel1);
 
     pnlMain = Named(new QWidget(this), "pnlMain");
