@@ -6,7 +6,11 @@
 // is thus always left for the next one), 30 rounds or LUMIDOR_BENCH_ROUNDS. The first round is
 // not counted: it is the first visit of each group's shown page (bench_startup times that).
 // BM_GroupSwitch/<NN> gives the group's minimum, median and maximum and the ratio of its median
-// to the median of all groups' medians; BM_GroupSwitch/all the same over every switch.
+// to the median of all groups' medians; BM_GroupSwitch/all the same over every switch. Per group
+// also what a switch painted in one more round, not timed (its counting costs): its paint events and the pixels of
+// their regions (painted_kpx), and with LUMIDOR_BENCH_PAINTS set, the paint events by widget class with the time from
+// each to the next and the time before the first ("(before)": the group shown, its page brought up to date, laid out)
+// (class:events:time; one round's figures).
 //
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
@@ -19,10 +23,13 @@
 
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QPaintEvent>
 #include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,10 +83,60 @@ int RoundsToRun()
     return ok && rounds > 1 ? rounds : 30;
 }
 
+// Counts the paint events of a switch (in the round after the timed ones) by the class of the widget painted, and
+// the pixels of their regions.
+class TPaintCount : public QObject {
+public:
+    // Made as the switch starts: what comes before its first paint event counts as "(before)".
+    TPaintCount() : FLast(QStringLiteral("(before)"))
+    {
+        qApp->installEventFilter(this);
+        FSince.start();
+        byClass[FLast] = 1;
+    }
+    ~TPaintCount() override { qApp->removeEventFilter(this); }
+    std::map<QString, int> byClass;
+    // The time from each paint event to the next one (or to the end of the switch), by the class
+    // of the widget painted: its painting and what Qt does for it.
+    std::map<QString, qint64> nsByClass;
+    int events = 0;
+    qint64 pixels = 0;
+
+    // The switch has been painted: the last paint's time ends here.
+    void Ended()
+    {
+        if (!FLast.isEmpty())
+            nsByClass[FLast] += FSince.nsecsElapsed();
+        FLast.clear();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType()) {
+            Ended();
+            FSince.start();
+            ++events;
+            FLast = QString::fromLatin1(watched->metaObject()->className());
+            ++byClass[FLast];
+            for (const QRect& rect : static_cast<QPaintEvent*>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+
+private:
+    QString FLast;
+    QElapsedTimer FSince;
+};
+
 struct TSwitches {
     QString error;
     std::vector<QString> captions;
     std::vector<std::vector<double>> ms; // per group
+    std::vector<int> paints; // per group, in the round after the timed ones
+    std::vector<qint64> pixels;
+    std::vector<QString> classes;
 };
 
 TSwitches MeasureSwitches()
@@ -97,23 +154,41 @@ TSwitches MeasureSwitches()
     }
     const int groups = window.GroupCount();
     result.ms.resize(static_cast<size_t>(groups));
+    result.paints.resize(static_cast<size_t>(groups));
+    result.pixels.resize(static_cast<size_t>(groups));
+    result.classes.resize(static_cast<size_t>(groups));
+    const int rounds = RoundsToRun();
     for (int group = 0; group < groups; ++group)
         result.captions.push_back(window.ListBox->item(group)->text().trimmed());
-    for (int round = 0; round < RoundsToRun(); ++round) {
+    for (int round = 0; round <= rounds; ++round) {
         for (int step = 1; step <= groups; ++step) {
             const int group = (window.ListBox->currentRow() + 1) % groups;
             TfmTabbedPage* tabbed = window.Group(group);
             // A page fills its background, so it is painted itself whenever it is shown.
             TPainted painted(tabbed->SheetPage(tabbed->ActiveTab()));
             QElapsedTimer timer;
+            std::optional<TPaintCount> count;
+            if (round == rounds)
+                count.emplace();
             timer.start();
             window.ListBox->setCurrentRow(group);
             if (!RunUntil([&] { return painted.done(); })) {
                 result.error = QStringLiteral("group %1 was not painted after its switch").arg(group + 1);
                 return result;
             }
-            if (round > 0)
+            if (round > 0 && round < rounds)
                 result.ms[static_cast<size_t>(group)].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (count) {
+                count->Ended();
+                const auto at = static_cast<size_t>(group);
+                result.paints[at] = count->events;
+                result.pixels[at] = count->pixels;
+                for (const auto& [name, times] : count->byClass)
+                    result.classes[at] += QStringLiteral(" %1:%2:%3ms")
+                                              .arg(name)
+                                              .arg(times)
+                                              .arg(static_cast<double>(count->nsByClass[name]) / 1e6, 0, 'f', 3);
+            }
         }
     }
     window.close();
@@ -154,8 +229,13 @@ void BM_GroupSwitch(benchmark::State& state, int group)
             ms.insert(ms.end(), each.begin(), each.end());
     for (auto _ : state)
         state.SetIterationTime(Median(ms) / 1000);
-    if (group >= 0)
-        state.SetLabel(switches.captions[static_cast<size_t>(group)].toStdString());
+    if (group >= 0) {
+        const auto at = static_cast<size_t>(group);
+        state.SetLabel(switches.captions[at].toStdString()
+            + (qEnvironmentVariableIsSet("LUMIDOR_BENCH_PAINTS") ? switches.classes[at].toStdString() : std::string()));
+        state.counters["paints"] = switches.paints[at];
+        state.counters["painted_kpx"] = static_cast<double>(switches.pixels[at]) / 1000;
+    }
     state.counters["switches"] = static_cast<double>(ms.size());
     state.counters["min_ms"] = *std::min_element(ms.begin(), ms.end());
     state.counters["median_ms"] = Median(ms);

@@ -2,6 +2,7 @@
 
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
+#include "driver/ConnectionKinds.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
@@ -146,7 +147,7 @@ void TEmuBackend::setConnectionSettings(const TEmuConnectionSettings& settings, 
             store(member, value);
     }
     // The address of a TCP connection is known as soon as it is chosen.
-    if (!asCaller && settings.connectionType == 6)
+    if (!asCaller && settings.connectionType == ConnectionKind::TCPSocket)
         store(IPAddress, TcpAddress(settings.computerName));
 }
 
@@ -400,7 +401,7 @@ void TEmuBackend::onConnected(TEmuDevice& device, const TEmuConnectionSettings& 
     store(UDescription, config.uDescription);
     store(UModel, config.uModel);
     store(ModelIndex, config.modelIndex != 0 ? config.modelIndex : 1);
-    if (key.connectionType == 6)
+    if (key.connectionType == ConnectionKind::TCPSocket)
         store(IPAddress, TcpAddress(key.computerName));
 }
 

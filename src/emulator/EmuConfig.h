@@ -1,6 +1,7 @@
 #pragma once
 // Configuration of the emulated world and its devices. Every item has the default of the
 // preset; tests override items before reset() or seed family state afterwards.
+#include "driver/ConnectionKinds.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuJournal.h"
 
@@ -32,7 +33,7 @@ struct TEmuFontMetrics {
 
 // The driver's connection settings (the object properties of the same names).
 struct TEmuConnectionSettings {
-    int connectionType = 0; // 0 serial, 1 and 2 through a print server, 6 TCP
+    int connectionType = ConnectionKind::Serial; // ConnectionKinds.h
     int comNumber = 1;
     int baudRate = 6; // code 0..9
     QString computerName = QStringLiteral("127.0.0.1");

@@ -52,8 +52,8 @@ public:
     void addWriteHook(TFendrixMember property, TEmuWriteHook hook);
     void addEndpoints(TEmuEndpointProvider provider);
     // A handler that runs after a method's own handler succeeded, so that another family adds
-    // its part of the answer (its state in GetECRStatus, its cursors in ResetECR). A non-zero
-    // result of a contributor becomes the call's result.
+    // its part of the answer or its own change (its state in GetECRStatus, the wares' sums
+    // when a receipt closes). A non-zero result of a contributor becomes the call's result.
     void addContributor(TFendrixMember method, TEmuHandler handler);
     void addConnectHook(TEmuConnectHook hook);
     // A raw command: `code` is the command byte, or 0xFE00 | second byte for the FE-prefixed

@@ -7,13 +7,20 @@
 void EmuInstallForProgram(const TEmuProgramSetup& setup)
 {
     SetFendrixBackendFactory(CreateEmulatorBackend);
-    TEmuWorldConfig world = EmuWorld().config();
-    for (TEmuDeviceConfig& device : world.devices)
-        device.fnPhase = setup.newFNPhase;
-    world.portLockFiles = setup.portLockFiles;
-    world.storeFile = setup.storeFile;
-    EmuWorld().reset(world);
-    EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
+    const auto adjusted = [&setup](TEmuWorldConfig world) {
+        for (TEmuDeviceConfig& device : world.devices)
+            device.fnPhase = setup.newFNPhase;
+        world.portLockFiles = setup.portLockFiles;
+        world.storeFile = setup.storeFile;
+        return world;
+    };
+    // The default world's configuration, as the program sets it; made so where first needed.
+    if (!PlanEmuWorld(adjusted(TEmuWorldConfig {}), TEmuWorld::settingsFilePath())) {
+        EmuWorld().reset(adjusted(EmuWorld().config()));
+        EmuWorld().keepSettingsIn(TEmuWorld::settingsFilePath());
+    }
     if (setup.announce)
         EmuAnnouncer().start();
 }
+
+void EmuOpenProgramWorld() { EmuWorldPtr(); }

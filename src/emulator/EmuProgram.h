@@ -21,7 +21,14 @@ struct TEmuProgramSetup {
     QString storeFile;
 };
 
-// Makes the driver objects emulated registers, resets the world as `setup` says, keeps the
+// Makes the driver objects emulated registers, sets the world up as `setup` says, keeps the
 // driver's settings between runs (TEmuWorld::settingsFilePath()) and starts the announcer when
-// asked. Call once, after the application object.
+// asked. Call once, after the application object. The world is made as set up where it is first
+// needed (PlanEmuWorld), its store opened then: a world made already is reset.
 void EmuInstallForProgram(const TEmuProgramSetup& setup);
+
+// Makes the world set up by EmuInstallForProgram when nothing has needed it yet: its store is
+// opened and what the opening found is told. A program calls it once its first window has been
+// painted, so that neither the opening nor a store another program holds keeps the window
+// waiting, and the notice comes over the window.
+void EmuOpenProgramWorld();

@@ -11,6 +11,7 @@
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
@@ -159,6 +160,19 @@ TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
 
 TEmuWorld::TEmuWorld() { reset(); }
 
+TEmuWorld::TEmuWorld(TEmuWorldConfig config, const QString& settingsFile)
+{
+    FSettingsFile = settingsFile;
+    const QString notice = resetHeld(std::move(config));
+    if (notice.isEmpty())
+        return;
+    if (QCoreApplication::instance())
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [notice] { EmuUi().showStoreNotice(notice); }, Qt::QueuedConnection);
+    else
+        EmuUi().showStoreNotice(notice);
+}
+
 std::shared_ptr<TEmuDevice> TEmuWorld::makeDevice(const QList<std::shared_ptr<TEmuDevice>>& devices, int id,
     const TEmuDeviceConfig& config, const std::shared_ptr<TEmuStore>& store)
 {
@@ -241,6 +255,15 @@ QList<std::shared_ptr<TEmuDevice>> TEmuWorld::devices() const
 
 void TEmuWorld::reset(TEmuWorldConfig config)
 {
+    // Told once, with no emulator lock held (a notice shown on the user-interface thread waits
+    // for the user, and what it lets run may reset the world again).
+    const QString notice = resetHeld(std::move(config));
+    if (!notice.isEmpty())
+        EmuUi().showStoreNotice(notice);
+}
+
+QString TEmuWorld::resetHeld(TEmuWorldConfig config)
+{
     std::lock_guard replacing(FReplaceLock);
     // The store and its devices are made before the world's lock is taken (a device takes its
     // own lock and the store's transaction while it is made), then put in under it.
@@ -286,19 +309,25 @@ void TEmuWorld::reset(TEmuWorldConfig config)
     FJournal.setLimit(journalLimit);
     FJournal.setRecordReads(journalReads);
     FScripts.clear();
-    // Told once, with no emulator lock held.
+    return notice;
+}
+
+void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
+{
+    // Told with no emulator lock held, as a reset's notice.
+    const QString notice = replaceStoreHeld(failed);
     if (!notice.isEmpty())
         EmuUi().showStoreNotice(notice);
 }
 
-void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
+QString TEmuWorld::replaceStoreHeld(const std::shared_ptr<TEmuStore>& failed)
 {
     std::lock_guard replacing(FReplaceLock);
     TEmuWorldConfig config;
     {
         std::lock_guard guard(FLock);
         if (FStore != failed)
-            return; // another thread did it
+            return {}; // another thread did it
         config = FConfig;
     }
     std::shared_ptr<TEmuStore> store = failed;
@@ -322,7 +351,7 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
         FWorldRecords.reset();
         ++FGeneration;
     }
-    EmuUi().showStoreNotice(notice);
+    return notice;
 }
 
 std::shared_ptr<TEmuStore> TEmuWorld::store() const
@@ -596,9 +625,50 @@ quint32 TEmuWorld::seed() const
     return FConfig.seed;
 }
 
+namespace {
+
+// The world a program planned, until the world is made.
+struct TWorldPlan {
+    std::mutex lock;
+    bool made = false;
+    std::optional<std::pair<TEmuWorldConfig, QString>> plan;
+};
+
+TWorldPlan& WorldPlan()
+{
+    static TWorldPlan plan;
+    return plan;
+}
+
+std::shared_ptr<TEmuWorld> MakeWorld()
+{
+    std::optional<std::pair<TEmuWorldConfig, QString>> plan;
+    {
+        TWorldPlan& planned = WorldPlan();
+        std::lock_guard guard(planned.lock);
+        planned.made = true;
+        plan.swap(planned.plan);
+    }
+    if (!plan)
+        return std::make_shared<TEmuWorld>();
+    return std::make_shared<TEmuWorld>(std::move(plan->first), plan->second);
+}
+
+} // namespace
+
+bool PlanEmuWorld(TEmuWorldConfig config, const QString& settingsFile)
+{
+    TWorldPlan& planned = WorldPlan();
+    std::lock_guard guard(planned.lock);
+    if (planned.made)
+        return false;
+    planned.plan.emplace(std::move(config), settingsFile);
+    return true;
+}
+
 std::shared_ptr<TEmuWorld> EmuWorldPtr()
 {
-    static const std::shared_ptr<TEmuWorld> world = std::make_shared<TEmuWorld>();
+    static const std::shared_ptr<TEmuWorld> world = MakeWorld();
     return world;
 }
 

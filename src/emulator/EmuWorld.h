@@ -4,8 +4,9 @@
 // clock and the seed. Tests replace its contents with reset(config).
 //
 // Lock order. A thread takes these locks only in this order, never one after a later one:
-//   the programs' driver lock (the UI's wrapper), outside all;
-//   a driver object's lock (TEmuBackend);
+//   the programs' driver lock (the UI's wrapper), outside all; for an emulated driver object it
+//   is that object's own lock (TEmuBackend), so the two are one level;
+//   the world's replacing lock (reset, addDevice, replaceStore: one replacement at a time);
 //   a device's lock (held for a whole register call), or that of the world's record of the
 //   logical devices, which is kept like a register's (withLogicalDevices);
 //   the store's transaction (TEmuStore::begin() to commit());
@@ -14,7 +15,8 @@
 // So the world never calls into a device or the store while it holds its own lock: it copies
 // what it needs (the device list, the store) and lets go first. Making devices and opening the
 // store (reset, addDevice) happen before the world's lock is taken, and what they made is put
-// in under it. No lock is held while a dialog is open or a scripted delay runs.
+// in under it. No emulator lock is held while a dialog is open (the store's notices are shown
+// after the replacing lock is let go) or a scripted delay runs.
 #include "driver/FendrixMembers.h"
 #include "emulator/EmuConfig.h"
 #include "emulator/EmuDevice.h"
@@ -37,6 +39,11 @@ struct TEmuLogicalDevices;
 class TEmuWorld {
 public:
     TEmuWorld();
+    // The world a program planned (PlanEmuWorld): as reset(config) and keepSettingsIn(settingsFile)
+    // leave the default world, without making the default one first. What the store's opening
+    // found is told once the event loop runs (the world is being made where it was first
+    // needed, which may be within a handler of the user-interface thread).
+    TEmuWorld(TEmuWorldConfig config, const QString& settingsFile);
     TEmuWorld(const TEmuWorld&) = delete;
     TEmuWorld& operator=(const TEmuWorld&) = delete;
 
@@ -133,6 +140,9 @@ public:
     int newObjectId() { return ++FObjectIds; }
 
 private:
+    // reset() and replaceStore() under the replacing lock; the notice to show once it is let go.
+    QString resetHeld(TEmuWorldConfig config);
+    QString replaceStoreHeld(const std::shared_ptr<TEmuStore>& failed);
     // The holder of the world's own records on the current store (made on first use).
     std::shared_ptr<TEmuDevice> worldRecords();
 
@@ -152,7 +162,7 @@ private:
     QList<std::shared_ptr<TEmuDevice>> devices() const;
 
     // Serialises what replaces the store or the devices (reset, addDevice, replaceStore); taken
-    // before any other lock.
+    // after the driver object's lock and before a device's (see the lock order at the top).
     std::mutex FReplaceLock;
     mutable std::mutex FLock;
     TEmuWorldConfig FConfig;
@@ -179,6 +189,11 @@ private:
 // given only a device or nothing.
 TEmuWorld& EmuWorld();
 std::shared_ptr<TEmuWorld> EmuWorldPtr();
+// Plans the world of the process: when it is first needed it is made with this configuration
+// and the driver's settings kept in this file, so that a program's start neither makes the
+// default world only to replace it nor opens the store before anything needs it. False when the
+// world is made already (nothing is planned then).
+bool PlanEmuWorld(TEmuWorldConfig config, const QString& settingsFile);
 
 // The settings that reach a device (its serial port and first TCP endpoint).
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp = false);

@@ -1,8 +1,15 @@
 #include "Logo.h"
 
+#include "LogoPicture.h"
+
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetrics>
+#include <QImage>
 #include <QPainter>
+#include <QtEndian>
+
+#include <utility>
 
 QPixmap LumidorLogo(int height)
 {
@@ -30,4 +37,20 @@ QPixmap LumidorLogo(int height)
     p.setFont(font);
     p.drawText(QRect(mark + height / 4, 0, width - mark, height), Qt::AlignVCenter | Qt::AlignLeft, text);
     return pixmap;
+}
+
+QPixmap LumidorBandLogo()
+{
+    const QByteArray pixels = qUncompress(LogoPicture::Compressed, int(sizeof LogoPicture::Compressed));
+    constexpr int width = LogoPicture::Width, height = LogoPicture::Height;
+    if (pixels.size() != width * height * 4)
+        return {}; // a mistake in the kept picture (its test finds it)
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    const auto* from = reinterpret_cast<const uchar*>(pixels.constData());
+    for (int y = 0; y < height; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < width; ++x, from += 4)
+            line[x] = qFromLittleEndian<quint32>(from);
+    }
+    return QPixmap::fromImage(std::move(image));
 }

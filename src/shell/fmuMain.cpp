@@ -1,6 +1,7 @@
 #include "fmuMain.h"
 
 #include "Logo.h"
+#include "LogoPicture.h"
 #include "Page.h"
 #include "TabControl.h"
 #include "common/errors/Dialogs.h"
@@ -14,6 +15,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/PasteCheckEdit.h"
+#include "driver/ConnectionKinds.h"
 #include "driver/Driver.h"
 #include "fmuAbout.h"
 #include "fmuTabbedPage.h"
@@ -212,7 +214,8 @@ void TfmMain::CreateControls()
     band.setColor(QPalette::Window, BandColor);
     Panel1->setPalette(band);
     Image1 = NewLabel(Panel1, "Image1");
-    Image1->setPixmap(LumidorLogo(BandHeight - 12));
+    static_assert(BandHeight - 12 == LogoPicture::Height);
+    Image1->setPixmap(LumidorBandLogo());
     Row {st, Image1}.margins(6).attachTo(Panel1);
 
     pnlMain = Named(new QWidget(this), "pnlMain");
@@ -635,19 +638,21 @@ void TfmMain::UpdateCaption()
     const TDriverRef driver = Driver();
     QString caption = base;
     switch (driver->ConnectionType()) {
-    case 0:
+    case ConnectionKind::Serial:
         caption += QStringLiteral(" [Serial: COM%1 Baudrate %2]")
                        .arg(driver->ComNumber())
                        .arg(IntToBaudRate(driver->BaudRate()));
         break;
-    case 1:
-    case 2:
+    case ConnectionKind::RemoteSerial:
+    case ConnectionKind::RemoteSerial2:
         caption += QStringLiteral(" [DCOM:%1 COM%2 Baudrate %3]")
                        .arg(driver->ComputerName())
                        .arg(driver->ComNumber())
                        .arg(IntToBaudRate(driver->BaudRate()));
         break;
-    case 6: caption += QStringLiteral(" [TCP: %1: %2]").arg(driver->IPAddress()).arg(driver->TCPPort()); break;
+    case ConnectionKind::TCPSocket:
+        caption += QStringLiteral(" [TCP: %1: %2]").arg(driver->IPAddress()).arg(driver->TCPPort());
+        break;
     default: break;
     }
     setWindowTitle(caption);

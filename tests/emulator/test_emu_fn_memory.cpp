@@ -2,6 +2,7 @@
 // after a restart, one row per lookup, tickets changed only where they were missing, damage is an
 // error answer (never a crash or a read out of range), and a device without a store keeps the
 // same archive in memory.
+#include "SaleLine.h"
 #include "StoreFiles.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -37,15 +38,7 @@ void Sell(TFendrix& driver, int items = 2)
     driver.setCheckType(0);
     ASSERT_EQ(driver.OpenCheck(), 0);
     for (int k = 1; k <= items; ++k) {
-        driver.setCheckType(1);
-        driver.setPrice(Currency::fromRaw(1000000 + k * 100));
-        driver.setQuantity(1);
-        driver.setTax1(1);
-        driver.setDepartment(1);
-        driver.setPaymentTypeSign(4);
-        driver.setPaymentItemSign(1);
-        driver.setSumm1Enabled(false);
-        driver.setStringForPrinting(QStringLiteral("Товар %1").arg(k));
+        SetSaleLine(driver, Currency::fromRaw(1000000 + k * 100), 1, QStringLiteral("Товар %1").arg(k));
         ASSERT_EQ(driver.FNOperation(), 0);
     }
     ASSERT_EQ(driver.CheckSubTotal(), 0);

@@ -1,3 +1,4 @@
+#include "StoreScenario.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
@@ -115,13 +116,9 @@ TEST(EmuRegisters, ARegisterWithAFreshFiscalStorageIsNewAndCountsOnlyWhatItDid)
     EXPECT_EQ(driver.Summ2(), Currency());
 
     // Registered, then one sale of 100.00 paid in cash.
-    driver.setReportTypeInt(0);
-    ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
-    driver.setINN(QStringLiteral("7707083893"));
-    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
-    driver.setTaxType(1);
-    driver.setWorkMode(0);
-    ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
+    RegisterFN(driver);
+    if (HasFatalFailure())
+        return;
     driver.setCheckType(1);
     driver.setPrice(Rub(100));
     driver.setQuantity(1);

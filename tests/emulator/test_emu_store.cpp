@@ -3,8 +3,10 @@
 // cannot be read is kept aside while a new register starts.
 #include "FaultyDisk.h"
 #include "FileSizeLimit.h"
+#include "SaleLine.h"
 #include "ScriptedDialogs.h"
 #include "StoreFiles.h"
+#include "StoreScenario.h"
 #include "common/errors/Errors.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -39,38 +41,10 @@
 
 namespace {
 
-// A world of one register whose fiscal storage is not registered yet, kept in `file`.
-TEmuWorldConfig FileWorld(const QString& file)
-{
-    TEmuWorldConfig config;
-    config.devices[0].fnPhase = TEmuFNPhase::Fresh;
-    config.storeFile = file;
-    return config;
-}
-
-void RegisterFN(TFendrix& driver)
-{
-    driver.setReportTypeInt(0);
-    ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
-    driver.setINN(QStringLiteral("7707083893"));
-    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
-    driver.setTaxType(1);
-    driver.setWorkMode(0);
-    ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
-}
-
 // The inputs of one sale line of a receipt.
 void SetSaleItem(TFendrix& driver, qint64 priceInKopecks)
 {
-    driver.setCheckType(1);
-    driver.setPrice(Currency::fromRaw(priceInKopecks * 100));
-    driver.setQuantity(1);
-    driver.setTax1(1);
-    driver.setDepartment(2);
-    driver.setPaymentTypeSign(4);
-    driver.setPaymentItemSign(1);
-    driver.setSumm1Enabled(false);
-    driver.setStringForPrinting(QStringLiteral("Товар"));
+    SetSaleLine(driver, Currency::fromRaw(priceInKopecks * 100), 2, QStringLiteral("Товар"));
 }
 
 void SellReceipt(TFendrix& driver, const QList<qint64>& pricesInKopecks, int tag1008 = 0)

@@ -3,7 +3,9 @@
 // linked under another name, a refused write named until its cause is gone.
 #include "FaultyDisk.h"
 #include "FileSizeLimit.h"
+#include "SaleLine.h"
 #include "StoreFiles.h"
+#include "StoreScenario.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStore.h"
@@ -27,41 +29,13 @@
 
 namespace {
 
-// A world of one register whose fiscal storage is not registered yet, kept in `file`.
-TEmuWorldConfig FileWorld(const QString& file)
-{
-    TEmuWorldConfig config;
-    config.devices[0].fnPhase = TEmuFNPhase::Fresh;
-    config.storeFile = file;
-    return config;
-}
-
-void RegisterFN(TFendrix& driver)
-{
-    driver.setReportTypeInt(0);
-    ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
-    driver.setINN(QStringLiteral("7707083893"));
-    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
-    driver.setTaxType(1);
-    driver.setWorkMode(0);
-    ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
-}
-
 // Opens a receipt and adds a line to it: the codes of the calls, the first that is not 0.
 int OpenWithALine(TFendrix& driver, qint64 priceInKopecks)
 {
     driver.setCheckType(0);
     if (const int code = driver.OpenCheck(); code != 0)
         return code;
-    driver.setCheckType(1);
-    driver.setPrice(Currency::fromRaw(priceInKopecks * 100));
-    driver.setQuantity(1);
-    driver.setTax1(1);
-    driver.setDepartment(2);
-    driver.setPaymentTypeSign(4);
-    driver.setPaymentItemSign(1);
-    driver.setSumm1Enabled(false);
-    driver.setStringForPrinting(QStringLiteral("Товар"));
+    SetSaleLine(driver, Currency::fromRaw(priceInKopecks * 100), 2, QStringLiteral("Товар"));
     if (const int code = driver.FNOperation(); code != 0)
         return code;
     return driver.CheckSubTotal();

@@ -1,8 +1,10 @@
 // The registers' memory proves what it reads: the file's identity is there and whole, and every
 // transaction that changed something counts itself in it; what fails its check is damage found
 // before anything is answered or written, and the file is put aside as it was found.
+#include "SaleLine.h"
 #include "ScriptedDialogs.h"
 #include "StoreFiles.h"
+#include "StoreScenario.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuRecordBytes.h"
@@ -25,26 +27,6 @@
 #include <sqlite3.h>
 
 namespace {
-
-// A world of one register whose fiscal storage is not registered yet, kept in `file`.
-TEmuWorldConfig FileWorld(const QString& file)
-{
-    TEmuWorldConfig config;
-    config.devices[0].fnPhase = TEmuFNPhase::Fresh;
-    config.storeFile = file;
-    return config;
-}
-
-void RegisterFN(TFendrix& driver)
-{
-    driver.setReportTypeInt(0);
-    ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
-    driver.setINN(QStringLiteral("7707083893"));
-    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
-    driver.setTaxType(1);
-    driver.setWorkMode(0);
-    ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
-}
 
 // The file's identity, read with a connection of its own (empty when there is none).
 QByteArray IdentityOf(const QString& file)
@@ -261,15 +243,7 @@ QByteArray MadeStore(const QString& file)
         for (int receipt = 0; receipt < 2; ++receipt) {
             driver.setCheckType(0);
             EXPECT_EQ(driver.OpenCheck(), 0);
-            driver.setCheckType(1);
-            driver.setPrice(Currency::fromRaw(2089100));
-            driver.setQuantity(1);
-            driver.setTax1(1);
-            driver.setDepartment(1);
-            driver.setPaymentTypeSign(4);
-            driver.setPaymentItemSign(1);
-            driver.setSumm1Enabled(false);
-            driver.setStringForPrinting(QStringLiteral("Товар %1").arg(receipt));
+            SetSaleLine(driver, Currency::fromRaw(2089100), 1, QStringLiteral("Товар %1").arg(receipt));
             EXPECT_EQ(driver.FNOperation(), 0);
             EXPECT_EQ(driver.CheckSubTotal(), 0);
             driver.setSumm1(driver.Summ1());

@@ -3,6 +3,7 @@
 // cannot be read so is kept as it was found and told as an earlier version's; each layout's
 // records keep their fields unless the layout number is raised with its step; the world's record
 // of the logical devices is kept and checked like a register's.
+#include "SaleLine.h"
 #include "ScriptedDialogs.h"
 #include "StoreFiles.h"
 #include "common/errors/Errors.h"
@@ -225,15 +226,7 @@ TEST(EmuStoreUpgrade, AFileAnEarlierReleaseWroteKeepsItsRegisterAndWorksOn)
             // It sells on in the same session, numbering on from the last document.
             driver.setCheckType(0);
             ASSERT_EQ(driver.OpenCheck(), 0);
-            driver.setCheckType(1);
-            driver.setPrice(Currency::fromRaw(1000000));
-            driver.setQuantity(1);
-            driver.setTax1(1);
-            driver.setDepartment(1);
-            driver.setPaymentTypeSign(4);
-            driver.setPaymentItemSign(1);
-            driver.setSumm1Enabled(false);
-            driver.setStringForPrinting(QStringLiteral("Товар"));
+            SetSaleLine(driver, Currency::fromRaw(1000000), 1, QStringLiteral("Товар"));
             ASSERT_EQ(driver.FNOperation(), 0);
             ASSERT_EQ(driver.CheckSubTotal(), 0);
             driver.setSumm1(driver.Summ1());
@@ -646,86 +639,34 @@ QMap<QString, QByteArray> Fingerprints(TEmuDevice& device)
 // new layout's fingerprints here. A layout's fingerprints never change once released.
 TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasItsStepAndItsFile)
 {
-    const QMap<int, QMap<QString, QByteArray>> layouts = {
-        {3,
-            {
-                {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
-                {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
-                {QStringLiteral("clock"), "be7b6bd64f4cd462"},
-                {QStringLiteral("config"), "0c09bf520af39757"},
-                {QStringLiteral("connection"), "fa4158d98a95795e"},
-                {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
-                {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
-                {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
-                {QStringLiteral("goods"), "2ee4449ff69deabf"},
-                {QStringLiteral("graphics"), "bd3ce8387ac611be"},
-                {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
-                {QStringLiteral("marking"), "d119f1f54a33c0ce"},
-                {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
-                {QStringLiteral("notifications"), "4768378c48339ffe"},
-                {QStringLiteral("ofd"), "fda4397e01220717"},
-                {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
-                {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
-                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
-                {QStringLiteral("registers"), "ea5a65699ae08728"},
-                {QStringLiteral("service"), "ca54632c51d84c3f"},
-                {QStringLiteral("status"), "f0a934cf792ba2d4"},
-                {QStringLiteral("tables"), "93f896d9e1af12fb"},
-                {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
-            }},
-        {4,
-            {
-                {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
-                {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
-                {QStringLiteral("clock"), "be7b6bd64f4cd462"},
-                {QStringLiteral("config"), "0c09bf520af39757"},
-                {QStringLiteral("connection"), "fa4158d98a95795e"},
-                {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
-                {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
-                {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
-                {QStringLiteral("goods"), "2ee4449ff69deabf"},
-                {QStringLiteral("graphics"), "bd3ce8387ac611be"},
-                {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
-                {QStringLiteral("marking"), "d119f1f54a33c0ce"},
-                {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
-                {QStringLiteral("notifications"), "4768378c48339ffe"},
-                {QStringLiteral("ofd"), "fda4397e01220717"},
-                {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
-                {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
-                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
-                {QStringLiteral("registers"), "ea5a65699ae08728"},
-                {QStringLiteral("service"), "ca54632c51d84c3f"},
-                {QStringLiteral("status"), "f0a934cf792ba2d4"},
-                {QStringLiteral("tables"), "93f896d9e1af12fb"},
-                {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
-            }},
-        {5,
-            {
-                {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
-                {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
-                {QStringLiteral("clock"), "be7b6bd64f4cd462"},
-                {QStringLiteral("config"), "0c09bf520af39757"},
-                {QStringLiteral("connection"), "fa4158d98a95795e"},
-                {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
-                {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
-                {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
-                {QStringLiteral("goods"), "2ee4449ff69deabf"},
-                {QStringLiteral("graphics"), "bd3ce8387ac611be"},
-                {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
-                {QStringLiteral("marking"), "d119f1f54a33c0ce"},
-                {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
-                {QStringLiteral("notifications"), "4768378c48339ffe"},
-                {QStringLiteral("ofd"), "fda4397e01220717"},
-                {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
-                {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
-                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
-                {QStringLiteral("registers"), "ea5a65699ae08728"},
-                {QStringLiteral("service"), "ca54632c51d84c3f"},
-                {QStringLiteral("status"), "f0a934cf792ba2d4"},
-                {QStringLiteral("tables"), "93f896d9e1af12fb"},
-                {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
-            }},
+    // Layout 4 added the file's identity and the rows' checks, layout 5 the documents table's rowid;
+    // both kept every record's fields.
+    const QMap<QString, QByteArray> layout3 = {
+        {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
+        {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
+        {QStringLiteral("clock"), "be7b6bd64f4cd462"},
+        {QStringLiteral("config"), "0c09bf520af39757"},
+        {QStringLiteral("connection"), "fa4158d98a95795e"},
+        {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
+        {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
+        {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
+        {QStringLiteral("goods"), "2ee4449ff69deabf"},
+        {QStringLiteral("graphics"), "bd3ce8387ac611be"},
+        {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
+        {QStringLiteral("marking"), "d119f1f54a33c0ce"},
+        {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
+        {QStringLiteral("notifications"), "4768378c48339ffe"},
+        {QStringLiteral("ofd"), "fda4397e01220717"},
+        {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
+        {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
+        {QStringLiteral("receipts"), "953bd0131f74f5b5"},
+        {QStringLiteral("registers"), "ea5a65699ae08728"},
+        {QStringLiteral("service"), "ca54632c51d84c3f"},
+        {QStringLiteral("status"), "f0a934cf792ba2d4"},
+        {QStringLiteral("tables"), "93f896d9e1af12fb"},
+        {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
     };
+    const QMap<int, QMap<QString, QByteArray>> layouts = {{3, layout3}, {4, layout3}, {5, layout3}};
     auto setup = ResetEmuWorld();
     const QMap<QString, QByteArray> now = Fingerprints(setup.world.device());
     ASSERT_TRUE(layouts.contains(TEmuStore::Layout)) << "no fingerprints of layout " << TEmuStore::Layout;

@@ -9,11 +9,14 @@
 #include "emulator/families/emuTables.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -215,4 +218,57 @@ TEST(EmuThreads, AMemoryNoticeFromAWorkerDoesNotWaitForTheUserInterface)
     worker.join();
     QCoreApplication::processEvents();
     EXPECT_EQ(dialogs.messages(), QStringList {text});
+}
+
+namespace {
+
+// A notice hook that, while its notice is shown, lets another thread replace what the world
+// holds (a device added), as the user-interface thread's events may while a box waits for the
+// user, and tells whether that thread got through.
+class TReplacingUi final : public IEmuUi {
+public:
+    std::optional<TEmuConnectionSettings> showProperties(const TEmuConnectionSettings&, qintptr) override
+    {
+        return std::nullopt;
+    }
+    void showTables(const TEmuConnectionSettings&, int, qintptr) override { }
+    void showStoreNotice(const QString& text) override
+    {
+        notices.append(text);
+        added = std::async(std::launch::async, [] { EmuWorld().addDevice(TEmuDeviceConfig {}); });
+        replacedMeanwhile.append(added.wait_for(std::chrono::seconds(30)) == std::future_status::ready);
+    }
+    QStringList notices;
+    QList<bool> replacedMeanwhile;
+    // The other thread's replacement (waited for once the notice's caller let go).
+    std::future<void> added;
+};
+
+} // namespace
+
+// The store's notice is shown with no emulator lock held: while it waits for the user, another
+// thread may reset the world or add a device (and a reset the notice's own events start does
+// not wait for itself).
+TEST(EmuThreads, AMemoryNoticeIsShownWithNoLockOfTheWorldHeld)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    {
+        QFile damaged(file);
+        ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+        ASSERT_EQ(damaged.write(QByteArray(8192, 'x')), 8192); // no database: put aside at the opening
+    }
+    ResetEmuWorld();
+    auto* ui = new TReplacingUi;
+    const std::unique_ptr<IEmuUi> previous = SetEmuUi(std::unique_ptr<IEmuUi>(ui));
+    TEmuWorldConfig config;
+    config.storeFile = file;
+    EmuWorld().reset(config);
+    if (ui->added.valid())
+        ui->added.wait();
+    ASSERT_EQ(ui->notices.size(), 1);
+    EXPECT_EQ(ui->replacedMeanwhile, QList<bool> {true});
+    EXPECT_EQ(EmuWorld().deviceCount(), 2);
+    SetEmuUi(nullptr);
+    ResetEmuWorld();
 }

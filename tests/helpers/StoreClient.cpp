@@ -17,6 +17,7 @@
 //                   no call, holding the store open, and says "paused" once
 // The register's notices about its memory are written as "notice <text>" (one line). It exits
 // with 0 when every call succeeded (sell-through: when it stopped on its stop file).
+#include "SaleLine.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuUi.h"
@@ -80,15 +81,7 @@ bool Sell(TFendrix& driver, int count)
             }
         }
         for (int k = 1; k <= 2; ++k) {
-            driver.setCheckType(1);
-            driver.setPrice(Currency::fromRaw(1000000 + n * 100 + k));
-            driver.setQuantity(1);
-            driver.setTax1(1);
-            driver.setDepartment(1);
-            driver.setPaymentTypeSign(4);
-            driver.setPaymentItemSign(1);
-            driver.setSumm1Enabled(false);
-            driver.setStringForPrinting(QStringLiteral("Товар %1").arg(k));
+            SetSaleLine(driver, Currency::fromRaw(1000000 + n * 100 + k), 1, QStringLiteral("Товар %1").arg(k));
             if (driver.FNOperation() != 0)
                 return false;
         }
@@ -115,15 +108,7 @@ int SellOne(TFendrix& driver, int n)
     if (code != 0)
         return code;
     for (int k = 1; k <= 2; ++k) {
-        driver.setCheckType(1);
-        driver.setPrice(Currency::fromRaw(1000000 + n * 100 + k));
-        driver.setQuantity(1);
-        driver.setTax1(1);
-        driver.setDepartment(1);
-        driver.setPaymentTypeSign(4);
-        driver.setPaymentItemSign(1);
-        driver.setSumm1Enabled(false);
-        driver.setStringForPrinting(QStringLiteral("Товар %1").arg(k));
+        SetSaleLine(driver, Currency::fromRaw(1000000 + n * 100 + k), 1, QStringLiteral("Товар %1").arg(k));
         if ((code = driver.FNOperation()) != 0)
             return code;
     }

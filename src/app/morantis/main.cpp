@@ -29,11 +29,12 @@ int main(int argc, char** argv)
     emulator.storeFile = TEmuStore::defaultPath();
     EmuInstallForProgram(emulator);
 
-    // The first window shows the first step: the other steps, and the reason-codes dialog that
-    // the work mode step opens (it lives for the whole run), are made once it has been painted,
-    // before the user's input is handled.
+    // The first window shows the first step: the registers' memory is opened, and the other
+    // steps and the reason-codes dialog that the work mode step opens (it lives for the whole
+    // run) are made, once it has been painted, before the user's input is handled.
     wizard::TfmMain window(StepTable(), {}, wizard::TfmMain::TStepsMade::Later);
     ShowFirstWindow(window);
+    EmuOpenProgramWorld();
     window.MakeSteps();
     wizard::TfmReasonCodes reasonCodes(&window);
     return app.exec();

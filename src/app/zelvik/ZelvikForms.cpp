@@ -38,6 +38,10 @@ void PrepareZelvik(const QString& storeFile)
     emulator.announce = false;
     emulator.storeFile = storeFile;
     EmuInstallForProgram(emulator);
+    // The main window's title and password field read a driver object as it is made, so the
+    // world is needed before the first paint: it is made here, before the window, where it
+    // delays the window's first paint least.
+    EmuOpenProgramWorld();
 }
 
 TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { }

@@ -4,6 +4,7 @@
 #include "common/errors/Errors.h"
 #include "common/platform/SystemUtils.h"
 #include "common/widgets/FitText.h"
+#include "driver/ConnectionKinds.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuPaper.h"
@@ -225,7 +226,7 @@ TEmuPropertiesDialog::TEmuPropertiesDialog(const TEmuConnectionSettings& setting
 void TEmuPropertiesDialog::setSettings(const TEmuConnectionSettings& settings)
 {
     FSettings = settings;
-    cbConnectionType->setCurrentIndex(settings.connectionType == 6 ? 1 : 0);
+    cbConnectionType->setCurrentIndex(settings.connectionType == ConnectionKind::TCPSocket ? 1 : 0);
     cbComNumber->setCurrentIndex(qBound(0, settings.comNumber - 1, cbComNumber->count() - 1));
     cbBaudRate->setCurrentIndex(qBound(0, settings.baudRate, cbBaudRate->count() - 1));
     edtComputerName->setText(settings.computerName);
@@ -240,9 +241,10 @@ TEmuConnectionSettings TEmuPropertiesDialog::settings() const
     const bool tcp = cbConnectionType->currentIndex() == 1;
     // A link through a print server keeps its type while the serial fields are edited.
     if (tcp)
-        settings.connectionType = 6;
-    else if (settings.connectionType != 1 && settings.connectionType != 2)
-        settings.connectionType = 0;
+        settings.connectionType = ConnectionKind::TCPSocket;
+    else if (settings.connectionType != ConnectionKind::RemoteSerial
+        && settings.connectionType != ConnectionKind::RemoteSerial2)
+        settings.connectionType = ConnectionKind::Serial;
     settings.comNumber = cbComNumber->currentIndex() + 1;
     settings.baudRate = cbBaudRate->currentIndex();
     settings.computerName = edtComputerName->text().trimmed();
@@ -265,7 +267,8 @@ std::shared_ptr<TEmuDevice> TEmuPropertiesDialog::paperDevice() const
 {
     const TEmuConnectionSettings s = settings();
     auto& world = EmuWorld();
-    return s.connectionType == 6 ? world.findTcp(s.computerName, s.tcpPort) : world.findSerial(s.comNumber, s.baudRate);
+    return s.connectionType == ConnectionKind::TCPSocket ? world.findTcp(s.computerName, s.tcpPort)
+                                                         : world.findSerial(s.comNumber, s.baudRate);
 }
 
 void TEmuPropertiesDialog::showPaper()

@@ -3,6 +3,7 @@
 // connect and disconnect, which reach only this computer.
 #include "emulator/families/emuLogicDevices.h"
 
+#include "driver/ConnectionKinds.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
@@ -188,7 +189,7 @@ int DoFindDevice(TEmuCall& call)
             if (!device || device->offline())
                 continue;
             TEmuConnectionSettings settings = call.object().connectionSettings();
-            settings.connectionType = 0;
+            settings.connectionType = ConnectionKind::Serial;
             settings.comNumber = comNumber;
             settings.baudRate = baud;
             call.object().disconnect();

@@ -3,6 +3,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/SettingsTables.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -10,11 +11,6 @@
 #include <QVBoxLayout>
 
 using namespace Layouting;
-
-namespace {
-constexpr int PrintTable = 17;
-constexpr int PrintRow = 1;
-} // namespace
 
 TBitMaskPage::TBitMaskPage(
     QWidget* parent, const QString& title, int field, const QString& valueCaption, const std::vector<TBit>& bits)
@@ -65,11 +61,11 @@ void TBitMaskPage::SetValue(int value)
 void TBitMaskPage::ReadValue()
 {
     const TPageBracket bracket(*this);
-    SetValue(bracket.driver().ReadTableInt(PrintTable, PrintRow, FField));
+    SetValue(bracket.driver().ReadTableInt(SettingsTable::Number, SettingsTable::Row, FField));
 }
 
 void TBitMaskPage::WriteValue()
 {
     const TPageBracket bracket(*this);
-    bracket.driver().WriteTableInt(PrintTable, PrintRow, FField, static_cast<int>(GetValue()));
+    bracket.driver().WriteTableInt(SettingsTable::Number, SettingsTable::Row, FField, static_cast<int>(GetValue()));
 }

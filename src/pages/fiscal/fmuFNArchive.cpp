@@ -8,9 +8,11 @@
 #include "common/numbers/Money.h"
 #include "common/platform/Version.h"
 #include "common/text/CodePage.h"
+#include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/FiscalTable.h"
+#include "driver/SettingsTables.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -56,7 +58,7 @@ TfmFNArchive::TfmFNArchive(QWidget* parent)
       edtNotificationCount(NewEdit(this, "edtNotificationCount", QStringLiteral("1"), 25)),
       chkDownloadAll(NewCheckBox(this, "chkDownloadAll", QStringLiteral("Выгрузить все уведомления"), true))
 {
-    setWindowTitle(QStringLiteral("Архив ФН"));
+    setWindowTitle(GetRes("Архив ФН"));
     Progress->setObjectName(QStringLiteral("Progress"));
     Progress->setTextVisible(false);
     btnStop->setEnabled(false);
@@ -186,10 +188,14 @@ int TfmFNArchive::GetFFDVersion(TDriver& driver)
 {
     const int model = driver.GetModelID();
     if (model == 19)
-        return driver.ReadTableInt(10, 1, 4) & 0xFF;
+        return driver.ReadTableInt(
+                   TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersionInForce)
+            & 0xFF;
     if (driver.IsModelType2() && model != 37)
-        return driver.ReadTableInt(10, 1, 29) & 0xFF;
-    return driver.ReadTableInt(17, 1, 17) & 0xFF;
+        return driver.ReadTableInt(
+                   TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersion)
+            & 0xFF;
+    return driver.ReadTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FFDVersion) & 0xFF;
 }
 
 void TfmFNArchive::ReadNotifications(TDriver& driver, TFNNotificationArchive& archive, int first, int count, bool all)

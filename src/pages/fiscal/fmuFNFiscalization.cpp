@@ -14,6 +14,7 @@
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
+#include "driver/SettingsTables.h"
 #include "driver/TableAccess.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
@@ -60,9 +61,6 @@ namespace {
 const char* const OSUHint = "Требуется ФФД 1.2 и ФН с поддержкой ОСУ";
 
 // Table 17, row 1: the time zone of the place of settlement and the register's FFD version code.
-constexpr int TimeZoneTable = 17;
-constexpr int TimeZoneField = 66;
-constexpr int FFDVersionField = 17;
 // The least answer time-out while the register builds a report, ms.
 constexpr int ReportTimeout = 10000;
 
@@ -448,7 +446,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
     TPageBracket bracket(*this);
     TDriver& driver = bracket.driver();
     if (!reregistration && cbTimeZone->currentIndex() >= 0)
-        driver.WriteTableInt(TimeZoneTable, 1, TimeZoneField, cbTimeZone->currentIndex() + 1);
+        driver.WriteTableInt(
+            SettingsTable::Number, SettingsTable::Row, SettingsTable::TimeZone, cbTimeZone->currentIndex() + 1);
 
     Memo->clear();
     TReportLines report(Memo);
@@ -480,7 +479,7 @@ void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistr
     if (driver.IsModelType2())
         return;
     driver.WriteTableInt(fsTable, FiscalTable::Row, FiscalTable::WorkModeEx, WorkModeExByte());
-    if (IsFFD11OrLater(driver.ReadTableInt(TimeZoneTable, 1, FFDVersionField)))
+    if (IsFFD11OrLater(driver.ReadTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FFDVersion)))
         driver.WriteTableInt(
             fsTable, FiscalTable::Row, FiscalTable::ReasonCodesEx, static_cast<int>(input.reasonCodeEx));
 }

@@ -53,7 +53,7 @@ TfmFNKTN::TfmFNKTN(QWidget* parent)
       rbASCII(NewRadio(this, "rbASCII", QStringLiteral("Интерпретировать как ASCII"), true)),
       rbHEX(NewRadio(this, "rbHEX", QStringLiteral("Интерпретировать как HEX")))
 {
-    setWindowTitle(QStringLiteral("КТ"));
+    setWindowTitle(GetRes("КТ"));
     QPushButton* btnSend
         = NewButton(this, "btnFNSendItemCodeData", QStringLiteral("Передать КТ"), [this] { SendItemCodeData(); });
     using namespace Layouting;

@@ -195,7 +195,7 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
       edtNotificationNumber(NewEdit(this, "edtNotificationNumber", QStringLiteral("1"), 25)),
       edtCheckSum(NewEdit(this, "edtCheckSum", QStringLiteral("1"), 25)), memResult(NewMemo(this, "memResult", true))
 {
-    setWindowTitle(QStringLiteral("КТ 2"));
+    setWindowTitle(GetRes("КТ 2"));
     memBarcode->setObjectName(QStringLiteral("memBarcode"));
     memBarcode->setPlainText(QStringLiteral("010460406000590021N4N57RSCBUZTQ<0x1D>2403004002910161218\n"
                                             "<0x1D>1724010191ffd0<0x1D>92tIAF/YVoU4roUS9=="));

@@ -8,6 +8,7 @@
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
 #include "driver/LogicalTables.h"
+#include "driver/NetworkTables.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
@@ -159,11 +160,13 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     report.AddSeparator();
     report.Add(GetRes(" Лог обмена с ОФД"));
     report.AddSeparator();
-    const int errorFlag = driver.ReadTableInt(20, 1, 6);
-    const int errorCode = driver.ReadTableInt(20, 1, 7);
+    const int errorFlag
+        = driver.ReadTableInt(OFDExchangeTable::Number, OFDExchangeTable::Row, OFDExchangeTable::ErrorFlag);
+    const int errorCode
+        = driver.ReadTableInt(OFDExchangeTable::Number, OFDExchangeTable::Row, OFDExchangeTable::ErrorCode);
     report.Add(GetRes(" Код ответа ОФД: ") + OFDErrorToStr(errorFlag, errorCode));
-    for (int field = 8; field <= 17; ++field) {
-        const QString line = driver.ReadTableStr(20, 1, field);
+    for (int field = OFDExchangeTable::FirstLogLine; field <= OFDExchangeTable::LastLogLine; ++field) {
+        const QString line = driver.ReadTableStr(OFDExchangeTable::Number, OFDExchangeTable::Row, field);
         if (!line.isEmpty())
             report.AddMemoLine(line);
     }
@@ -176,20 +179,22 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     report.Add(GetRes(" Порт ОФД   : ")
         + QString::number(driver.ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port)));
     report.Add(QString());
-    report.Add(driver.ReadTableInt(16, 1, 1) != 0 ? GetRes(" IP KKT     : Статический")
-                                                  : GetRes(" IP KKT     : Динамический"));
+    report.Add(driver.ReadTableInt(NetTable::Network, 1, NetTable::StaticAddress) != 0
+            ? GetRes(" IP KKT     : Статический")
+            : GetRes(" IP KKT     : Динамический"));
     auto address = [&driver](int firstField) {
         QStringList bytes;
         for (int field = firstField; field < firstField + 4; ++field)
-            bytes << QString::number(driver.ReadTableInt(16, 1, field));
+            bytes << QString::number(driver.ReadTableInt(NetTable::Network, 1, field));
         return bytes.join(QLatin1Char('.'));
     };
-    report.Add(GetRes(" IP ККТ     : ") + address(3));
+    report.Add(GetRes(" IP ККТ     : ") + address(NetTable::Address));
     report.Add(QString());
+    report.Add(driver.ReadTableInt(NetTable::Network, 1, NetTable::SocksOn) != 0 ? GetRes(" Socks5 клиент: Включен")
+                                                                                 : GetRes(" Socks5 клиент: Выключен"));
+    report.Add(GetRes(" IP Socks5  : ") + address(NetTable::SocksAddress));
     report.Add(
-        driver.ReadTableInt(16, 1, 19) != 0 ? GetRes(" Socks5 клиент: Включен") : GetRes(" Socks5 клиент: Выключен"));
-    report.Add(GetRes(" IP Socks5  : ") + address(20));
-    report.Add(GetRes(" Порт Socks5: ") + QString::number(driver.ReadTableInt(16, 1, 24)));
+        GetRes(" Порт Socks5: ") + QString::number(driver.ReadTableInt(NetTable::Network, 1, NetTable::SocksPort)));
     report.Add(QString());
 }
 

@@ -1,6 +1,7 @@
 #include "fmuMinimizeEF.h"
 
 #include "common/text/Texts.h"
+#include "driver/SettingsTables.h"
 
 namespace {
 
@@ -33,5 +34,5 @@ std::vector<TBitMaskPage::TBit> Bits()
 } // namespace
 
 TfmMinimizeEF::TfmMinimizeEF(QWidget* parent)
-    : TBitMaskPage(parent, GetRes("Минимизация ЭФ"), 28, GetRes("Значение Т17 П28:"), Bits())
+    : TBitMaskPage(parent, GetRes("Минимизация ЭФ"), SettingsTable::MinimizeEF, GetRes("Значение Т17 П28:"), Bits())
 { }

@@ -1,6 +1,7 @@
 #include "fmuPrintCheckAttributeParams.h"
 
 #include "common/text/Texts.h"
+#include "driver/SettingsTables.h"
 
 namespace {
 
@@ -41,5 +42,6 @@ std::vector<TBitMaskPage::TBit> Bits()
 } // namespace
 
 TfmPrintCheckAttributeParams::TfmPrintCheckAttributeParams(QWidget* parent)
-    : TBitMaskPage(parent, GetRes("Печать реквизитов"), 12, GetRes("Значение Т17 П12:"), Bits())
+    : TBitMaskPage(
+        parent, GetRes("Печать реквизитов"), SettingsTable::PrintAttributes, GetRes("Значение Т17 П12:"), Bits())
 { }

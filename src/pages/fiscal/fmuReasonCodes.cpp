@@ -4,6 +4,7 @@
 #include "common/numbers/Bits.h"
 #include "common/settings/ParamStore.h"
 #include "common/text/ReasonCodes.h"
+#include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
@@ -49,7 +50,7 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
       btnOk(NewButton(this, "btnOk", QStringLiteral("OK"), [this] { SetModalResult(TModalResult::Ok); }))
 {
     setObjectName(FormName);
-    setWindowTitle(QStringLiteral("Коды причин изменения сведений о ККТ"));
+    setWindowTitle(GetRes("Коды причин изменения сведений о ККТ"));
     setMinimumWidth(736);
     resize(736, 520);
 

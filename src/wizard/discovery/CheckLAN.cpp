@@ -3,6 +3,7 @@
 #include "common/errors/Errors.h"
 #include "common/platform/SystemUtils.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/ConnectionKinds.h"
 #include "driver/Fendrix.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -19,7 +20,6 @@
 using namespace Layouting;
 
 namespace {
-constexpr int TCPConnectionType = 6;
 constexpr int TimerIntervalMs = 200;
 
 // Absolute difference of two 32-bit tick counts.
@@ -106,7 +106,7 @@ void TCheckLANWorkTask::Check()
             // the object goes anyway
         }
     });
-    driver->setConnectionType(TCPConnectionType);
+    driver->setConnectionType(ConnectionKind::TCPSocket);
     driver->setComputerName(address);
     driver->setTCPPort(port);
     driver->setTCPConnectionTimeout(ConnectionTimeoutMs);

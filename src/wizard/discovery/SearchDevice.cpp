@@ -4,6 +4,7 @@
 #include "common/platform/NotifyThread.h"
 #include "common/platform/SystemUtils.h"
 #include "common/text/Texts.h"
+#include "driver/ConnectionKinds.h"
 
 namespace {
 constexpr int BaudrateCodeCount = 10;
@@ -69,7 +70,7 @@ void TFendrixSearchDevice::SetParams(const TSearchParamsRec& params)
     FDevice->Disconnect();
     FDevice->setPortNumber(params.PortNumber);
     FDevice->setTimeout(params.Timeout);
-    FDevice->setConnectionType(0);
+    FDevice->setConnectionType(ConnectionKind::Serial);
     FDevice->setProtocolType(0);
 }
 
@@ -162,7 +163,7 @@ bool TFendrixSearchDevice::TryBaudrate(int baudrate)
     }
     TFendrixDevice& device = *FDevice;
     device.Disconnect();
-    device.setConnectionType(0);
+    device.setConnectionType(ConnectionKind::Serial);
     device.setProtocolType(0);
     device.setComNumber(port);
     device.setTimeout(1000);

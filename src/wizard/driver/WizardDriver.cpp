@@ -6,6 +6,7 @@
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
+#include "driver/SettingsTables.h"
 #include "driver/TableAccess.h"
 
 #include <QHash>
@@ -216,18 +217,24 @@ TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields)
     return texts;
 }
 
-int ReadFFDVersion() { return IsTrevalt() ? ReadTableInt(10, 1, 4) : ReadTableInt(17, 1, 17); }
+int ReadFFDVersion()
+{
+    return IsTrevalt()
+        ? ReadTableInt(TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersionInForce)
+        : ReadTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FFDVersion);
+}
 
 void WriteFFDVersion(int code)
 {
     if (IsTrevalt()) {
         // This family knows no "1.0 new": it is written as "1.0 beta".
-        WriteTableInt(10, 1, 29, code == FormatVersion::FFD10New ? FormatVersion::FFD10Beta : code);
+        WriteTableInt(TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::FFDVersion,
+            code == FormatVersion::FFD10New ? FormatVersion::FFD10Beta : code);
         return;
     }
-    WriteTableInt(17, 1, 17, code);
+    WriteTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FFDVersion, code);
     if (code > FormatVersion::FFD10Beta)
-        WriteTableInt(17, 1, 3, 2);
+        WriteTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::FormatMode, 2);
 }
 
 void SendTagStr(int tag, const QString& value)

@@ -3,6 +3,7 @@
 // four address edits with their labels, the register's TCP port and the hint; reading and
 // writing addresses kept in the register's network table as four octet fields.
 #include "common/widgets/FormBuilder.h"
+#include "driver/NetworkTables.h"
 #include "wizard/framework/ParamPage.h"
 
 #include <QString>
@@ -13,33 +14,6 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-
-// The register's network tables and their fields (row 1).
-namespace NetTable {
-constexpr int Network = 16; // Ethernet and RNDIS
-constexpr int StaticAddress = 1; // 0: address from DHCP, 1: static
-constexpr int DHCPState = 2; // DHCPObtained once an address was obtained
-constexpr int Address = 3; // four octets each, first octet first
-constexpr int Gateway = 7;
-constexpr int Mask = 11;
-constexpr int DNS = 15;
-constexpr int DHCPObtained = 10;
-
-constexpr int Link = 21;
-constexpr int LinkOn = 3;
-constexpr int TCPPort = 4;
-constexpr int WiFiOn = 6;
-constexpr int WiFiSSID = 7;
-constexpr int WiFiPassword = 8;
-constexpr int RNDISOn = 9;
-
-constexpr int WiFi = 22; // dotted texts
-constexpr int WiFiStatic = 1;
-constexpr int WiFiAddress = 2;
-constexpr int WiFiMask = 3;
-constexpr int WiFiGateway = 4;
-constexpr int WiFiDNS = 5;
-} // namespace NetTable
 
 class TNetParamsPage : public TParamPage {
     Q_OBJECT

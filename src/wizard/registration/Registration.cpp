@@ -1,6 +1,7 @@
 #include "driver/Fendrix.h"
 #include "driver/FormatVersion.h"
 #include "driver/LogicalTables.h"
+#include "driver/SettingsTables.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/registration/RegParams.h"
 
@@ -20,7 +21,8 @@ void TRegParams::RegisterKKT() const
     driver.setTimeout(10000);
     const bool trevalt = IsTrevalt();
     if (trevalt)
-        WriteTableInt(10, 1, 32, 1);
+        WriteTableInt(
+            TrevaltSettingsTable::Number, TrevaltSettingsTable::Row, TrevaltSettingsTable::BeforeRegistration, 1);
     WriteFFDVersion(FFD);
 
     WriteFiscalText(FiscalTable::User, User);

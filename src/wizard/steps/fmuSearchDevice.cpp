@@ -2,6 +2,7 @@
 
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/ConnectionKinds.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 
@@ -158,7 +159,7 @@ void TfmSearchDevice::Next()
 
     controller.KKTName = (*probe)->GetName();
     controller.KKTSN = (*probe)->GetSerial();
-    driver.setConnectionType(0);
+    driver.setConnectionType(ConnectionKind::Serial);
     driver.setProtocolType(0);
     driver.setComNumber(port);
     driver.setBaudRate(TFendrixBaudrate::BaudrateToCode((*probe)->GetParams().Baudrate));

@@ -2,6 +2,7 @@
 
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
+#include "driver/ConnectionKinds.h"
 #include "driver/Fendrix.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -17,7 +18,6 @@ using namespace Layouting;
 
 namespace {
 enum { ColSerial, ColIP, ColPort };
-constexpr int TCPConnectionType = 6;
 constexpr int CheckTimeoutMs = 2000;
 } // namespace
 
@@ -124,7 +124,7 @@ void TfmTCPParams::btnCheckConnectionClick()
     const wizard::TDisconnectGuard disconnect;
     TFendrix& driver = wizard::Driver();
     TController& controller = Controller();
-    driver.setConnectionType(TCPConnectionType);
+    driver.setConnectionType(ConnectionKind::TCPSocket);
     driver.setProtocolType(0);
     driver.setComputerName(edtIP->text());
     driver.setUseIPAddress(false);

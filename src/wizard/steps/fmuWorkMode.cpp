@@ -9,6 +9,7 @@
 #include "driver/FormatVersion.h"
 #include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
+#include "driver/SettingsTables.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/fmuReasonCodes.h"
@@ -24,8 +25,6 @@ using namespace wizard;
 
 namespace {
 constexpr int OSUNotSupported = 255;
-constexpr int TimeZoneTable = 17;
-constexpr int TimeZoneField = 66;
 
 const QStringList& TimeZones()
 {
@@ -324,7 +323,7 @@ void TfmWorkMode::Next()
     const int zone = cbTimeZone->currentIndex();
     if (zone >= 0 && zone < TimeZoneHints().size()) {
         const TDisconnectGuard disconnect;
-        WriteTableInt(TimeZoneTable, 1, TimeZoneField, zone + 1);
+        WriteTableInt(SettingsTable::Number, SettingsTable::Row, SettingsTable::TimeZone, zone + 1);
     }
     params.WorkMode = MaskOf(FWorkMode);
     params.WorkModeEx = MaskOf(FWorkModeEx);
