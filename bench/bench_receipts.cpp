@@ -1,11 +1,21 @@
 // Fiscal storage receipts through the driver layer on the emulated register, with the register's
-// memory in a file, against the size of the fiscal archive:
+// memory in a file, against the size of the fiscal archive, each beside what plain SQLite takes
+// for the same work on a file set up as the store sets up its own (pages of the store's size, a
+// WAL log, synchronous=NORMAL, the same checkpoint threshold):
 //   BM_FNReceipts/documents:N    five-item receipts (opening, items, subtotal, extended close) on
 //                                a register whose archive holds N documents: receipts per second,
 //                                the average cost of one call and the bytes written per receipt,
-//                                and of each call's time and each receipt's bytes the least, the
-//                                median and the most
-//   BM_FindDocument              FNFindDocument of a document spread over the archive
+//                                and of each call's time, each call's bytes and each receipt's
+//                                bytes the least, the median and the most
+//   BM_PlainSQLiteSameBytes/documents:N   one transaction that writes as many bytes as a call of
+//                                BM_FNReceipts/documents:N did on average (whole pages, updated
+//                                in place): its time as above, and the register call's mean and
+//                                median over the transaction's
+//   BM_FindDocument/documents:N  FNFindDocument of a document spread over the archive: each
+//                                call's time as above and the bytes written
+//   BM_PlainPointLookup/rows:N   a 1 KB blob read by its integer key from a table of N such rows,
+//                                looked up in the same order: its time as above, and the mean and
+//                                median of FNFindDocument over it
 //   BM_FirstCallOfANewProcess    a new process opens the file and asks the fiscal storage's
 //                                status: the time to that answer and the process's resident memory
 //   BM_FirstCallAtALongOpenSession   the same, on a register whose one open session holds N
@@ -19,7 +29,8 @@
 //                                file with the store's synchronisation
 // The archives are seeded once per size, directly as documents in one transaction (not through
 // calls); the long open sessions through the driver, a thousand receipts per transaction. Each
-// run starts from a copy of the seeded file.
+// run starts from a copy of the seeded file. The plain SQLite figures that compare with a
+// register's take the register's from the run of its benchmark before them (run them together).
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuStore.h"
@@ -209,27 +220,46 @@ QString WorkingCopy(int documents) { return CopyOf(SeededFile(documents)); }
 
 // ---- Each call's time and each receipt's bytes ----
 
-// The times of the calls and the bytes of the receipts of one run.
+// The times and bytes of the calls and the bytes of the receipts of one run.
 struct TSpread {
     std::vector<double> callUs;
+    std::vector<double> callBytes;
     std::vector<double> receiptBytes;
     bool on = false;
 };
 TSpread Spread;
 
-// The call's result, its time kept.
+// The call's result, its time and the bytes it wrote kept.
 template <typename Fn> int Timed(Fn&& call)
 {
     if (!Spread.on)
         return call();
+    const qint64 written = WrittenBytes;
     QElapsedTimer timer;
     timer.start();
     const int result = call();
     Spread.callUs.push_back(double(timer.nsecsElapsed()) / 1e3);
+    Spread.callBytes.push_back(double(WrittenBytes - written));
     return result;
 }
 
-// The least, the median and the most of what was gathered, as counters named `name`.
+double Mean(const std::vector<double>& values)
+{
+    double sum = 0;
+    for (const double value : values)
+        sum += value;
+    return values.empty() ? 0 : sum / double(values.size());
+}
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The least, the median, the most and the mean of what was gathered, as counters named `name`.
 void Report(benchmark::State& state, const char* name, std::vector<double> values)
 {
     if (values.empty())
@@ -238,7 +268,18 @@ void Report(benchmark::State& state, const char* name, std::vector<double> value
     state.counters[std::string(name) + " min"] = values.front();
     state.counters[std::string(name) + " median"] = values[values.size() / 2];
     state.counters[std::string(name) + " max"] = values.back();
+    state.counters[std::string(name) + " mean"] = Mean(values);
 }
+
+// What a register's call took in the last run of a benchmark, by the size of its archive: for
+// the plain SQLite figures beside it.
+struct TCallFigures {
+    double meanUs = 0;
+    double medianUs = 0;
+    double meanBytes = 0;
+};
+QMap<int, TCallFigures> ReceiptCalls;
+QMap<int, TCallFigures> FindCalls;
 
 // Gathers each call's time and each receipt's bytes while it lives, then reports them.
 class TGathered {
@@ -252,10 +293,13 @@ public:
     {
         Spread.on = false;
         Report(FState, "call us", Spread.callUs);
+        Report(FState, "call bytes", Spread.callBytes);
         Report(FState, "receipt bytes", Spread.receiptBytes);
     }
     TGathered(const TGathered&) = delete;
     TGathered& operator=(const TGathered&) = delete;
+    // The figures of the calls gathered so far.
+    TCallFigures calls() const { return {Mean(Spread.callUs), Median(Spread.callUs), Mean(Spread.callBytes)}; }
     // A receipt is sold: what was written since the last one.
     void receipt()
     {
@@ -379,6 +423,7 @@ static void BM_FNReceipts(benchmark::State& state)
     }
     const double elapsedUs = double(timer.nsecsElapsed()) / 1e3;
     const double receipts = double(state.iterations());
+    ReceiptCalls[int(state.range(0))] = gathered.calls();
     state.counters["receipts/s"] = benchmark::Counter(receipts, benchmark::Counter::kIsRate);
     state.counters["us/call"] = elapsedUs / (receipts * CallsPerReceipt);
     state.counters["bytes/receipt"] = double(WrittenBytes - written) / receipts;
@@ -392,6 +437,111 @@ BENCHMARK(BM_FNReceipts)
     ->UseRealTime()
     ->Unit(benchmark::kMicrosecond);
 
+namespace {
+
+// ---- Plain SQLite, set up as the store sets up its file ----
+
+// A new file of plain SQLite with the store's page size, log and synchronisation.
+sqlite3* PlainFile(const char* name)
+{
+    static int runs = 0;
+    const QString file = Folder().filePath(QStringLiteral("%1-%2.db").arg(QLatin1String(name)).arg(++runs));
+    sqlite3* db = nullptr;
+    sqlite3_open(file.toUtf8().constData(), &db);
+    const QByteArray setup = QStringLiteral("PRAGMA page_size=%1; PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
+                                            "PRAGMA wal_autocheckpoint=%2; PRAGMA journal_size_limit=1048576;"
+                                            "CREATE TABLE t(id INTEGER PRIMARY KEY, data BLOB NOT NULL)")
+                                 .arg(TEmuStore::NewPageSize)
+                                 .arg(1048576 / TEmuStore::NewPageSize)
+                                 .toUtf8();
+    sqlite3_exec(db, setup.constData(), nullptr, nullptr, nullptr);
+    return db;
+}
+
+// Each step's time (us), gathered.
+template <typename Fn> void TimedStep(std::vector<double>& times, Fn&& step)
+{
+    QElapsedTimer timer;
+    timer.start();
+    step();
+    times.push_back(double(timer.nsecsElapsed()) / 1e3);
+}
+
+} // namespace
+
+static void BM_PlainSQLiteSameBytes(benchmark::State& state)
+{
+    const TCallFigures call = ReceiptCalls.value(int(state.range(0)));
+    if (call.meanBytes <= 0) {
+        state.SkipWithError("run BM_FNReceipts of the same archive before it");
+        return;
+    }
+    sqlite3* db = PlainFile("plain-same-bytes");
+    // Rows of which each fills a page of its own, so that a row updated is a page written.
+    constexpr int Rows = 64;
+    QByteArray row(TEmuStore::NewPageSize * 2 / 3, 'x');
+    sqlite3_stmt* insert = nullptr;
+    sqlite3_prepare_v2(db, "INSERT INTO t(id, data) VALUES(?1, ?2)", -1, &insert, nullptr);
+    sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+    for (int id = 0; id < Rows; ++id) {
+        sqlite3_bind_int(insert, 1, id);
+        sqlite3_bind_blob(insert, 2, row.constData(), int(row.size()), SQLITE_STATIC);
+        sqlite3_step(insert);
+        sqlite3_reset(insert);
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_finalize(insert);
+    sqlite3_stmt* update = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE t SET data=?2 WHERE id=?1", -1, &update, nullptr);
+    // The pages a commit writes to the log, each with its frame's header: as many on average as
+    // make the call's bytes.
+    double pages = call.meanBytes / double(TEmuStore::NewPageSize + 24);
+    double owed = 0;
+    int next = 0;
+    const auto transaction = [&] {
+        owed += pages;
+        const int now = int(owed);
+        owed -= now;
+        sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int n = 0; n < now; ++n) {
+            row[0] = char(row[0] + 1);
+            sqlite3_bind_int(update, 1, next++ % Rows);
+            sqlite3_bind_blob(update, 2, row.constData(), int(row.size()), SQLITE_STATIC);
+            if (sqlite3_step(update) != SQLITE_DONE)
+                state.SkipWithError("the row was not written");
+            sqlite3_reset(update);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    };
+    // The log's checkpoints write too: the pages per commit are set by what a first run wrote.
+    constexpr int Calibration = 2000;
+    const qint64 start = WrittenBytes;
+    for (int n = 0; n < Calibration; ++n)
+        transaction();
+    pages *= call.meanBytes * Calibration / double(qMax<qint64>(1, WrittenBytes - start));
+    std::vector<double> times;
+    const qint64 written = WrittenBytes;
+    for (auto _ : state)
+        TimedStep(times, transaction);
+    state.counters["bytes/transaction"] = double(WrittenBytes - written) / double(state.iterations());
+    state.counters["call bytes mean"] = call.meanBytes;
+    Report(state, "transaction us", times);
+    state.counters["call/plain mean"] = call.meanUs / Mean(times);
+    state.counters["call/plain median"] = call.medianUs / Median(times);
+    sqlite3_finalize(update);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PlainSQLiteSameBytes)
+    ->ArgName("documents")
+    ->Arg(1000)
+    ->Arg(100000)
+    ->Iterations(4000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// The document looked up at the n-th step of a run over `documents`: spread over the archive.
+static int Scattered(qint64 n, int documents) { return int((n * 7919) % documents) + 1; }
+
 static void BM_FindDocument(benchmark::State& state)
 {
     const int documents = int(state.range(0));
@@ -399,14 +549,80 @@ static void BM_FindDocument(benchmark::State& state)
     TFendrix driver;
     driver.FNGetStatus();
     int n = 0;
-    for (auto _ : state) {
-        driver.setDocumentNumber(int((qint64(++n) * 7919) % documents) + 1);
-        if (driver.FNFindDocument() != 0)
-            state.SkipWithError("a document was not found");
+    {
+        TGathered gathered(state);
+        const qint64 written = WrittenBytes;
+        for (auto _ : state) {
+            driver.setDocumentNumber(Scattered(++n, documents));
+            if (Timed([&] { return driver.FNFindDocument(); }) != 0)
+                state.SkipWithError("a document was not found");
+        }
+        FindCalls[documents] = gathered.calls();
+        state.counters["bytes/call"] = double(WrittenBytes - written) / double(state.iterations());
     }
     ResetEmuWorld();
 }
-BENCHMARK(BM_FindDocument)->ArgName("documents")->Arg(100000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FindDocument)
+    ->ArgName("documents")
+    ->Arg(100000)
+    ->Iterations(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
+
+static void BM_PlainPointLookup(benchmark::State& state)
+{
+    const int rows = int(state.range(0));
+    const TCallFigures find = FindCalls.value(rows);
+    if (find.meanUs <= 0) {
+        state.SkipWithError("run BM_FindDocument of the same archive before it");
+        return;
+    }
+    sqlite3* db = PlainFile("plain-lookup");
+    {
+        QByteArray blob(1024, '\0');
+        sqlite3_stmt* insert = nullptr;
+        sqlite3_prepare_v2(db, "INSERT INTO t(id, data) VALUES(?1, ?2)", -1, &insert, nullptr);
+        sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr);
+        for (int id = 1; id <= rows; ++id) {
+            for (qsizetype k = 0; k < blob.size(); ++k)
+                blob[k] = char((id * 31 + k * 7) & 0xFF);
+            sqlite3_bind_int(insert, 1, id);
+            sqlite3_bind_blob(insert, 2, blob.constData(), int(blob.size()), SQLITE_STATIC);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_finalize(insert);
+        sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    sqlite3_stmt* select = nullptr;
+    sqlite3_prepare_v2(db, "SELECT data FROM t WHERE id=?1", -1, &select, nullptr);
+    std::vector<double> times;
+    int n = 0;
+    for (auto _ : state) {
+        TimedStep(times, [&] {
+            sqlite3_bind_int(select, 1, Scattered(++n, rows));
+            if (sqlite3_step(select) != SQLITE_ROW)
+                state.SkipWithError("a row was not found");
+            // Taken as the store takes a document's bytes.
+            const QByteArray data(
+                static_cast<const char*>(sqlite3_column_blob(select, 0)), sqlite3_column_bytes(select, 0));
+            benchmark::DoNotOptimize(data.constData());
+            sqlite3_reset(select);
+        });
+    }
+    Report(state, "lookup us", times);
+    state.counters["find/plain mean"] = find.meanUs / Mean(times);
+    state.counters["find/plain median"] = find.medianUs / Median(times);
+    sqlite3_finalize(select);
+    sqlite3_close(db);
+}
+BENCHMARK(BM_PlainPointLookup)
+    ->ArgName("rows")
+    ->Arg(100000)
+    ->Iterations(20000)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // The child's side: opens the store, asks the fiscal storage's status, and prints the time it
 // took from the start of the open, the resident memory of the process then, and the time the

@@ -3,6 +3,16 @@
 #include <QThread>
 
 #include <chrono>
+#include <mutex>
+
+TEmuSystemClock::TEmuSystemClock()
+{
+    static std::once_flag zoneRead;
+    std::call_once(zoneRead, [] {
+        if (!qEnvironmentVariableIsSet("TZ"))
+            qputenv("TZ", ":/etc/localtime");
+    });
+}
 
 QDateTime TEmuSystemClock::now() { return QDateTime::currentDateTime(); }
 

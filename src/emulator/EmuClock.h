@@ -14,8 +14,13 @@ public:
     virtual qint64 stamp() = 0;
 };
 
+// The system's time. Its first one in a process leaves the C library reading the system's time
+// zone once: with TZ unset it looks at the zone's file again at every local time taken or
+// converted (a register call takes several), and TZ naming that same file (":/etc/localtime",
+// which is what an unset TZ means) makes it read the zone once, and again whenever TZ is changed.
 class TEmuSystemClock final : public TEmuClock {
 public:
+    TEmuSystemClock();
     QDateTime now() override;
     void sleep(int ms) override;
     qint64 stamp() override;

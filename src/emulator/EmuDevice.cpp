@@ -8,13 +8,16 @@
 
 namespace {
 
-// A record's bytes as this program writes them.
-QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state)
+// A record's bytes as this program writes them (`expected`: their length, likely that of what
+// the store holds).
+QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, qsizetype expected = 0)
 {
-    return EmuEncode([&](TEmuBytesOut& out) {
-        TEmuStateWriter writer(out);
-        codec.save(state, writer);
-    });
+    return EmuEncode(
+        [&](TEmuBytesOut& out) {
+            TEmuStateWriter writer(out);
+            codec.save(state, writer);
+        },
+        expected);
 }
 
 } // namespace
@@ -150,7 +153,7 @@ bool TEmuDevice::write(quint64 next)
     QList<std::type_index> kept;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
-        QByteArray bytes = Encode(*slot->codec, *slot->state);
+        QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
         if (bytes == slot->saved)
             continue;
         // Only the pieces whose bytes changed are written.

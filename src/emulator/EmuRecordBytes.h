@@ -23,6 +23,7 @@
 #include <QPair>
 #include <QString>
 #include <QStringDecoder>
+#include <QtEndian>
 
 #include <memory>
 #include <optional>
@@ -31,9 +32,16 @@
 #include <vector>
 
 // Bytes being written. A writer made by shapeOnly() writes no values, only what kind each one is
-// (the fingerprint of a record's field list: the same for every state of the record).
+// (the fingerprint of a record's field list: the same for every state of the record). Values are
+// put straight into a buffer that grows by doubling (a record of a thousand values is written
+// on every call that touches it): `expected` is the length it is likely to reach.
 class TEmuBytesOut {
 public:
+    explicit TEmuBytesOut(qsizetype expected = 0)
+    {
+        if (expected > 0)
+            grow(expected);
+    }
     static TEmuBytesOut shapeOnly()
     {
         TEmuBytesOut out;
@@ -45,40 +53,105 @@ public:
     void mark(const char* text)
     {
         if (FShape)
-            FBytes.append(text);
+            put(text, qstrlen(text));
     }
-    void u8(quint8 v)
-    {
-        if (FShape) {
-            FBytes.append('b');
-            return;
-        }
-        FBytes.append(char(v));
-    }
+    void u8(quint8 v) { *room(1) = FShape ? 'b' : char(v); }
     void i64(qint64 v)
     {
         if (FShape) {
-            FBytes.append('n');
+            put("n", 1);
             return;
         }
-        char bytes[8];
-        for (int n = 0; n < 8; ++n)
-            bytes[n] = char(quint64(v) >> (8 * n) & 0xFF);
-        FBytes.append(bytes, 8);
+        Number(room(8), v);
+    }
+    // Numbers in a row, `count` of them, the n-th being `value(n)` (one check of room for all).
+    template <typename Fn> void i64s(qsizetype count, Fn&& value)
+    {
+        if (FShape) {
+            for (qsizetype n = 0; n < count; ++n)
+                put("n", 1);
+            return;
+        }
+        char* at = room(8 * count);
+        for (qsizetype n = 0; n < count; ++n, at += 8)
+            Number(at, value(n));
     }
     void bytes(const QByteArray& v)
     {
         if (FShape) {
-            FBytes.append('s');
+            put("s", 1);
             return;
         }
         i64(v.size());
-        FBytes.append(v);
+        put(v.constData(), v.size());
     }
-    const QByteArray& result() const { return FBytes; }
+    // A text as bytes() writes its UTF-8.
+    void text(const QString& v)
+    {
+        if (FShape) {
+            put("s", 1);
+            return;
+        }
+        // Written here when it is plain: no surrogate, whose encoding toUtf8() alone decides.
+        char* const length = room(8 + 3 * v.size());
+        char* at = length + 8;
+        for (const QChar c : v) {
+            const char16_t u = c.unicode();
+            if (u < 0x80) {
+                *at++ = char(u);
+            } else if (u < 0x800) {
+                *at++ = char(0xC0 | (u >> 6));
+                *at++ = char(0x80 | (u & 0x3F));
+            } else if (!c.isSurrogate()) {
+                *at++ = char(0xE0 | (u >> 12));
+                *at++ = char(0x80 | ((u >> 6) & 0x3F));
+                *at++ = char(0x80 | (u & 0x3F));
+            } else {
+                FSize = length - FData;
+                bytes(v.toUtf8());
+                return;
+            }
+        }
+        Number(length, at - length - 8);
+        FSize = at - FData;
+    }
+    // The bytes written so far.
+    const QByteArray& result() const
+    {
+        FBytes.truncate(FSize);
+        FData = nullptr;
+        FCapacity = 0;
+        return FBytes;
+    }
 
 private:
-    QByteArray FBytes;
+    static void Number(char* at, qint64 v) { qToLittleEndian<qint64>(v, at); }
+    // Room for `size` bytes more: where they go (written from there; counted as written).
+    char* room(qsizetype size)
+    {
+        if (FSize + size > FCapacity)
+            grow(qMax(FSize + size, qMax<qsizetype>(64, 2 * FCapacity)));
+        char* at = FData + FSize;
+        FSize += size;
+        return at;
+    }
+    void put(const char* data, qsizetype size)
+    {
+        if (size > 0)
+            memcpy(room(size), data, size_t(size));
+    }
+    void grow(qsizetype capacity)
+    {
+        FBytes.resize(capacity);
+        FData = FBytes.data();
+        FCapacity = capacity;
+    }
+    // The bytes, with room beyond the FSize written (taken off when the result is asked for),
+    // and where they are while they are written.
+    mutable QByteArray FBytes;
+    mutable char* FData = nullptr;
+    mutable qsizetype FCapacity = 0;
+    qsizetype FSize = 0;
     bool FShape = false;
 };
 
@@ -192,10 +265,10 @@ private:
     bool FOk = true;
 };
 
-// The bytes `write` makes.
-template <typename Fn> QByteArray EmuEncode(Fn&& write)
+// The bytes `write` makes (`expected`: the length they are likely to have).
+template <typename Fn> QByteArray EmuEncode(Fn&& write, qsizetype expected = 0)
 {
-    TEmuBytesOut out;
+    TEmuBytesOut out(expected);
     write(out);
     return out.result();
 }

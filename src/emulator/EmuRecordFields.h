@@ -85,7 +85,7 @@ public:
         if constexpr (std::is_same_v<T, bool>) {
             s.u8(v ? 1 : 0);
         } else if constexpr (std::is_same_v<T, QString>) {
-            s.bytes(v.toUtf8());
+            s.text(v);
         } else if constexpr (std::is_same_v<T, QByteArray>) {
             s.bytes(v);
         } else if constexpr (std::is_same_v<T, double>) {
@@ -113,6 +113,9 @@ public:
             s.i64(qint64(v));
         } else if constexpr (std::is_same_v<T, Currency>) {
             s.i64(v.raw());
+        } else if constexpr (IsNumbers<T>(EmuFields::IsQList<T>::value)) {
+            s.i64(v.size());
+            s.i64s(v.size(), [&v](qsizetype n) { return Number(v[n]); });
         } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
             s.i64(v.size());
             for (const auto& e : v)
@@ -126,6 +129,8 @@ public:
         } else if constexpr (EmuFields::IsPair<T>::value) {
             item(v.first);
             item(v.second);
+        } else if constexpr (IsNumbers<T>(EmuFields::IsArray<T>::value)) {
+            s.i64s(qsizetype(v.size()), [&v](qsizetype n) { return Number(v[size_t(n)]); });
         } else if constexpr (EmuFields::IsArray<T>::value) {
             for (const auto& e : v)
                 item(e);
@@ -197,6 +202,26 @@ public:
     }
 
 private:
+    // A value written as one number (8 bytes), as item() writes it.
+    template <typename E>
+    static constexpr bool IsNumber
+        = std::is_enum_v<E> || (std::is_integral_v<E> && !std::is_same_v<E, bool>) || std::is_same_v<E, Currency>;
+    // A container (when `container`) of such values.
+    template <typename T> static constexpr bool IsNumbers(bool container)
+    {
+        if constexpr (requires { typename T::value_type; })
+            return container && IsNumber<typename T::value_type>;
+        else
+            return false;
+    }
+    template <typename E> static qint64 Number(const E& e)
+    {
+        if constexpr (std::is_same_v<E, Currency>)
+            return e.raw();
+        else
+            return qint64(e);
+    }
+
     void variant(const QVariant& v)
     {
         switch (v.typeId()) {
@@ -241,7 +266,7 @@ private:
             // Records hold plain values only; anything else is kept as its text.
             Q_ASSERT_X(v.typeId() == QMetaType::QString, "TEmuFieldsOut", "a record holds a value of an unplain type");
             s.u8(quint8(EmuFields::TVariantKind::String));
-            s.bytes(v.toString().toUtf8());
+            s.text(v.toString());
             return;
         }
     }

@@ -23,7 +23,8 @@ const char* const Schema[] = {
     " idx INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family, list, idx))"
     " WITHOUT ROWID",
     "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
-    " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+    " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE UNIQUE INDEX IF NOT EXISTS documents_numbers ON documents(device, number)",
     "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
     "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
@@ -267,6 +268,8 @@ void TEmuStoreTables::setBusyTimeout(int ms)
 
 bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
 
+bool TEmuStoreTables::execKept(const char* sql) { return FDb && runOnce(sql, {}).ok(); }
+
 bool TEmuStoreTables::readOnly() const { return FDb && sqlite3_db_readonly(FDb, "main") == 1; }
 
 bool TEmuStoreTables::inTransaction() const { return FDb && !sqlite3_get_autocommit(FDb); }
@@ -435,11 +438,31 @@ TEmuOutcome TEmuStoreTables::addCheckColumns()
     return TEmuOutcome::done();
 }
 
+TEmuOutcome TEmuStoreTables::remakeDocuments()
+{
+    // The table there goes aside (its indexes dropped), the current one is made, and each row is
+    // copied as it is, its check with it (a row that fails it still fails it).
+    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions",
+             "DROP INDEX IF EXISTS documents_numbers", "ALTER TABLE documents RENAME TO documents_earlier"})
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
+    if (const TEmuOutcome made = makeTables(); !made.ok())
+        return made;
+    for (const char* sql : {"INSERT INTO documents(device, number, session, ticket, data, crc)"
+                            " SELECT device, number, session, ticket, data, crc FROM documents_earlier"
+                            " ORDER BY device, number",
+             "DROP TABLE documents_earlier"})
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
+    return TEmuOutcome::done();
+}
+
 TEmuOutcome TEmuStoreTables::remakeWithChecks()
 {
     // The tables there go aside (their indexes with them), the current ones are made, and each
     // row is copied with its check.
-    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions"})
+    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions",
+             "DROP INDEX IF EXISTS documents_numbers"})
         if (!exec(sql))
             return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
     QList<const TCheckedTable*> there;
@@ -556,9 +579,14 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 
 TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
-    return run("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
-               " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
-        {device, qint64(version), DeviceCheck(device, qint64(version))});
+    // The row of a device the store knows is updated in place; a new device's is inserted.
+    const QList<TEmuSqlValue> values {device, qint64(version), DeviceCheck(device, qint64(version))};
+    const TEmuOutcome updated = runValues("UPDATE devices SET version=?2, crc=?3 WHERE key=?1", values);
+    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
+        return updated;
+    return runValues("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
+                     " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
+        values);
 }
 
 TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
@@ -675,11 +703,23 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     const qsizetype savedPieces = PieceCount(before, piece);
     for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
         const QByteArrayView part = Piece(bytes, n, piece);
-        if (n >= savedPieces || part != Piece(before, n, piece))
-            written = run("INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-                          " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
-                {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
-                    PieceCheck(device, family, PiecesList, n, part)});
+        if (n < savedPieces && part == Piece(before, n, piece))
+            continue;
+        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
+            PieceCheck(device, family, PiecesList, n, part)};
+        // A piece the store holds is updated in place (cheaper than an insert that finds it);
+        // one it turns out not to hold is inserted.
+        bool updated = false;
+        if (n < savedPieces) {
+            written = runValues(
+                "UPDATE rows SET data=?5, crc=?6 WHERE device=?1 AND family=?2 AND list=?3 AND idx=?4", values);
+            updated = written.ok() && sqlite3_changes64(FDb) == 1;
+        }
+        if (written.ok() && !updated)
+            written = runValues(
+                "INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
+                values);
     }
     if (written.ok() && savedPieces > pieces)
         written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
@@ -697,10 +737,17 @@ TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& fam
 TEmuOutcome TEmuStoreTables::putRecord(
     const QString& device, const QString& family, quint64 version, const QByteArray& head)
 {
-    return run("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
-               " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
-               " crc=excluded.crc",
-        {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
+    // The head of a family kept before is updated in place; a new one is inserted.
+    const QList<TEmuSqlValue> values {
+        device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)};
+    const TEmuOutcome updated
+        = runValues("UPDATE records SET version=?3, data=?4, crc=?5 WHERE device=?1 AND family=?2", values);
+    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
+        return updated;
+    return runValues("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
+                     " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
+                     " crc=excluded.crc",
+        values);
 }
 
 TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
@@ -717,37 +764,66 @@ quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
 
 TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
 {
-    return documentRow(device,
-        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
-        {device, number}, &row);
+    if (FEarlierRows)
+        return documentRow(device,
+            "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+            {device, number}, &row, false);
+    return documentRow(
+        device, "SELECT rowid FROM documents WHERE device=?1 AND number=?2", {device, number}, &row, true);
 }
 
 TEmuOutcome TEmuStoreTables::nextDocumentInSession(
     const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
 {
+    if (FEarlierRows)
+        return documentRow(device,
+            "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
+            " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
+            {device, session, from, to}, &row, false);
     return documentRow(device,
-        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
-        " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
-        {device, session, from, to}, &row);
+        "SELECT rowid FROM documents WHERE device=?1 AND session=?2 AND number>=?3 AND number<=?4"
+        " ORDER BY number LIMIT 1",
+        {device, session, from, to}, &row, true);
 }
 
 TEmuOutcome TEmuStoreTables::hasDocument(const QString& device, qint64 number)
 {
-    return documentRow(device, "SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr);
+    return documentRow(
+        device, "SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr, false);
 }
 
-TEmuOutcome TEmuStoreTables::documentRow(
-    const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row)
+TEmuOutcome TEmuStoreTables::documentRow(const QString& device, const char* sql,
+    std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row, bool byRowid)
 {
-    // The first row alone is read.
+    // The first row alone is read: found through an index, then read by its rowid, so that every
+    // value comes from the row itself (a value the index holds too would be read from the index
+    // while the row is reached through it, and a bit changed in the row's copy would go unseen).
+    // The documents table of an earlier layout, being brought up, has no rowid: its row is read
+    // as the statement gives it.
     bool found = false;
     bool whole = true;
-    const TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
-        if (row)
+    qint64 rowid = 0;
+    TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
+        if (row && byRowid)
+            rowid = stmt.number(0);
+        else if (row)
             whole = DocumentOf(device, stmt, FEarlierRows, *row);
         found = true;
         return false;
     });
+    if (read.ok() && found && row && byRowid) {
+        found = false;
+        read = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE rowid=?1", {rowid},
+            [&](const TEmuStatement& stmt) {
+                whole = DocumentOf(device, stmt, FEarlierRows, *row);
+                found = true;
+                return false;
+            });
+        // A row an index names is there: one that is not is damage of the index.
+        if (read.ok() && !found)
+            return TEmuOutcome::proof(
+                QStringLiteral("%1: an index names a fiscal document's row that is not there").arg(device));
+    }
     if (read.ok() && !whole)
         return TEmuOutcome::proof(
             QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(row->number));
@@ -764,27 +840,48 @@ TEmuOutcome TEmuStoreTables::addDocument(
 
 TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 number, const QByteArray& data)
 {
-    // The row as it is (checked), for what stays of it.
-    bool found = false;
+    // The row as it is (checked), for what stays of it: read by its rowid, as documentRow() reads
+    // one, or by its key in a documents table of an earlier layout.
+    TEmuDocumentRow row;
     qint64 session = 0;
-    bool ticket = false;
+    qint64 rowid = 0;
+    bool found = false;
     bool whole = true;
-    const TEmuOutcome read
-        = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
-            {device, number}, [&](const TEmuStatement& stmt) {
-                TEmuDocumentRow row;
-                whole = DocumentOf(device, stmt, FEarlierRows, row);
-                session = stmt.number(2);
-                ticket = row.ticket;
+    const auto take = [&](const TEmuStatement& stmt) {
+        whole = DocumentOf(device, stmt, FEarlierRows, row) && row.number == number;
+        session = stmt.number(2);
+        found = true;
+    };
+    TEmuOutcome read;
+    if (FEarlierRows) {
+        read = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+            {device, number}, take);
+    } else {
+        read = each("SELECT rowid FROM documents WHERE device=?1 AND number=?2", {device, number},
+            [&](const TEmuStatement& stmt) {
+                rowid = stmt.number(0);
                 found = true;
             });
+        if (read.ok() && found) {
+            found = false;
+            read = each(
+                "SELECT device, number, session, ticket, data, crc FROM documents WHERE rowid=?1", {rowid}, take);
+            // A row an index names and that is not there is damage of the index.
+            if (read.ok() && !found) {
+                whole = false;
+                found = true;
+            }
+        }
+    }
     if (!read.ok() || !found)
         return read.ok() ? TEmuOutcome::nothing() : read;
     if (!whole)
         return TEmuOutcome::proof(
             QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(number));
-    return run("UPDATE documents SET data=?3, crc=?4 WHERE device=?1 AND number=?2",
-        {device, number, data, DocumentCheck(device, number, session, ticket, data)});
+    const qint64 check = DocumentCheck(device, number, session, row.ticket, data);
+    if (FEarlierRows)
+        return run("UPDATE documents SET data=?3, crc=?4 WHERE device=?1 AND number=?2", {device, number, data, check});
+    return run("UPDATE documents SET data=?2, crc=?3 WHERE rowid=?1", {rowid, data, check});
 }
 
 TEmuOutcome TEmuStoreTables::confirmDocuments(const QString& device, qint64 upTo, qint64 limit, qint64& confirmed)

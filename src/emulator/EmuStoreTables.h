@@ -19,10 +19,14 @@
 //                                              short enough to stay within its page
 //   documents(device, number, session, ticket, data, crc)   the fiscal storage's archive: one
 //                                              row per document addressed by its number (1..n
-//                                              without a gap), the operator's ticket beside
-//                                              it; read when asked for, never whole; the
-//                                              documents that wait for their ticket and each
-//                                              session's documents are indexed
+//                                              without a gap, a unique index), the operator's
+//                                              ticket beside it; read when asked for, never
+//                                              whole; the documents that wait for their ticket
+//                                              and each session's documents are indexed. A
+//                                              table with a rowid: a document overflows its
+//                                              page, and a table keyed by its row would read
+//                                              the whole of every row it compares on the way
+//                                              to one
 //   identity(id, commits, crc)                 one row: the file's own 16 random bytes, made
 //                                              with the file (or when it is brought up), and
 //                                              the count of the transactions that committed a
@@ -85,6 +89,9 @@ public:
     sqlite3* handle() const { return FDb; }
     // SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
     bool exec(const char* sql);
+    // The same for a literal run at every call (its BEGIN and COMMIT): its statement is prepared
+    // once and kept, as the statements of the tables are.
+    bool execKept(const char* sql);
     // The file was opened for reading only (the system lets this process write no more).
     bool readOnly() const;
     // A transaction is open on the connection.
@@ -132,6 +139,9 @@ public:
     // Makes the tables of the current layout anew from those there, each row with its check
     // computed from its values as they are (the step into the layout of checked rows).
     TEmuOutcome remakeWithChecks();
+    // Makes the documents table anew in the current layout's form, every row copied as it is
+    // (the step into the layout whose documents table has a rowid).
+    TEmuOutcome remakeDocuments();
 
     // ---- Statements of the caller's own (a layout's rows an upgrade step reads) ----
     // `sql` is a literal: its statement is prepared once and kept by its address. `row` is given
@@ -211,9 +221,9 @@ private:
     // The length of a record's pieces in this file.
     TEmuOutcome pieceSize(qsizetype& size);
     // The first row of a statement on a device's documents (read into `row` and checked when
-    // given), or missing.
-    TEmuOutcome documentRow(
-        const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row);
+    // given), or missing. `byRowid`: the statement gives the row's rowid, by which it is read.
+    TEmuOutcome documentRow(const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values,
+        TEmuDocumentRow* row, bool byRowid);
     // A record's row: its head (or the mark of a reset) under `version`.
     TEmuOutcome putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& head);
 

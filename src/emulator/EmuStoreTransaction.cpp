@@ -58,7 +58,7 @@ bool TEmuStore::begin()
         letGo(false);
     if (!ensureOpen())
         return refused(problem());
-    if (!FTables.exec("BEGIN IMMEDIATE")) {
+    if (!FTables.execKept("BEGIN IMMEDIATE")) {
         const int code = FTables.lastCode();
         if (EmuSqlIsDamage(code))
             markDamaged(QString::fromUtf8(FTables.lastMessage()));
@@ -95,7 +95,7 @@ bool TEmuStore::finish(bool keep)
         FTx.ok = false;
     if (--FTx.depth == 0) {
         const qint64 changes = ok ? FTables.totalChanges() - FTx.changes : 0;
-        if (ok && !FTables.exec("COMMIT")) {
+        if (ok && !FTables.execKept("COMMIT")) {
             const int code = FTables.lastCode();
             qWarning("The emulated registers' memory: COMMIT: %s", FTables.lastMessage());
             const QString why = reason(code);

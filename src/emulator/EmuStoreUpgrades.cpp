@@ -422,6 +422,10 @@ TEmuOutcome Layout3To4(TEmuStoreTables& tables)
     return outcome;
 }
 
+// ---- Layout 4 to 5: the documents table with a rowid ----
+
+TEmuOutcome Layout4To5(TEmuStoreTables& tables) { return tables.remakeDocuments(); }
+
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
@@ -431,6 +435,7 @@ constexpr TStepUp Steps[] = {
     {1, &Layout1To2},
     {2, &Layout2To3},
     {3, &Layout3To4},
+    {4, &Layout4To5},
 };
 static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
     "a new layout needs its step up from the one before");

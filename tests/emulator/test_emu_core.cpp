@@ -1,6 +1,7 @@
 #include "ScriptedDialogs.h"
 #include "WholeTexts.h"
 #include "driver/Fendrix.h"
+#include "emulator/EmuClock.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuTesting.h"
@@ -15,6 +16,7 @@
 #include <QListWidget>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,34 @@ TEST(EmuCallFrame, EveryMethodIsModelledOrRefusedNeverAnsweredWithZeroUnmodelled
         EXPECT_EQ(setup.world.journal().text({EmuObjectId(driver), start}),
             FendrixMemberName(member) + QStringLiteral("→112"));
     }
+}
+
+// The system clock reads the time zone once, yet a zone TZ names takes effect at the next
+// reading, and with none named the time is the system zone's.
+TEST(EmuSystemClock, TakesTheZoneTzNamesAtTheNextReadingAndTheSystemsOtherwise)
+{
+    const bool had = qEnvironmentVariableIsSet("TZ");
+    const QByteArray old = qgetenv("TZ");
+    TEmuSystemClock clock;
+    const auto systemOffset = [] { return QTimeZone::systemTimeZone().offsetFromUtc(QDateTime::currentDateTimeUtc()); };
+    EXPECT_EQ(clock.now().offsetFromUtc(), systemOffset());
+    const struct {
+        const char* tz;
+        int offset;
+    } zones[] = {{"MSK-3", 3 * 3600}, {"EST+5", -5 * 3600}, {"UTC0", 0}, {"VLAT-10", 10 * 3600}, {"MSK-3", 3 * 3600}};
+    for (const auto& zone : zones) {
+        qputenv("TZ", zone.tz);
+        const QDateTime now = clock.now();
+        EXPECT_EQ(now.offsetFromUtc(), zone.offset) << zone.tz;
+        // A time the register keeps converts in the same zone.
+        EXPECT_EQ(now.addSecs(60).toMSecsSinceEpoch() - now.toMSecsSinceEpoch(), 60000) << zone.tz;
+        EXPECT_EQ(QDateTime::fromMSecsSinceEpoch(0).time().hour(), (24 + zone.offset / 3600) % 24) << zone.tz;
+    }
+    if (had)
+        qputenv("TZ", old);
+    else
+        qunsetenv("TZ");
+    EXPECT_EQ(clock.now().offsetFromUtc(), systemOffset());
 }
 
 TEST(EmuJournal, QueriesByObjectCallAndInput)

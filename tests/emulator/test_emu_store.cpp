@@ -227,6 +227,56 @@ TEST(EmuStore, ASecondWorldOnTheStoreFindsTheRegisterAsItWasLeft)
     EXPECT_EQ(CountedInSession(device).first, 3);
 }
 
+// A receipt takes the registration's tax systems as they are now, whether this program or another
+// one changed them since the last receipt read them (the other one's change rewrites the
+// registration's document alone: no record of the register changes).
+TEST(EmuStore, AReceiptTakesTheRegistrationAsItIsNowWhoeverChangedIt)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const auto registerWith = [&driver](int taxSystems) {
+        driver.setReportTypeInt(0);
+        ASSERT_EQ(driver.FNBeginRegistrationReport(), 0);
+        driver.setINN(QStringLiteral("7707083893"));
+        driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
+        driver.setTaxType(taxSystems);
+        driver.setWorkMode(0);
+        ASSERT_EQ(driver.FNBuildRegistrationReport(), 0);
+    };
+    // The tax system of a receipt sold with none asked for: the registration's first.
+    const auto sold = [&] {
+        driver.setCheckType(0);
+        EXPECT_EQ(driver.OpenCheck(), 0);
+        SetSaleItem(driver, 100);
+        EXPECT_EQ(driver.FNOperation(), 0);
+        EXPECT_EQ(driver.CheckSubTotal(), 0);
+        driver.setSumm1(driver.Summ1());
+        driver.setTaxType(0);
+        EXPECT_EQ(driver.FNCloseCheckEx(), 0) << driver.ResultCodeDescription().toStdString();
+        return EmuFN::Archive(device).last().taxSystem;
+    };
+    registerWith(1);
+    EXPECT_EQ(sold(), 1);
+    EXPECT_EQ(sold(), 1);
+    // Changed here.
+    EmuFN::SetRegisteredTaxSystems(device, 4 | 8);
+    ASSERT_TRUE(device.save());
+    EXPECT_EQ(sold(), 4);
+    // Changed by another program on the same file.
+    {
+        TEmuWorld other;
+        other.reset(FileWorld(file));
+        TEmuDeviceLock lock(other.device().mutex());
+        EmuFN::SetRegisteredTaxSystems(other.device(), 16 | 32);
+        ASSERT_TRUE(other.device().save());
+    }
+    EXPECT_EQ(sold(), 16);
+    ResetEmuWorld();
+}
+
 TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
 {
     QTemporaryDir folder;
@@ -937,6 +987,71 @@ TEST(EmuStore, ANumberReadBackIsTakenWhenItFitsItsFieldAndRefusedWhenItDoesNot)
         if (c.asInt) {
             EXPECT_EQ(asInt, c.written);
         }
+    }
+}
+
+TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
+{
+    // The encoding written by hand: numbers 8 bytes little-endian, texts their UTF-8 after its
+    // length, a list its count and its elements.
+    const auto number = [](qint64 v) {
+        QByteArray bytes;
+        for (int n = 0; n < 8; ++n)
+            bytes.append(char(quint64(v) >> (8 * n) & 0xFF));
+        return bytes;
+    };
+    const auto text = [&](const QString& v) { return number(v.toUtf8().size()) + v.toUtf8(); };
+    // Texts: empty and null, Latin, Cyrillic, two- and three-byte characters, a NUL, characters
+    // beyond the basic plane (pairs of surrogates), a lone surrogate, and one long enough to make
+    // the writer grow more than once.
+    const QString texts[] = {QString(), QStringLiteral(""), QStringLiteral("Total 100.00"),
+        QStringLiteral("Товар №1 — «молоко»"), QString::fromUtf8("\xc2\xa9 \xe2\x82\xac \xe4\xb8\xad"),
+        QString(QChar(0)) + QStringLiteral("a"), QString::fromUtf8("\xf0\x9f\x98\x80 emoji"),
+        QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QString(3000, QChar(0x0416))};
+    std::array<Currency, 300> sums {};
+    QList<int> counts;
+    for (int n = 0; n < 300; ++n) {
+        sums[size_t(n)] = Currency::fromRaw((n % 7 == 0 ? -1 : 1) * qint64(n) * 1000003);
+        counts.append(n * n - 50);
+    }
+    QByteArray expected = number(-2) + QByteArray(1, char(1));
+    for (const QString& t : texts)
+        expected += text(t);
+    for (const Currency& sum : sums)
+        expected += number(sum.raw());
+    expected += number(counts.size());
+    for (const int count : counts)
+        expected += number(count);
+    expected += number(std::numeric_limits<qint64>::min());
+    for (const qsizetype room : {qsizetype(0), qsizetype(1), qsizetype(9), expected.size(), 4 * expected.size()}) {
+        SCOPED_TRACE(room);
+        const QByteArray bytes = EmuEncode(
+            [&](TEmuBytesOut& out) {
+                TEmuFieldsOut fields(out);
+                fields(qint64(-2), true);
+                for (const QString& t : texts)
+                    fields.item(t);
+                fields(sums, counts, std::numeric_limits<qint64>::min());
+            },
+            room);
+        EXPECT_EQ(bytes.toHex(), expected.toHex());
+        // And read back as written.
+        bool read = EmuDecode(bytes, [&](TEmuBytesIn& in) {
+            EXPECT_EQ(in.i64(), -2);
+            EXPECT_EQ(in.u8(), 1);
+            for (const QString& t : texts) {
+                const QByteArray utf8 = in.bytes();
+                EXPECT_EQ(utf8, t.toUtf8());
+            }
+            std::array<Currency, 300> sumsRead {};
+            QList<int> countsRead;
+            TEmuFieldsIn(in).item(sumsRead);
+            TEmuFieldsIn(in).item(countsRead);
+            EXPECT_TRUE(sumsRead == sums);
+            EXPECT_EQ(countsRead, counts);
+            return in.i64() == std::numeric_limits<qint64>::min();
+        });
+        EXPECT_TRUE(read);
     }
 }
 

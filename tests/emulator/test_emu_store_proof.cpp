@@ -262,7 +262,7 @@ QByteArray MadeStore(const QString& file)
 struct TRowKind {
     const char* name;
     const char* query;
-    // The row is in a table without rowid (all but the identity).
+    // The row is in a table without rowid (all but the identity and the documents).
     bool index = true;
 };
 
@@ -359,8 +359,8 @@ TEST(EmuStoreProof, OneBitFlippedInARecordOrItsPieceIsFoundBeforeUse)
 
 TEST(EmuStoreProof, OneBitFlippedInADocumentsRowIsFoundBeforeUse)
 {
-    for (const TRowKind& kind : {TRowKind {"the registration", "SELECT * FROM documents WHERE number=1"},
-             TRowKind {"a receipt", "SELECT * FROM documents WHERE number=4"}})
+    for (const TRowKind& kind : {TRowKind {"the registration", "SELECT * FROM documents WHERE number=1", false},
+             TRowKind {"a receipt", "SELECT * FROM documents WHERE number=4", false}})
         ExpectEveryFlipFound(kind);
 }
 

@@ -460,6 +460,11 @@ TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheSecondFormComesUpWhole)
     ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-164b148"), 3);
 }
 
+TEST(EmuStoreUpgrade, ALayoutFourFileComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout4-40b0f67"), 4);
+}
+
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)
 {
     struct TCase {
@@ -634,7 +639,8 @@ QMap<QString, QByteArray> Fingerprints(TEmuDevice& device)
 // new layout's fingerprints here. A layout's fingerprints never change once released.
 TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasItsStepAndItsFile)
 {
-    // Layout 4 added the file's identity and the rows' checks, and kept every record's fields.
+    // Layout 4 added the file's identity and the rows' checks, layout 5 the documents table's rowid;
+    // both kept every record's fields.
     const QMap<QString, QByteArray> layout3 = {
         {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
         {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
@@ -660,7 +666,7 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
         {QStringLiteral("tables"), "93f896d9e1af12fb"},
         {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
     };
-    const QMap<int, QMap<QString, QByteArray>> layouts = {{3, layout3}, {4, layout3}};
+    const QMap<int, QMap<QString, QByteArray>> layouts = {{3, layout3}, {4, layout3}, {5, layout3}};
     auto setup = ResetEmuWorld();
     const QMap<QString, QByteArray> now = Fingerprints(setup.world.device());
     ASSERT_TRUE(layouts.contains(TEmuStore::Layout)) << "no fingerprints of layout " << TEmuStore::Layout;

@@ -186,12 +186,13 @@ TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
     doc.tlv = BuildTlv(doc);
     doc.fiscalSign = FiscalSignOf(doc.tlv);
     // Nothing is kept that would not be read back: the makers refuse values out of range first.
-    if (TEmuFNDocument readBack; !EmuDecodeDocument(EmuEncodeDocument(doc), readBack))
+    const QByteArray bytes = EmuEncodeDocument(doc);
+    if (TEmuFNDocument readBack; !EmuDecodeDocument(bytes, readBack))
         return TEmuFNFound::failed(
             QStringLiteral("Фискальный документ %1 не сформирован: его значения вне допустимых пределов")
                 .arg(doc.number));
     if (TEmuStore* store = StoreOf(s)) {
-        if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, EmuEncodeDocument(doc)))
+        if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, bytes))
             return TEmuFNFound::failed(QStringLiteral("Не удалось сохранить фискальный документ %1 в памяти ККТ: %2")
                                            .arg(doc.number)
                                            .arg(store->error()));
