@@ -1,5 +1,6 @@
 // The receipts and tags families of the emulated register: receipt states and refusals, what a
 // closed receipt leaves behind, corrections, the Z report rule, and tags and composites.
+#include "common/numbers/Hex.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
@@ -245,4 +246,60 @@ TEST(EmuTags, ItemTagsCompositesAndTheDictionary)
     EXPECT_EQ(driver.TagType(), 4);
     driver.setTagNumber(4321);
     EXPECT_EQ(driver.FNGetTagDescription(), EmuCode::FNBadParameter);
+}
+
+// A tag number and a value's length are two bytes each in a TLV: past them a tag is refused,
+// never written as another tag or with a length that wraps.
+TEST(EmuTags, ATagOrValueATlvCannotHoldIsRefused)
+{
+    ResetEmuWorld();
+    TFendrix driver;
+    Item(driver, 1);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    const struct {
+        const char* name;
+        int number;
+        qsizetype length;
+        int code;
+    } cases[] = {
+        {"the largest number", 0xFFFF, 1, 0},
+        {"a number past two bytes", 0x20002, 1, EmuCode::FNBadParameter},
+        {"a negative number", -1, 1, EmuCode::FNBadParameter},
+        {"the longest value", 1192, 0xFFFF, 0},
+        {"a value past two bytes", 1192, 0x10000, EmuCode::FNBadParameter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.setTagNumber(c.number);
+        driver.setTagType(5);
+        driver.setTagValueBin(QByteArray(c.length, 'x'));
+        EXPECT_EQ(driver.GetTagAsTLV(), c.code == 0 ? 0 : EmuCode::BadArgument);
+        EXPECT_EQ(driver.FNSendTag(), c.code);
+        EXPECT_EQ(driver.FNSendTagOperation(), c.code);
+    }
+
+    // A composite: its own number, and its value with every tag added.
+    driver.setTagNumber(0x10000);
+    EXPECT_EQ(driver.FNBeginSTLVTag(), EmuCode::FNBadParameter);
+    EXPECT_EQ(driver.FNAddTag(), EmuCode::FNWrongState) << "no composite was begun";
+    driver.setTagNumber(1223);
+    ASSERT_EQ(driver.FNBeginSTLVTag(), 0);
+    driver.setTagNumber(1075);
+    driver.setTagType(5);
+    driver.setTagValueBin(QByteArray(0xFFFF - 4 - 4, 'x'));
+    ASSERT_EQ(driver.FNAddTag(), 0);
+    driver.setTagValueBin(QByteArray(2, 'y'));
+    EXPECT_EQ(driver.FNAddTag(), EmuCode::FNBadParameter) << "the composite would not fit its TLV";
+    driver.setTagValueBin(QByteArray());
+    ASSERT_EQ(driver.FNAddTag(), 0) << "the composite is as long as a TLV holds";
+    driver.setTagNumber(1223);
+    driver.setTagType(8);
+    ASSERT_EQ(driver.GetTagAsTLV(), 0);
+    EXPECT_EQ(HexToBytes(driver.TLVDataHex()).size(), 4 + 0xFFFF);
+
+    // The fixed tags.
+    driver.setCustomerEmail(QString(0x10000, u'a'));
+    EXPECT_EQ(driver.FNSendCustomerEmail(), EmuCode::FNBadParameter);
+    driver.setCustomerEmail(QStringLiteral("a@b.c"));
+    EXPECT_EQ(driver.FNSendCustomerEmail(), 0);
 }
