@@ -1,0 +1,535 @@
+// The emulated registers' memory file with hostile changes written into it through SQLite, as
+// another program or a hand would: records, their pieces, document rows and versions set to
+// anything, rows added and removed, tables dropped, the file's marks changed, changes left in
+// its log, bytes of the file or of its log overwritten. Then a program opens it and works
+// with the register through the driver (status, a receipt, every document of the archive,
+// the logical devices, a table), and every record is read.
+// - nothing crashes, and the user is told at most once;
+// - a call that finds damage does not answer success, and the file is put aside once, byte
+//   for byte as it was when the damage was found (its log written into it); the register then
+//   starts anew and works;
+// - damage that no check can miss (a record cut short or lengthened, a version outside its
+//   range, a piece missing, a table dropped, another program's file, a newer layout, a
+//   register without its configuration) is found by the time every record has been read;
+// - without damage found, a receipt made gets the next number and reads back as made.
+#include "FuzzSupport.h"
+#include "driver/Fendrix.h"
+#include "emulator/EmuErrors.h"
+#include "emulator/EmuTesting.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QTemporaryDir>
+
+#include <optional>
+#include <sqlite3.h>
+
+using enum TFendrixMember;
+
+namespace {
+
+// ---- The layout of the memory file as the hostile changes see it (docs/store.md) ----
+// Each table with its columns (the device's key first), its key columns, its column of bytes
+// and a column of numbers; a change picks a row by its place in key order.
+struct TTable {
+    const char* name;
+    const char* columns;
+    const char* key;
+    const char* bytes; // null: none
+    const char* number;
+};
+const TTable Devices {"devices", "key, version", "key", nullptr, "version"};
+const TTable Records {"records", "device, family, version, data", "device, family", "data", "version"};
+const TTable Pieces {"rows", "device, family, list, idx, data", "device, family, list, idx", "data", "idx"};
+const TTable Documents {"documents", "device, number, session, ticket, data", "device, number", "data", "ticket"};
+const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents};
+// The marks that make the file this program's (application_id) and give its layout
+// (user_version).
+constexpr qint64 OurApplicationId = 0x4C6D4552;
+constexpr qint64 OurLayout = 3;
+// The family that holds a register's configuration, whose record must be there.
+const char* const ConfigFamily = "config";
+// The world's own row beside the registers'.
+const char* const WorldKey = "world";
+// A record's first byte when it is kept whole.
+constexpr char Whole = 'I';
+
+// ---- SQLite from outside ----
+
+struct TDb {
+    explicit TDb(const QString& file) { sqlite3_open(file.toUtf8().constData(), &db); }
+    ~TDb() { sqlite3_close(db); }
+    TDb(const TDb&) = delete;
+    TDb& operator=(const TDb&) = delete;
+    bool exec(const QString& sql) const
+    {
+        return sqlite3_exec(db, sql.toUtf8().constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
+    sqlite3* db = nullptr;
+};
+
+struct TRowKey {
+    QList<QVariant> key;
+    QByteArray bytes;
+    qint64 number = 0;
+};
+
+// The rows of a table in key order.
+QList<TRowKey> RowsOf(const TDb& db, const TTable& table)
+{
+    QList<TRowKey> rows;
+    const QString sql = QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY %1")
+                            .arg(QLatin1String(table.key), QLatin1String(table.bytes ? table.bytes : "NULL"),
+                                QLatin1String(table.number), QLatin1String(table.name));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return rows;
+    const int keys = QString::fromLatin1(table.key).count(u',') + 1;
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        TRowKey row;
+        for (int i = 0; i < keys; ++i)
+            row.key << (sqlite3_column_type(stmt, i) == SQLITE_INTEGER
+                    ? QVariant(sqlite3_column_int64(stmt, i))
+                    : QVariant(QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)))));
+        row.bytes
+            = QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt, keys)), sqlite3_column_bytes(stmt, keys));
+        row.number = sqlite3_column_int64(stmt, keys + 1);
+        rows << row;
+    }
+    sqlite3_finalize(stmt);
+    return rows;
+}
+
+// Runs a statement on one row, the new bytes bound as ?1 and the row's key after them.
+bool OnRow(const TDb& db, const TTable& table, const TRowKey& row, const QString& set, const QByteArray& bytes)
+{
+    QStringList where;
+    const QStringList columns = QString::fromLatin1(table.key).split(QStringLiteral(", "));
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        where << QStringLiteral("%1=?%2").arg(columns[i]).arg(i + 2);
+    const QString sql = set + QStringLiteral(" WHERE ") + where.join(QStringLiteral(" AND "));
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &stmt, nullptr) != SQLITE_OK)
+        return false;
+    if (sql.contains(QStringLiteral("?1")))
+        sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+    for (qsizetype i = 0; i < row.key.size(); ++i) {
+        if (row.key[i].typeId() == QMetaType::LongLong)
+            sqlite3_bind_int64(stmt, int(i + 2), row.key[i].toLongLong());
+        else
+            sqlite3_bind_text(stmt, int(i + 2), row.key[i].toString().toUtf8().constData(), -1, SQLITE_TRANSIENT);
+    }
+    const bool done = sqlite3_step(stmt) == SQLITE_DONE;
+    sqlite3_finalize(stmt);
+    return done;
+}
+
+QByteArray Bytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool Write(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+}
+
+// The file as a program finds it: a copy of it and its log, the log written into the copy
+// by a connection of its own.
+QByteArray AsFound(const QString& file)
+{
+    QTemporaryDir copy;
+    const QString db = copy.filePath(QStringLiteral("copy.db"));
+    Write(db, Bytes(file));
+    if (QFileInfo::exists(file + QStringLiteral("-wal"))) {
+        Write(db + QStringLiteral("-wal"), Bytes(file + QStringLiteral("-wal")));
+        TDb reader(db);
+        sqlite3_exec(reader.db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr);
+        sqlite3_wal_checkpoint_v2(reader.db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    }
+    return Bytes(db);
+}
+
+// ---- The register ----
+
+TEmuWorldConfig FileWorld(const QString& file)
+{
+    TEmuWorldConfig config;
+    config.devices[0].fnPhase = TEmuFNPhase::Fresh;
+    config.storeFile = file;
+    return config;
+}
+
+int RegisterFN(TFendrix& driver)
+{
+    driver.setReportTypeInt(0);
+    if (const int code = driver.FNBeginRegistrationReport())
+        return code;
+    driver.setINN(QStringLiteral("7707083893"));
+    driver.setKKTRegistrationNumber(QStringLiteral("0000000001010091"));
+    driver.setTaxType(1);
+    driver.setWorkMode(0);
+    return driver.FNBuildRegistrationReport();
+}
+
+// Sells a receipt of one item: 0 and its number, or the first refusal.
+int SellReceipt(TFendrix& driver, qint64 kopecks, int& number)
+{
+    const auto refused = [&driver](int code) {
+        driver.CancelCheck();
+        return code;
+    };
+    driver.setCheckType(0);
+    if (const int code = driver.OpenCheck())
+        return refused(code);
+    driver.setCheckType(1);
+    driver.setPrice(Currency::fromRaw(kopecks * 100));
+    driver.setQuantity(1);
+    driver.setTax1(1);
+    driver.setDepartment(1);
+    driver.setPaymentTypeSign(4);
+    driver.setPaymentItemSign(1);
+    driver.setSumm1Enabled(false);
+    driver.setStringForPrinting(QStringLiteral("Товар"));
+    if (const int code = driver.FNOperation())
+        return refused(code);
+    if (const int code = driver.CheckSubTotal())
+        return refused(code);
+    driver.setSumm1(driver.Summ1());
+    driver.setTaxType(1);
+    const int code = driver.FNCloseCheckEx();
+    number = driver.DocumentNumber();
+    return code;
+}
+
+// The memory every run starts from: a registered register with receipts and a logical device,
+// every family kept.
+struct TBase {
+    QTemporaryDir folder;
+    QByteArray bytes;
+    int documents = 0;
+    QStringList records; // "device family" of every record
+};
+
+const TBase& Base()
+{
+    static TBase base;
+    static bool made = false;
+    if (made)
+        return base;
+    made = true;
+    const QString file = base.folder.filePath(QStringLiteral("registers.db"));
+    {
+        auto setup = ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        FUZZ_CHECK(RegisterFN(driver) == 0, driver.ResultCodeDescription());
+        int number = 0;
+        for (const qint64 kopecks : {100, 25050, 7})
+            FUZZ_CHECK(SellReceipt(driver, kopecks, number) == 0, driver.ResultCodeDescription());
+        base.documents = number;
+        driver.setLDName(QStringLiteral("Касса 1"));
+        FUZZ_CHECK(driver.AddLD() == 0, driver.ResultCodeDescription());
+        TEmuDevice& device = setup.world.device();
+        device.touchEveryFamily();
+        FUZZ_CHECK(device.save(), device.callError());
+        ResetEmuWorld();
+    }
+    FUZZ_CHECK(!QFileInfo::exists(file + QStringLiteral("-wal")), QStringLiteral("a log left beside the base"));
+    base.bytes = Bytes(file);
+    const TDb db(file);
+    for (const TRowKey& row : RowsOf(db, Records))
+        base.records << row.key[0].toString() + u' ' + row.key[1].toString();
+    return base;
+}
+
+// Reads every record of the register (tests and tools that look at every record do so).
+bool ReadEveryRecord(TEmuWorld& world)
+{
+    TEmuDevice& device = world.device();
+    device.touchEveryFamily();
+    return device.save();
+}
+
+// ---- A run ----
+
+class TRun {
+public:
+    TRun(TFuzzBytes& input, const QString& folder) : FInput(input), FFolder(folder) { }
+
+    void run()
+    {
+        const QString file = FFolder + QStringLiteral("/registers.db");
+        FUZZ_CHECK(Write(file, Base().bytes), file);
+        spoil(file);
+
+        // The program opens the file; then calls through the driver; then reads every record.
+        FAsFound = AsFound(file);
+        auto setup = ResetEmuWorld(FileWorld(file));
+        FUi = &setup.ui;
+        if (told())
+            checkPutAside(file, QStringLiteral("the opening"));
+        TFendrix driver;
+        const auto call = [&](const char* what, auto fn) {
+            if (!FTold)
+                FAsFound = AsFound(file);
+            const int code = fn();
+            if (told()) {
+                FUZZ_CHECK(code != 0, QStringLiteral("%1 found the damage and answered success").arg(what));
+                checkPutAside(file, QString::fromLatin1(what));
+            }
+            return code;
+        };
+        call("GetECRStatus", [&] { return driver.GetECRStatus(); });
+        call("FNGetStatus", [&] { return driver.FNGetStatus(); });
+        int number = 0;
+        const int sold = call("a receipt", [&] { return SellReceipt(driver, 4200, number); });
+        for (int document = 1; document <= Base().documents + 1; ++document)
+            call("FNFindDocument", [&] {
+                driver.setDocumentNumber(document);
+                return driver.FNFindDocument();
+            });
+        call("GetCountLD", [&] { return driver.GetCountLD(); });
+        call("ReadTable", [&] {
+            driver.setTableNumber(1);
+            driver.setRowNumber(1);
+            driver.setFieldNumber(1);
+            return driver.ReadTable();
+        });
+        if (!FTold)
+            FAsFound = AsFound(file);
+        ReadEveryRecord(setup.world);
+        if (told())
+            checkPutAside(file, QStringLiteral("reading every record"));
+
+        FUZZ_CHECK(!FCertain || FTold, "damage no check can miss was not found: " + FCertainWhat);
+        if (FTold) {
+            // A new register works.
+            FUZZ_CHECK(RegisterFN(driver) == 0, driver.ResultCodeDescription());
+            FUZZ_CHECK(driver.DocumentNumber() == 1, QString::number(driver.DocumentNumber()));
+        } else if (sold == 0) {
+            // The receipt made reads back as made, under the number it got.
+            driver.setDocumentNumber(number);
+            FUZZ_CHECK(driver.FNFindDocument() == 0, driver.ResultCodeDescription());
+            FUZZ_CHECK(driver.DocumentNumber() == number, QString::number(driver.DocumentNumber()));
+        }
+        FUZZ_CHECK(FUi->storeNotices.size() <= 1, FUi->storeNotices.join('\n'));
+        ResetEmuWorld();
+    }
+
+private:
+    bool told()
+    {
+        if (FTold || FUi->storeNotices.isEmpty())
+            return false;
+        FTold = true;
+        return true;
+    }
+
+    // The file put aside once, as it was found; what the notice names.
+    void checkPutAside(const QString& file, const QString& when)
+    {
+        const QStringList aside = QDir(FFolder).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files);
+        const QStringList files = aside.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+        if (files.isEmpty()) {
+            // Not put aside only when it could not be moved: the notice says so.
+            FUZZ_CHECK(FUi->storeNotices[0].contains(QStringLiteral("не удалось")), FUi->storeNotices[0]);
+            return;
+        }
+        FUZZ_CHECK(files.size() == 1, aside.join(' '));
+        const QString kept = FFolder + u'/' + files[0];
+        FUZZ_CHECK(FUi->storeNotices[0].contains(QDir::toNativeSeparators(kept)), FUi->storeNotices[0]);
+        // Its log is written into it, unless SQLite would not (then the log is kept beside it).
+        const QByteArray bytes = QFileInfo::exists(kept + QStringLiteral("-wal")) ? AsFound(kept) : Bytes(kept);
+        FUZZ_CHECK(bytes == FAsFound, "the file put aside at " + when + " is not the file as found");
+        Q_UNUSED(file);
+    }
+
+    // The hostile changes the input asks for, written with SQLite; left in the file's log when
+    // the input says; then bytes of the file or of its log overwritten.
+    void spoil(const QString& file)
+    {
+        const bool inLog = FInput.flag();
+        {
+            const TDb db(file);
+            db.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+            if (inLog)
+                sqlite3_db_config(db.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+            for (int changes = 1 + FInput.byte() % 6; changes > 0 && !FInput.atEnd(); --changes)
+                change(db);
+        }
+        if (FInput.byte() % 4 == 0) {
+            QFile f(inLog && FInput.flag() ? file + QStringLiteral("-wal") : file);
+            if (f.open(QIODevice::ReadWrite) && f.size() > 0) {
+                f.seek(FInput.dword() % f.size());
+                f.write(FInput.piece());
+            }
+            FCertain = false;
+        }
+    }
+
+    // One change. The damage the last change makes is certain when no check can miss it and
+    // nothing changed what it stands on before.
+    void change(const TDb& db)
+    {
+        const int kind = FInput.byte() % 11;
+        const TTable& table = *Tables[FInput.byte() % std::size(Tables)];
+        const QList<TRowKey> rows = RowsOf(db, table);
+        const TRowKey* row = rows.isEmpty() ? nullptr : &rows[FInput.word() % rows.size()];
+        const QString name = QString::fromLatin1(table.name);
+        // What the change stands on: its row, and for a piece the record it belongs to.
+        QString target = name;
+        QString record;
+        if (row) {
+            QStringList key;
+            for (const QVariant& k : row->key)
+                key << k.toString();
+            target += u' ' + key.join(u' ');
+            record = key.value(0) + u' ' + key.value(1);
+        }
+        const bool fresh = !FTouched.contains(target) && !FTouched.contains(QStringLiteral("records ") + record)
+            && !FTouched.contains(name);
+        const bool baseRecord = row && &table != &Devices && &table != &Documents && Base().records.contains(record);
+        FCertain = false;
+        const auto certain = [&](bool sure, const QString& what) {
+            FCertain = sure && fresh;
+            FCertainWhat = what + u' ' + target;
+        };
+        const auto setBytes = [&](const QByteArray& bytes) {
+            OnRow(db, table, *row, QStringLiteral("UPDATE %1 SET %2=?1").arg(name, QLatin1String(table.bytes)), bytes);
+        };
+        switch (kind) {
+        case 0: // new bytes
+            if (row && table.bytes)
+                setBytes(FInput.piece());
+            break;
+        case 1: // cut short, never to nothing (an empty record is a family reset)
+            if (row && table.bytes && row->bytes.size() >= 2) {
+                setBytes(row->bytes.chopped(1 + FInput.word() % (row->bytes.size() - 1)));
+                certain(&table == &Records && baseRecord && row->bytes.startsWith(Whole), QStringLiteral("cut short:"));
+            }
+            break;
+        case 2: // a byte more
+            if (row && table.bytes && !row->bytes.isEmpty()) {
+                setBytes(row->bytes + char(FInput.byte()));
+                certain(
+                    &table == &Records && baseRecord && row->bytes.startsWith(Whole), QStringLiteral("lengthened:"));
+            }
+            break;
+        case 3: // a bit flipped
+            if (row && table.bytes && !row->bytes.isEmpty()) {
+                QByteArray bytes = row->bytes;
+                bytes[FInput.word() % bytes.size()] ^= char(1 << (FInput.byte() % 8));
+                setBytes(bytes);
+            }
+            break;
+        case 4: { // a number: a version, a piece's index, a ticket
+            const qint64 value = FInput.flag() ? qint64(FInput.byte()) - 2 : FInput.int64();
+            if (row)
+                OnRow(db, table, *row,
+                    QStringLiteral("UPDATE %1 SET %2=%3").arg(name, QLatin1String(table.number)).arg(value), {});
+            const bool base = row && (row->key[0] == QLatin1String("COM1") || row->key[0] == QLatin1String(WorldKey));
+            certain(&table == &Devices && base && value <= 0, QStringLiteral("a device's version of %1:").arg(value));
+            if (&table == &Records && baseRecord && value <= 0)
+                certain(true, QStringLiteral("a record's version of %1:").arg(value));
+            break;
+        }
+        case 5: // a row removed
+            if (row) {
+                OnRow(db, table, *row, QStringLiteral("DELETE FROM %1").arg(name), {});
+                certain((&table == &Records && row->key[0] == QLatin1String("COM1")
+                            && row->key[1] == QLatin1String(ConfigFamily))
+                        || (&table == &Pieces && baseRecord),
+                    QStringLiteral("removed:"));
+            }
+            break;
+        case 6: // a row copied to another register
+            if (row) {
+                const QString columns = QString::fromLatin1(table.columns).section(QStringLiteral(", "), 1);
+                const QString device = QStringLiteral("COM%1").arg(2 + FInput.byte() % 3);
+                OnRow(db, table, *row,
+                    QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3 FROM %1").arg(name, device, columns), {});
+            }
+            break;
+        case 7: // a table dropped
+            certain(db.exec(QStringLiteral("DROP TABLE %1").arg(name)), QStringLiteral("dropped:"));
+            target = name;
+            break;
+        case 8: { // the file's marks
+            const bool application = FInput.flag();
+            const qint64 value = FInput.flag() ? qint64(FInput.byte() % 8) : qint64(qint32(FInput.dword()));
+            db.exec(QStringLiteral("PRAGMA %1=%2").arg(application ? "application_id" : "user_version").arg(value));
+            target = QStringLiteral("marks");
+            certain(application ? value != OurApplicationId : value <= 0 || value > OurLayout,
+                QStringLiteral("%1 of %2:").arg(application ? "application_id" : "user_version").arg(value));
+            break;
+        }
+        case 9: { // a row of any bytes under any name
+            if (!table.bytes)
+                break;
+            const QString sql = &table == &Records
+                ? QStringLiteral("INSERT OR REPLACE INTO records VALUES(?2, ?3, ?4, ?1)")
+                : &table == &Pieces ? QStringLiteral("INSERT OR REPLACE INTO rows VALUES(?2, ?3, -1, ?4, ?1)")
+                                    : QStringLiteral("INSERT OR REPLACE INTO documents VALUES(?2, ?4, 1, 0, ?1)");
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+                const QByteArray bytes = FInput.piece();
+                const QByteArray device = FInput.flag() ? QByteArray("COM1") : FInput.piece();
+                const QByteArray family = FInput.flag() && !Base().records.isEmpty()
+                    ? Base().records[FInput.byte() % Base().records.size()].section(u' ', 1).toUtf8()
+                    : FInput.piece();
+                sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, 2, device.constData(), int(device.size()), SQLITE_TRANSIENT);
+                if (&table == &Documents)
+                    sqlite3_bind_int64(stmt, 3, 0);
+                else
+                    sqlite3_bind_text(stmt, 3, family.constData(), int(family.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_int64(stmt, 4, qint64(FInput.word()));
+                sqlite3_step(stmt);
+            }
+            sqlite3_finalize(stmt);
+            target = name;
+            break;
+        }
+        default: // a record's version past its register's
+            if (row && &table == &Records) {
+                OnRow(db, table, *row,
+                    QStringLiteral(
+                        "UPDATE records SET version=(SELECT version FROM devices WHERE key=records.device)+%1")
+                        .arg(1 + FInput.word()),
+                    {});
+                const bool base = Base().records.contains(record);
+                certain(
+                    base && row->key[0] == QLatin1String("COM1"), QStringLiteral("a record newer than its register:"));
+            }
+            break;
+        }
+        FTouched << target << name + QStringLiteral(" *");
+        if (row)
+            FTouched << QStringLiteral("records ") + record;
+    }
+
+    TFuzzBytes& FInput;
+    QString FFolder;
+    TEmuScriptedUi* FUi = nullptr;
+    QByteArray FAsFound;
+    bool FTold = false;
+    bool FCertain = false;
+    QString FCertainWhat;
+    QSet<QString> FTouched;
+};
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzEnvironment();
+    Base();
+    TFuzzBytes input(data, size);
+    QTemporaryDir folder;
+    TRun(input, folder.path()).run();
+    return 0;
+}
