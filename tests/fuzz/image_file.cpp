@@ -1,5 +1,5 @@
 // An image file holding the input's bytes, given to the register as the image pages give it:
-// - the register's LoadImage takes exactly the files that load as an image, and then holds
+// - the register's LoadImage takes exactly the files that read as an image, and then holds
 //   in its graphics buffer, from the first line it names to the last, the rows of the image
 //   as they show on white paper: a dot wherever a pixel is darker than half way;
 // - the page's filters keep the picture's size and leave nothing but black and white, and a
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             f.errorString());
     }
     QImage picture;
-    const bool loads = picture.load(file);
+    const bool loads = ReadImageFile(file, picture);
 
     auto setup = ResetEmuWorld(TEmuWorldConfig {});
     TFendrix driver;
