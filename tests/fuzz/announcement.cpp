@@ -30,8 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(text.contains(QString::number(qAbs(qint64(read->Port)))), QString::number(read->Port));
     if (!Plain(read->Serial) || !Plain(read->IP))
         return 0;
-    const QByteArray written
-        = QStringLiteral("SN:%1;IP:%2; port:%3").arg(read->Serial, read->IP).arg(read->Port).toLatin1();
+    const QByteArray written = (QStringLiteral("SN:") + read->Serial + QStringLiteral(";IP:") + read->IP
+        + QStringLiteral("; port:") + QString::number(read->Port))
+                                   .toLatin1();
     const std::optional<TTCPAnnouncement> again = ParseTCPAnnouncement(written);
     FUZZ_CHECK(again && again->Serial == read->Serial && again->IP == read->IP && again->Port == read->Port,
         QString::fromLatin1(written));

@@ -296,7 +296,11 @@ private:
             return;
         const int number = FInput.flag() ? int(FInput.dword()) : 1000 + FInput.byte();
         FDriver.setTagNumber(number);
-        FUZZ_CHECK(call(FNBeginSTLVTag) == 0, "FNBeginSTLVTag");
+        // A number a TLV cannot hold is refused.
+        const bool fits = number >= 0 && number <= 0xFFFF;
+        FUZZ_CHECK(call(FNBeginSTLVTag) == (fits ? 0 : EmuCode::FNBadParameter), QString::number(number));
+        if (!fits)
+            return;
         QList<QByteArray> added;
         for (int count = FInput.byte() % 6; count > 0; --count) {
             tagInputs();

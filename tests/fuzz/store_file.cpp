@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <sqlite3.h>
 
@@ -176,15 +177,20 @@ int RegisterFN(TFendrix& driver)
     return driver.FNBuildRegistrationReport();
 }
 
+// Each driver call a step makes goes through `call`, which may look at the file between them.
+using TCall = std::function<int(const char* what, const std::function<int()>& fn)>;
+
+int Direct(const char*, const std::function<int()>& fn) { return fn(); }
+
 // Sells a receipt of one item: 0 and its number, or the first refusal.
-int SellReceipt(TFendrix& driver, qint64 kopecks, int& number)
+int SellReceipt(TFendrix& driver, qint64 kopecks, int& number, const TCall& call = Direct)
 {
-    const auto refused = [&driver](int code) {
-        driver.CancelCheck();
+    const auto refused = [&](int code) {
+        call("CancelCheck", [&] { return driver.CancelCheck(); });
         return code;
     };
     driver.setCheckType(0);
-    if (const int code = driver.OpenCheck())
+    if (const int code = call("OpenCheck", [&] { return driver.OpenCheck(); }))
         return refused(code);
     driver.setCheckType(1);
     driver.setPrice(Currency::fromRaw(kopecks * 100));
@@ -195,13 +201,13 @@ int SellReceipt(TFendrix& driver, qint64 kopecks, int& number)
     driver.setPaymentItemSign(1);
     driver.setSumm1Enabled(false);
     driver.setStringForPrinting(QStringLiteral("Товар"));
-    if (const int code = driver.FNOperation())
+    if (const int code = call("FNOperation", [&] { return driver.FNOperation(); }))
         return refused(code);
-    if (const int code = driver.CheckSubTotal())
+    if (const int code = call("CheckSubTotal", [&] { return driver.CheckSubTotal(); }))
         return refused(code);
     driver.setSumm1(driver.Summ1());
     driver.setTaxType(1);
-    const int code = driver.FNCloseCheckEx();
+    const int code = call("FNCloseCheckEx", [&] { return driver.FNCloseCheckEx(); });
     number = driver.DocumentNumber();
     return code;
 }
@@ -273,7 +279,7 @@ public:
         if (told())
             checkPutAside(file, QStringLiteral("the opening"));
         TFendrix driver;
-        const auto call = [&](const char* what, auto fn) {
+        const TCall call = [&](const char* what, const std::function<int()>& fn) {
             if (!FTold)
                 FAsFound = AsFound(file);
             const int code = fn();
@@ -286,7 +292,7 @@ public:
         call("GetECRStatus", [&] { return driver.GetECRStatus(); });
         call("FNGetStatus", [&] { return driver.FNGetStatus(); });
         int number = 0;
-        const int sold = call("a receipt", [&] { return SellReceipt(driver, 4200, number); });
+        const int sold = SellReceipt(driver, 4200, number, call);
         for (int document = 1; document <= Base().documents + 1; ++document)
             call("FNFindDocument", [&] {
                 driver.setDocumentNumber(document);
