@@ -278,12 +278,15 @@ private:
         if (!openReceipt())
             return;
         tagInputs();
-        const std::optional<QByteArray> tlv = tagAsTlv();
+        // Type 8 is a composite, which GetTagAsTLV gives as the one being built and a single
+        // tag cannot be.
+        const bool composite = FDriver.TagType() == 8;
+        const std::optional<QByteArray> tlv = composite ? std::nullopt : tagAsTlv();
         const int code = call(FInput.flag() && FItems > 0 ? FNSendTagOperation : FNSendTag);
         if (!FLinked)
             return;
         // A tag refused as such is refused by both; one taken gives its TLV.
-        if (code == 0 || code == EmuCode::FNBadParameter)
+        if (code == 0 || code == EmuCode::FNBadParameter || composite)
             FUZZ_CHECK(
                 tlv.has_value() == (code == 0), QStringLiteral("GetTagAsTLV and FNSendTag disagree: %1").arg(code));
         if (code == 0)
@@ -304,7 +307,7 @@ private:
         QList<QByteArray> added;
         for (int count = FInput.byte() % 6; count > 0; --count) {
             tagInputs();
-            const std::optional<QByteArray> tlv = tagAsTlv();
+            const std::optional<QByteArray> tlv = FDriver.TagType() == 8 ? std::nullopt : tagAsTlv();
             // Both are the driver's own: they take the same tags.
             const int code = call(FNAddTag);
             FUZZ_CHECK(

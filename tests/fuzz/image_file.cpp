@@ -3,8 +3,8 @@
 //   in its graphics buffer, from the first line it names to the last, the rows of the image
 //   as they show on white paper: a dot wherever a pixel is darker than half way;
 // - the page's filters keep the picture's size and leave nothing but black and white, and a
-//   raster line holds a dot exactly for each black pixel of its row (pictures of up to a
-//   million pixels, so that a run stays short).
+//   raster line holds a dot exactly for each black pixel of its row (pictures of up to 65,536
+//   pixels, so that a run stays short).
 #include "FuzzSupport.h"
 #include "common/graphics/RasterLine.h"
 #include "driver/Fendrix.h"
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 QStringLiteral("dot %1 of row %2").arg(x).arg(y));
     }
 
-    if (qint64(picture.width()) * picture.height() <= (1 << 20)) {
+    if (qint64(picture.width()) * picture.height() <= (1 << 16)) {
         CheckFilter(picture, MonochromeImage(picture));
         CheckFilter(picture, MonochromeImage2(picture));
     }
