@@ -7,8 +7,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QStringDecoder>
+
+#include <mutex>
 
 namespace {
 
@@ -238,6 +241,35 @@ bool ValuesThatComeBack(TIniBench& bench, TValues& values, QByteArray& written, 
     }
 }
 
+// What each settings file held when this program last found it healthy or wrote it (a save
+// writes only what reads back whole, which the writer gives back the same): a file that still
+// holds it is not checked again, so that only the first opening of a file in a run costs a
+// check.
+class TKnownHealthy {
+public:
+    bool holds(const QString& fileName, const QByteArray& bytes)
+    {
+        const std::lock_guard guard(FLock);
+        const auto it = FBytes.constFind(fileName);
+        return it != FBytes.cend() && *it == bytes;
+    }
+    void remember(const QString& fileName, const QByteArray& bytes)
+    {
+        const std::lock_guard guard(FLock);
+        FBytes.insert(fileName, bytes);
+    }
+
+private:
+    std::mutex FLock;
+    QHash<QString, QByteArray> FBytes;
+};
+
+TKnownHealthy& KnownHealthy()
+{
+    static TKnownHealthy known;
+    return known;
+}
+
 // Keeps the damaged text beside the file as "<name>.damaged" (".damaged.1" and on when that
 // name is taken), once: a copy already there with the same bytes is that copy, and `made`
 // says whether a new one was written. False with the reason when no copy could be written.
@@ -277,10 +309,11 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     // writes reads back whole, so the next start finds nothing to repair; the next save writes
     // it into the file (FSaved still holds the damaged text).
     TIniBench bench(FDir.path());
-    bool healthy = false;
-    if (!Healthy(bench, FSaved, healthy, FError))
+    bool healthy = KnownHealthy().holds(FTarget, FSaved);
+    if (!healthy && !Healthy(bench, FSaved, healthy, FError))
         return;
     if (healthy) {
+        KnownHealthy().remember(FTarget, FSaved);
         WriteScratch(FScratch, FSaved, FError);
         return;
     }
@@ -367,6 +400,7 @@ bool TSettingsFile::TrySave(QString* error)
     if (!WriteFileAtomically(FTarget, bytes, &reason))
         return fail();
     FSaved = bytes;
+    KnownHealthy().remember(FTarget, bytes);
     return true;
 }
 
