@@ -9,6 +9,7 @@
 #include "emulator/families/emuRegisters.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using enum TFendrixMember;
 using namespace EmuReceipts;
@@ -144,6 +145,69 @@ TEST(EmuReceipts, AnAmountTheRegisterCannotHoldIsRefusedWithItsOverflowCode)
         ASSERT_EQ(driver.SysAdminCancelCheck(), 0);
     }
     EXPECT_EQ(EmuErrorDescription(EmuCode::MultiplicationOverflow), "Переполнение при умножении");
+}
+
+// Every amount a call brings (a payment, a sum of its own, a discount, a cash movement, a
+// correction's parts) and every sum of a receipt is one the register holds: past five bytes of
+// kopecks it is refused as out of range and nothing changes, so that no sum of them overflows.
+TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const Currency largest = Currency::fromRaw(0xFF'FFFF'FFFFLL * 100);
+    const Currency past = Currency::fromRaw(largest.raw() + 100);
+    const Currency huge = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    const auto sell = [&] {
+        Item(driver, 10);
+        return driver.FNOperation();
+    };
+
+    // A line of a sum of its own, and a receipt whose total would pass the largest.
+    Item(driver, 1);
+    driver.setSumm1Enabled(true);
+    for (const Currency sum : {huge, past}) {
+        driver.setSumm1(sum);
+        EXPECT_EQ(driver.FNOperation(), EmuCode::OutOfRange) << sum.raw();
+    }
+    driver.setSumm1(largest);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    driver.setSumm1(Rub(1));
+    EXPECT_EQ(driver.FNOperation(), EmuCode::OutOfRange) << "the total would pass the largest";
+    EXPECT_EQ(Total(device), largest);
+    driver.setSumm1Enabled(false);
+    ASSERT_EQ(driver.SysAdminCancelCheck(), 0);
+
+    // Payments, a discount, a charge at the close; a discount and a charge of their own.
+    ASSERT_EQ(sell(), 0);
+    for (const TFendrixMember payment : {Summ1, Summ2, Summ16}) {
+        driver.set(payment, QVariant::fromValue(huge));
+        EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::OutOfRange) << FendrixMemberName(payment).toStdString();
+        driver.set(payment, QVariant::fromValue(Currency()));
+    }
+    for (const TFendrixMember adjustment : {Discount, Charge}) {
+        driver.setSumm1(huge);
+        EXPECT_EQ(driver.call(adjustment), EmuCode::OutOfRange) << FendrixMemberName(adjustment).toStdString();
+    }
+    EXPECT_EQ(Total(device), Rub(10)) << "nothing changed";
+    driver.setSumm1(Rub(10));
+    ASSERT_EQ(driver.FNCloseCheckEx(), 0);
+
+    // Cash in the drawer.
+    const Currency drawer = EmuRegisters::Cash(device, CashInDrawer);
+    driver.setSumm1(huge);
+    EXPECT_EQ(driver.CashIncome(), EmuCode::OutOfRange);
+    EXPECT_EQ(EmuRegisters::Cash(device, CashInDrawer), drawer);
+
+    // A correction whose electronic payments would overflow when added up.
+    driver.setCorrectionType(0);
+    driver.setCalculationSign(1);
+    driver.setSumm1(Rub(10));
+    driver.setSumm2(Rub(10));
+    driver.setSumm3(huge);
+    driver.setSumm4(huge);
+    driver.setTaxType(1);
+    EXPECT_EQ(driver.FNBuildCorrectionReceipt2(), EmuCode::OutOfRange);
 }
 
 TEST(EmuReceipts, LegacyPresetKeepsRegistersWithoutFiscalDocuments)

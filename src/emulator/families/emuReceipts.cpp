@@ -41,6 +41,10 @@ int CheckTypeOf(int operation)
 // The largest amount the register holds: five bytes of kopecks.
 constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
 
+// An amount the register holds, either sign. Every amount a call brings is held, and so is
+// every sum of a receipt, so that no sum of them overflows.
+bool Holds(Currency amount) { return amount.raw() / 100 <= MaxKopecks && amount.raw() / 100 >= -MaxKopecks; }
+
 // Price times quantity, rounded to kopecks with halves away from zero; false (and no sum) when
 // the register cannot hold the amount.
 bool LineSum(Currency price, double quantity, Currency& sum)
@@ -146,6 +150,8 @@ int AddLine(TEmuCall& call, TEmuReceiptItem line)
         return EmuCode::OutOfRange;
     if (line.department == 0)
         line.department = 1;
+    if (!Holds(line.item.sum) || !Holds(Add(ItemsTotal(s), line.item.sum)))
+        return EmuCode::OutOfRange;
     if (Add(ItemsTotal(s), line.item.sum) < Currency())
         return EmuCode::BadValue;
     s.items << line;
@@ -218,6 +224,8 @@ int Adjust(TEmuCall& call, bool charge, bool storno)
     if (amount < Currency())
         return EmuCode::BadValue;
     Currency& kind = charge ? s.charges : s.discounts;
+    if (!Holds(amount) || !Holds(Add(kind, amount)))
+        return EmuCode::OutOfRange;
     const Currency next = storno ? Sub(kind, amount) : Add(kind, amount);
     if (next < Currency())
         return EmuCode::BadValue;
@@ -469,6 +477,11 @@ int Close(TEmuCall& call, TClosing closing)
     for (int n = 1; n <= 16; ++n)
         if (closing.payments[size_t(n)] < Currency())
             return EmuCode::BadValue;
+    for (const Currency amount : closing.payments)
+        if (!Holds(amount))
+            return EmuCode::OutOfRange;
+    if (!Holds(closing.discount) || !Holds(closing.charge) || !Holds(closing.rounding))
+        return EmuCode::OutOfRange;
     const Currency subtotal = ItemsTotal(s);
     const Currency percent = Kopecks(std::llround(double(subtotal.raw()) / 100.0 * closing.discountPercent / 100.0));
     const Currency total = Sub(Add(Sub(Sub(subtotal, percent), closing.discount), closing.charge), closing.rounding);
@@ -666,6 +679,8 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
         return EmuCode::FNBadParameter;
     if (sum < Currency())
         return EmuCode::BadValue;
+    if (!Holds(sum) || !Holds(cash) || !Holds(electronic))
+        return EmuCode::OutOfRange;
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const int checkType = CheckTypeOf(operation);
@@ -715,9 +730,13 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     const int operation = call.inInt(CalculationSign);
     const Currency sum = call.in<Currency>(Summ1);
     const Currency cash = call.in<Currency>(Summ2);
+    // Each sum is held before they are added (four held sums add up without overflow).
     Currency electronic;
-    for (const TFendrixMember m : {Summ3, Summ4, Summ5, Summ6})
-        electronic = Add(electronic, call.in<Currency>(m));
+    bool held = true;
+    for (const TFendrixMember m : {Summ3, Summ4, Summ5, Summ6}) {
+        held = held && Holds(call.in<Currency>(m));
+        electronic = held ? Add(electronic, call.in<Currency>(m)) : electronic;
+    }
     const int taxType = call.inInt(TaxType);
     call.inputInt(quint32(correctionType), 1);
     call.inputInt(quint32(operation), 1);
@@ -725,6 +744,8 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     call.inputInt(quint32(taxType), 1);
     if (correctionType < 0 || correctionType > 1)
         return EmuCode::FNBadParameter;
+    if (!held)
+        return EmuCode::OutOfRange;
     return BuildCorrection(call, sum, operation, taxType, cash, electronic);
 }
 
@@ -739,6 +760,8 @@ int CashMove(TEmuCall& call, bool income)
         return EmuCode::WrongReceiptState;
     if (!(amount > Currency()))
         return EmuCode::BadValue;
+    if (!Holds(amount))
+        return EmuCode::OutOfRange;
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     if (!income && EmuRegisters::Cash(device, CashInDrawer) < amount) {
