@@ -372,7 +372,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             code = driver.LoadAndPrint2DBarcode();
         } else {
             data = raw.left(64 * 8);
-            const int start = first % 4;
+            const int start = first & 3;
             for (qsizetype at = 0, block = start; at < data.size(); at += 64, ++block) {
                 driver.setBlockType(0);
                 driver.setBlockNumber(int(block));
