@@ -32,22 +32,32 @@ using enum TFendrixMember;
 namespace {
 
 // ---- The layout of the memory file as the hostile changes see it (docs/store.md) ----
-// Each table with its columns (the device's key first), its key columns, its column of bytes
-// and a column of numbers; a change picks a row by its place in key order.
+// All the SQL that knows the layout is here. Each table with its columns (the device's key
+// first), its key columns, its column of bytes and a column of numbers; a change picks a row by
+// its place in key order. A row of any bytes is added by `add`: ?1 the bytes, ?2 a device,
+// ?3 a family, ?4 a number.
 struct TTable {
     const char* name;
     const char* columns;
     const char* key;
     const char* bytes; // null: none
     const char* number;
+    const char* add; // null: none
 };
-const TTable Devices {"devices", "key, version", "key", nullptr, "version"};
-const TTable Records {"records", "device, family, version, data", "device, family", "data", "version"};
-const TTable Pieces {"rows", "device, family, list, idx, data", "device, family, list, idx", "data", "idx"};
-const TTable Documents {"documents", "device, number, session, ticket, data", "device, number", "data", "ticket"};
+const TTable Devices {"devices", "key, version", "key", nullptr, "version", nullptr};
+const TTable Records {"records", "device, family, version, data", "device, family", "data", "version",
+    "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?2, ?3, ?4, ?1)"};
+const TTable Pieces {"rows", "device, family, list, idx, data", "device, family, list, idx", "data", "idx",
+    "INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?2, ?3, -1, ?4, ?1)"};
+const TTable Documents {"documents", "device, number, session, ticket, data", "device, number", "data", "ticket",
+    "INSERT OR REPLACE INTO documents(device, number, session, ticket, data) VALUES(?2, ?4, 1, 0, ?1)"};
 const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents};
-// The marks that make the file this program's (application_id) and give its layout
-// (user_version).
+// A record's version past its register's, by %1 more.
+const char* const PastTheRegister
+    = "UPDATE records SET version=(SELECT version FROM devices WHERE key=records.device)+%1";
+// The marks that make the file this program's and give its layout.
+const char* const ApplicationMark = "application_id";
+const char* const LayoutMark = "user_version";
 constexpr qint64 OurApplicationId = 0x4C6D4552;
 constexpr qint64 OurLayout = 3;
 // The family that holds a register's configuration, whose record must be there.
@@ -277,7 +287,7 @@ public:
         auto setup = ResetEmuWorld(FileWorld(file));
         FUi = &setup.ui;
         if (told())
-            checkPutAside(file, QStringLiteral("the opening"));
+            checkPutAside(QStringLiteral("the opening"));
         TFendrix driver;
         const TCall call = [&](const char* what, const std::function<int()>& fn) {
             if (!FTold)
@@ -285,7 +295,7 @@ public:
             const int code = fn();
             if (told()) {
                 FUZZ_CHECK(code != 0, QStringLiteral("%1 found the damage and answered success").arg(what));
-                checkPutAside(file, QString::fromLatin1(what));
+                checkPutAside(QString::fromLatin1(what));
             }
             return code;
         };
@@ -309,7 +319,7 @@ public:
             FAsFound = AsFound(file);
         ReadEveryRecord(setup.world);
         if (told())
-            checkPutAside(file, QStringLiteral("reading every record"));
+            checkPutAside(QStringLiteral("reading every record"));
 
         FUZZ_CHECK(!FCertain || FTold, "damage no check can miss was not found: " + FCertainWhat);
         if (FTold) {
@@ -336,7 +346,7 @@ private:
     }
 
     // The file put aside once, as it was found; what the notice names.
-    void checkPutAside(const QString& file, const QString& when)
+    void checkPutAside(const QString& when)
     {
         const QStringList aside = QDir(FFolder).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files);
         const QStringList files = aside.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
@@ -351,7 +361,6 @@ private:
         // Its log is written into it, unless SQLite would not (then the log is kept beside it).
         const QByteArray bytes = QFileInfo::exists(kept + QStringLiteral("-wal")) ? AsFound(kept) : Bytes(kept);
         FUZZ_CHECK(bytes == FAsFound, "the file put aside at " + when + " is not the file as found");
-        Q_UNUSED(file);
     }
 
     // The hostile changes the input asks for, written with SQLite; left in the file's log when
@@ -467,21 +476,16 @@ private:
         case 8: { // the file's marks
             const bool application = FInput.flag();
             const qint64 value = FInput.flag() ? qint64(FInput.byte() % 8) : qint64(qint32(FInput.dword()));
-            db.exec(QStringLiteral("PRAGMA %1=%2").arg(application ? "application_id" : "user_version").arg(value));
+            const QLatin1String mark(application ? ApplicationMark : LayoutMark);
+            db.exec(QStringLiteral("PRAGMA %1=%2").arg(mark).arg(value));
             target = QStringLiteral("marks");
             certain(application ? value != OurApplicationId : value <= 0 || value > OurLayout,
-                QStringLiteral("%1 of %2:").arg(application ? "application_id" : "user_version").arg(value));
+                QStringLiteral("%1 of %2:").arg(mark).arg(value));
             break;
         }
         case 9: { // a row of any bytes under any name
-            if (!table.bytes)
-                break;
-            const QString sql = &table == &Records
-                ? QStringLiteral("INSERT OR REPLACE INTO records VALUES(?2, ?3, ?4, ?1)")
-                : &table == &Pieces ? QStringLiteral("INSERT OR REPLACE INTO rows VALUES(?2, ?3, -1, ?4, ?1)")
-                                    : QStringLiteral("INSERT OR REPLACE INTO documents VALUES(?2, ?4, 1, 0, ?1)");
             sqlite3_stmt* stmt = nullptr;
-            if (sqlite3_prepare_v2(db.db, sql.toUtf8().constData(), -1, &stmt, nullptr) == SQLITE_OK) {
+            if (table.add && sqlite3_prepare_v2(db.db, table.add, -1, &stmt, nullptr) == SQLITE_OK) {
                 const QByteArray bytes = FInput.piece();
                 const QByteArray device = FInput.flag() ? QByteArray("COM1") : FInput.piece();
                 const QByteArray family = FInput.flag() && !Base().records.isEmpty()
@@ -489,10 +493,7 @@ private:
                     : FInput.piece();
                 sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(stmt, 2, device.constData(), int(device.size()), SQLITE_TRANSIENT);
-                if (&table == &Documents)
-                    sqlite3_bind_int64(stmt, 3, 0);
-                else
-                    sqlite3_bind_text(stmt, 3, family.constData(), int(family.size()), SQLITE_TRANSIENT);
+                sqlite3_bind_text(stmt, 3, family.constData(), int(family.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_int64(stmt, 4, qint64(FInput.word()));
                 sqlite3_step(stmt);
             }
@@ -502,11 +503,7 @@ private:
         }
         default: // a record's version past its register's
             if (row && &table == &Records) {
-                OnRow(db, table, *row,
-                    QStringLiteral(
-                        "UPDATE records SET version=(SELECT version FROM devices WHERE key=records.device)+%1")
-                        .arg(1 + FInput.word()),
-                    {});
+                OnRow(db, table, *row, QString::fromLatin1(PastTheRegister).arg(1 + FInput.word()), {});
                 const bool base = Base().records.contains(record);
                 certain(
                     base && row->key[0] == QLatin1String("COM1"), QStringLiteral("a record newer than its register:"));
