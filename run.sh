@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Sets everything up, builds and starts Zelvik on the built-in emulated register.
+# Sets everything up, builds Zelvik and starts it on the built-in emulated register.
 # "./run.sh morantis" starts Morantis instead.
 set -euo pipefail
 root=$(cd "$(dirname "$0")" && pwd)
@@ -18,5 +18,6 @@ MSG
   exit 1
 fi
 "$root/scripts/setup.sh"
-"$root/scripts/build.sh"
-exec "$root/build/$program"
+# Only the program and what it links: the tests and benchmarks wait for ./test.sh.
+"$root/scripts/build.sh" "$program"
+exec "${BUILD_DIR:-$root/build}/$program"

@@ -1,7 +1,7 @@
 #include "Driver.h"
 
 #include "BusyRetry.h"
-#include "FiscalTable.h"
+#include "TableAccess.h"
 #include "common/errors/Errors.h"
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
@@ -57,6 +57,17 @@ private:
     int FSaved;
 };
 
+using TableAccess::TMapping;
+using TableAccess::TOrder;
+
+// Zelvik's policy over an access: a failing code ends the handler silently, the code is on the
+// result panel.
+template <typename T> T Checked(const TableAccess::TAnswer<T>& answer)
+{
+    Check(answer.code);
+    return answer.value;
+}
+
 } // namespace
 
 // ---- Access to the object ----
@@ -104,51 +115,31 @@ void Check(int ResultCode)
 
 int TDriver::CorrectTableNumber(int ANumber)
 {
-    if (ANumber == FiscalTable::Number)
-        return ModelParamVariant(72).toInt();
-    if (ANumber == 19)
-        return ModelParamVariant(73).toInt();
-    return ANumber;
-}
-
-int TDriver::ReadField(int ATableNumber, int ARowNumber, int AFieldNumber)
-{
-    setRowNumber(ARowNumber);
-    setTableNumber(ATableNumber);
-    setFieldNumber(AFieldNumber);
-    return ReadTable();
+    return Checked(TableAccess::PhysicalTable(*this, ANumber, TMapping::FiscalAndOFD));
 }
 
 int TDriver::ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber)
 {
-    TFendrixLock lock(*this);
-    Check(ReadField(CorrectTableNumber(ATableNumber), ARowNumber, AFieldNumber));
-    return ValueOfFieldInteger();
+    return Checked(TableAccess::ReadInt(
+        *this, {ATableNumber, ARowNumber, AFieldNumber}, TMapping::FiscalAndOFD, TOrder::RowFirst));
 }
 
 QString TDriver::ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber)
 {
-    TFendrixLock lock(*this);
-    Check(ReadField(CorrectTableNumber(ATableNumber), ARowNumber, AFieldNumber));
-    return ValueOfFieldString();
+    return Checked(TableAccess::ReadText(
+        *this, {ATableNumber, ARowNumber, AFieldNumber}, TMapping::FiscalAndOFD, TOrder::RowFirst));
 }
 
 int TDriver::ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue)
 {
-    TFendrixLock lock(*this);
-    if (ReadField(ATableNumber, ARowNumber, AFieldNumber) != 0)
-        return ADefValue;
-    return ValueOfFieldInteger();
+    const TableAccess::TAnswer<int> answer
+        = TableAccess::ReadInt(*this, {ATableNumber, ARowNumber, AFieldNumber}, TMapping::None, TOrder::RowFirst);
+    return answer.code == 0 ? answer.value : ADefValue;
 }
 
 void TDriver::WriteTableInt(int ATable, int ARow, int AField, int AValue)
 {
-    TFendrixLock lock(*this);
-    setTableNumber(ATable);
-    setRowNumber(ARow);
-    setFieldNumber(AField);
-    setValueOfFieldInteger(AValue);
-    Check(WriteTable());
+    Check(TableAccess::WriteInt(*this, {ATable, ARow, AField}, TMapping::None, AValue));
 }
 
 // ---- Model parameters ----
@@ -186,7 +177,7 @@ bool TDriver::ReadBoolParam(int ParamID)
 #define DRIVER_PARAM_DEFINE_Int(Name, Id)                                                                              \
     int TDriver::Name() { return ReadIntParam(Id); }
 #define DRIVER_PARAM_DEFINE(Name, Id, Type) DRIVER_PARAM_DEFINE_##Type(Name, Id)
-DRIVER_MODEL_PARAMS(DRIVER_PARAM_DEFINE)
+MODEL_PARAMS_WITH_GETTER(DRIVER_PARAM_DEFINE)
 #undef DRIVER_PARAM_DEFINE
 #undef DRIVER_PARAM_DEFINE_Bool
 #undef DRIVER_PARAM_DEFINE_Int

@@ -3,45 +3,24 @@
 // pages share. Every helper works on the same object and leaves its inputs in the driver's
 // properties, so the result panel shows the result of the last call a helper made.
 #include "driver/Fendrix.h"
+#include "driver/ModelParams.h"
 
 #include <memory>
-
-// Model parameters with their getters: getter, parameter number, Bool or Int.
-// clang-format off
-#define DRIVER_MODEL_PARAMS(X)                                                                                       \
-    X(CapJrnSensor, 1, Bool) X(CapJrnOpticalSensor, 2, Bool) X(CapJrnLeverSensor, 3, Bool)                           \
-    X(CapRecSensor, 4, Bool) X(CapRecOpticalSensor, 5, Bool) X(CapRecLeverSensor, 6, Bool)                           \
-    X(CapSlpDocumentHiSensor, 7, Bool) X(CapSlpDocumentLoSensor, 8, Bool) X(CapCoverSensor, 9, Bool)                 \
-    X(CapEKLZOverflowSensor, 10, Bool) X(CapTaxCalc, 11, Bool) X(TaxCalcField, 12, Int)                              \
-    X(CapCashDrawerAsPresenter, 13, Bool) X(CapCashDrawerSensor, 14, Bool) X(CapPrsPaperInSensor, 15, Bool)          \
-    X(CapPrsPaperOutSensor, 16, Bool) X(CapPresenter, 17, Bool) X(CapPresenterCommands, 18, Bool)                    \
-    X(CapBillAcceptor, 19, Bool) X(CapSlip, 20, Bool) X(CapNonfiscalDocument, 21, Bool)                              \
-    X(CapJournal, 22, Bool) X(CapTaxKeyboard, 23, Bool) X(Font1Width, 24, Int)                                       \
-    X(Font2Width, 25, Int) X(SwapLineBytes, 26, Bool) X(FirstDrawLine, 27, Int)                                      \
-    X(CapTrevalt, 28, Bool) X(InnDigitCount, 29, Int) X(RnmDigitCount, 30, Int)                                      \
-    X(GetModelID, 32, Int) X(CapEJournal, 34, Bool) X(GetCapEJournal, 34, Bool)                                      \
-    X(CapCutterPresent, 35, Bool) X(DefaultTaxPassword, 36, Int) X(DefaultSysPassword, 37, Int)                      \
-    X(LongRnmDigitCount, 38, Int) X(LongSerialDigitCount, 39, Int) X(CapTaxPasswordLock, 40, Bool)                   \
-    X(CapInnLeadingZeros, 41, Bool) X(CapRnmLeadingZeros, 42, Bool) X(CapAltProtocol, 44, Bool)                      \
-    X(CapWrapNonFiscalString, 45, Bool) X(CapWrapWithFontNonFiscapString, 46, Bool) X(CapWrapFiscalString, 47, Bool) \
-    X(CapWrapWithFontFiscalString, 48, Bool) X(CapChiefCashier, 49, Bool) X(CapLastPrintResult, 50, Bool)            \
-    X(CapLoadBlockGraphics, 51, Bool) X(CapErrorDescription, 52, Bool) X(MaxCmdLength, 53, Int)                      \
-    X(CapPrintFlagsGraphics, 54, Bool) X(MaxLineWidth, 55, Int) X(CapSKNO, 57, Bool)                                 \
-    X(CapFN, 71, Bool) X(FSTableNumber, 72, Int)
-// clang-format on
 
 class TDriver : public TFendrix {
 public:
     using TFendrix::TFendrix;
 
-    // Tables. The read helpers map logical tables 18 and 19 (CorrectTableNumber); ReadTableDef
-    // and WriteTableInt use the number unchanged. Checked helpers end the handler silently.
+    // Tables, over the one table access (TableAccess.h). The checked reads map the fiscal and
+    // the OFD table (CorrectTableNumber) and set the row before the table; ReadTableDef and
+    // WriteTableInt use the number unchanged. Checked helpers end the handler silently.
     int ReadTableInt(int ATableNumber, int ARowNumber, int AFieldNumber);
     QString ReadTableStr(int ATableNumber, int ARowNumber, int AFieldNumber);
     // Never aborts: a non-zero result gives ADefValue.
     int ReadTableDef(int ATableNumber, int ARowNumber, int AFieldNumber, int ADefValue);
     void WriteTableInt(int ATable, int ARow, int AField, int AValue);
-    // 18 -> model parameter 72, 19 -> model parameter 73, any other number unchanged.
+    // The fiscal table -> model parameter FSTableNumber, the OFD table -> OFDTableNumber, any
+    // other number unchanged (LogicalTables.h).
     int CorrectTableNumber(int ANumber);
 
     // Model parameters (checked). ReadIntParam raises EError when the value is not an integer.
@@ -50,7 +29,7 @@ public:
 #define DRIVER_PARAM_GETTER_Bool(Name) bool Name();
 #define DRIVER_PARAM_GETTER_Int(Name) int Name();
 #define DRIVER_PARAM_GETTER(Name, Id, Type) DRIVER_PARAM_GETTER_##Type(Name)
-    DRIVER_MODEL_PARAMS(DRIVER_PARAM_GETTER)
+    MODEL_PARAMS_WITH_GETTER(DRIVER_PARAM_GETTER)
 #undef DRIVER_PARAM_GETTER
 #undef DRIVER_PARAM_GETTER_Bool
 #undef DRIVER_PARAM_GETTER_Int
@@ -87,8 +66,6 @@ public:
     QString AmountToStr(Currency Value);
 
 private:
-    // Sets RowNumber, TableNumber and FieldNumber in this order and reads the field.
-    int ReadField(int ATableNumber, int ARowNumber, int AFieldNumber);
     template <typename Fn> void SendTag(int ATag, int ATagType, TFendrixMember AMethod, Fn setValue);
     void SendSTLV(int ATag, TFendrixMember AMethod);
     QVariant ModelParamVariant(int ParamID);

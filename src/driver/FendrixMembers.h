@@ -37,7 +37,6 @@ struct TFendrixMemberInfo {
 };
 
 const TFendrixMemberInfo& FendrixMemberInfo(TFendrixMember member);
-inline int FendrixIndex(TFendrixMember member) { return int(member); }
 inline bool IsFendrixMethod(TFendrixMember member) { return FendrixMemberInfo(member).isMethod; }
 QString FendrixMemberName(TFendrixMember member);
 // The member of that exact name, if there is one.

@@ -1,8 +1,9 @@
 #pragma once
-// The register's fiscal table: the registration data, one row. Its number is logical: the
-// table helpers of both programs read its physical number from model parameter 72 (Zelvik's
-// write helper and ReadTableDef take the number as it is). The family with model parameter 28
-// keeps the same row as table 13, which the wizard addresses directly.
+// The register's fiscal table: the registration data, one row. Its number is logical
+// (LogicalTables.h): the table helpers of both programs read its physical number from model
+// parameter FSTableNumber (Zelvik's write helper and ReadTableDef take the number as it is). The
+// family with model parameter CapTrevalt keeps the same row as table 13, which the wizard
+// addresses directly.
 
 namespace FiscalTable {
 constexpr int Number = 18;

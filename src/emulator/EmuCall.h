@@ -12,7 +12,6 @@ public:
 
     TEmuBackend& object() const { return FObject; }
     TFendrixMember method() const { return FMethod; }
-    bool hasDevice() const { return FDevice != nullptr; }
     // The linked device of a register method.
     TEmuDevice& device() const;
 

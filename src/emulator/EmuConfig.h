@@ -2,6 +2,7 @@
 // Configuration of the emulated world and its devices. Every item has the default of the
 // preset; tests override items before reset() or seed family state afterwards.
 #include "emulator/EmuClock.h"
+#include "emulator/EmuJournal.h"
 
 #include <QDate>
 #include <QList>
@@ -121,9 +122,8 @@ struct TEmuWorldConfig {
     // Non-empty: creating a driver object fails with this message.
     QString creationFailure;
     bool journalReads = false;
-    // The journal keeps the last calls and writes, a few thousand calls' worth: a program that
-    // runs for days holds no more.
-    int journalLimit = 20000;
+    // The journal's limit, in entries (TEmuJournal::DefaultLimit tells why it is what it is).
+    int journalLimit = TEmuJournal::DefaultLimit;
     // Entries the serial-port lister shows besides the devices' ports: a parallel port, a
     // port of vendor 0x0E8D, one of product 0x2012 and a port held by another process.
     QList<TEmuPortRecord> portDecoys = {

@@ -36,6 +36,10 @@ struct TEmuJournalFilter {
 
 class TEmuJournal {
 public:
+    // The entries kept unless the world's configuration says otherwise: the last calls and
+    // writes, a few thousand calls' worth, so that a program that runs for days holds no more.
+    static constexpr int DefaultLimit = 20000;
+
     // Recording (the emulator's backend).
     quint64 recordWrite(int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp);
     void recordRead(int object, bool dialog, TFendrixMember member, const QVariant& value, qint64 stamp);
@@ -72,7 +76,7 @@ private:
     mutable std::mutex FLock;
     std::deque<TEmuJournalEntry> FEntries;
     quint64 FNextSeq = 1;
-    size_t FLimit = 200000;
+    size_t FLimit = DefaultLimit;
     bool FReads = false;
 };
 

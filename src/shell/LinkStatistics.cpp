@@ -18,23 +18,12 @@ TLinkStatistics::TLinkStatistics(QWidget* parent)
       lblCommandTime(NewLabel(this, "lblCommandTime", QStringLiteral("0")))
 {
     Form {
-        GetRes("Количество повторов:"),
-        lblRepCount,
-        br,
-        GetRes("Количество ошибок:"),
-        lblErrCount,
-        br,
-        GetRes("Скорость, команд/c:"),
-        lblTxSpeed,
-        br,
-        GetRes("Процент ошибок:"),
-        lblErrRate,
-        br,
-        GetRes("Время теста, секунд:"),
-        lblTimeLeft,
-        br,
-        GetRes("Время команды, мс.:"),
-        lblCommandTime,
+        {GetRes("Количество повторов:"), lblRepCount},
+        {GetRes("Количество ошибок:"), lblErrCount},
+        {GetRes("Скорость, команд/c:"), lblTxSpeed},
+        {GetRes("Процент ошибок:"), lblErrRate},
+        {GetRes("Время теста, секунд:"), lblTimeLeft},
+        {GetRes("Время команды, мс.:"), lblCommandTime},
     }
         .attachTo(this);
     layout()->setContentsMargins(0, 0, 0, 0);

@@ -50,16 +50,17 @@ TfmAbout::TfmAbout(QWidget* parent)
     SetDefaultButton(btnOk);
     SetCancelButton(btnOk);
     using namespace Layouting;
-    // clang-format off
-    Column{
+    Column {
         picture,
         title,
-        Form{GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion, br,
-            GetRes(QStringLiteral("Версия драйвера:")), lblDriverVersion},
+        Form {
+            {GetRes(QStringLiteral("Версия теста драйвера:")), lblTestVersion},
+            {GetRes(QStringLiteral("Версия драйвера:")), lblDriverVersion},
+        },
         st,
-        Row{st, btnOk},
-    }.attachTo(this);
-    // clang-format on
+        Row {st, btnOk},
+    }
+        .attachTo(this);
     setFixedSize(360, sizeHint().height());
 }
 

@@ -21,15 +21,18 @@ TExPaymentsForm::TExPaymentsForm(const QString& formName, const std::vector<TFie
     setObjectName(formName);
     setWindowTitle(QStringLiteral("Доп. типы оплаты"));
     using namespace Layouting;
-    std::vector<TLayoutItem> rows;
+    std::vector<TRowItems> rows;
     for (const TField& field : fields) {
         QLineEdit* edit = NewEdit(this, field.name, QStringLiteral("0"), 16);
         FEdits.emplace_back(field.number, edit);
-        rows.insert(rows.end(), {QStringLiteral("Сумма %1:").arg(field.number), edit, br});
+        rows.push_back({QStringLiteral("Сумма %1:").arg(field.number), edit});
     }
-    // clang-format off
-    Column{Form(std::move(rows)), st, Row{st, btnOk}}.attachTo(this);
-    // clang-format on
+    Column {
+        Form(std::move(rows)),
+        st,
+        Row {st, btnOk},
+    }
+        .attachTo(this);
     KeepTitleWhole(this);
 
     LoadFormParams(FFormName, this);

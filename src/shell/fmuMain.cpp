@@ -160,9 +160,7 @@ void TfmMain::CreateControls()
     Panel1->setPalette(band);
     Image1 = NewLabel(Panel1, "Image1");
     Image1->setPixmap(LumidorLogo(BandHeight - 12));
-    // clang-format off
-    Row{st, Image1}.margins(6).attachTo(Panel1);
-    // clang-format on
+    Row {st, Image1}.margins(6).attachTo(Panel1);
 
     pnlMain = Named(new QWidget(this), "pnlMain");
     Splitter = Named(new QSplitter(Qt::Horizontal, pnlMain), "Splitter");
@@ -194,17 +192,23 @@ void TfmMain::CreateControls()
         button->setMinimumWidth(button->sizeHint().width() + 12);
     for (QLineEdit* narrow : {edtTime, edtOperator, static_cast<QLineEdit*>(edtPassword)})
         narrow->setFixedWidth(90);
-    // clang-format off
-    Grid{
-        QStringLiteral("Результат:"), edtResult, QStringLiteral("Время:"), edtTime, btnProperties, br,
-        QStringLiteral("Передано:"), edtInput, QStringLiteral("Оператор:"), edtOperator, btnClose, br,
-        QStringLiteral("Принято:"), edtOutput, QStringLiteral("Пароль:"), edtPassword, br,
-    }.stretchColumn(1).margins(4).spacing(3).attachTo(pnlInfo);
-    // clang-format on
+    Grid {
+        {QStringLiteral("Результат:"), edtResult, QStringLiteral("Время:"), edtTime, btnProperties},
+        {QStringLiteral("Передано:"), edtInput, QStringLiteral("Оператор:"), edtOperator, btnClose},
+        {QStringLiteral("Принято:"), edtOutput, QStringLiteral("Пароль:"), edtPassword},
+    }
+        .stretchColumn(1)
+        .margins(4)
+        .spacing(3)
+        .attachTo(pnlInfo);
 
-    // clang-format off
-    Column{Splitter, pnlInfo}.margins(0).spacing(0).attachTo(pnlMain);
-    // clang-format on
+    Column {
+        Splitter,
+        pnlInfo,
+    }
+        .margins(0)
+        .spacing(0)
+        .attachTo(pnlMain);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);

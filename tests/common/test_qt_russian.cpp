@@ -28,21 +28,30 @@ namespace {
 const QRegularExpression EnglishMonth(
     QStringLiteral("\\b(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec)"), QRegularExpression::CaseInsensitiveOption);
 
+// How long a thread of the file model may take to read a folder of two entries before the
+// test gives up on it: far beyond what it needs, so that only a folder never read fails.
+constexpr int FolderReadBound = 30000; // ms, within the test's own limit of two minutes
+
 // The row of the entry in the file dialog's detail view, once a thread of the file model has
-// read the folder, however long that takes (the test's own time limit ends a wait that never
-// ends).
+// read the folder; an invalid index when the entry never appeared.
 QModelIndex EntryRow(QTreeView* view, const QString& name)
 {
-    QAbstractItemModel* model = view->model();
-    for (;;) {
-        const QModelIndex root = view->rootIndex();
-        for (int row = 0; row < model->rowCount(root); ++row) {
-            const QModelIndex index = model->index(row, 0, root);
-            if (index.data().toString() == name)
-                return index;
-        }
-        QTest::qWait(10);
-    }
+    QModelIndex found;
+    const bool listed = QTest::qWaitFor(
+        [&] {
+            QAbstractItemModel* model = view->model();
+            const QModelIndex root = view->rootIndex();
+            for (int row = 0; row < model->rowCount(root); ++row) {
+                const QModelIndex index = model->index(row, 0, root);
+                if (index.data().toString() == name) {
+                    found = index;
+                    return true;
+                }
+            }
+            return false;
+        },
+        FolderReadBound);
+    return listed ? found : QModelIndex();
 }
 
 } // namespace
@@ -67,10 +76,10 @@ TEST(QtRussian, TheFileDialogIsQtsOwnWithItsTextsKindsAndDatesInRussian)
     ASSERT_NE(view, nullptr) << "Qt's own dialog";
 
     const QModelIndex sub = EntryRow(view, QStringLiteral("Вложенная"));
-    ASSERT_TRUE(sub.isValid());
+    ASSERT_TRUE(sub.isValid()) << "the dialog did not list the subfolder within " << FolderReadBound / 1000 << " s";
     EXPECT_EQ(sub.siblingAtColumn(2).data().toString(), "Папка");
     const QModelIndex file = EntryRow(view, QStringLiteral("чек.txt"));
-    ASSERT_TRUE(file.isValid());
+    ASSERT_TRUE(file.isValid()) << "the dialog did not list the file within " << FolderReadBound / 1000 << " s";
     for (const QModelIndex& entry : {sub, file}) {
         const QString date = entry.siblingAtColumn(3).data().toString();
         EXPECT_FALSE(date.contains(EnglishMonth)) << date.toStdString();

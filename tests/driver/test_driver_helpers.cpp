@@ -118,6 +118,38 @@ TEST_F(DriverHelpers, ModelParametersAndCapabilities)
     EXPECT_EQ(driver->MaxLineWidth(), 0);
 }
 
+// The model parameters are one list: the emulated register serves exactly the parameters the
+// driver names, each as the kind the list gives, and every getter reads its own without a
+// conversion error.
+TEST_F(DriverHelpers, TheRegisterServesTheDriversListOfModelParameters)
+{
+    for (const TEmuPreset preset : {TEmuPreset::Base, TEmuPreset::T, TEmuPreset::Legacy}) {
+        SCOPED_TRACE(int(preset));
+        start(preset);
+        int named = 0;
+        for (int number = 0; number <= 100; ++number) {
+            const std::optional<TModelParamKind> kind = ModelParamKind(number);
+            driver->setModelParamNumber(number);
+            const int code = driver->ReadModelParamValue();
+            EXPECT_EQ(code == 0, kind.has_value()) << number;
+            if (code != 0 || !kind)
+                continue;
+            ++named;
+            const QVariant value = driver->ModelParamValue();
+            EXPECT_EQ(value.typeId(), *kind == TModelParamKind::Bool ? QMetaType::Bool : QMetaType::Int) << number;
+        }
+        ASSERT_EQ(driver->GetDeviceMetrics(), 0);
+        EXPECT_EQ(driver->ModelParamCount(), named);
+        const std::pair<const char*, std::function<void()>> getters[] = {
+#define GETTER(Name, Number, Kind) {#Name, [this] { driver->Name(); }},
+            MODEL_PARAMS_WITH_GETTER(GETTER)
+#undef GETTER
+        };
+        for (const auto& [name, read] : getters)
+            EXPECT_NO_THROW(read()) << name;
+    }
+}
+
 TEST_F(DriverHelpers, TagHelpersWriteNumberTypeValueThenCall)
 {
     start();

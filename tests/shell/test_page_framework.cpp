@@ -344,7 +344,7 @@ TEST(TabbedPage, APageIsLaidOutInItsScrollAreaOnlyWhenItsSheetIsFirstShown)
         auto* page = new TRecordingPage(name, log);
         page->setObjectName(name);
         auto* edit = NewEdit(page, "edtValue", name);
-        Layouting::Column {Layouting::Group("Значение", Layouting::Form {"Поле:", edit})}.attachTo(page);
+        Layouting::Column {Layouting::Group("Значение", Layouting::Form {{"Поле:", edit}})}.attachTo(page);
         group.PlacePage(sheet, page);
         pages.push_back(page);
     }

@@ -75,7 +75,6 @@ void AddToBox(QBoxLayout* box, const TRow& row)
                                    label->setBuddy(buddy);
                            box->addWidget(label);
                        },
-                       [&](TBreak) {},
                        [&](TStretch s) { box->addStretch(s.factor); },
                        [&](TSpace s) { box->addSpacing(s.size); },
                        [&](const TLayoutItem::TMakeLayout& make) { box->addLayout(make()); },
@@ -85,27 +84,12 @@ void AddToBox(QBoxLayout* box, const TRow& row)
     }
 }
 
-std::vector<TRow> SplitRows(const std::vector<TLayoutItem>& items)
-{
-    std::vector<TRow> rows(1);
-    for (const TLayoutItem& item : items) {
-        if (std::holds_alternative<TBreak>(item.value()))
-            rows.emplace_back();
-        else
-            rows.back().push_back(&item);
-    }
-    if (rows.back().empty())
-        rows.pop_back();
-    return rows;
-}
-
 // Places one item in a grid cell (a stretch or space becomes a spacer).
 void AddToCell(QGridLayout* grid, const TLayoutItem* item, int row, int column, int columnSpan = 1)
 {
     std::visit(Overloaded {
                    [&](QWidget* w) { grid->addWidget(w, row, column, 1, columnSpan); },
                    [&](const QString& text) { grid->addWidget(MakeLabel(text), row, column, 1, columnSpan); },
-                   [&](TBreak) {},
                    [&](TStretch) { grid->setColumnStretch(column, 1); },
                    [&](TSpace s) { grid->setColumnMinimumWidth(column, s.size); },
                    [&](const TLayoutItem::TMakeLayout& make) { grid->addLayout(make(), row, column, 1, columnSpan); },
@@ -154,7 +138,7 @@ QLayout* Row::build() const
 {
     auto* box = new QHBoxLayout;
     applySpacing(box);
-    AddToBox(box, AllItems(FItems));
+    AddToBox(box, AllItems(FElements));
     return box;
 }
 
@@ -162,7 +146,7 @@ QLayout* Column::build() const
 {
     auto* box = new QVBoxLayout;
     applySpacing(box);
-    AddToBox(box, AllItems(FItems));
+    AddToBox(box, AllItems(FElements));
     return box;
 }
 
@@ -172,30 +156,29 @@ QLayout* Form::build() const
     applySpacing(grid);
     grid->setColumnStretch(1, 1);
     int r = 0;
-    for (const TRow& row : SplitRows(FItems)) {
-        const auto* caption = std::get_if<QString>(&row.front()->value());
+    for (const TRowItems& items : FElements) {
+        const TRow row = AllItems(items.items());
+        const auto* caption = row.empty() ? nullptr : std::get_if<QString>(&row.front()->value());
         if (caption && row.size() > 1) {
             QLabel* label = MakeLabel(*caption);
             grid->addWidget(label, r, 0);
             if (row.size() == 2) {
                 AddToCell(grid, row[1], r, 1);
-                if (QWidget* buddy = BuddyOf(row[1]))
-                    label->setBuddy(buddy);
             } else {
                 auto* box = new QHBoxLayout;
                 AddToBox(box, TRow(row.begin() + 1, row.end()));
                 grid->addLayout(box, r, 1);
-                if (QWidget* buddy = BuddyOf(row[1]))
-                    label->setBuddy(buddy);
             }
+            if (QWidget* buddy = BuddyOf(row[1]))
+                label->setBuddy(buddy);
         } else if (row.size() == 1) {
             AddToCell(grid, row.front(), r, 0, 2);
-        } else {
+        } else if (row.size() > 1) {
             auto* box = new QHBoxLayout;
             AddToBox(box, row);
             grid->addLayout(box, r, 0, 1, 2);
         }
-        ++r;
+        ++r; // an empty row holds nothing
     }
     return grid;
 }
@@ -205,7 +188,8 @@ QLayout* Grid::build() const
     auto* grid = new QGridLayout;
     applySpacing(grid);
     int r = 0;
-    for (const TRow& row : SplitRows(FItems)) {
+    for (const TRowItems& items : FElements) {
+        const TRow row = AllItems(items.items());
         for (size_t c = 0; c < row.size(); ++c)
             AddToCell(grid, row[c], r, static_cast<int>(c));
         ++r;

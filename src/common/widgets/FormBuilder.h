@@ -7,10 +7,18 @@
 //     QPushButton* btnSale = NewButton(this, "btnSale", "Продажа", [this] { Sale(); });
 // and laid out declaratively in the constructor:
 //     Column {
-//         Group { "Позиция", Form { "Цена:", edtPrice, br, "Налог:", cbTax } },
-//         Row { btnSale, st },
+//         Group("Позиция",
+//             Form {
+//                 {"Цена:", edtPrice},
+//                 {"Налог:", cbTax},
+//             }),
+//         Row {btnSale, st},
 //         st,
-//     }.attachTo(this);
+//     }
+//         .attachTo(this);
+// A Column lists its items, a Form or a Grid its rows, each row a braced list of items. A list
+// that ends in a comma keeps one element per line under the formatter: a Column of several
+// items and a Form or Grid of several rows are written so, one item or row to a line.
 // A text in a layout becomes a label (the buddy of the control that follows it in its row).
 #include "common/errors/Errors.h"
 
@@ -50,7 +58,6 @@ void SetTag(QObject* object, int tag);
 // ---- Layouts --------------------------------------------------------------------------------
 namespace Layouting {
 
-struct TBreak { };
 struct TStretch {
     int factor = 1;
 };
@@ -58,7 +65,6 @@ struct TSpace {
     int size = 0;
 };
 
-inline constexpr TBreak br {}; // ends a row of a Form or Grid
 inline constexpr TStretch st {}; // a stretch in a Row or Column
 inline TSpace Space(int size) { return TSpace {size}; }
 inline TStretch Stretch(int factor) { return TStretch {factor}; }
@@ -69,12 +75,11 @@ class TLayoutItem {
 public:
     using TMakeLayout = std::function<QLayout*()>;
     using TMakeWidget = std::function<QWidget*()>;
-    using TValue = std::variant<QWidget*, QString, TBreak, TStretch, TSpace, TMakeLayout, TMakeWidget>;
+    using TValue = std::variant<QWidget*, QString, TStretch, TSpace, TMakeLayout, TMakeWidget>;
 
     TLayoutItem(QWidget* widget) : FValue(widget) { }
     TLayoutItem(const char* text) : FValue(QString::fromUtf8(text)) { }
     TLayoutItem(const QString& text) : FValue(text) { }
-    TLayoutItem(TBreak b) : FValue(b) { }
     TLayoutItem(TStretch s) : FValue(s) { }
     TLayoutItem(TSpace s) : FValue(s) { }
     TLayoutItem(const TLayoutBuilder& layout);
@@ -86,7 +91,7 @@ private:
     TValue FValue;
 };
 
-// Base of Row, Column, Form and Grid: holds the items and builds the Qt layout on demand.
+// Base of Row, Column, Form and Grid: builds the Qt layout on demand.
 class TLayoutBuilder {
 public:
     virtual ~TLayoutBuilder() = default;
@@ -113,10 +118,8 @@ public:
     std::shared_ptr<const TLayoutBuilder> clone() const { return doClone(); }
 
 protected:
-    explicit TLayoutBuilder(std::initializer_list<TLayoutItem> items) : FItems(items) { }
-    explicit TLayoutBuilder(std::vector<TLayoutItem> items) : FItems(std::move(items)) { }
+    TLayoutBuilder() = default;
     void applySpacing(QLayout* layout) const;
-    std::vector<TLayoutItem> FItems;
 
 private:
     virtual std::shared_ptr<const TLayoutBuilder> doClone() const = 0;
@@ -124,9 +127,9 @@ private:
     int FSpacing = -1;
 };
 
-template <typename Self> class TLayoutBuilderOf : public TLayoutBuilder {
+// A layout of elements: the items of a Row or a Column, the rows of a Form or a Grid.
+template <typename Self, typename Element> class TLayoutBuilderOf : public TLayoutBuilder {
 public:
-    using TLayoutBuilder::TLayoutBuilder;
     Self& margins(int m)
     {
         TLayoutBuilder::margins(m);
@@ -138,6 +141,10 @@ public:
         return static_cast<Self&>(*this);
     }
 
+protected:
+    explicit TLayoutBuilderOf(std::vector<Element> elements) : FElements(std::move(elements)) { }
+    std::vector<Element> FElements;
+
 private:
     std::shared_ptr<const TLayoutBuilder> doClone() const override
     {
@@ -146,7 +153,7 @@ private:
 };
 
 // Items side by side.
-class Row : public TLayoutBuilderOf<Row> {
+class Row : public TLayoutBuilderOf<Row, TLayoutItem> {
 public:
     Row(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
     explicit Row(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
@@ -154,27 +161,38 @@ public:
 };
 
 // Items one below the other.
-class Column : public TLayoutBuilderOf<Column> {
+class Column : public TLayoutBuilderOf<Column, TLayoutItem> {
 public:
     Column(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
     explicit Column(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
     QLayout* build() const override;
 };
 
-// Label and field rows separated by br: "Caption:", control [, more controls side by side], br.
-// A row that does not start with a text spans both columns.
-class Form : public TLayoutBuilderOf<Form> {
+// The items of one row of a Form or a Grid: {"Цена:", edtPrice}.
+class TRowItems {
 public:
-    Form(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
-    explicit Form(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
+    TRowItems(std::initializer_list<TLayoutItem> items) : FItems(items) { }
+    explicit TRowItems(std::vector<TLayoutItem> items) : FItems(std::move(items)) { }
+    const std::vector<TLayoutItem>& items() const { return FItems; }
+
+private:
+    std::vector<TLayoutItem> FItems;
+};
+
+// Label and field rows: {"Caption:", control [, more controls side by side]}. A row that does
+// not start with a text (or holds nothing else) spans both columns.
+class Form : public TLayoutBuilderOf<Form, TRowItems> {
+public:
+    Form(std::initializer_list<TRowItems> rows) : TLayoutBuilderOf(rows) { }
+    explicit Form(std::vector<TRowItems> rows) : TLayoutBuilderOf(std::move(rows)) { }
     QLayout* build() const override;
 };
 
-// Rows of cells separated by br, one item per cell.
-class Grid : public TLayoutBuilderOf<Grid> {
+// Rows of cells, one item per cell.
+class Grid : public TLayoutBuilderOf<Grid, TRowItems> {
 public:
-    Grid(std::initializer_list<TLayoutItem> items) : TLayoutBuilderOf(items) { }
-    explicit Grid(std::vector<TLayoutItem> items) : TLayoutBuilderOf(std::move(items)) { }
+    Grid(std::initializer_list<TRowItems> rows) : TLayoutBuilderOf(rows) { }
+    explicit Grid(std::vector<TRowItems> rows) : TLayoutBuilderOf(std::move(rows)) { }
     QLayout* build() const override;
     // Gives the column a share of the spare width.
     Grid& stretchColumn(int column, int factor = 1)

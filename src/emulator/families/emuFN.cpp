@@ -24,7 +24,7 @@ using enum TFendrixMember;
 namespace {
 
 // The fiscal table (FiscalTable) at its physical number.
-int FSTable(TEmuDevice& device) { return EmuModelParams::IntValue(device, 72); }
+int FSTable(TEmuDevice& device) { return EmuModelParams::IntValue(device, ModelParam::FSTableNumber); }
 
 qint64 FSField(TEmuDevice& device, int field)
 {
@@ -352,10 +352,10 @@ int BuildReport(TEmuCall& call, bool reregistration)
         EmuTables::SetField(device, table, FiscalTable::Row, FiscalTable::INN, r.inn);
         EmuTables::SetField(device, table, FiscalTable::Row, FiscalTable::RNM, r.rnm);
     }
-    // The family with model parameter 28 takes the format version to apply (10.29) at a
+    // The family with model parameter CapTrevalt takes the format version to apply (10.29) at a
     // registration (into 10.4).
     const qint64 ffdToApply = EmuTables::FieldInt(device, 10, 1, 29);
-    if (EmuModelParams::BoolValue(device, 28) && ffdToApply > 0)
+    if (EmuModelParams::BoolValue(device, ModelParam::CapTrevalt) && ffdToApply > 0)
         EmuTables::SetField(device, 10, 1, 4, ffdToApply);
     call.out(DocumentNumber, made->number);
     call.out(FiscalSign, int(made->fiscalSign));

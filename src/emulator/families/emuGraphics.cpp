@@ -17,9 +17,6 @@ using EmuGraphics::TBuffer;
 
 namespace {
 
-constexpr int FirstDrawLineParam = 27;
-constexpr int MaxCmdLengthParam = 53;
-
 TEmuGraphicsState& State(TEmuDevice& device) { return device.state<TEmuGraphicsState>(); }
 
 QVector<QByteArray>& Lines(TEmuDevice& device, TBuffer buffer)
@@ -34,7 +31,7 @@ QVector<QByteArray>& Lines(TEmuDevice& device, TBuffer buffer)
 
 int FirstLine(TEmuDevice& device, TBuffer buffer)
 {
-    return buffer == TBuffer::Extended ? qMax(1, EmuModelParams::IntValue(device, FirstDrawLineParam)) : 1;
+    return buffer == TBuffer::Extended ? qMax(1, EmuModelParams::IntValue(device, ModelParam::FirstDrawLine)) : 1;
 }
 
 int LineBytes(TBuffer buffer)
@@ -63,7 +60,7 @@ int Store(TEmuDevice& device, TBuffer buffer, int first, const QByteArray& data,
     return EmuCode::Ok;
 }
 
-int MaxBlock(TEmuDevice& device) { return EmuModelParams::IntValue(device, MaxCmdLengthParam) - 10; }
+int MaxBlock(TEmuDevice& device) { return EmuModelParams::IntValue(device, ModelParam::MaxCmdLength) - 10; }
 
 // Lines first..last of a buffer as one raster on the chosen stations.
 int PrintBuffer(TEmuCall& call, TBuffer buffer, const QList<TEmuStation>& stations, int horizontal, int vertical)

@@ -1,6 +1,7 @@
 // The IBM printer mode family: the short and the long IBM status.
 #include "emulator/families/emuIBM.h"
 
+#include "driver/RegisterMode.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/families/emuDateTime.h"
@@ -22,12 +23,12 @@ constexpr int CashInDrawerRegister = 241;
 
 int Bit(bool value, int bit) { return value ? 1 << bit : 0; }
 
-// The register mode as the status reports it: 2 session open, 3 over 24 hours, 4 closed.
+// The register mode as the status reports it: the session's.
 int Mode(TEmuDevice& device)
 {
     if (!EmuFN::SessionOpen(device))
-        return 4;
-    return EmuFN::SessionOver24h(device) ? 3 : 2;
+        return RegisterMode::SessionClosed;
+    return EmuFN::SessionOver24h(device) ? RegisterMode::SessionOver24h : RegisterMode::SessionOpen;
 }
 
 bool Serialised(const QString& serial) { return !serial.isEmpty() && serial.count(QLatin1Char('0')) != serial.size(); }

@@ -2,7 +2,7 @@
 #include "emulator/families/emuModelParams.h"
 
 #include "common/numbers/Hex.h"
-#include "driver/FiscalTable.h"
+#include "driver/LogicalTables.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -11,71 +11,72 @@ using enum TFendrixMember;
 
 namespace {
 
+// The parameters served, in number order, with their descriptions; the kind of each is the
+// driver's (ModelParams.h).
 struct TParamInfo {
     int number;
-    bool isInt;
     const char16_t* description;
 };
 
 constexpr TParamInfo Params[] = {
-    {1, false, u"Датчик контрольной ленты"},
-    {2, false, u"Оптический датчик контрольной ленты"},
-    {3, false, u"Датчик рычага контрольной ленты"},
-    {4, false, u"Датчик чековой ленты"},
-    {5, false, u"Оптический датчик чековой ленты"},
-    {6, false, u"Датчик рычага чековой ленты"},
-    {7, false, u"Верхний датчик подкладного документа"},
-    {8, false, u"Нижний датчик подкладного документа"},
-    {9, false, u"Датчик крышки"},
-    {10, false, u"Датчик переполнения ЭКЛЗ"},
-    {11, false, u"Расчет налогов"},
-    {12, true, u"Поле расчета налогов"},
-    {13, false, u"Денежный ящик как презентер"},
-    {14, false, u"Датчик денежного ящика"},
-    {15, false, u"Датчик бумаги на входе презентера"},
-    {16, false, u"Датчик бумаги на выходе презентера"},
-    {17, false, u"Презентер"},
-    {18, false, u"Команды презентера"},
-    {19, false, u"Купюроприемник"},
-    {20, false, u"Подкладной документ"},
-    {21, false, u"Нефискальный документ"},
-    {22, false, u"Контрольная лента"},
-    {23, false, u"Клавиатура налогового инспектора"},
-    {24, true, u"Ширина шрифта 1"},
-    {25, true, u"Ширина шрифта 2"},
-    {26, false, u"Перестановка байтов строки графики"},
-    {27, true, u"Первая строка графики"},
-    {28, false, u"Семейство Т"},
-    {29, true, u"Количество цифр ИНН"},
-    {30, true, u"Количество цифр РНМ"},
-    {31, true, u"Надписи сторно"},
-    {32, true, u"Идентификатор модели"},
-    {34, false, u"Электронный журнал"},
-    {35, false, u"Отрезчик"},
-    {36, true, u"Пароль налогового инспектора по умолчанию"},
-    {37, true, u"Пароль системного администратора по умолчанию"},
-    {38, true, u"Количество цифр длинного РНМ"},
-    {39, true, u"Количество цифр длинного заводского номера"},
-    {40, false, u"Блокировка по паролю налогового инспектора"},
-    {41, false, u"Ведущие нули ИНН"},
-    {42, false, u"Ведущие нули РНМ"},
-    {44, false, u"Альтернативный протокол"},
-    {45, false, u"Перенос нефискальной строки"},
-    {46, false, u"Перенос нефискальной строки шрифтом"},
-    {47, false, u"Перенос фискальной строки"},
-    {48, false, u"Перенос фискальной строки шрифтом"},
-    {49, false, u"Старший кассир"},
-    {50, false, u"Результат последней печати"},
-    {51, false, u"Блочная загрузка графики"},
-    {52, false, u"Описание ошибок"},
-    {53, true, u"Максимальная длина команды"},
-    {54, false, u"Флаги печати графики"},
-    {55, true, u"Максимальная ширина строки"},
-    {57, false, u"СКНО"},
-    {71, false, u"Фискальный накопитель"},
-    {72, true, u"Номер таблицы ФН"},
-    {73, true, u"Номер таблицы ОФД"},
-    {75, true, u"Номер таблицы номера автомата"},
+    {ModelParam::CapJrnSensor, u"Датчик контрольной ленты"},
+    {ModelParam::CapJrnOpticalSensor, u"Оптический датчик контрольной ленты"},
+    {ModelParam::CapJrnLeverSensor, u"Датчик рычага контрольной ленты"},
+    {ModelParam::CapRecSensor, u"Датчик чековой ленты"},
+    {ModelParam::CapRecOpticalSensor, u"Оптический датчик чековой ленты"},
+    {ModelParam::CapRecLeverSensor, u"Датчик рычага чековой ленты"},
+    {ModelParam::CapSlpDocumentHiSensor, u"Верхний датчик подкладного документа"},
+    {ModelParam::CapSlpDocumentLoSensor, u"Нижний датчик подкладного документа"},
+    {ModelParam::CapCoverSensor, u"Датчик крышки"},
+    {ModelParam::CapEKLZOverflowSensor, u"Датчик переполнения ЭКЛЗ"},
+    {ModelParam::CapTaxCalc, u"Расчет налогов"},
+    {ModelParam::TaxCalcField, u"Поле расчета налогов"},
+    {ModelParam::CapCashDrawerAsPresenter, u"Денежный ящик как презентер"},
+    {ModelParam::CapCashDrawerSensor, u"Датчик денежного ящика"},
+    {ModelParam::CapPrsPaperInSensor, u"Датчик бумаги на входе презентера"},
+    {ModelParam::CapPrsPaperOutSensor, u"Датчик бумаги на выходе презентера"},
+    {ModelParam::CapPresenter, u"Презентер"},
+    {ModelParam::CapPresenterCommands, u"Команды презентера"},
+    {ModelParam::CapBillAcceptor, u"Купюроприемник"},
+    {ModelParam::CapSlip, u"Подкладной документ"},
+    {ModelParam::CapNonfiscalDocument, u"Нефискальный документ"},
+    {ModelParam::CapJournal, u"Контрольная лента"},
+    {ModelParam::CapTaxKeyboard, u"Клавиатура налогового инспектора"},
+    {ModelParam::Font1Width, u"Ширина шрифта 1"},
+    {ModelParam::Font2Width, u"Ширина шрифта 2"},
+    {ModelParam::SwapLineBytes, u"Перестановка байтов строки графики"},
+    {ModelParam::FirstDrawLine, u"Первая строка графики"},
+    {ModelParam::CapTrevalt, u"Семейство Т"},
+    {ModelParam::InnDigitCount, u"Количество цифр ИНН"},
+    {ModelParam::RnmDigitCount, u"Количество цифр РНМ"},
+    {ModelParam::StornoCaptions, u"Надписи сторно"},
+    {ModelParam::GetModelID, u"Идентификатор модели"},
+    {ModelParam::CapEJournal, u"Электронный журнал"},
+    {ModelParam::CapCutterPresent, u"Отрезчик"},
+    {ModelParam::DefaultTaxPassword, u"Пароль налогового инспектора по умолчанию"},
+    {ModelParam::DefaultSysPassword, u"Пароль системного администратора по умолчанию"},
+    {ModelParam::LongRnmDigitCount, u"Количество цифр длинного РНМ"},
+    {ModelParam::LongSerialDigitCount, u"Количество цифр длинного заводского номера"},
+    {ModelParam::CapTaxPasswordLock, u"Блокировка по паролю налогового инспектора"},
+    {ModelParam::CapInnLeadingZeros, u"Ведущие нули ИНН"},
+    {ModelParam::CapRnmLeadingZeros, u"Ведущие нули РНМ"},
+    {ModelParam::CapAltProtocol, u"Альтернативный протокол"},
+    {ModelParam::CapWrapNonFiscalString, u"Перенос нефискальной строки"},
+    {ModelParam::CapWrapWithFontNonFiscapString, u"Перенос нефискальной строки шрифтом"},
+    {ModelParam::CapWrapFiscalString, u"Перенос фискальной строки"},
+    {ModelParam::CapWrapWithFontFiscalString, u"Перенос фискальной строки шрифтом"},
+    {ModelParam::CapChiefCashier, u"Старший кассир"},
+    {ModelParam::CapLastPrintResult, u"Результат последней печати"},
+    {ModelParam::CapLoadBlockGraphics, u"Блочная загрузка графики"},
+    {ModelParam::CapErrorDescription, u"Описание ошибок"},
+    {ModelParam::MaxCmdLength, u"Максимальная длина команды"},
+    {ModelParam::CapPrintFlagsGraphics, u"Флаги печати графики"},
+    {ModelParam::MaxLineWidth, u"Максимальная ширина строки"},
+    {ModelParam::CapSKNO, u"СКНО"},
+    {ModelParam::CapFN, u"Фискальный накопитель"},
+    {ModelParam::FSTableNumber, u"Номер таблицы ФН"},
+    {ModelParam::OFDTableNumber, u"Номер таблицы ОФД"},
+    {ModelParam::AutomatTableNumber, u"Номер таблицы номера автомата"},
 };
 
 const TParamInfo* Info(int number)
@@ -89,7 +90,7 @@ const TParamInfo* Info(int number)
 QVariant Typed(int number, const QVariant& value)
 {
     const TParamInfo* info = Info(number);
-    return info && info->isInt ? QVariant(value.toInt()) : QVariant(value.toBool());
+    return info && ModelParamKind(number) == TModelParamKind::Int ? QVariant(value.toInt()) : QVariant(value.toBool());
 }
 
 int DoReadModelParamValue(TEmuCall& call)
@@ -124,34 +125,37 @@ TEmuModelParamsState::TEmuModelParamsState(TEmuDevice& device)
 {
     const TEmuDeviceConfig& config = device.config();
     for (const auto& p : Params)
-        values.insert(p.number, p.isInt ? QVariant(0) : QVariant(false));
+        values.insert(p.number, Typed(p.number, 0));
     const bool legacy = config.preset == TEmuPreset::Legacy;
     const bool t = config.preset == TEmuPreset::T;
     auto set = [this](int number, const QVariant& value) { values[number] = Typed(number, value); };
-    for (int sensor : {4, 5, 9, 14, 21})
+    for (int sensor : {ModelParam::CapRecSensor, ModelParam::CapRecOpticalSensor, ModelParam::CapCoverSensor,
+             ModelParam::CapCashDrawerSensor, ModelParam::CapNonfiscalDocument})
         set(sensor, true);
-    set(24, 12);
-    set(25, 24);
-    set(27, 1);
-    set(28, t);
-    set(29, 12);
-    set(30, 16);
-    set(32, config.modelId);
-    set(34, legacy);
-    set(35, true);
-    set(37, 30);
-    set(38, 20);
-    set(39, 16);
-    set(40, legacy);
-    for (int wrap : {45, 46, 47, 48, 52, 54})
+    set(ModelParam::Font1Width, 12);
+    set(ModelParam::Font2Width, 24);
+    set(ModelParam::FirstDrawLine, 1);
+    set(ModelParam::CapTrevalt, t);
+    set(ModelParam::InnDigitCount, 12);
+    set(ModelParam::RnmDigitCount, 16);
+    set(ModelParam::GetModelID, config.modelId);
+    set(ModelParam::CapEJournal, legacy);
+    set(ModelParam::CapCutterPresent, true);
+    set(ModelParam::DefaultSysPassword, 30);
+    set(ModelParam::LongRnmDigitCount, 20);
+    set(ModelParam::LongSerialDigitCount, 16);
+    set(ModelParam::CapTaxPasswordLock, legacy);
+    for (int wrap : {ModelParam::CapWrapNonFiscalString, ModelParam::CapWrapWithFontNonFiscapString,
+             ModelParam::CapWrapFiscalString, ModelParam::CapWrapWithFontFiscalString, ModelParam::CapErrorDescription,
+             ModelParam::CapPrintFlagsGraphics})
         set(wrap, true);
-    set(51, !legacy);
-    set(53, 250);
-    set(55, legacy ? 0 : 72);
-    set(71, !legacy);
-    set(72, legacy ? 0 : t ? FiscalTable::TrevaltNumber : FiscalTable::Number);
-    set(73, legacy ? 0 : t ? 15 : 19);
-    set(75, legacy ? 0 : t ? 16 : 24);
+    set(ModelParam::CapLoadBlockGraphics, !legacy);
+    set(ModelParam::MaxCmdLength, 250);
+    set(ModelParam::MaxLineWidth, legacy ? 0 : 72);
+    set(ModelParam::CapFN, !legacy);
+    set(ModelParam::FSTableNumber, legacy ? 0 : t ? FiscalTable::TrevaltNumber : FiscalTable::Number);
+    set(ModelParam::OFDTableNumber, legacy ? 0 : t ? OFDTable::TrevaltNumber : OFDTable::Number);
+    set(ModelParam::AutomatTableNumber, legacy ? 0 : t ? AutomatTable::TrevaltNumber : AutomatTable::Number);
     for (auto it = config.modelParams.constBegin(); it != config.modelParams.constEnd(); ++it)
         if (Info(it.key()))
             set(it.key(), it.value());

@@ -1,6 +1,7 @@
 #pragma once
-// Model parameters of an emulated device: numbers 1-30, 31, 32, 34-42, 44-55, 57, 71, 72, 73
-// and 75, each a Boolean or an integer, from the preset and the configuration's overrides.
+// Model parameters of an emulated device: every parameter the driver names (ModelParams.h),
+// each of the kind given there, from the preset and the configuration's overrides.
+#include "driver/ModelParams.h"
 #include "emulator/EmuDevice.h"
 
 #include <QMap>

@@ -22,8 +22,6 @@ namespace {
 
 using TKind = TEmuPaperItem::TKind;
 
-constexpr int CutterParam = 35;
-
 TEmuPaperState& State(TEmuDevice& device) { return device.state<TEmuPaperState>(); }
 
 // Text as the register holds it: code page 1251, "?" for what it lacks.
@@ -157,7 +155,7 @@ int DoCutCheck(TEmuCall& call)
 {
     const bool partial = call.inBool(CutType);
     call.inputInt(partial ? 1 : 0, 1);
-    if (!EmuModelParams::BoolValue(call.device(), CutterParam))
+    if (!EmuModelParams::BoolValue(call.device(), ModelParam::CapCutterPresent))
         return EmuCode::NoCutter;
     TEmuPaperItem item;
     item.kind = TKind::Cut;

@@ -5,6 +5,7 @@
 
 #include "common/numbers/Hex.h"
 #include "common/text/Texts.h"
+#include "driver/RegisterMode.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -788,13 +789,14 @@ int CashMove(TEmuCall& call, bool income)
 int DoCashIncome(TEmuCall& call) { return CashMove(call, true); }
 int DoCashOutcome(TEmuCall& call) { return CashMove(call, false); }
 
-// The register's mode while a receipt is open: 8, with the receipt type as its sub-state.
+// The register's mode while a receipt is open: an open document, with the receipt type as its
+// sub-state.
 int ReceiptMode(TEmuCall& call)
 {
     const TEmuReceiptState& s = State(call);
     if (s.open) {
-        call.out(ECRMode, 8);
-        call.out(ECRModeDescription, EmuStatus::ModeDescription(8));
+        call.out(ECRMode, RegisterMode::OpenDocument);
+        call.out(ECRModeDescription, EmuStatus::ModeDescription(RegisterMode::OpenDocument));
         call.out(ECRModeStatus, s.checkType);
     }
     return EmuCode::Ok;

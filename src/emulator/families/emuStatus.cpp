@@ -4,6 +4,8 @@
 
 #include "common/text/CodePage.h"
 #include "driver/FiscalTable.h"
+#include "driver/ModelParams.h"
+#include "driver/RegisterMode.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -17,32 +19,28 @@ using enum TFendrixMember;
 
 namespace {
 
-constexpr int ModeSessionOpen = 2;
-constexpr int ModeSessionOver24h = 3;
-constexpr int ModeSessionClosed = 4;
-constexpr int ModeOpenDocument = 8;
-constexpr int ModeTestRun = 10;
-constexpr int FSTableParam = 72;
-
 int Mode(TEmuDevice& device)
 {
     const auto& paper = device.state<TEmuPaperState>();
     if (paper.testRunning)
-        return ModeTestRun;
+        return RegisterMode::TestRun;
     if (paper.nonfiscalOpen)
-        return ModeOpenDocument;
+        return RegisterMode::OpenDocument;
     if (EmuFN::SessionOpen(device))
-        return EmuFN::SessionOver24h(device) ? ModeSessionOver24h : ModeSessionOpen;
-    return ModeSessionClosed;
+        return EmuFN::SessionOver24h(device) ? RegisterMode::SessionOver24h : RegisterMode::SessionOpen;
+    return RegisterMode::SessionClosed;
 }
 
-int AdvancedMode(TEmuDevice& device) { return device.state<TEmuPaperState>().paperOut ? 2 : 0; }
+int AdvancedMode(TEmuDevice& device)
+{
+    return device.state<TEmuPaperState>().paperOut ? RegisterSubmode::PaperOutActive : RegisterSubmode::PaperPresent;
+}
 
-// The SKNO module, when the model has one (parameter 57): working, its crypto unit and the
+// The SKNO module, when the model has one (CapSKNO): working, its crypto unit and the
 // server link up, identified, and the session flag following the register's session.
 int SKNOStatusWord(TEmuDevice& device)
 {
-    if (!EmuModelParams::BoolValue(device, 57))
+    if (!EmuModelParams::BoolValue(device, ModelParam::CapSKNO))
         return 0;
     constexpr int Crypto = 1 << 1, Server = 1 << 2, Identified = 1 << 6, SessionOpen = 1 << 7, Sound = 1 << 11;
     return Crypto | Server | Identified | Sound | (EmuFN::SessionOpen(device) ? SessionOpen : 0);
@@ -68,7 +66,7 @@ void FillFlags(TEmuCall& call)
     const auto& status = device.state<TEmuStatusState>();
     const bool paper = !device.state<TEmuPaperState>().paperOut;
     const bool legacy = device.config().preset == TEmuPreset::Legacy;
-    const bool journal = EmuModelParams::BoolValue(device, 22);
+    const bool journal = EmuModelParams::BoolValue(device, ModelParam::CapJournal);
     const std::pair<TFendrixMember, bool> flags[] = {
         {JournalRibbonIsPresent, journal && paper},
         {ReceiptRibbonIsPresent, paper},
@@ -113,7 +111,7 @@ int DoGetECRStatus(TEmuCall& call)
     call.out(Date, QDateTime(now.date(), QTime(0, 0)));
     call.out(Time, QDateTime(FendrixZeroDateTime().date(), now.time()));
     call.out(SerialNumber, config.serial);
-    const int fsTable = EmuModelParams::IntValue(device, FSTableParam);
+    const int fsTable = EmuModelParams::IntValue(device, ModelParam::FSTableNumber);
     call.out(INN, fsTable > 0 ? EmuTables::FieldText(device, fsTable, FiscalTable::Row, FiscalTable::INN) : QString());
     call.out(LogicalNumber, 1);
     call.out(OpenDocumentNumber, device.state<TEmuPaperState>().documentNumber);

@@ -2,6 +2,7 @@
 // Status, metrics, error texts and versions of an emulated device. GetECRStatus and
 // GetShortECRStatus fill what this family knows (identity, versions, clock, paper, flags);
 // families with sessions, receipts and fiscal memory add their part as contributors.
+#include "driver/RegisterMode.h"
 #include "emulator/EmuDevice.h"
 
 struct TEmuStatusState : TEmuFamilyState {
@@ -9,7 +10,7 @@ struct TEmuStatusState : TEmuFamilyState {
     bool pointPosition = true; // prices with two decimals
     bool drawerOpen = false;
     bool lidOpen = false;
-    int previousMode = 4;
+    int previousMode = RegisterMode::SessionClosed;
 };
 
 namespace EmuStatus {

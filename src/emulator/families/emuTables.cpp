@@ -6,8 +6,8 @@
 #include "common/numbers/RNM.h"
 #include "common/platform/TextFile.h"
 #include "common/text/CodePage.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
@@ -168,14 +168,14 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
     if (preset == TEmuPreset::T) {
         s[FiscalTable::TrevaltNumber] = FSTableSchema();
         s[14] = Filler(QStringLiteral("Резерв"), 2);
-        s[15] = OFDTableSchema();
-        s[16] = AutomatTableSchema();
+        s[OFDTable::TrevaltNumber] = OFDTableSchema();
+        s[AutomatTable::TrevaltNumber] = AutomatTableSchema();
         return s;
     }
     if (preset == TEmuPreset::Legacy)
         return s;
     s[FSTable] = FSTableSchema();
-    s[19] = OFDTableSchema();
+    s[OFDTable::Number] = OFDTableSchema();
     TEmuTable log {QStringLiteral("Лог обмена с ОФД"), 1, {}};
     for (int i = 1; i <= 5; ++i)
         log.fields.append(Num(QStringLiteral("Резерв %1").arg(i)).asReadOnly());
@@ -205,7 +205,7 @@ QMap<int, TEmuTable> PresetSchema(TEmuPreset preset)
             Text(QStringLiteral("DNS"), 15),
         }};
     s[23] = Filler(QStringLiteral("Резерв"), 1);
-    s[24] = AutomatTableSchema();
+    s[AutomatTable::Number] = AutomatTableSchema();
     return s;
 }
 

@@ -47,10 +47,9 @@ qint64 RoundHalfEven(Currency value)
 TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Денежные регистры"));
-    // clang-format off
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnReadAll", GetRes("Прочитать денежные регистры"), [this] { btnReadAllClick(); }),
             NewButton(this, "btnReadExCashReg", GetRes("Прочитать расширенные регистры (К)"),
                 [this] { btnReadExCashRegClick(); }),
@@ -59,8 +58,8 @@ TfmCashTotalizer::TfmCashTotalizer(QWidget* parent) : TRegisterListPage(parent)
             btnStop,
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmCashTotalizer::btnReadAllClick()

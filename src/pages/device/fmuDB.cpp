@@ -30,7 +30,10 @@ QWidget* TDBSource::Panel(QWidget* page) const
                "а путь к файлам БД берется из настройки драйвера \"Доп. параметры - БД чеков\"."));
     note->setWordWrap(true);
     return Column {
-        Form {GetRes("ЗН ФН*:"), edtSerialNumber, br, GetRes("Путь к файлам БД*:"), edtDBFilePath},
+        Form {
+            {GetRes("ЗН ФН*:"), edtSerialNumber},
+            {GetRes("Путь к файлам БД*:"), edtDBFilePath},
+        },
         note,
     }
         .margins(0)
@@ -44,28 +47,27 @@ TfmDB::TfmDB(QWidget* parent)
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("БД чеков"));
-    // clang-format off
-    Row{
-        Column{
+    Row {
+        Column {
             FSource.Panel(this),
-            Form{
-                GetRes("Номер ФД:"), edtDocumentNumber, br,
-                GetRes("ФП документа:"), edtFiscalSign, br,
-                GetRes("Дата и время ФД:"), edtDateTime, br,
-                GetRes("Номер смены:"), edtSessionNumber, br,
-                GetRes("Сумма чека:"), edtSumm,
+            Form {
+                {GetRes("Номер ФД:"), edtDocumentNumber},
+                {GetRes("ФП документа:"), edtFiscalSign},
+                {GetRes("Дата и время ФД:"), edtDateTime},
+                {GetRes("Номер смены:"), edtSessionNumber},
+                {GetRes("Сумма чека:"), edtSumm},
             },
             GetRes("Текст документа:"),
             Memo,
         },
-        Column{
+        Column {
             NewButton(this, "btnDBFindDocument", GetRes("Найти документ"), [this] { btnDBFindDocumentClick(); }),
             NewButton(this, "btnDBFindDocumentDBPrintDocument", GetRes("Найти и распечатать документ"),
                 [this] { btnDBFindDocumentDBPrintDocumentClick(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmDB::Prepare(TDriver& driver)

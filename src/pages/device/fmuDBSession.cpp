@@ -35,21 +35,20 @@ TfmDBSession::TfmDBSession(QWidget* parent)
 {
     setWindowTitle(GetRes("Контрольная лента"));
     btnStopPrintKL->setEnabled(false);
-    // clang-format off
-    Row{
-        Column{
+    Row {
+        Column {
             FSource.Panel(this),
-            Form{GetRes("Номер смены:"), edtSessionNumber},
+            Form {{GetRes("Номер смены:"), edtSessionNumber}},
             Memo,
         },
-        Column{
+        Column {
             NewButton(this, "btnDBPrintKL", GetRes("Распечатать контрольную ленту"), [this] { btnDBPrintKLClick(); }),
             NewButton(this, "btn1", GetRes("Суммы чеков за смену"), [this] { btn1Click(); }),
             btnStopPrintKL,
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 int TfmDBSession::WalkSession(TDriver& d, int (TDriver::*next)(), const std::function<void(TDriver&)>& handle)

@@ -256,15 +256,22 @@ TfmDeviceStatus::TfmDeviceStatus(QWidget* parent)
           HintedButton(this, "btnSerial", GetRes("Заводской номер"), "ReadSerialNumber", [this] { btnSerialClick(); }))
 {
     setWindowTitle(GetRes("Запросы"));
-    // clang-format off
     Row {
         Memo,
         Column {
-            btnEcrStatus, btnShortEcrStatus, btnDeviceMetrics, btnGetModelParams, btnErrorList,
-            btnDriverVersion, btnResetPrinter, btnTables, btnSerial, st,
+            btnEcrStatus,
+            btnShortEcrStatus,
+            btnDeviceMetrics,
+            btnGetModelParams,
+            btnErrorList,
+            btnDriverVersion,
+            btnResetPrinter,
+            btnTables,
+            btnSerial,
+            st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmDeviceStatus::btnEcrStatusClick()

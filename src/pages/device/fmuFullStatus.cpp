@@ -42,12 +42,16 @@ TfmFullStatus::TfmFullStatus(QWidget* parent)
       btnSaveToFile(NewButton(this, "btnSaveToFile", GetRes("Сохранить"), [this] { btnSaveToFileClick(); }))
 {
     setWindowTitle(GetRes("Полное состояние"));
-    // clang-format off
     Row {
         Memo,
-        Column { btnFullEcrStatus, btnInterrupt, btnSaveToFile, st },
-    }.attachTo(this);
-    // clang-format on
+        Column {
+            btnFullEcrStatus,
+            btnInterrupt,
+            btnSaveToFile,
+            st,
+        },
+    }
+        .attachTo(this);
     // Closing the program while a report runs ends the report at its next step.
     if (auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         Bind(app, &QGuiApplication::lastWindowClosed, this, [this] { FStopFlag = true; });
@@ -102,7 +106,7 @@ void TfmFullStatus::AddLongStatus(TRun& run)
     TReportLines& lines = run.lines;
     Check2(run, d.GetDeviceMetrics());
     Check2(run, d.GetECRStatus());
-    d.setModelParamNumber(28);
+    d.setModelParamNumber(ModelParam::CapTrevalt);
     Check2(run, d.ReadModelParamValue());
     const bool trevalt = d.ModelParamValue().toBool();
     run.withFN = d.CapFN();

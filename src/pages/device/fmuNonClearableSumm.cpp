@@ -64,10 +64,12 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
       Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Необнуляемые суммы"));
-    // clang-format off
-    Row{
-        Column{Form{GetRes("Тип:"), cbCheckType}, Memo},
-        Column{
+    Row {
+        Column {
+            Form {{GetRes("Тип:"), cbCheckType}},
+            Memo,
+        },
+        Column {
             NewButton(this, "btnFNGetNonClearableSumm", GetRes("Запрос необнуляемых сумм"),
                 [this] { btnFNGetNonClearableSummClick(); }),
             NewButton(this, "btnFNGetNonClearableSummEx", GetRes("Запрос необнуляемых сумм (расш.)"),
@@ -76,8 +78,8 @@ TfmNonClearableSumm::TfmNonClearableSumm(QWidget* parent)
                 [this] { btnReadAllNonClearableSummClick(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmNonClearableSumm::btnFNGetNonClearableSummClick()

@@ -29,32 +29,35 @@ TfmTable::TfmTable(QWidget* parent)
       edtFileName(NewEdit(this, "edtFileName")), Memo(NewMemo(this, "Memo", true))
 {
     setWindowTitle(GetRes("Таблицы"));
-    // clang-format off
-    Row{
-        Column{
-            Form{
-                GetRes("Номер таблицы:"), seTableNumber, br,
-                GetRes("Номер ряда:"), seRowNumber, br,
-                GetRes("Номер поля:"), seFieldNumber, br,
-                GetRes("Значение:"), edtValue, br,
-                GetRes("Имя файла:"), edtFileName,
-                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }),
+    Row {
+        Column {
+            Form {
+                {GetRes("Номер таблицы:"), seTableNumber},
+                {GetRes("Номер ряда:"), seRowNumber},
+                {GetRes("Номер поля:"), seFieldNumber},
+                {GetRes("Значение:"), edtValue},
+                {GetRes("Имя файла:"), edtFileName,
+                    NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); })},
             },
             Memo,
         },
-        Column{
-            NewButton(this, "btnGetTableStruct", GetRes("Получить структуру таблицы"), [this] { btnGetTableStructClick(); }),
-            NewButton(this, "btnGetFieldStruct", GetRes("Получить структуру поля"), [this] { btnGetFieldStructClick(); }),
+        Column {
+            NewButton(
+                this, "btnGetTableStruct", GetRes("Получить структуру таблицы"), [this] { btnGetTableStructClick(); }),
+            NewButton(
+                this, "btnGetFieldStruct", GetRes("Получить структуру поля"), [this] { btnGetFieldStructClick(); }),
             NewButton(this, "btnReadTable", GetRes("Прочитать таблицу"), [this] { btnReadTableClick(); }),
             NewButton(this, "btnWriteTable", GetRes("Записать таблицу"), [this] { btnWriteTableClick(); }),
             NewButton(this, "btnInitTable", GetRes("Инициализировать таблицы"), [this] { btnInitTableClick(); }),
-            NewButton(this, "btnShowTablesDlg", GetRes("Редактирование таблиц..."), [this] { btnShowTablesDlgClick(); }),
+            NewButton(
+                this, "btnShowTablesDlg", GetRes("Редактирование таблиц..."), [this] { btnShowTablesDlgClick(); }),
             NewButton(this, "btnExportTables", GetRes("Сохранить таблицы в файл"), [this] { btnExportTablesClick(); }),
-            NewButton(this, "btnImportTables", GetRes("Загрузить таблицы из файла"), [this] { btnImportTablesClick(); }),
+            NewButton(
+                this, "btnImportTables", GetRes("Загрузить таблицы из файла"), [this] { btnImportTablesClick(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmTable::AddFieldLines(TDriver& driver, const QString& indent)

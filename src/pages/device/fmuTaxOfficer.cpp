@@ -66,28 +66,29 @@ TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
         SetNumberKeyFilter(edit);
     // A password is never written to the stored values.
     SetTag(edtNewPasswordTI, NotStoredTag);
-    // clang-format off
-    Row{
-        Column{
-            Group(GetRes("Фискализация"), Form{
-                GetRes("Новый пароль НИ:"), edtNewPasswordTI, br,
-                GetRes("РНМ:"), edtRNM, br,
-                GetRes("ИНН:"), edtINN, br,
-                GetRes("Номер фискализации:"), seRegistrationNumber, br,
-                GetRes("Количество оставшихся фискализаций:"), edtFreeRegistration, br,
-                GetRes("Номер смены перед фискализацией:"), edtSessionNumber, br,
-                GetRes("Дата фискализации:"), edtDate,
-            }),
-            Group(GetRes("Отчеты"), Form{
-                GetRes("Начальная дата:"), dtpFirstSessionDate, br,
-                GetRes("Конечная дата:"), dtpLastSessionDate, br,
-                GetRes("Начальная смена:"), seFirstSessionNumber, br,
-                GetRes("Конечная смена:"), seLastSessionNumber, br,
-                GetRes("Тип отчета:"), cbReportType,
-            }),
+    Row {
+        Column {
+            Group(GetRes("Фискализация"),
+                Form {
+                    {GetRes("Новый пароль НИ:"), edtNewPasswordTI},
+                    {GetRes("РНМ:"), edtRNM},
+                    {GetRes("ИНН:"), edtINN},
+                    {GetRes("Номер фискализации:"), seRegistrationNumber},
+                    {GetRes("Количество оставшихся фискализаций:"), edtFreeRegistration},
+                    {GetRes("Номер смены перед фискализацией:"), edtSessionNumber},
+                    {GetRes("Дата фискализации:"), edtDate},
+                }),
+            Group(GetRes("Отчеты"),
+                Form {
+                    {GetRes("Начальная дата:"), dtpFirstSessionDate},
+                    {GetRes("Конечная дата:"), dtpLastSessionDate},
+                    {GetRes("Начальная смена:"), seFirstSessionNumber},
+                    {GetRes("Конечная смена:"), seLastSessionNumber},
+                    {GetRes("Тип отчета:"), cbReportType},
+                }),
             st,
         },
-        Column{
+        Column {
             NewButton(this, "btnFiscalization", GetRes("Фискализация"), [this] { btnFiscalizationClick(); }),
             NewButton(this, "btnGetFiscalizationParameters", GetRes("Параметры фискализации"),
                 [this] { btnGetFiscalizationParametersClick(); }),
@@ -103,8 +104,8 @@ TfmTaxOfficer::TfmTaxOfficer(QWidget* parent)
                 [this] { btnOperationalTaxReportClick(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 bool TfmTaxOfficer::ConfirmNI()

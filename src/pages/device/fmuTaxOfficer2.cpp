@@ -35,28 +35,29 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
       edtSumm3(NewOutputEdit(this, "edtSumm3")), edtSumm4(NewOutputEdit(this, "edtSumm4"))
 {
     setWindowTitle(GetRes("НИ 2"));
-    // clang-format off
-    Row{
-        Column{
-            Group(GetRes("Короткий отчет"), Form{
-                GetRes("Начальная смена:"), seFirstSessionNumber, br,
-                GetRes("Конечная смена:"), seLastSessionNumber, br,
-                GetRes("Начальная дата:"), dtpFirstSessionDate, br,
-                GetRes("Конечная дата:"), dtpLastSessionDate, br,
-                GetRes("Продажа:"), edtSumm1, br,
-                GetRes("Покупка:"), edtSumm2, br,
-                GetRes("Возврат продаж:"), edtSumm3, br,
-                GetRes("Возврат покупок:"), edtSumm4,
-            }),
-            Group(GetRes("ЭКЛЗ"), Form{
-                GetRes("№ активизации:"), seRegistrationNumber, br,
-                GetRes("Дата:"), edtECRDate, br,
-                GetRes("Номер смены:"), edtSessionNumber, br,
-                GetRes("Регистр. номер:"), edtEKLZNumber,
-            }),
+    Row {
+        Column {
+            Group(GetRes("Короткий отчет"),
+                Form {
+                    {GetRes("Начальная смена:"), seFirstSessionNumber},
+                    {GetRes("Конечная смена:"), seLastSessionNumber},
+                    {GetRes("Начальная дата:"), dtpFirstSessionDate},
+                    {GetRes("Конечная дата:"), dtpLastSessionDate},
+                    {GetRes("Продажа:"), edtSumm1},
+                    {GetRes("Покупка:"), edtSumm2},
+                    {GetRes("Возврат продаж:"), edtSumm3},
+                    {GetRes("Возврат покупок:"), edtSumm4},
+                }),
+            Group(GetRes("ЭКЛЗ"),
+                Form {
+                    {GetRes("№ активизации:"), seRegistrationNumber},
+                    {GetRes("Дата:"), edtECRDate},
+                    {GetRes("Номер смены:"), edtSessionNumber},
+                    {GetRes("Регистр. номер:"), edtEKLZNumber},
+                }),
             st,
         },
-        Column{
+        Column {
             NewButton(this, "btnGetShortReportInSessionRange", GetRes("Запрос короткого отчета по диапазону смен"),
                 [this] { btnGetShortReportInSessionRangeClick(); }),
             NewButton(this, "btnGetShortReportInDatesRange", GetRes("Запрос короткого отчета по диапазону дат"),
@@ -65,8 +66,8 @@ TfmTaxOfficer2::TfmTaxOfficer2(QWidget* parent)
                 [this] { btnReadEKLZActivizationParamsClick(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 bool TfmTaxOfficer2::ConfirmNI()

@@ -18,22 +18,22 @@ TfmTotalizers::TfmTotalizers(QWidget* parent)
       edtRegName(NewOutputEdit(this, "edtRegName")), edtRegContent(NewOutputEdit(this, "edtRegContent"))
 {
     setWindowTitle(GetRes("Регистры"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Номер регистра:"), seRegisterNumber, br,
-            GetRes("Название регистра:"), edtRegName, br,
-            GetRes("Содержимое регистра:"), edtRegContent,
+    Column {
+        Form {
+            {GetRes("Номер регистра:"), seRegisterNumber},
+            {GetRes("Название регистра:"), edtRegName},
+            {GetRes("Содержимое регистра:"), edtRegContent},
         },
-        Row{
-            NewButton(this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
+        Row {
+            NewButton(
+                this, "btnGetOperationReg", GetRes("Операционный регистр"), [this] { btnGetOperationRegClick(); }),
             NewButton(this, "btnGetCashReg", GetRes("Денежный регистр"), [this] { btnGetCashRegClick(); }),
             NewButton(this, "btnGetCashRegEx", GetRes("Денежный регистр (K)"), [this] { btnGetCashRegExClick(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 template <typename Read> void TfmTotalizers::ReadRegister(Read read)

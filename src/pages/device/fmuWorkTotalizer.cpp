@@ -39,12 +39,15 @@ QString Line(int number, const QString& name, const QString& value)
 TfmWorkTotalizer::TfmWorkTotalizer(QWidget* parent) : TRegisterListPage(parent)
 {
     setWindowTitle(GetRes("Операционные регистры"));
-    // clang-format off
-    Row{
+    Row {
         Memo,
-        Column{NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }), btnStop, st},
-    }.attachTo(this);
-    // clang-format on
+        Column {
+            NewButton(this, "btnReadAll", GetRes("Прочитать все"), [this] { btnReadAllClick(); }),
+            btnStop,
+            st,
+        },
+    }
+        .attachTo(this);
 }
 
 void TfmWorkTotalizer::btnReadAllClick()

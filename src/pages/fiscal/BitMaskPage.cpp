@@ -33,14 +33,13 @@ TBitMaskPage::TBitMaskPage(
     }
     QPushButton* btnReadValue = NewButton(this, "btnReadValue", GetRes("Прочитать"), [this] { ReadValue(); });
     QPushButton* btnWriteValue = NewButton(this, "btnWriteValue", GetRes("Записать"), [this] { WriteValue(); });
-    // clang-format off
-    Column{
+    Column {
         boxes,
-        Form{valueCaption, edtValue},
-        Row{btnReadValue, btnWriteValue, st},
+        Form {{valueCaption, edtValue}},
+        Row {btnReadValue, btnWriteValue, st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 quint32 TBitMaskPage::GetValue() const

@@ -65,60 +65,57 @@ TfmFN::TfmFN(QWidget* parent) : TPage(parent)
     SetDigitKeyFilter(edtDocumentNumber);
 
     Grid buttons {
-        button("btnFNGetStatus", "Запрос статуса ФН", [this] { FNGetStatus(); }),
-        button("btnFNGetSerial", "Запрос номера ФН", [this] { FNGetSerial(); }),
-        br,
-        button("btnFNGetExpirationTime", "Запрос срока действ. ФН", [this] { FNGetExpirationTime(); }),
-        button("btnFNGetVersion", "Запрос версии ФН", [this] { FNGetVersion(); }),
-        br,
-        button("btnFNGetImplementation", "Запрос исполнения ФН", [this] { FNGetImplementation(); }),
-        button("btnFNGetDocumentSize", "Запрос размера док-та в ФН", [this] { FNGetDocumentSize(); }),
-        br,
-        button("btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", [this] { FNGetOSUSupportStatus(); }),
-        button("btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН", [this] { FNGetFreeMemoryResource(); }),
-        br,
-        button("btnFNCountersSync", "Синхр регистры со счетч. ФН", [this] { FNCountersSync(); }),
-        button("btnFNGetCurrentSessionParams", "Параметры текущей смены", [this] { FNGetCurrentSessionParams(); }),
-        br,
-        button("btnFNBeginOpenSessioin", "Начать откр. смены в ФН", checked(&TFendrix::FNBeginOpenSession),
-            "FNBeginOpenSession"),
-        button("btnFNOpenSession", "Открыть смену в ФН", [this] { OpenSession(); }),
-        br,
-        button("btnFNBeginCloseSession", "Начать закр. смены в ФН", checked(&TFendrix::FNBeginCloseSession)),
-        button(
-            "btnFNCloseSession", "Закрыть смену в ФН", checked(&TFendrix::PrintReportWithCleaning), "FNCloseSession"),
-        br,
-        button("btnBeginCalculationStateReport", "Начать отчет о сост. расчетов",
-            checked(&TFendrix::FNBeginCalculationStateReport), "FNBeginCalculationStateReport"),
-        button(
-            "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
-            [this] { BuildCalculationStateReport(); }, "FNBuildCalculationStateReport"),
-        br,
-        button("btnFNCancelDocument", "Отменить документ в ФН", checked(&TFendrix::FNCancelDocument)),
-        button(
-            "btnFNUpdateOKPKeys", "Обновление ключей ОКП", [this] { UpdateOKPKeys(); },
-            "Требуется прошивка 13.02.23 и новее"),
-        br,
-        button("btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима", checked(&TFendrix::FNBeginCloseFiscalMode)),
-        button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); }),
-        br,
+        {button("btnFNGetStatus", "Запрос статуса ФН", [this] { FNGetStatus(); }),
+            button("btnFNGetSerial", "Запрос номера ФН", [this] { FNGetSerial(); })},
+        {button("btnFNGetExpirationTime", "Запрос срока действ. ФН", [this] { FNGetExpirationTime(); }),
+            button("btnFNGetVersion", "Запрос версии ФН", [this] { FNGetVersion(); })},
+        {button("btnFNGetImplementation", "Запрос исполнения ФН", [this] { FNGetImplementation(); }),
+            button("btnFNGetDocumentSize", "Запрос размера док-та в ФН", [this] { FNGetDocumentSize(); })},
+        {button("btnFNGetOSUSupportStatus", "Запрос статуса поддержки ОСУ", [this] { FNGetOSUSupportStatus(); }),
+            button(
+                "btnFNGetFreeMemoryResource", "Запр. ресурса своб. памяти ФН", [this] { FNGetFreeMemoryResource(); })},
+        {button("btnFNCountersSync", "Синхр регистры со счетч. ФН", [this] { FNCountersSync(); }),
+            button("btnFNGetCurrentSessionParams", "Параметры текущей смены", [this] { FNGetCurrentSessionParams(); })},
+        {button("btnFNBeginOpenSessioin", "Начать откр. смены в ФН", checked(&TFendrix::FNBeginOpenSession),
+             "FNBeginOpenSession"),
+            button("btnFNOpenSession", "Открыть смену в ФН", [this] { OpenSession(); })},
+        {button("btnFNBeginCloseSession", "Начать закр. смены в ФН", checked(&TFendrix::FNBeginCloseSession)),
+            button("btnFNCloseSession", "Закрыть смену в ФН", checked(&TFendrix::PrintReportWithCleaning),
+                "FNCloseSession")},
+        {button("btnBeginCalculationStateReport", "Начать отчет о сост. расчетов",
+             checked(&TFendrix::FNBeginCalculationStateReport), "FNBeginCalculationStateReport"),
+            button(
+                "btnBuildCalculationStateReport", "Сформ. отчет о сост. расчетов",
+                [this] { BuildCalculationStateReport(); }, "FNBuildCalculationStateReport")},
+        {button("btnFNCancelDocument", "Отменить документ в ФН", checked(&TFendrix::FNCancelDocument)),
+            button(
+                "btnFNUpdateOKPKeys", "Обновление ключей ОКП", [this] { UpdateOKPKeys(); },
+                "Требуется прошивка 13.02.23 и новее")},
+        {button("btnFNBeginCloseFiscalMode", "Начать закр. фиск. режима", checked(&TFendrix::FNBeginCloseFiscalMode)),
+            button("btnFNCloseFiscalMode", "Закрыть фиск. режим", [this] { FNCloseFiscalMode(); })},
     };
-    // clang-format off
-    Column{
-        Row{
-            Column{Memo, Row{button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"), st}},
-            Column{
+    Column {
+        Row {
+            Column {
+                Memo,
+                Row {button(
+                         "btnSaveAs", "Сохранить...", [this] { SaveAs(); }, "FNFindDocument"),
+                    st},
+            },
+            Column {
                 buttons,
-                Form{GetRes("Код запроса:"), edtRequestType,
-                    button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); }), br,
-                    GetRes("№ документа:"), edtDocumentNumber,
-                    button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); }), br,
-                    button("btnFNReadFiscalBarcode", "Прочитать QR чека", [this] { FNReadFiscalBarcode(); })},
+                Form {
+                    {GetRes("Код запроса:"), edtRequestType,
+                        button("btnFNResetState", "Сбросить состояние ФН", [this] { FNResetState(); })},
+                    {GetRes("№ документа:"), edtDocumentNumber,
+                        button("btnFNFindDocument", "Найти фиск. документ", [this] { FNFindDocument(); })},
+                    {button("btnFNReadFiscalBarcode", "Прочитать QR чека", [this] { FNReadFiscalBarcode(); })},
+                },
                 st,
             },
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 TReportLines TfmFN::NewReport()

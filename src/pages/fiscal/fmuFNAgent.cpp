@@ -129,28 +129,34 @@ TfmFNAgent::TfmFNAgent(QWidget* parent) : TPage(parent)
     QLabel* lbl10
         = NewLabel(this, "lbl10", GetRes("* Можно указать несколько телефонных номеров, разделив их запятой"));
 
-    // clang-format off
-    Column{
-        Row{rbTagsPosition, rbTagsDocument, st},
+    Column {
+        Row {rbTagsPosition, rbTagsDocument, st},
         Group(GetRes("Признак агента"),
-            Grid{chkAgent[0], chkAgent[1], chkAgent[2], chkAgent[3], br, chkAgent[4], chkAgent[5], chkAgent[6]}),
+            Grid {
+                {chkAgent[0], chkAgent[1], chkAgent[2], chkAgent[3]},
+                {chkAgent[4], chkAgent[5], chkAgent[6]},
+            }),
         Group(GetRes("Данные агента"),
-            Form{GetRes("Тел. оператора перевода*:"), edt1075, chkUse1075, br,
-                GetRes("Опер. плат. агента:"), edt1044, chkUse1044, br,
-                GetRes("Тел. плат. агента*:"), edt1073, chkUse1073, br,
-                GetRes("Тел. опер. по приему плат.*:"), edt1074, chkUse1074, br,
-                GetRes("Наим. операт. перевода:"), edt1026, chkUse1026, br,
-                GetRes("Адр. операт. перевода:"), edt1005, chkUse1005, br,
-                GetRes("ИНН операт. перевода:"), edt1016, chkUse1016}),
+            Form {
+                {GetRes("Тел. оператора перевода*:"), edt1075, chkUse1075},
+                {GetRes("Опер. плат. агента:"), edt1044, chkUse1044},
+                {GetRes("Тел. плат. агента*:"), edt1073, chkUse1073},
+                {GetRes("Тел. опер. по приему плат.*:"), edt1074, chkUse1074},
+                {GetRes("Наим. операт. перевода:"), edt1026, chkUse1026},
+                {GetRes("Адр. операт. перевода:"), edt1005, chkUse1005},
+                {GetRes("ИНН операт. перевода:"), edt1016, chkUse1016},
+            }),
         Group(GetRes("Данные поставщика"),
-            Form{GetRes("Тел. поставщика*:"), edt1171, chkUse1171, br,
-                GetRes("Наим. поставщика:"), edt1225, chkUse1225, br,
-                GetRes("ИНН поставщика:"), edtSupplierINN, chkUse1226}),
+            Form {
+                {GetRes("Тел. поставщика*:"), edt1171, chkUse1171},
+                {GetRes("Наим. поставщика:"), edt1225, chkUse1225},
+                {GetRes("ИНН поставщика:"), edtSupplierINN, chkUse1226},
+            }),
         lbl10,
-        Row{btnFNSendAgentSign, btnSendAgentData, btnSendSupplierINN, btnSendSupplierData, st},
+        Row {btnFNSendAgentSign, btnSendAgentData, btnSendSupplierINN, btnSendSupplierData, st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     UpdateLevel();
 }
 

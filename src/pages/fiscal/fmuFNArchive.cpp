@@ -69,18 +69,30 @@ TfmFNArchive::TfmFNArchive(QWidget* parent)
     QPushButton* btnSaveNotifications = NewButton(this, "btnSaveNotifications",
         QStringLiteral("Выгрузить уведомления в файл..."), [this] { SaveNotifications(); });
     using namespace Layouting;
-    // clang-format off
-    Column{
+    Column {
         Group(QStringLiteral("Выгрузка архива ФН (для ЦРПТ)"),
-              Column{Form{"Номер первого ФД:", seFirstDocumentNumber, br, "Номер последнего ФД:", seLastDocumentNumber},
-                     Row{btnReadLastDoc, st}, chkIncludeMarkingOnly, Row{btnReadFNArchive, st}}),
+            Column {
+                Form {
+                    {"Номер первого ФД:", seFirstDocumentNumber},
+                    {"Номер последнего ФД:", seLastDocumentNumber},
+                },
+                Row {btnReadLastDoc, st},
+                chkIncludeMarkingOnly,
+                Row {btnReadFNArchive, st},
+            }),
         Group(QStringLiteral("Отчет о реализации маркированного товара (ФФД 1.2)"),
-              Column{Form{"Номер первого увед.:", edtFirstNotification, br, "Кол-во уведомлений:", edtNotificationCount},
-                     chkDownloadAll, Row{btnGetNotificationCount, btnSaveNotifications, st}}),
-        Row{Progress, lblPercent, btnStop},
+            Column {
+                Form {
+                    {"Номер первого увед.:", edtFirstNotification},
+                    {"Кол-во уведомлений:", edtNotificationCount},
+                },
+                chkDownloadAll,
+                Row {btnGetNotificationCount, btnSaveNotifications, st},
+            }),
+        Row {Progress, lblPercent, btnStop},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     Bind(chkDownloadAll, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     UpdateControls();
 }

@@ -182,54 +182,68 @@ TfmFNCheckAttributes::TfmFNCheckAttributes(QWidget* parent) : TPage(parent)
     scroll->setWidgetResizable(true);
     // The single fields across the page; the composite tags' groups in two columns below, so
     // the page fits a window maximised on a 1280-pixel screen.
-    QWidget* content = Column{
-        Form{GetRes("E-mail или Тел. покупателя:"), edtCustomerEmail, btnSendCustomerEmail, br,
-            GetRes("E-mail отправителя:"), edtSenderEmail, btnSendSenderEmail, br,
-            GetRes("Имя доп. реквизита пользователя:"), edtUserAttributeName, br,
-            GetRes("Значение доп. реквизита пользователя:"), edtUserAttributeValue, btnSendUserAttribute},
-        Row{
-            Column{
+    Column layout {
+        Form {
+            {GetRes("E-mail или Тел. покупателя:"), edtCustomerEmail, btnSendCustomerEmail},
+            {GetRes("E-mail отправителя:"), edtSenderEmail, btnSendSenderEmail},
+            {GetRes("Имя доп. реквизита пользователя:"), edtUserAttributeName},
+            {GetRes("Значение доп. реквизита пользователя:"), edtUserAttributeValue, btnSendUserAttribute},
+        },
+        Row {
+            Column {
                 Group(GetRes("Данные коррекции"),
-                    Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Номер предписания налог. органа:"),
-                        edtDocNumber, br, GetRes("Дата док-та основания корр.:"), dtpDate, br,
-                        Row{btnSendCorrectionData, st}}),
+                    Form {
+                        {GetRes("Тип коррекции:"), cbCorrectionType},
+                        {GetRes("Номер предписания налог. органа:"), edtDocNumber},
+                        {GetRes("Дата док-та основания корр.:"), dtpDate},
+                        {Row {btnSendCorrectionData, st}},
+                    }),
                 Group(GetRes("Сведения о покупателе"),
-                    Form{GetRes("Покупатель:"), edtCustomer, chkCustomer, br, GetRes("ИНН покупателя:"),
-                        edtCustomerINN, chkCustomerINN, br, GetRes("Адрес покупателя:"), edtCustomerAddress,
-                        chkCustomerAddress, br, GetRes("Д.р.. покупателя:"), dtCustomerBirthday, chkCustomerBirthday,
-                        br, GetRes("Гражданство:"), edtCustomerOrigin, chkCustomerOrigin, br,
-                        GetRes("Вид док-та, удост. личность:"), cbCustomerDocumentType, chkCustomerDocumentType, br,
-                        GetRes("Данные док-та, удост. личность:"), edtCustomerDocumentData, chkCustomerDocumentData,
-                        br, Row{btnSendCustomerInfo, st}}),
+                    Form {
+                        {GetRes("Покупатель:"), edtCustomer, chkCustomer},
+                        {GetRes("ИНН покупателя:"), edtCustomerINN, chkCustomerINN},
+                        {GetRes("Адрес покупателя:"), edtCustomerAddress, chkCustomerAddress},
+                        {GetRes("Д.р.. покупателя:"), dtCustomerBirthday, chkCustomerBirthday},
+                        {GetRes("Гражданство:"), edtCustomerOrigin, chkCustomerOrigin},
+                        {GetRes("Вид док-та, удост. личность:"), cbCustomerDocumentType, chkCustomerDocumentType},
+                        {GetRes("Данные док-та, удост. личность:"), edtCustomerDocumentData, chkCustomerDocumentData},
+                        {Row {btnSendCustomerInfo, st}},
+                    }),
                 st,
             },
-            Column{
+            Column {
                 Group(GetRes("Операционный реквизит"),
-                    Form{GetRes("Ид. операции:"), edtOperationID, chkOperationID, br, GetRes("Данные операции:"),
-                        edtOperationData, chkOperationData, br, GetRes("Дата, время операции:"), dtOperationDate,
-                        dtOperationTime, chkOperationDateTime, br, Row{btnSendOperationRequisite, st}}),
+                    Form {
+                        {GetRes("Ид. операции:"), edtOperationID, chkOperationID},
+                        {GetRes("Данные операции:"), edtOperationData, chkOperationData},
+                        {GetRes("Дата, время операции:"), dtOperationDate, dtOperationTime, chkOperationDateTime},
+                        {Row {btnSendOperationRequisite, st}},
+                    }),
                 Group(GetRes("Отраслевой реквизит"),
-                    Form{GetRes("Ид. ФОИВ:"), edtFOIV, chkFOIV, br, GetRes("Дата док-та основан.:"),
-                        dtIndustryDocDate, chkIndustryDocDate, br, GetRes("№ док-та основания:"),
-                        edtIndustryDocNumber, chkIndustryDocNumber, br, GetRes("Значение отрасл. рекв:"),
-                        edtIndustryReqValue, chkIndustryReqValue, br,
-                        Row{btnSendCheckRequisite, btnSendItemRequisite, st}}),
+                    Form {
+                        {GetRes("Ид. ФОИВ:"), edtFOIV, chkFOIV},
+                        {GetRes("Дата док-та основан.:"), dtIndustryDocDate, chkIndustryDocDate},
+                        {GetRes("№ док-та основания:"), edtIndustryDocNumber, chkIndustryDocNumber},
+                        {GetRes("Значение отрасл. рекв:"), edtIndustryReqValue, chkIndustryReqValue},
+                        {Row {btnSendCheckRequisite, btnSendItemRequisite, st}},
+                    }),
                 Group(GetRes("Сведения о безналичной оплате"),
-                    Form{GetRes("Сумма оплаты безнал.:"), edtCashlessSumm, br,
-                        GetRes("Признак способа оплаты безнал.:"), edtCashlessPaymentSign, br,
-                        GetRes("Индентификаторы безнал. оплаты:"), edtCashlessID, br,
-                        GetRes("Доп. сведения о безнал. оплате:"), edtCashlessDet, chCashlessDet, br,
-                        Row{btnSendCashlessInfo, st}}),
+                    Form {
+                        {GetRes("Сумма оплаты безнал.:"), edtCashlessSumm},
+                        {GetRes("Признак способа оплаты безнал.:"), edtCashlessPaymentSign},
+                        {GetRes("Индентификаторы безнал. оплаты:"), edtCashlessID},
+                        {GetRes("Доп. сведения о безнал. оплате:"), edtCashlessDet, chCashlessDet},
+                        {Row {btnSendCashlessInfo, st}},
+                    }),
                 st,
             },
         },
         st,
-    }.emerge();
+    };
+    QWidget* content = layout.emerge();
     scroll->setWidget(content);
     WheelOnlyWhenFocused(content);
-    // clang-format off
-    Column{scroll}.margins(0).attachTo(this);
-    // clang-format on
+    Column {scroll}.margins(0).attachTo(this);
     UpdateDocNumber();
 }
 

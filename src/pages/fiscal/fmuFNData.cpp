@@ -139,47 +139,59 @@ TfmFNData::TfmFNData(QWidget* parent)
             b->setToolTip(QString::fromUtf8(hint));
         return b;
     };
-    QWidget* listPanel = Column {lblDocs, lvDocuments, Row {btnUpdateDocuments, st}}.margins(0).emerge();
-    QWidget* memoPanel = Column{
+    Column list {
+        lblDocs,
+        lvDocuments,
+        Row {btnUpdateDocuments, st},
+    };
+    QWidget* listPanel = list.margins(0).emerge();
+    Column memo {
         Named(new QLabel(GetRes("Данные TLV (HEX):"), this), "lblFMType"),
         Memo,
-        Row{button("btnSave", "Сохранить в файл...", [this] { Save(); }), st},
-    }.margins(0).emerge();
+        Row {button("btnSave", "Сохранить в файл...", [this] { Save(); }), st},
+    };
+    QWidget* memoPanel = memo.margins(0).emerge();
     auto* splitter = Named(new QSplitter(Qt::Horizontal, this), "Splitter");
     splitter->addWidget(listPanel);
     splitter->addWidget(memoPanel);
     splitter->setChildrenCollapsible(false);
 
-    // clang-format off
-    Column{
-        Row{
+    Column {
+        Row {
             splitter,
-            Column{
-                Form{GetRes("№Док."), edtDocumentNumber},
+            Column {
+                Form {{GetRes("№Док."), edtDocumentNumber}},
                 chbShowTag,
-                button("btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
-                button("btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
+                button(
+                    "btnFNSendTLV", "Передать данные TLV", [this] { SendTLV(false); }, "FNSendTLV"),
+                button(
+                    "btnFNSendTLVOperation", "ПередатьTLV прив. к операции", [this] { SendTLV(true); },
                     "FNSendTLVOperation"),
-                button("btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
+                button(
+                    "btnFNRequestFiscalDocumentTLV", "Запросить фиск. документ в TLV ",
                     [this] { RequestFiscalDocumentTLV(); }, "FNRequestFiscalDocumentTLV"),
-                button("btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV",
-                    [this] { ReadFiscalDocumentTLV(); }),
-                button("btnReadTLVDoc", "Прочитать фиск. документ",
+                button(
+                    "btnReadFiscalDocumentTLV", "Прочитать весь фиск. док. в TLV", [this] { ReadFiscalDocumentTLV(); }),
+                button(
+                    "btnReadTLVDoc", "Прочитать фиск. документ",
                     [this] {
                         const TPageBracket bracket(*this);
                         ReadTLVDoc(bracket.driver());
                     },
                     "FNGetDocumentAsString"),
-                button("btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
-                button("btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
+                button(
+                    "btnPrintText", "Прочитать и распечатать ФД", [this] { PrintDocument(); }, "FNPrintDocument"),
+                button(
+                    "btnReadLastDocument", "Прочитать последний документ", [this] { ReadLastDocument(); },
                     "FNGetStatus;\r\nFNGetDocumentAsString;"),
-                button("btnReadAndPrintLastDocument", "Распечатать последний документ",
-                    [this] { PrintLastDocument(); }, "FNGetStatus;\r\nFNPrintDocument;"),
+                button(
+                    "btnReadAndPrintLastDocument", "Распечатать последний документ", [this] { PrintLastDocument(); },
+                    "FNGetStatus;\r\nFNPrintDocument;"),
                 st,
             },
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 TfmFNData::~TfmFNData()

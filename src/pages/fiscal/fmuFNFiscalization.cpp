@@ -14,6 +14,7 @@
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
+#include "driver/TableAccess.h"
 #include "fmuReasonCodes.h"
 #include "shell/ReportMemo.h"
 
@@ -62,8 +63,6 @@ const char* const OSUHint = "Требуется ФФД 1.2 и ФН с подде
 constexpr int TimeZoneTable = 17;
 constexpr int TimeZoneField = 66;
 constexpr int FFDVersionField = 17;
-// The model parameter naming the table of the automat number.
-constexpr int AutomatTableParam = 75;
 // The least answer time-out while the register builds a report, ms.
 constexpr int ReportTimeout = 10000;
 
@@ -271,51 +270,69 @@ TfmFNFiscalization::TfmFNFiscalization(QWidget* parent) : TPage(parent)
         combo->setMinimumContentsLength(24);
     }
 
-    // clang-format off
-    Row{
-        Column{
-            Form{
-                GetRes("Тип отчета:"), cbReportTypeInt, br,
-                GetRes("ИНН:"), edtINN, br,
-                GetRes("Тип ИНН:"), cbINNType, br,
-                GetRes("РНМ ККТ:"), edtKKTRegistrationNumber, br,
-                GetRes("Час. зона расчета:"), cbTimeZone, br,
-                GetRes("Код налогообложения:"), edtTaxType, br,
+    Row {
+        Column {
+            Form {
+                {GetRes("Тип отчета:"), cbReportTypeInt},
+                {GetRes("ИНН:"), edtINN},
+                {GetRes("Тип ИНН:"), cbINNType},
+                {GetRes("РНМ ККТ:"), edtKKTRegistrationNumber},
+                {GetRes("Час. зона расчета:"), cbTimeZone},
+                {GetRes("Код налогообложения:"), edtTaxType},
             },
-            Grid{chbTax[0], chbTax[1], chbTax[2], br, chbTax[4], chbTax[5]},
-            Form{GetRes("Режим работы:"), edtWorkMode},
-            Grid{chbWorkMode[0], chbWorkMode[1], br, chbWorkMode[2], chbWorkMode[3], br, chbWorkMode[4],
-                chbWorkMode[5], br, chbWorkMode[6], chbWorkMode[7]},
-            Form{GetRes("Расш. режим работы:"), edtWorkModeEx},
-            Grid{chkWorkModeEx[0], chkWorkModeEx[1], br, chkWorkModeEx[2], chkWorkModeEx[3], br, chkWorkModeEx[4],
-                chkWorkModeEx[5], br, chkWorkModeEx[6], chkWorkModeEx[7]},
-            Form{
-                GetRes("Номер автомата:"), edtAutomatNumber, br,
-                GetRes("Код причины перерегистрации:"), cbReasonCode, br,
-                GetRes("Коды причин изм. сведений о ККТ (ФФД 1.2):"), edtReasonCodeEx,
-                button("btn1", "...", [this] { EditReasonCodes(); }), br,
+            Grid {
+                {chbTax[0], chbTax[1], chbTax[2]},
+                {chbTax[4], chbTax[5]},
+            },
+            Form {{GetRes("Режим работы:"), edtWorkMode}},
+            Grid {
+                {chbWorkMode[0], chbWorkMode[1]},
+                {chbWorkMode[2], chbWorkMode[3]},
+                {chbWorkMode[4], chbWorkMode[5]},
+                {chbWorkMode[6], chbWorkMode[7]},
+            },
+            Form {{GetRes("Расш. режим работы:"), edtWorkModeEx}},
+            Grid {
+                {chkWorkModeEx[0], chkWorkModeEx[1]},
+                {chkWorkModeEx[2], chkWorkModeEx[3]},
+                {chkWorkModeEx[4], chkWorkModeEx[5]},
+                {chkWorkModeEx[6], chkWorkModeEx[7]},
+            },
+            Form {
+                {GetRes("Номер автомата:"), edtAutomatNumber},
+                {GetRes("Код причины перерегистрации:"), cbReasonCode},
+                {GetRes("Коды причин изм. сведений о ККТ (ФФД 1.2):"), edtReasonCodeEx,
+                    button("btn1", "...", [this] { EditReasonCodes(); })},
             },
             NewLabel(this, "lblInfosupport", GetRes("* Требуется ФФД 1.2 и ФН с поддержкой ОСУ")),
             st,
         },
-        Column{
-            button("btnFNBeginFiscalization", "Начать отчет о регистрации ККТ", [this] { BeginFiscalization(); },
+        Column {
+            button(
+                "btnFNBeginFiscalization", "Начать отчет о регистрации ККТ", [this] { BeginFiscalization(); },
                 "FNBeginRegistrationReport"),
-            button("btnFNFiscalization", "Сформировать отчет о регистрации ККТ", [this] { Fiscalization(); },
+            button(
+                "btnFNFiscalization", "Сформировать отчет о регистрации ККТ", [this] { Fiscalization(); },
                 "FNBuildRegistrationReport"),
-            button("btnFNBuildReregistrationReport", "Сформ. отчет о перерегистрации ККТ",
+            button(
+                "btnFNBuildReregistrationReport", "Сформ. отчет о перерегистрации ККТ",
                 [this] { BuildReregistrationReport(); }, "FNBuildReregistrationReport"),
-            button("btnFNGetFiscalizationResult", "Запрос итогов фискализации", [this] { GetFiscalizationResult(); },
+            button(
+                "btnFNGetFiscalizationResult", "Запрос итогов фискализации", [this] { GetFiscalizationResult(); },
                 "FNGetFiscalizationResult"),
-            Form{GetRes("Номер фискализации:"), edtRegistrationNumber, br, GetRes("Номер тега:"), edtTagNumber},
-            button("btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
+            Form {
+                {GetRes("Номер фискализации:"), edtRegistrationNumber},
+                {GetRes("Номер тега:"), edtTagNumber},
+            },
+            button(
+                "btnFNGetFiscalizationResultByNumber", "Запрос итогов фискализ. по номеру",
                 [this] { GetFiscalizationResultByNumber(); }, "FNGetFiscalizationResultByNumber"),
             button("btnReadRegistrationDoc", "Запрос документа о регистрации", [this] { ReadRegistrationDoc(); }),
             button("btnReadRegistrationTag", "Запрос тега документа о регистрации", [this] { ReadRegistrationTag(); }),
             Memo,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     UpdateForm();
 }
 
@@ -456,13 +473,8 @@ void TfmFNFiscalization::BuildReport(bool reregistration)
 void TfmFNFiscalization::WriteRegistrationTables(TDriver& driver, const TRegistrationInput& input)
 {
     if (chbWorkMode[2]->isChecked()) {
-        driver.setModelParamNumber(AutomatTableParam);
-        Check(driver.ReadModelParamValue());
-        driver.setTableNumber(driver.ModelParamValue().toInt());
-        driver.setRowNumber(1);
-        driver.setFieldNumber(1);
-        driver.setValueOfFieldString(edtAutomatNumber->text());
-        Check(driver.WriteTable());
+        Check(TableAccess::WriteText(driver, {AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber},
+            TableAccess::TMapping::All, edtAutomatNumber->text()));
     }
     const int fsTable = driver.FSTableNumber();
     if (driver.IsModelType2())

@@ -57,13 +57,20 @@ TfmFNKTN::TfmFNKTN(QWidget* parent)
     QPushButton* btnSend
         = NewButton(this, "btnFNSendItemCodeData", QStringLiteral("Передать КТ"), [this] { SendItemCodeData(); });
     using namespace Layouting;
-    // clang-format off
-    Column{
-        Form{"Тип маркировки:", cbMarkingType, br, "GTIN:", edtGTIN},
-        Group(QStringLiteral("Код товара"), Column{lblDataInfo, memBarcode, Row{rbASCII, rbHEX, st}}),
-        Row{st, btnSend},
-    }.attachTo(this);
-    // clang-format on
+    Column {
+        Form {
+            {"Тип маркировки:", cbMarkingType},
+            {"GTIN:", edtGTIN},
+        },
+        Group(QStringLiteral("Код товара"),
+            Column {
+                lblDataInfo,
+                memBarcode,
+                Row {rbASCII, rbHEX, st},
+            }),
+        Row {st, btnSend},
+    }
+        .attachTo(this);
     Bind(cbMarkingType, &QComboBox::activated, this, [this] { MarkingTypeChange(); });
     MarkingTypeChange();
 }

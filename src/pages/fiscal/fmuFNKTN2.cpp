@@ -200,16 +200,25 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
     memBarcode->setPlainText(QStringLiteral("010460406000590021N4N57RSCBUZTQ<0x1D>2403004002910161218\n"
                                             "<0x1D>1724010191ffd0<0x1D>92tIAF/YVoU4roUS9=="));
     using namespace Layouting;
-    // clang-format off
-    Column{
+    Column {
         Group(QStringLiteral("Данные штрихкода. Символ 0x1D следует записать как <0x1D>. При вставке в поле ввода "
                              "заменяется автоматически"),
-              Column{memBarcode, Row{rbASCII, rbHEX, st}}),
-        Row{
-            Form{"Планируемый статус:", cbItemStatus, br, "Мера количества:", cbMeasureUnit, br, "Количество:",
-                 edtQuantity, br, chkDivisionalQuantity, br, "Числитель:", edtNumerator, br, "Знаменатель:",
-                 edtDenominator, br, chkOSUSign, br, chkSeparateKT},
-            Column{
+            Column {
+                memBarcode,
+                Row {rbASCII, rbHEX, st},
+            }),
+        Row {
+            Form {
+                {"Планируемый статус:", cbItemStatus},
+                {"Мера количества:", cbMeasureUnit},
+                {"Количество:", edtQuantity},
+                {chkDivisionalQuantity},
+                {"Числитель:", edtNumerator},
+                {"Знаменатель:", edtDenominator},
+                {chkOSUSign},
+                {chkSeparateKT},
+            },
+            Column {
                 Button("btnFNSendItemBarcode", "Передать и распознать КТ", [this] { SendItemBarcode(); }),
                 Button("btnFNCheckItemBarcode", "Проверить код маркировки", [this] { CheckItemBarcode(); }),
                 Button("btnFNAcceptMarkingCode", "Принять КМ", [this] { SettleCode(true); }),
@@ -218,23 +227,22 @@ TfmFNKTN2::TfmFNKTN2(QWidget* parent)
                 Button("btnFNMarkingClearBuffer", "Очистить рез-ты проверок КМ", [this] { ClearBuffer(); }),
                 st,
             },
-            Column{
-                Button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.",
-                       [this] { GetExchangeStatus(); }),
-                Button("btnFNBeginReadNotifications", "Начать чтение уведомлений",
-                       [this] { BeginReadNotifications(); }),
-                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления",
-                       [this] { ReadNotificationBlock(); }),
+            Column {
+                Button(
+                    "btnFNGetKMServerExchangeStatus", "Получить сост. передачи увед.", [this] { GetExchangeStatus(); }),
+                Button(
+                    "btnFNBeginReadNotifications", "Начать чтение уведомлений", [this] { BeginReadNotifications(); }),
+                Button("btnFNReadNotificationBlock", "Прочитать блок уведомления", [this] { ReadNotificationBlock(); }),
                 Button("btnReadNotification", "Прочитать уведомление", [this] { ReadNotification(); }),
-                Row{"№", edtNotificationNumber, "CRC", edtCheckSum},
+                Row {"№", edtNotificationNumber, "CRC", edtCheckSum},
                 Button("btnFNConfirmNotificationRead", "Подтвердить выгрузку", [this] { ConfirmNotification(); }),
                 QStringLiteral("Выгрузка уведомлений в файл: страница \"Архив ФН\""),
                 st,
             },
         },
         memResult,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     Bind(cbItemStatus, &QComboBox::activated, this, [this] { UpdateControls(); });
     Bind(chkDivisionalQuantity, &QCheckBox::clicked, this, [this] { UpdateControls(); });
     Bind(chkOSUSign, &QCheckBox::clicked, this, [this] { OSUSignClick(); });

@@ -7,7 +7,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
-#include "driver/FiscalTable.h"
+#include "driver/LogicalTables.h"
 #include "shell/ReportMemo.h"
 
 #include <QCoreApplication>
@@ -73,31 +73,35 @@ TfmFNOFD::TfmFNOFD(QWidget* parent)
             b->setToolTip(QString::fromLatin1(hint));
         return b;
     };
-    // clang-format off
-    Row{
-        Column{
+    Row {
+        Column {
             Memo,
-            Row{button("btnPrint", "Печать", [this] { PrintMemo(); }),
+            Row {button("btnPrint", "Печать", [this] { PrintMemo(); }),
                 button("btnSaveAs", "Сохранить...", [this] { SaveAs(); }), st},
         },
-        Column{
-            button("btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
+        Column {
+            button(
+                "btnFNGetInfoExchangeStatus", "Получить статус инф. обмена", [this] { GetInfoExchangeStatus(); },
                 "FNGetInfoExchangeStatus"),
             button("btnFNGetInfoExchangeStatusEx", "Получить статус инф. обмена (расш.)",
                 [this] { GetInfoExchangeStatusEx(); }),
-            button("btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
+            button(
+                "btnFNGetUnconfirmedDocCount", "Запрос кол-ва неподтвержденных ФД",
                 [this] { GetUnconfirmedDocCount(); }, "FNGetUnconfirmedDocCount"),
-            Form{GetRes("№ФД:"), edtDocumentNumber},
-            button("btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
+            Form {{GetRes("№ФД:"), edtDocumentNumber}},
+            button(
+                "btnFNGetOFDTicketByDocNumber", "Получить квитанцию ОФД по номеру ФД",
                 [this] { GetOFDTicketByDocNumber(); }, "FNGetOFDTicketByDocNumber"),
-            button("btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
+            button(
+                "btnFNPrintOperatorConfirm", "Распечатать подтв. оператора по номеру ФД",
                 [this] { PrintOperatorConfirm(); }, "FNPrintOperatorConfirm"),
-            button("btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
+            button(
+                "btnFNGetKMServerExchangeStatus", "Получить сост. передачи уведомлений",
                 [this] { GetKMServerExchangeStatus(); }, "FNGetKMServerExchangeStatus"),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 TReportLines TfmFNOFD::NewReport()
@@ -168,8 +172,9 @@ void TfmFNOFD::AddExchangeSettings(TDriver& driver, TReportLines& report)
     report.AddSeparator();
     report.Add(
         GetRes(" ИНН ОФД    : ") + driver.ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
-    report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(19, 1, 1));
-    report.Add(GetRes(" Порт ОФД   : ") + QString::number(driver.ReadTableInt(19, 1, 2)));
+    report.Add(GetRes(" Сервер ОФД : ") + driver.ReadTableStr(OFDTable::Number, OFDTable::Row, OFDTable::Server));
+    report.Add(GetRes(" Порт ОФД   : ")
+        + QString::number(driver.ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port)));
     report.Add(QString());
     report.Add(driver.ReadTableInt(16, 1, 1) != 0 ? GetRes(" IP KKT     : Статический")
                                                   : GetRes(" IP KKT     : Динамический"));

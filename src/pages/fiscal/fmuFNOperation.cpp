@@ -139,38 +139,57 @@ TfmFNOperation::TfmFNOperation(QWidget* parent) : TPage(parent)
     static const char* const taxCaptions[]
         = {"НДС 22%, сумма:", "НДС 10%, сумма:", "НДС 0%, сумма:", "БЕЗ НДС, сумма:", "НДС 22/122, сумма:",
             "НДС 10/110, сумма:", "НДС 5%, сумма:", "НДС 7%, сумма:", "НДС 5/105, сумма:", "НДС 7/107, сумма:"};
-    std::vector<TLayoutItem> taxes;
-    for (size_t i = 0; i < edtTaxValues.size(); ++i) {
-        taxes.insert(taxes.end(), {GetRes(taxCaptions[i]), edtTaxValues[i]});
-        if (i % 2 == 1)
-            taxes.push_back(br);
-    }
+    std::vector<TRowItems> taxes; // two to a row
+    for (size_t i = 0; i < edtTaxValues.size(); i += 2)
+        taxes.push_back({GetRes(taxCaptions[i]), edtTaxValues[i], GetRes(taxCaptions[i + 1]), edtTaxValues[i + 1]});
 
-    // clang-format off
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Позиция"),
-                Form{GetRes("Наименов.:"), edtName, br, GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity,
-                    br, chkDivisionalQuantity, br, GetRes("Числитель:"), edtNumerator, br, GetRes("Знаменатель:"),
-                    edtDenominator, br, GetRes("Тип:"), cbCheckType, br, chkSumm1EnabledPosition, edtSumm1Position, br,
-                    chbTaxValue, edtTaxValue, br, GetRes("Призн. способа расч.:"), cbPaymentTypeSign, br,
-                    GetRes("Призн. предм. расч.:"), cbPaymentItemSign, br, GetRes("Мера кол-ва (ФФД 1.2):"),
-                    cbMeasureUnit, br, GetRes("Налог:"), cbTax1, br, GetRes("Отдел:"), cbDepartment, br,
-                    GetRes("Присв. статус товара:"), cbProductAssignedStatus}),
+                Form {
+                    {GetRes("Наименов.:"), edtName},
+                    {GetRes("Цена:"), edtPrice},
+                    {GetRes("Кол-во:"), edtQuantity},
+                    {chkDivisionalQuantity},
+                    {GetRes("Числитель:"), edtNumerator},
+                    {GetRes("Знаменатель:"), edtDenominator},
+                    {GetRes("Тип:"), cbCheckType},
+                    {chkSumm1EnabledPosition, edtSumm1Position},
+                    {chbTaxValue, edtTaxValue},
+                    {GetRes("Призн. способа расч.:"), cbPaymentTypeSign},
+                    {GetRes("Призн. предм. расч.:"), cbPaymentItemSign},
+                    {GetRes("Мера кол-ва (ФФД 1.2):"), cbMeasureUnit},
+                    {GetRes("Налог:"), cbTax1},
+                    {GetRes("Отдел:"), cbDepartment},
+                    {GetRes("Присв. статус товара:"), cbProductAssignedStatus},
+                }),
             Group(GetRes("Закрытие чека"),
-                Column{Form{GetRes("Текст:"), edtStringForPrint, br, GetRes("Наличн.:"), edtSumm1, br,
-                           GetRes("Безнал.:"), edtSumm2, br, GetRes("Аванс:"), edtSumm14, br, GetRes("Кредит:"),
-                           edtSumm15, br, GetRes("ВП:"), edtSumm16, br, GetRes("СНО:"), cbTaxSystem, br, btnSummEx,
-                           br, GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
-                    Grid(taxes), chkAddTaxes}),
+                Column {
+                    Form {
+                        {GetRes("Текст:"), edtStringForPrint},
+                        {GetRes("Наличн.:"), edtSumm1},
+                        {GetRes("Безнал.:"), edtSumm2},
+                        {GetRes("Аванс:"), edtSumm14},
+                        {GetRes("Кредит:"), edtSumm15},
+                        {GetRes("ВП:"), edtSumm16},
+                        {GetRes("СНО:"), cbTaxSystem},
+                        {btnSummEx},
+                        {GetRes("Округление до рубля, коп.:"), edtRoundingSumm},
+                    },
+                    Grid(taxes),
+                    chkAddTaxes,
+                }),
         },
-        Grid{btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20, br,
-            btnFNOperation, btnFNOperationAgent, btnSubtotal, btnFNCloseCheckEx, br, btnCancelCheck, btnCashIncome,
-            btnCashOutcome, btnContinuePrint, br, btnRepeatDocument, btnFNGetClearableSumm},
+        Grid {
+            {btnOpenCheck, btnOpenCheckNDS20, btnFNOpenCorrectionReceipt, btnFNOpenCorrectionReceiptNDS20},
+            {btnFNOperation, btnFNOperationAgent, btnSubtotal, btnFNCloseCheckEx},
+            {btnCancelCheck, btnCashIncome, btnCashOutcome, btnContinuePrint},
+            {btnRepeatDocument, btnFNGetClearableSumm},
+        },
         lbl11,
         memResult,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     UpdateControls();
 }
 

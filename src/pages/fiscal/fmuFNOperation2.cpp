@@ -64,12 +64,12 @@ TfmFNOperation2::TfmFNOperation2(QWidget* parent) : TPage(parent)
     cbTaxSystem = NewCombo(this, "cbTaxSystem",
         QStringList {GetRes("Общая"), GetRes("УСН доход"), GetRes("УСН доход - расход"), GetRes("ЕНВД"), GetRes("ЕСН"),
             GetRes("ПСН")});
-    std::vector<TLayoutItem> sums;
+    std::vector<TRowItems> sums;
     for (size_t i = 0; i < FSummEdits.size(); ++i) {
         const TSummField& field = SummFields()[i];
         // The VAT 5 and 7 fields take Qt's length, the others at most 16 characters.
         FSummEdits[i] = NewEdit(this, field.name, QStringLiteral("0"), field.number <= 12 ? 16 : 0);
-        sums.insert(sums.end(), {GetRes(field.caption), FSummEdits[i], br});
+        sums.push_back({GetRes(field.caption), FSummEdits[i]});
     }
     chkAddTaxes = NewCheckBox(this, "chkAddTaxes", GetRes("Передавать суммы НДС: 5%, 7%, 5/105, 7/107  "));
     edtDocNumber = NewEdit(this, "edtDocNumber", QStringLiteral("0"), 32);
@@ -85,17 +85,23 @@ TfmFNOperation2::TfmFNOperation2(QWidget* parent) : TPage(parent)
     QPushButton* btnFNBuildCorrectionReceipt2 = NewButton(this, "btnFNBuildCorrectionReceipt2",
         GetRes("Сформировать чек коррекции v2 (ФФД 1.05)"), [this] { BuildCorrection2Click(); });
 
-    // clang-format off
-    Column{
-        Row{Form{GetRes("Тип коррекции:"), cbCorrectionType, br, GetRes("Признак расчета:"), cbCalculationSign, br,
-                GetRes("Сист. налогообл.:"), cbTaxSystem, br, GetRes("Номер док-та основания:"), edtDocNumber, br,
-                GetRes("Дата док-та основания корр.:"), dtpDate, br, chkAddTaxes},
+    Column {
+        Row {Form {
+                 {GetRes("Тип коррекции:"), cbCorrectionType},
+                 {GetRes("Признак расчета:"), cbCalculationSign},
+                 {GetRes("Сист. налогообл.:"), cbTaxSystem},
+                 {GetRes("Номер док-та основания:"), edtDocNumber},
+                 {GetRes("Дата док-та основания корр.:"), dtpDate},
+                 {chkAddTaxes},
+             },
             Form(sums)},
-        Grid{btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt, br, btnFNBeginCorrectionReceipt,
-            btnFNBuildCorrectionReceipt2},
+        Grid {
+            {btnCorrectionReceiptWithTags, btnFNBuildCorrectionReceipt},
+            {btnFNBeginCorrectionReceipt, btnFNBuildCorrectionReceipt2},
+        },
         Memo,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 TfmFNOperation2::TSumms TfmFNOperation2::ReadSumms() const

@@ -72,18 +72,22 @@ TfmFNTag::TfmFNTag(QWidget* parent) : TPage(parent)
     QPushButton* btnSetCurrent
         = NewButton(this, "btnSetCurrent", GetRes("Текущие дата и время"), [this] { SetCurrent(); });
 
-    // clang-format off
-    Column{
-        Form{GetRes("Номер тега:"), edtTagNumber, br, GetRes("Тип тега:"), cbTagType, br, GetRes("Описание:"),
-            edtTagDescription, br, GetRes("Значение тега целое:"), edtTagValueInt, br,
-            GetRes("Значение тега строка:"), edtTagValueStr, br, GetRes("Значение тега дата и время:"), dtPickerDate,
-            dtPickerTime, btnSetCurrent, br, GetRes("Значение тега FVLN:"), edtTagVAlueFVLN, br,
-            GetRes("Значение тега BIN:"), edtTagValueBin, br, GetRes("Длина значеня тега, байт:"),
-            edtTagValueLength},
-        Row{btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
+    Column {
+        Form {
+            {GetRes("Номер тега:"), edtTagNumber},
+            {GetRes("Тип тега:"), cbTagType},
+            {GetRes("Описание:"), edtTagDescription},
+            {GetRes("Значение тега целое:"), edtTagValueInt},
+            {GetRes("Значение тега строка:"), edtTagValueStr},
+            {GetRes("Значение тега дата и время:"), dtPickerDate, dtPickerTime, btnSetCurrent},
+            {GetRes("Значение тега FVLN:"), edtTagVAlueFVLN},
+            {GetRes("Значение тега BIN:"), edtTagValueBin},
+            {GetRes("Длина значеня тега, байт:"), edtTagValueLength},
+        },
+        Row {btnFNSendTag, btnSendTagOperation, btnFNGetTagDescription, st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     UpdateFields();
 }
 

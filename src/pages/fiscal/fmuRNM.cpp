@@ -23,19 +23,18 @@ TfmRNM::TfmRNM(QWidget* parent)
     setWindowTitle(GetRes("РНМ"));
     for (QLineEdit* edit : {edtNumber, edtINN, edtSerial})
         SetNumberKeyFilter(edit);
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Номер ККТ (макс. 10 симв.):"), edtNumber, br,
-            GetRes("ИНН (макс. 12 симв.):"), edtINN, br,
-            GetRes("Зав. Номер ККТ (макс 20 симв.):"), edtSerial,
-            NewButton(this, "btnGetSerial", GetRes("Запросить зав. номер"), [this] { GetSerial(); }), br,
-            NewButton(this, "btnOpenDrawer", GetRes("Сгенерировать РНМ"), [this] { Generate(); }), br,
-            GetRes("РНМ:"), edtRNM,
+    Column {
+        Form {
+            {GetRes("Номер ККТ (макс. 10 симв.):"), edtNumber},
+            {GetRes("ИНН (макс. 12 симв.):"), edtINN},
+            {GetRes("Зав. Номер ККТ (макс 20 симв.):"), edtSerial,
+                NewButton(this, "btnGetSerial", GetRes("Запросить зав. номер"), [this] { GetSerial(); })},
+            {NewButton(this, "btnOpenDrawer", GetRes("Сгенерировать РНМ"), [this] { Generate(); })},
+            {GetRes("РНМ:"), edtRNM},
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmRNM::GetSerial()

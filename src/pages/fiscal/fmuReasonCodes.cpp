@@ -79,9 +79,12 @@ TfmReasonCodes::TfmReasonCodes(QWidget* parent)
 
     SetDefaultButton(btnOk);
     using namespace Layouting;
-    // clang-format off
-    Column{ScrollBox, Row{st, btnOk}}.margins(4).attachTo(this);
-    // clang-format on
+    Column {
+        ScrollBox,
+        Row {st, btnOk},
+    }
+        .margins(4)
+        .attachTo(this);
 
     LoadFormParams(FormName, this);
     fmReasonCodes = this;

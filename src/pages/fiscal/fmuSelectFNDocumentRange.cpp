@@ -43,14 +43,13 @@ TfmSelectFNDocumentRange::TfmSelectFNDocumentRange(int lastDocument, QWidget* pa
 
     QPushButton* ok = NewButton(this, "btnOK", GetRes("OK"), [this] { accept(); });
     ok->setDefault(true);
-    // clang-format off
-    Column{
+    Column {
         lblFNInfo,
         GetRes("Выберите диапазон документов:"),
-        Row{udFirstDocumentNumber, "-", udLastDocumentNumber},
-        Row{st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
-    }.attachTo(this);
-    // clang-format on
+        Row {udFirstDocumentNumber, "-", udLastDocumentNumber},
+        Row {st, ok, NewButton(this, "btnCancel", GetRes("Отмена"), [this] { reject(); })},
+    }
+        .attachTo(this);
     KeepTitleWhole(this);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }

@@ -31,10 +31,14 @@ void TPrintFlags::Apply(TDriver& driver) const
 
 QWidget* TPrintFlags::Panel(QWidget* parent) const
 {
-    QWidget* panel
-        = Column {chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chbDelayedPrint, chkUseSlipCheck}
-              .margins(0)
-              .emerge();
+    Column boxes {
+        chbUseReceiptRibbon,
+        chbUseJournalRibbon,
+        chbUseSlipDocument,
+        chbDelayedPrint,
+        chkUseSlipCheck,
+    };
+    QWidget* panel = boxes.margins(0).emerge();
     panel->setParent(parent);
     return panel;
 }

@@ -49,37 +49,37 @@ Tfm2DBarcode::Tfm2DBarcode(QWidget* parent)
     setWindowTitle(GetRes("2D штрихкод"));
     CreateParameters();
     Bind(cbBarcodeType, &QComboBox::currentIndexChanged, this, [this] { SetParams(); });
-    // clang-format off
-    Column{
-        Form{GetRes("Тип штрихкода:"), cbBarcodeType},
-        Grid{
-            lblParameter[0], seBarcodeParameter[0], br,
-            lblParameter[1], seBarcodeParameter[1], br,
-            lblParameter[2], seBarcodeParameter[2], br,
-            lblParameter[3], seBarcodeParameter[3], br,
-            lblParameter[4], seBarcodeParameter[4],
-        }.stretchColumn(1),
-        Form{
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
-            chkDelayedPrint, br,
-            chbCutPaper,
+    Column {
+        Form {{GetRes("Тип штрихкода:"), cbBarcodeType}},
+        Grid {
+            {lblParameter[0], seBarcodeParameter[0]},
+            {lblParameter[1], seBarcodeParameter[1]},
+            {lblParameter[2], seBarcodeParameter[2]},
+            {lblParameter[3], seBarcodeParameter[3]},
+            {lblParameter[4], seBarcodeParameter[4]},
+        }
+            .stretchColumn(1),
+        Form {
+            {GetRes("Выравнивание:"), cbBarcodeAlignment},
+            {chkDelayedPrint},
+            {chbCutPaper},
         },
         Group(GetRes("Данные из файла"),
-            Form{
-                edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); }), br,
-                GetRes("Длина данных:"), seBarcodeDataLength, br,
-                GetRes("Начальный блок:"), seStartBlockNumber, br,
-                NewButton(this, "btnLoadData", GetRes("Загрузить данные"), [this] { LoadData(); }),
-                NewButton(this, "btnPrintFile", GetRes("Распечатать ШК"), [this] { PrintFileBarcode(); }),
+            Form {
+                {edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); })},
+                {GetRes("Длина данных:"), seBarcodeDataLength},
+                {GetRes("Начальный блок:"), seStartBlockNumber},
+                {NewButton(this, "btnLoadData", GetRes("Загрузить данные"), [this] { LoadData(); }),
+                    NewButton(this, "btnPrintFile", GetRes("Распечатать ШК"), [this] { PrintFileBarcode(); })},
             }),
         Group(GetRes("Данные из строки"),
-            Form{
-                GetRes("Штрихкод:"), edtBarcode, br,
-                NewButton(this, "btnPrintString", GetRes("Распечатать ШК"), [this] { PrintStringBarcode(); }),
+            Form {
+                {GetRes("Штрихкод:"), edtBarcode},
+                {NewButton(this, "btnPrintString", GetRes("Распечатать ШК"), [this] { PrintStringBarcode(); })},
             }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void Tfm2DBarcode::CreateParameters()

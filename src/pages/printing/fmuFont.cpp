@@ -29,23 +29,23 @@ TfmFont::TfmFont(QWidget* parent)
 {
     setWindowTitle(GetRes("Шрифты"));
     WidenMemo(Memo);
-    // clang-format off
-    Row{
+    Row {
         Memo,
-        Column{
-            Form{GetRes("Номер шрифта:"), seFontType},
+        Column {
+            Form {{GetRes("Номер шрифта:"), seFontType}},
             NewLabel(this, "lblUserFont", GetRes("* Пользовательский шрифт имеет номер 9")),
             NewButton(this, "btnGetFontMetrics", GetRes("Параметры шрифта"), [this] { GetFontMetrics(); }),
             NewButton(this, "btnGetFontsMetrics", GetRes("Параметры шрифтов"), [this] { GetFontsMetrics(); }),
             NewButton(this, "btnPrintFont", GetRes("Пробная печать"), [this] { PrintSample(); }),
             NewButton(this, "btnLoadFont", GetRes("Загрузить шрифт...*"), [this] { LoadFontFile(); }),
-            NewButton(this, "btnLoadSmallFont", GetRes("Загрузить мелкий шрифт"), [this] { LoadFont(SmallFontFile()); }),
+            NewButton(
+                this, "btnLoadSmallFont", GetRes("Загрузить мелкий шрифт"), [this] { LoadFont(SmallFontFile()); }),
             NewButton(this, "btnReadFontHash", GetRes("Прочитать хэш шрифта"), [this] { ReadFontHash(); }),
             NewButton(this, "btnResetFont", GetRes("Сбросить шрифт"), [this] { ResetFont(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 QString TfmFont::SmallFontFile()

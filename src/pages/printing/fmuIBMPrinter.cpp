@@ -113,17 +113,16 @@ template <typename Byte> QStringList StatusBits(Byte byte)
 TfmIBMPrinter::TfmIBMPrinter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Принтер IBM"));
-    // clang-format off
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnShortStatus", GetRes("Краткий запрос"), [this] { ShortStatus(); }),
             NewButton(this, "btnLongStatus", GetRes("Длинный запрос"), [this] { LongStatus(); }),
             NewButton(this, "btnClear", GetRes("Очистить"), [this] { Memo->clear(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmIBMPrinter::ShortStatus()

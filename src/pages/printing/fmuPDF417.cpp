@@ -40,27 +40,26 @@ TfmPDF417::TfmPDF417(QWidget* parent)
       chbCutPaper(NewCheckBox(this, "chbCutPaper", GetRes("Выполнять отрезку"), true))
 {
     setWindowTitle(GetRes("PDF417"));
-    // clang-format off
-    Column{
+    Column {
         NewLabel(this, "lblTitle", GetRes("Печать штрих-кода PDF417 на принтере VKP80")),
-        Row{edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); })},
-        Form{
-            GetRes("Количество колонок, 0..30:"), cbColumnCount, br,
-            GetRes("Количество рядов, 0, 3..90:"), seRowCount, br,
-            GetRes("Ширина модуля, 2..8:"), cbModuleWidth, br,
-            GetRes("Высота символа, 2..8:"), cbSymbolHeight, br,
-            GetRes("Уровень коррекции ошибок:"), seErrorCorrectionLevel, br,
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
-            chbCutPaper,
+        Row {edtFileInfo, NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { OpenFile(); })},
+        Form {
+            {GetRes("Количество колонок, 0..30:"), cbColumnCount},
+            {GetRes("Количество рядов, 0, 3..90:"), seRowCount},
+            {GetRes("Ширина модуля, 2..8:"), cbModuleWidth},
+            {GetRes("Высота символа, 2..8:"), cbSymbolHeight},
+            {GetRes("Уровень коррекции ошибок:"), seErrorCorrectionLevel},
+            {GetRes("Выравнивание:"), cbBarcodeAlignment},
+            {chbCutPaper},
         },
-        Row{
+        Row {
             NewButton(this, "btnPrint", GetRes("Напечатать"), [this] { Print(); }),
             NewButton(this, "btnCutPaper", GetRes("Выполнить отрезку"), [this] { CutPaper(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPDF417::OpenFile()

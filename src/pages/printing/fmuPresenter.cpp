@@ -12,10 +12,9 @@ using namespace Layouting;
 TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(this, "Memo"))
 {
     setWindowTitle(GetRes("Презентер"));
-    // clang-format off
-    Row{
+    Row {
         Memo,
-        Column{
+        Column {
             NewButton(this, "btnOutputReceipt", GetRes("Выдать чек"), [this] { OutputReceipt(0); }),
             NewButton(this, "btnHoldReceipt", GetRes("Фиксировать чек"), [this] { OutputReceipt(1); }),
             NewButton(this, "btnOutputHeldReceipt", GetRes("Выдать чек с фиксацией"), [this] { OutputReceipt(2); }),
@@ -24,8 +23,8 @@ TfmPresenter::TfmPresenter(QWidget* parent) : TPage(parent), Memo(NewReportMemo(
             NewButton(this, "btnGetStatus", GetRes("Получить состояние"), [this] { GetStatus(); }),
             st,
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPresenter::OutputReceipt(int type)

@@ -20,17 +20,19 @@ TfmPrintAttribute::TfmPrintAttribute(QWidget* parent)
     setWindowTitle(GetRes("Реквизиты"));
     memAttribute->setPlainText(QStringLiteral("test1"));
     SetMemoMaxLength(memAttribute, MemoTextLimit);
-    // clang-format off
-    Column{
-        Form{GetRes("Номер реквизита, 0..255:"), seAttributeNumber, br, GetRes("Значение реквизита:"), memAttribute},
-        Row{
+    Column {
+        Form {
+            {GetRes("Номер реквизита, 0..255:"), seAttributeNumber},
+            {GetRes("Значение реквизита:"), memAttribute},
+        },
+        Row {
             NewButton(this, "btnPrintAttribute", GetRes("Печать реквизита"), [this] { PrintAttribute(); }),
             NewButton(this, "btnPrintAttributes", GetRes("Печать реквизитов"), [this] { PrintAttributes(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintAttribute::PrintAttribute()

@@ -32,30 +32,29 @@ TfmPrintBarcode::TfmPrintBarcode(QWidget* parent)
       chbPrintMaxWidth(NewCheckBox(this, "chbPrintMaxWidth", GetRes("Печатать максимальную ширину")))
 {
     setWindowTitle(GetRes("Штрихкод"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Данные штрихкода:"), edtBarcode, br,
-            GetRes("Тип штрихкода:"), cbBarcodeType, br,
-            GetRes("Ширина полоски, точек:"), seBarWidth, br,
-            GetRes("Выравнивание:"), cbBarcodeAlignment, br,
-            GetRes("Печать текста:"), cbPrintBarcodeText, br,
-            GetRes("Высота штрихкода, точек:"), seLineNumber, br,
-            GetRes("Номер первой линии:"), seFirstLineNumber, br,
-            chbLineSwapBytes, br,
-            chbCutPaper, br,
-            chbPrintMaxWidth,
+    Column {
+        Form {
+            {GetRes("Данные штрихкода:"), edtBarcode},
+            {GetRes("Тип штрихкода:"), cbBarcodeType},
+            {GetRes("Ширина полоски, точек:"), seBarWidth},
+            {GetRes("Выравнивание:"), cbBarcodeAlignment},
+            {GetRes("Печать текста:"), cbPrintBarcodeText},
+            {GetRes("Высота штрихкода, точек:"), seLineNumber},
+            {GetRes("Номер первой линии:"), seFirstLineNumber},
+            {chbLineSwapBytes},
+            {chbCutPaper},
+            {chbPrintMaxWidth},
         },
-        Row{
+        Row {
             NewButton(this, "btnPrintBarcode", GetRes("Печать штрихкода (EAN13)"), [this] { PrintEAN13(); }),
             NewButton(this, "btnPrintBarcodeLine", GetRes("Печать штрихкода линией"), [this] { PrintBarcodeLine(); }),
-            NewButton(this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"),
-                [this] { PrintBarcodeGraph(); }),
+            NewButton(
+                this, "btnPrintBarcodeGraph", GetRes("Печать штрихкода графикой"), [this] { PrintBarcodeGraph(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintBarcode::Initialize()

@@ -82,27 +82,26 @@ TfmPrintBarcodePrinter::TfmPrintBarcodePrinter(QWidget* parent)
       chbPrintMaxWidth(NewCheckBox(this, "chbPrintMaxWidth", GetRes("Печатать максимальную ширину"), true))
 {
     setWindowTitle(GetRes("Штрихкод 2"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Данные штрихкода:"), edtBarcode, br,
-            GetRes("Тип штрихкода:"), cbBarcodeType, br,
-            GetRes("Ширина полоски, точек:"), seBarWidth, br,
-            GetRes("Высота штрихкода, точек:"), seLineNumber, br,
-            GetRes("Шрифт HRI"), seFontType, br,
-            GetRes("Позиция HRI:"), seHRIPosition, br,
-            chbCutPaper, br,
-            chbPrintMaxWidth,
+    Column {
+        Form {
+            {GetRes("Данные штрихкода:"), edtBarcode},
+            {GetRes("Тип штрихкода:"), cbBarcodeType},
+            {GetRes("Ширина полоски, точек:"), seBarWidth},
+            {GetRes("Высота штрихкода, точек:"), seLineNumber},
+            {GetRes("Шрифт HRI"), seFontType},
+            {GetRes("Позиция HRI:"), seHRIPosition},
+            {chbCutPaper},
+            {chbPrintMaxWidth},
         },
-        Row{
-            NewButton(this, "btnPrintBarcode", GetRes("Печать штрихкода средствами принтера"),
-                [this] { PrintBarcode(); }),
+        Row {
+            NewButton(
+                this, "btnPrintBarcode", GetRes("Печать штрихкода средствами принтера"), [this] { PrintBarcode(); }),
             NewButton(this, "btnPrintAllBarcodes", GetRes("Печатать все штрих-коды"), [this] { PrintAllBarcodes(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintBarcodePrinter::Initialize() { cbBarcodeType->setCurrentIndex(0); }

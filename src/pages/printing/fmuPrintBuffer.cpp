@@ -22,12 +22,14 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
 {
     setWindowTitle(GetRes("Буфер"));
     btnStop->setEnabled(false);
-    // clang-format off
-    Column{
-        Form{GetRes("Номер строки:"), seLineNumber, br, GetRes("Формат строки:"), cbPrintBufferFormat},
-        Row{
+    Column {
+        Form {
+            {GetRes("Номер строки:"), seLineNumber},
+            {GetRes("Формат строки:"), cbPrintBufferFormat},
+        },
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnClearPrintBuffer", GetRes("Очистить буфер печати"), [this] { ClearPrintBuffer(); }),
                 NewButton(this, "btnReadPrintBufferLineNumber", GetRes("Получить количество строк"),
                     [this] { ReadLineCount(); }),
@@ -38,8 +40,8 @@ TfmPrintBuffer::TfmPrintBuffer(QWidget* parent)
                 st,
             },
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintBuffer::ClearPrintBuffer()

@@ -20,34 +20,35 @@ TfmPrintHeader::TfmPrintHeader(QWidget* parent)
       chkFinishDocumentMode(NewCheckBox(this, "chkFinishDocumentMode", GetRes("С рекламным текстом"), true))
 {
     setWindowTitle(GetRes("Клише"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Заголовок:"), edtDocumentName, br,
-            GetRes("Номер документа:"), seDocumentNumber, br,
-            GetRes("Сквозной номер:"), edtOpenDocumentNumber,
+    Column {
+        Form {
+            {GetRes("Заголовок:"), edtDocumentName},
+            {GetRes("Номер документа:"), seDocumentNumber},
+            {GetRes("Сквозной номер:"), edtOpenDocumentNumber},
         },
-        Row{
+        Row {
             NewButton(this, "btnPrintDocumentTitle", GetRes("Печать заголовка"), [this] { PrintDocumentTitle(); }),
             NewButton(this, "btnPrintDocumentTitle2", GetRes("Печать заголовка 2"), [this] { PrintDocumentTitle2(); }),
             st,
         },
-        Row{
-            NewButton(this, "btnPrintCliche", GetRes("Печать клише"), [this] {
-                TPageBracket bracket(*this);
-                bracket.driver().PrintCliche();
-            }),
-            NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"), [this] {
-                TPageBracket bracket(*this);
-                bracket.driver().PrintTrailer();
-            }),
+        Row {
+            NewButton(this, "btnPrintCliche", GetRes("Печать клише"),
+                [this] {
+                    TPageBracket bracket(*this);
+                    bracket.driver().PrintCliche();
+                }),
+            NewButton(this, "btnPrintTrailer", GetRes("Печать рекламного текста"),
+                [this] {
+                    TPageBracket bracket(*this);
+                    bracket.driver().PrintTrailer();
+                }),
             st,
         },
-        Row{NewButton(this, "btnFinishDocument", GetRes("Конец документа"), [this] { FinishDocument(); }),
+        Row {NewButton(this, "btnFinishDocument", GetRes("Конец документа"), [this] { FinishDocument(); }),
             chkFinishDocumentMode, st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintHeader::PrintDocumentTitle()

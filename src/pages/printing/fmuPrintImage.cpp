@@ -68,33 +68,32 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
     pnlImage->setWidget(Image);
     pnlImage->setWidgetResizable(true);
     pnlImage->setMinimumHeight(200);
-    // clang-format off
-    Column{
+    Column {
         pnlImage,
-        Row{GetRes("Размер изображения:"), lblImageSize, st},
-        Row{
-            Form{
-                GetRes("Графический буфер:"), cbGraphBufferType, br,
-                GetRes("№ первой строки:"), seFirstLineNumber, br,
-                GetRes("№ посл. строки:"), seLastLineNumber, br,
-                GetRes("Коэф. верт. масшт.:"), edtVertScale, br,
-                GetRes("Коэф. гориз. масшт.:"), edtHorizScale,
+        Row {GetRes("Размер изображения:"), lblImageSize, st},
+        Row {
+            Form {
+                {GetRes("Графический буфер:"), cbGraphBufferType},
+                {GetRes("№ первой строки:"), seFirstLineNumber},
+                {GetRes("№ посл. строки:"), seLastLineNumber},
+                {GetRes("Коэф. верт. масшт.:"), edtVertScale},
+                {GetRes("Коэф. гориз. масшт.:"), edtHorizScale},
             },
             FFlags.Panel(this),
-            Column{
+            Column {
                 Button("btnOpen", "Открыть файл", [this] { OpenFile(); }),
                 Button("btnMonochrome1", "Монохромизировать1", [this] { Monochrome(false); }),
                 Button("btnMonochrome2", "Монохромизировать2", [this] { Monochrome(true); }),
                 st,
             },
-            Column{
+            Column {
                 Button("btnLoadImage", "Загрузка изображения", [this] { LoadImage(); }),
                 Button("btnLoadImageEx", "Расширенная загрузка", [this] { LoadImageEx(); }),
                 Button("btnWideLoad", "Загрузка одной командой", [this] { WideLoadImage(); }),
                 Button("btnLoad512", "Загрузка графики 512", [this] { LoadGraphics512(); }),
                 st,
             },
-            Column{
+            Column {
                 Button("btnDraw", "Печать изображения", [this] { DrawImage(); }),
                 Button("btnDrawEx", "Расширенная печать", [this] { DrawEx(); }),
                 Button("btnDrawScale", "Печать с масштабир.", [this] { DrawScale(); }),
@@ -103,8 +102,8 @@ TfmPrintImage::TfmPrintImage(QWidget* parent)
             },
         },
         ProgressBar,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintImage::SetPicture(const QImage& image)
@@ -127,7 +126,7 @@ void TfmPrintImage::OpenFile()
         RaiseError(GetRes("Не удалось загрузить изображение из файла \"%1\"").arg(fileName));
     SetPicture(image);
     TDriver& driver = bracket.driver();
-    driver.setModelParamNumber(27);
+    driver.setModelParamNumber(ModelParam::FirstDrawLine);
     if (driver.ReadModelParamValue() != 0)
         return;
     // The model's first graphics line, refused (the fields left as they were) when it is not a

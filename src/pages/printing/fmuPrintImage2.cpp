@@ -30,19 +30,18 @@ TfmPrintImage2::TfmPrintImage2(QWidget* parent)
     preview->setWidget(Image);
     preview->setWidgetResizable(true);
     preview->setMinimumHeight(200);
-    // clang-format off
-    Column{
-        Row{GetRes("Файл:"), edtFileName, NewButton(this, "btnOpen", GetRes("Открыть"), [this] { Open(); })},
+    Column {
+        Row {GetRes("Файл:"), edtFileName, NewButton(this, "btnOpen", GetRes("Открыть"), [this] { Open(); })},
         preview,
-        Row{
-            Form{
-                chbCenterImage, br,
-                chbShowProgress, br,
-                GetRes("Номер первой строки:"), seFirstLineNumber, br,
-                GetRes("Номер последней строки:"), seLastLineNumber,
+        Row {
+            Form {
+                {chbCenterImage},
+                {chbShowProgress},
+                {GetRes("Номер первой строки:"), seFirstLineNumber},
+                {GetRes("Номер последней строки:"), seLastLineNumber},
             },
             FFlags.Panel(this),
-            Column{
+            Column {
                 NewButton(this, "btnLoadImage", GetRes("Загрузить из файла"), [this] { LoadFromFile(); }),
                 NewButton(this, "btnDraw", GetRes("Печать"), [this] { DrawImage(); }),
                 NewButton(this, "btnDrawEx", GetRes("Расширенная печать"), [this] { DrawEx(); }),
@@ -50,8 +49,8 @@ TfmPrintImage2::TfmPrintImage2(QWidget* parent)
             },
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintImage2::Open()

@@ -20,27 +20,26 @@ TfmPrintLine::TfmPrintLine(QWidget* parent)
       seByteCount(NewSpin(this, "seByteCount", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Линия"));
-    // clang-format off
-    Column{
+    Column {
         Group(GetRes("Печать произвольной линии"),
-            Row{
-                Form{
-                    GetRes("Данные, Hex:"), edtLineData, br,
-                    GetRes("Количество, 0..65535:"), seLineNumber, br,
-                    chbLineSwapBytes, br,
-                    NewButton(this, "btnPrintLine", GetRes("Печать линии"), [this] { PrintLine(); }),
+            Row {
+                Form {
+                    {GetRes("Данные, Hex:"), edtLineData},
+                    {GetRes("Количество, 0..65535:"), seLineNumber},
+                    {chbLineSwapBytes},
+                    {NewButton(this, "btnPrintLine", GetRes("Печать линии"), [this] { PrintLine(); })},
                 },
                 FFlags.Panel(this),
             }),
         Group(GetRes("Печать черной линии"),
-            Form{
-                GetRes("Количество линий:"), seLineCount, br,
-                GetRes("Длина линии, байт:"), seByteCount, br,
-                NewButton(this, "btnPrintBlackLine", GetRes("Печать линии"), [this] { PrintBlackLine(); }),
+            Form {
+                {GetRes("Количество линий:"), seLineCount},
+                {GetRes("Длина линии, байт:"), seByteCount},
+                {NewButton(this, "btnPrintBlackLine", GetRes("Печать линии"), [this] { PrintBlackLine(); })},
             }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintLine::PrintLine()

@@ -50,30 +50,33 @@ TfmPrintOperations::TfmPrintOperations(QWidget* parent)
             driver.JournalOperation();
         });
     };
-    // clang-format off
-    Column{
-        Group(GetRes("Продвижение"), Column{
-            Form{GetRes("Количество строк:"), seStringQuantity},
-            Row{chbUseReceiptRibbon2, chbUseJournalRibbon2, chkUseSlipDocument, st},
-            Row{NewButton(this, "btnFeedDocument", GetRes("Продвинуть документ"), feed), st},
-        }),
-        Group(GetRes("Тестовый прогон"), Column{
-            Form{GetRes("Период прогона в минутах:"), sePeriod},
-            Row{
-                NewButton(this, "btnTest", GetRes("Начать"), test),
-                NewButton(this, "btnInterruptTest", GetRes("Прервать"), [this] { Run([](TDriver& driver) { driver.InterruptTest(); }); }),
-                st,
-            },
-        }),
-        Group(GetRes("Операции"), Form{
-            GetRes("Тип отрезки:"), cbCutType, NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut), br,
-            GetRes("Тип операции:"), cbJrnOperationType,
-            NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal), br,
-            Row{NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
-                    [this] { Run([](TDriver& driver) { driver.ContinuePrint(); }); }),
-                st},
-        }),
+    Column {
+        Group(GetRes("Продвижение"),
+            Column {
+                Form {{GetRes("Количество строк:"), seStringQuantity}},
+                Row {chbUseReceiptRibbon2, chbUseJournalRibbon2, chkUseSlipDocument, st},
+                Row {NewButton(this, "btnFeedDocument", GetRes("Продвинуть документ"), feed), st},
+            }),
+        Group(GetRes("Тестовый прогон"),
+            Column {
+                Form {{GetRes("Период прогона в минутах:"), sePeriod}},
+                Row {
+                    NewButton(this, "btnTest", GetRes("Начать"), test),
+                    NewButton(this, "btnInterruptTest", GetRes("Прервать"),
+                        [this] { Run([](TDriver& driver) { driver.InterruptTest(); }); }),
+                    st,
+                },
+            }),
+        Group(GetRes("Операции"),
+            Form {
+                {GetRes("Тип отрезки:"), cbCutType, NewButton(this, "btnCutCheck", GetRes("Отрезать чек"), cut)},
+                {GetRes("Тип операции:"), cbJrnOperationType,
+                    NewButton(this, "btnJournalOperation", GetRes("Операция с контрольной лентой"), journal)},
+                {Row {NewButton(this, "btnContinuePrint", GetRes("Продолжить печать"),
+                          [this] { Run([](TDriver& driver) { driver.ContinuePrint(); }); }),
+                    st}},
+            }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }

@@ -43,8 +43,10 @@ TfmPrintTest::TfmPrintTest(QWidget* parent)
             }),
         Group(GetRes("Скорость печати"),
             Column {
-                Form {GetRes("Количество строк:"), sePrintCount, br, GetRes("Скорость печати, строк/сек:"),
-                    lblSpeedPrinting},
+                Form {
+                    {GetRes("Количество строк:"), sePrintCount},
+                    {GetRes("Скорость печати, строк/сек:"), lblSpeedPrinting},
+                },
                 Row {btnStartSpeedPrintTest, btnStopSpeedPrintTest, st},
             }),
         Group(GetRes("Тест печати шрифтов"),

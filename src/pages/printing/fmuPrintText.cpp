@@ -53,14 +53,16 @@ TfmPrintText::TfmPrintText(QWidget* parent)
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
     using M = int (TDriver::*)();
-    // clang-format off
-    Column{
-        Form{GetRes("Строка:"), edtStringForPrinting, br, GetRes("Шрифт:"), seFontType},
-        Row{chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chkUseSlipCheck, st},
-        Row{chbCarryStrings, chbDelayedPrint, st},
-        Row{
-            NewButton(this, "btnPrintString", GetRes("Печать строки"),
-                [this] { PrintLine(M(&TDriver::PrintString), true); }),
+    Column {
+        Form {
+            {GetRes("Строка:"), edtStringForPrinting},
+            {GetRes("Шрифт:"), seFontType},
+        },
+        Row {chbUseReceiptRibbon, chbUseJournalRibbon, chbUseSlipDocument, chkUseSlipCheck, st},
+        Row {chbCarryStrings, chbDelayedPrint, st},
+        Row {
+            NewButton(
+                this, "btnPrintString", GetRes("Печать строки"), [this] { PrintLine(M(&TDriver::PrintString), true); }),
             NewButton(this, "btnPrintStringWithWrap", GetRes("Печать строки c переносом"),
                 [this] { PrintLine(M(&TDriver::PrintStringWithWrap), true); }),
             NewButton(this, "btnPrintWideString", GetRes("Жирная строка"),
@@ -69,17 +71,17 @@ TfmPrintText::TfmPrintText(QWidget* parent)
                 [this] { PrintLine(M(&TDriver::PrintStringWithFont), false, true); }),
             st,
         },
-        Row{
+        Row {
             NewButton(this, "btnOpenNonfiscalDocument", GetRes("Открыть нефискальный документ"),
                 [this] { CallPlain(M(&TDriver::OpenNonfiscalDocument)); }),
             NewButton(this, "btnCloseNonFiscalDocument", GetRes("Закрыть нефискальный документ"),
                 [this] { CallPlain(M(&TDriver::CloseNonFiscalDocument)); }),
             st,
         },
-        Row{GetRes("Текст:"), st, GetRes("Количество строк:"), lblStrCount},
-        Row{
+        Row {GetRes("Текст:"), st, GetRes("Количество строк:"), lblStrCount},
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
                 btnStop,
                 NewButton(this, "btnOpenFile", GetRes("Открыть файл"), [this] { LoadMemoFromFile(Memo); }),
@@ -87,8 +89,8 @@ TfmPrintText::TfmPrintText(QWidget* parent)
                 st,
             },
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintText::showEvent(QShowEvent* event)

@@ -25,26 +25,26 @@ TfmTestEncoding::TfmTestEncoding(QWidget* parent)
     SetMemoMaxLength(Memo, MemoTextLimit);
     btnStop->setEnabled(false);
     ShowLineCount(Memo, lblStrCount);
-    // clang-format off
-    Column{
-        Row{GetRes("Количество строк:"), lblStrCount, st},
-        Row{
+    Column {
+        Row {GetRes("Количество строк:"), lblStrCount, st},
+        Row {
             Memo,
-            Column{
+            Column {
                 NewButton(this, "btnCodePage", GetRes("Кодовая страница"), [this] { ShowLines(CharacterTable()); }),
-                NewButton(this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
+                NewButton(
+                    this, "btnCodePageFR", GetRes("Кодовая страница ФР"), [this] { ShowLines(ReferenceTable()); }),
                 NewButton(this, "btnArmenian", GetRes("Армянский текст"), [this] { ShowLines(ArmenianTable()); }),
                 NewButton(this, "btnLoad", GetRes("Загрузить"), [this] { LoadMemoFromFile(Memo); }),
                 NewButton(this, "btnSave", GetRes("Сохранить"), [this] { SaveMemoToFile(Memo); }),
                 NewButton(this, "btnFont", GetRes("Шрифт (Font)"), [this] { ChooseFont(); }),
-                Form{GetRes("Шрифт:"), seFontType},
+                Form {{GetRes("Шрифт:"), seFontType}},
                 NewButton(this, "btnPrint", GetRes("Печать"), [this] { PrintMemo(); }),
                 btnStop,
                 st,
             },
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmTestEncoding::showEvent(QShowEvent* event)

@@ -11,13 +11,12 @@ using namespace Layouting;
 TfmCashDrawer::TfmCashDrawer(QWidget* parent) : TPage(parent), seDrawer(NewSpin(this, "seDrawer", 0, 255, 0))
 {
     setWindowTitle(GetRes("Денежный ящик"));
-    // clang-format off
-    Column{
-        Form{GetRes("Номер денежного ящика:"), seDrawer},
-        Row{NewButton(this, "btnOpenDrawer", GetRes("Открыть денежный ящик"), [this] { OpenDrawer(); }), st},
+    Column {
+        Form {{GetRes("Номер денежного ящика:"), seDrawer}},
+        Row {NewButton(this, "btnOpenDrawer", GetRes("Открыть денежный ящик"), [this] { OpenDrawer(); }), st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmCashDrawer::OpenDrawer()

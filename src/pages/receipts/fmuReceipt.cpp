@@ -111,35 +111,57 @@ TfmReceipt::TfmReceipt(QWidget* parent) : TPage(parent)
             fmExPayments2->ShowModal();
     });
 
-    // clang-format off
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Позиция"),
-                Form{GetRes("Цена:"), edtPrice, br, GetRes("Кол-во:"), edtQuantity, br, GetRes("Отдел:"), seDepartment,
-                    br, GetRes("Название:"), edtName, br, GetRes("Строка:"), edtStringForPrint, br, GetRes("Тип:"),
-                    cbCheckType, br, GetRes("Налог1:"), cbTaxes[0], br, GetRes("Налог2:"), cbTaxes[1], br,
-                    GetRes("Налог3:"), cbTaxes[2], br, GetRes("Налог4:"), cbTaxes[3], br, GetRes("Исп. номер:"),
-                    cbNumber, br, GetRes("Номер:"), seNumber, br, GetRes("Код товара:"), edtWareCode, br,
-                    cbUseWareCode}),
-            Column{
+                Form {
+                    {GetRes("Цена:"), edtPrice},
+                    {GetRes("Кол-во:"), edtQuantity},
+                    {GetRes("Отдел:"), seDepartment},
+                    {GetRes("Название:"), edtName},
+                    {GetRes("Строка:"), edtStringForPrint},
+                    {GetRes("Тип:"), cbCheckType},
+                    {GetRes("Налог1:"), cbTaxes[0]},
+                    {GetRes("Налог2:"), cbTaxes[1]},
+                    {GetRes("Налог3:"), cbTaxes[2]},
+                    {GetRes("Налог4:"), cbTaxes[3]},
+                    {GetRes("Исп. номер:"), cbNumber},
+                    {GetRes("Номер:"), seNumber},
+                    {GetRes("Код товара:"), edtWareCode},
+                    {cbUseWareCode},
+                }),
+            Column {
                 Group(GetRes("Закрытие чека"),
-                    Form{GetRes("Сумма1:"), edtSumms[0], br, GetRes("Сумма2:"), edtSumms[1], br, GetRes("Сумма3:"),
-                        edtSumms[2], br, GetRes("Сумма4:"), edtSumms[3], br, GetRes("Скидка на чек,%"),
-                        edtDiscountOnCheck, br, GetRes("Подытог:"), edtCheckSubTotal, br, GetRes("Сдача"), edtChange,
-                        br, GetRes("КПК:"), edtKPKStr, br, GetRes("Абс. скидка (Бел.):"), edtDiscountValue, br,
-                        GetRes("Абс. надбавка (Бел.):"), edtChargeValue}),
+                    Form {
+                        {GetRes("Сумма1:"), edtSumms[0]},
+                        {GetRes("Сумма2:"), edtSumms[1]},
+                        {GetRes("Сумма3:"), edtSumms[2]},
+                        {GetRes("Сумма4:"), edtSumms[3]},
+                        {GetRes("Скидка на чек,%"), edtDiscountOnCheck},
+                        {GetRes("Подытог:"), edtCheckSubTotal},
+                        {GetRes("Сдача"), edtChange},
+                        {GetRes("КПК:"), edtKPKStr},
+                        {GetRes("Абс. скидка (Бел.):"), edtDiscountValue},
+                        {GetRes("Абс. надбавка (Бел.):"), edtChargeValue},
+                    }),
                 Group(GetRes("Подакцизная операция"),
-                    Form{GetRes("Штрихкод:"), edtBarcode, br, GetRes("Операция:"), cbOperationType, br,
-                        GetRes("Акциз:"), seExciseCode}),
+                    Form {
+                        {GetRes("Штрихкод:"), edtBarcode},
+                        {GetRes("Операция:"), cbOperationType},
+                        {GetRes("Акциз:"), seExciseCode},
+                    }),
             },
         },
-        Grid{btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx, br, btnStorno, btnDiscount, btnStornoDiscount,
-            btnCharge, btnStornoCharge, br, btnOpenCheck, btnCheckSubTotal, btnCloseCheck, btnCloseCheckKPK,
-            btnCloseCheckEx, br, btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck,
-            btnRepeatDocument, br, btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
+        Grid {
+            {btnSale, btnBuy, btnReturnSale, btnReturnBuy, btnSaleEx},
+            {btnStorno, btnDiscount, btnStornoDiscount, btnCharge, btnStornoCharge},
+            {btnOpenCheck, btnCheckSubTotal, btnCloseCheck, btnCloseCheckKPK, btnCloseCheckEx},
+            {btnCloseCheckBel, btnSummEx, btnCancelCheck, btnSysAdminCancelCheck, btnRepeatDocument},
+            {btnCashInCome, btnCashOutCome, btnExciseOperation, btnContinuePrint, btnBeep},
+        },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     UpdateNumber();
 }
 
@@ -154,12 +176,13 @@ void TfmReceipt::UpdatePage()
     if (!DriverExists())
         return;
     const TDriverRef driver = Driver();
+    const TFendrixLock lock(*driver);
     if (driver->ModelIndex() == 0)
         return;
-    driver->setModelParamNumber(31);
+    driver->setModelParamNumber(ModelParam::StornoCaptions);
     if (driver->ReadModelParamValue() != 0)
         return;
-    const bool correction = driver->ModelParamValue().toString().toInt() == 3;
+    const bool correction = driver->ModelParamValue().toString().toInt() == ModelParam::CorrectionCaptions;
     btnStorno->setText(correction ? GetRes("Коррекция") : GetRes("Сторно"));
     btnStornoCharge->setText(correction ? GetRes("Коррекция надбавки") : GetRes("Сторно надбавки"));
     btnStornoDiscount->setText(correction ? GetRes("Коррекция скидки") : GetRes("Сторно скидки"));

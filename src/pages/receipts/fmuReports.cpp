@@ -21,27 +21,26 @@ TfmReports::TfmReports(QWidget* parent) : TPage(parent), memResult(NewReportMemo
     auto report = [this](const char* name, const char* caption, int (TDriver::*method)()) {
         return Button(name, caption, [this, method] { Report(method); });
     };
-    // clang-format off
-    Column{
-        Grid{
-            report("btnPrintDepartmentReport", "Снять отчёт по отделам", &TDriver::PrintDepartmentReport),
-            report("btnPrintReportWithCleaning", "Закрыть смену", &TDriver::PrintReportWithCleaning), br,
-            report("btnPrintTaxReport", "Снять отчет по налогам", &TDriver::PrintTaxReport),
-            report("btnPrintOperationReg", "Печать операционных регистров", &TDriver::PrintOperationReg), br,
-            report("btnPrintReportWithoutCleaning", "Снять отчёт без гашения", &TDriver::PrintReportWithoutCleaning),
-            report("btnPrintZReportInBuffer", "Снять отчёт с гашением в буфер", &TDriver::PrintZReportInBuffer), br,
-            report("btnPrintZReportFromBuffer", "Распечатать отчёт с гашением из буфера",
-                &TDriver::PrintZReportFromBuffer),
-            report("btnPrintCashierReport", "Снять отчёт по кассирам", &TDriver::PrintCashierReport), br,
-            report("btnPrintHourlyReport", "Снять отчёт почасовой", &TDriver::PrintHourlyReport),
-            report("btnPrintWareReport", "Снять отчёт по товарам", &TDriver::PrintWareReport), br,
-            NewButton(this, "btnOpenSession", GetRes("Открыть смену"), [this] { OpenSession(); }),
-            NewButton(this, "btnBuildCalculationStateReport", GetRes("Отчет о состоянии расчетов"),
-                [this] { BuildCalculationStateReport(); }),
+    Column {
+        Grid {
+            {report("btnPrintDepartmentReport", "Снять отчёт по отделам", &TDriver::PrintDepartmentReport),
+                report("btnPrintReportWithCleaning", "Закрыть смену", &TDriver::PrintReportWithCleaning)},
+            {report("btnPrintTaxReport", "Снять отчет по налогам", &TDriver::PrintTaxReport),
+                report("btnPrintOperationReg", "Печать операционных регистров", &TDriver::PrintOperationReg)},
+            {report("btnPrintReportWithoutCleaning", "Снять отчёт без гашения", &TDriver::PrintReportWithoutCleaning),
+                report("btnPrintZReportInBuffer", "Снять отчёт с гашением в буфер", &TDriver::PrintZReportInBuffer)},
+            {report("btnPrintZReportFromBuffer", "Распечатать отчёт с гашением из буфера",
+                 &TDriver::PrintZReportFromBuffer),
+                report("btnPrintCashierReport", "Снять отчёт по кассирам", &TDriver::PrintCashierReport)},
+            {report("btnPrintHourlyReport", "Снять отчёт почасовой", &TDriver::PrintHourlyReport),
+                report("btnPrintWareReport", "Снять отчёт по товарам", &TDriver::PrintWareReport)},
+            {NewButton(this, "btnOpenSession", GetRes("Открыть смену"), [this] { OpenSession(); }),
+                NewButton(this, "btnBuildCalculationStateReport", GetRes("Отчет о состоянии расчетов"),
+                    [this] { BuildCalculationStateReport(); })},
         },
         memResult,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmReports::AddLine(const QString& name, const QString& value)

@@ -9,6 +9,7 @@
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 #include "shell/FNVocabulary.h"
 
 #include <QCheckBox>
@@ -129,32 +130,44 @@ TfmTestMultiReceipt::TfmTestMultiReceipt(QWidget* parent) : TPage(parent)
              chbCloseDay, chbUnlimitedDayCount})
         Bind(box, &QCheckBox::toggled, this, [this] { OnUpdatePage(); });
 
-    // clang-format off
-    Column{
-        Row{
+    Column {
+        Row {
             Group(GetRes("Чек"),
-                Form{GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType, br, GetRes("Отдел:"), cbDepartment,
-                    cbDepartmentApplyType, br, GetRes("СНО:"), cbSNO, cbSNOApplyType, br, GetRes("Тип оплаты:"),
-                    cbPaymentType, cbPaymentApplyType, br, GetRes("НДС:"), cbTax, cbTaxApplyType, br,
-                    GetRes("Способ. расч.:"), cbItemType, cbItemTypeApplyType, br, GetRes("Предм. расч.:"), cbItemSign,
-                    cbItemSignApplyType, br, GetRes("Наименов. позиции:"), edtPositionName, chkPositionAddNumber, br,
-                    GetRes("Количество:"), edtQuantity, chbRandomQuantity, br, GetRes("Цена:"), edtPrice,
-                    chbRandomPrice, br, GetRes("Операций в чеке:"), seOperationCount, chbRandomOperationCount, br,
-                    GetRes("Количество чеков:"), seReceiptCount, chbRandomReceiptCount}),
-            Column{
+                Form {
+                    {GetRes("Тип чека:"), cbReceiptType, cbReceipTypeApplyType},
+                    {GetRes("Отдел:"), cbDepartment, cbDepartmentApplyType},
+                    {GetRes("СНО:"), cbSNO, cbSNOApplyType},
+                    {GetRes("Тип оплаты:"), cbPaymentType, cbPaymentApplyType},
+                    {GetRes("НДС:"), cbTax, cbTaxApplyType},
+                    {GetRes("Способ. расч.:"), cbItemType, cbItemTypeApplyType},
+                    {GetRes("Предм. расч.:"), cbItemSign, cbItemSignApplyType},
+                    {GetRes("Наименов. позиции:"), edtPositionName, chkPositionAddNumber},
+                    {GetRes("Количество:"), edtQuantity, chbRandomQuantity},
+                    {GetRes("Цена:"), edtPrice, chbRandomPrice},
+                    {GetRes("Операций в чеке:"), seOperationCount, chbRandomOperationCount},
+                    {GetRes("Количество чеков:"), seReceiptCount, chbRandomReceiptCount},
+                }),
+            Column {
                 Group(GetRes("Смены"),
-                    Form{chbCloseDay, br, GetRes("Количество смен:"), seDayCount, br, chbUnlimitedDayCount, br,
-                        chkGetExchangeStatus}),
+                    Form {
+                        {chbCloseDay},
+                        {GetRes("Количество смен:"), seDayCount},
+                        {chbUnlimitedDayCount},
+                        {chkGetExchangeStatus},
+                    }),
                 Group(GetRes("Выполнено"),
-                    Form{GetRes("Количество смен:"), edtDayCount, br, GetRes("Количество чеков:"), edtRecCount, br,
-                        GetRes("Прошло:"), edtTimeLeft}),
-                Row{btnStart, btnStop, st},
+                    Form {
+                        {GetRes("Количество смен:"), edtDayCount},
+                        {GetRes("Количество чеков:"), edtRecCount},
+                        {GetRes("Прошло:"), edtTimeLeft},
+                    }),
+                Row {btnStart, btnStop, st},
                 st,
             },
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     OnUpdatePage();
 }
 
@@ -255,7 +268,7 @@ void TfmTestMultiReceipt::Start()
 
     Check(driver.LockPort());
     Check(driver.GetECRStatus());
-    if (driver.ECRMode() == 8)
+    if (driver.ECRMode() == RegisterMode::OpenDocument)
         Check(driver.SysAdminCancelCheck());
     Check(driver.WaitForPrinting());
     if (chkGetExchangeStatus->isChecked()) {

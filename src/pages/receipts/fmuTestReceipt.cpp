@@ -4,6 +4,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 
 #include <QScopeGuard>
 #include <QSpinBox>
@@ -15,13 +16,15 @@ TfmTestReceipt::TfmTestReceipt(QWidget* parent)
       seLineCount(NewSpin(this, "seLineCount", 0, 1000, 5))
 {
     setWindowTitle(GetRes("Тестовый чек"));
-    // clang-format off
-    Column{
-        Form{GetRes("Количество продаж:"), seSaleCount, br, GetRes("Количество строк:"), seLineCount},
-        Row{NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
+    Column {
+        Form {
+            {GetRes("Количество продаж:"), seSaleCount},
+            {GetRes("Количество строк:"), seLineCount},
+        },
+        Row {NewButton(this, "btnTestReceipt", GetRes("Тестовый чек"), [this] { TestReceipt(); }), st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmTestReceipt::TestReceipt()
@@ -37,7 +40,7 @@ void TfmTestReceipt::TestReceipt()
     TDriver& driver = *unlockOn;
     Check(driver.LockPort());
     Check(driver.GetECRStatus());
-    if (driver.ECRMode() == 8)
+    if (driver.ECRMode() == RegisterMode::OpenDocument)
         Check(driver.SysAdminCancelCheck());
     const QString sale = GetRes("Продажа");
     for (int i = 1; i <= seSaleCount->value(); ++i) {

@@ -45,33 +45,35 @@ TfmVornix::TfmVornix(QWidget* parent)
     setWindowTitle(QStringLiteral("Vornix"));
     SetTag(edtCashRegisterCode, SkipPersistTag);
     pbQr->setMinimumSize(200, 200);
-    // clang-format off
-    Column{
-        Row{
-            Column{
-                Form{
-                    GetRes("Сумма, руб:"), edtSum, br,
-                    GetRes("ID платежа на сервере:"), edtServerPaymentID, br,
-                    GetRes("ID платежа Клиента:"), edtClientPaymentID, br,
-                    GetRes("Кассовая ссылка:"), edtCashRegisterCode,
+    Column {
+        Row {
+            Column {
+                Form {
+                    {GetRes("Сумма, руб:"), edtSum},
+                    {GetRes("ID платежа на сервере:"), edtServerPaymentID},
+                    {GetRes("ID платежа Клиента:"), edtClientPaymentID},
+                    {GetRes("Кассовая ссылка:"), edtCashRegisterCode},
                 },
-                Grid{
-                    NewButton(this, "btnCreatePayData", GetRes("Создать оплату"), [this] { CreatePayData(); }),
-                    NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"), [this] { CreatePayDataByLink(); }), br,
-                    NewButton(this, "btnCheckStatus", GetRes("Проверить статус"), [this] { CheckStatus(); }),
-                    NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); }), br,
-                    NewButton(this, "btnRefund", GetRes("Возврат"), [this] { Refund(); }),
-                    NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"), [this] { CreateCashRegisterCode(); }), br,
-                    NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"), [this] { DrawQr(edtCashRegisterCode->text()); }),
-                    NewButton(this, "btnPrintQR", GetRes("Распечатать QR на ККТ"), [this] { PrintQR(); }),
+                Grid {
+                    {NewButton(this, "btnCreatePayData", GetRes("Создать оплату"), [this] { CreatePayData(); }),
+                        NewButton(this, "btnCreatePayDataByLink", GetRes("Создать оплату по ссылке"),
+                            [this] { CreatePayDataByLink(); })},
+                    {NewButton(this, "btnCheckStatus", GetRes("Проверить статус"), [this] { CheckStatus(); }),
+                        NewButton(this, "btnCancel", GetRes("Отмена операции"), [this] { Cancel(); })},
+                    {NewButton(this, "btnRefund", GetRes("Возврат"), [this] { Refund(); }),
+                        NewButton(this, "btnCreateCashRegisterCode", GetRes("Создать кассовую ссылку"),
+                            [this] { CreateCashRegisterCode(); })},
+                    {NewButton(this, "btnShowLink", GetRes("Показать кассовую ссылку"),
+                         [this] { DrawQr(edtCashRegisterCode->text()); }),
+                        NewButton(this, "btnPrintQR", GetRes("Распечатать QR на ККТ"), [this] { PrintQR(); })},
                 },
                 st,
             },
             pbQr,
         },
         memResult,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmVornix::UpdatePage() { edtCashRegisterCode->setText(Driver()->VornixCashRegisterCode()); }

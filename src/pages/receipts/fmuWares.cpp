@@ -49,30 +49,30 @@ TfmWares::TfmWares(QWidget* parent)
       edtStringForPrinting(NewEdit(this, "edtStringForPrinting")), memOut(NewReportMemo(this, "memOut"))
 {
     setWindowTitle(GetRes("Товары"));
-    // clang-format off
-    Column{
-        Row{
-            Form{
-                GetRes("Код товара:"), edtWareCode, br,
-                GetRes("Цена:"), edtPrice, br,
-                GetRes("Отдел:"), edtDepartment, br,
-                GetRes("Налог 1:"), cbTax[0], br,
-                GetRes("Налог 2:"), cbTax[1], br,
-                GetRes("Налог 3:"), cbTax[2], br,
-                GetRes("Налог 4:"), cbTax[3], br,
-                GetRes("Текст:"), edtStringForPrinting,
+    Column {
+        Row {
+            Form {
+                {GetRes("Код товара:"), edtWareCode},
+                {GetRes("Цена:"), edtPrice},
+                {GetRes("Отдел:"), edtDepartment},
+                {GetRes("Налог 1:"), cbTax[0]},
+                {GetRes("Налог 2:"), cbTax[1]},
+                {GetRes("Налог 3:"), cbTax[2]},
+                {GetRes("Налог 4:"), cbTax[3]},
+                {GetRes("Текст:"), edtStringForPrinting},
             },
-            Column{
+            Column {
                 NewButton(this, "btnReadWare", GetRes("Считать товар из базы товаров"), [this] { ReadWare(); }),
                 NewButton(this, "btnUpdateWare", GetRes("Обновить товар в базе товаров"), [this] { UpdateWare(); }),
                 NewButton(this, "btnDeleteWare", GetRes("Удалить товар"), [this] { DeleteWare(); }),
-                NewButton(this, "btnGetWareBaseCashRegs", GetRes("Прочитать регистры"), [this] { GetWareBaseCashRegs(); }),
+                NewButton(
+                    this, "btnGetWareBaseCashRegs", GetRes("Прочитать регистры"), [this] { GetWareBaseCashRegs(); }),
                 st,
             },
         },
         memOut,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmWares::ReadWare()

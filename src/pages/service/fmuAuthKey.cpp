@@ -14,9 +14,8 @@ TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this
     setWindowTitle(GetRes("Авторизация"));
     // The key is a secret: it is never stored with the page's field values.
     SetTag(edtAuthKey, NotStoredTag);
-    // clang-format off
     Column {
-        Form { GetRes("Ключ авторизации (HEX, 16 байт):"), edtAuthKey, br },
+        Form {{GetRes("Ключ авторизации (HEX, 16 байт):"), edtAuthKey}},
         Row {
             NewButton(this, "btnWriteAuthKey", GetRes("Записать ключ авторизации"),
                 [this] { WriteKey(&TDriver::WriteAuthKey); }),
@@ -26,8 +25,8 @@ TfmAuthKey::TfmAuthKey(QWidget* parent) : TPage(parent), edtAuthKey(NewEdit(this
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmAuthKey::WriteKey(int (TDriver::*method)())

@@ -27,23 +27,21 @@ TfmCommand::TfmCommand(QWidget* parent)
       edtPingResult(NewOutputEdit(this, "edtPingResult")), edtPingTime(NewOutputEdit(this, "edtPingTime"))
 {
     setWindowTitle(GetRes("Команда"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Команда, HEX:"), edtTxData, br,
-            GetRes("Ответ, HEX:"), edtRxData,
+    Column {
+        Form {
+            {GetRes("Команда, HEX:"), edtTxData},
+            {GetRes("Ответ, HEX:"), edtRxData},
         },
-        Row{st, NewButton(this, "btnSend", GetRes("Передать"), [this] { btnSendClick(); })},
+        Row {st, NewButton(this, "btnSend", GetRes("Передать"), [this] { btnSendClick(); })},
         memOut,
-        Row{st, NewButton(this, "btnScan", GetRes("Список неподдерживаемых команд"), [this] { btnScanClick(); })},
-        Form{
-            GetRes("URL:"), edtURL,
-            NewButton(this, "btnPing", GetRes("Пинг"), [this] { btnPingClick(); }), br,
-            GetRes("Результат пинга:"), edtPingResult, br,
-            GetRes("Время пинга, мс:"), edtPingTime,
+        Row {st, NewButton(this, "btnScan", GetRes("Список неподдерживаемых команд"), [this] { btnScanClick(); })},
+        Form {
+            {GetRes("URL:"), edtURL, NewButton(this, "btnPing", GetRes("Пинг"), [this] { btnPingClick(); })},
+            {GetRes("Результат пинга:"), edtPingResult},
+            {GetRes("Время пинга, мс:"), edtPingTime},
         },
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmCommand::btnSendClick()

@@ -47,32 +47,38 @@ TfmConnection::TfmConnection(QWidget* parent)
       seConnectionTimeout(NewSpin(this, "seConnectionTimeout", INT_MIN, INT_MAX, 0))
 {
     setWindowTitle(GetRes("Связь"));
-    // clang-format off
-    Column{
-        Group(GetRes("Параметры связи"), Form{
-            GetRes("Порт:"), cbCOMNumber, br,
-            GetRes("Скорость:"), cbBaudRate, br,
-            GetRes("Таймаут:"), seTimeout, br,
-            Button("btnConnect", "Установить связь", [this] { Run([this](TDriver& driver) { Connect(driver); }); }),
-            Button("btnDisconnect", "Разорвать связь", [this] { Run([](TDriver& driver) { driver.Disconnect(); }); }),
-        }),
-        Group(GetRes("Параметры обмена"), Form{
-            GetRes("Интерфейс:"), cbPortNumber, br,
-            GetRes("TCP порт (код):"), seTCPPortCode, br,
-            GetRes("TCP порт:"), edtTCPPortReal, br,
-            Button("btnGetExchangeParam", "Получить параметры", [this] { Run([this](TDriver& driver) { GetParams(driver); }); }),
-            Button("btnSetExchangeParam", "Установить параметры", [this] { Run([this](TDriver& driver) { SetParams(driver); }); }),
-        }),
-        Group(GetRes("Ожидание"), Form{
-            chkConnected, br,
-            GetRes("Таймаут ожидания:"), seConnectionTimeout, br,
-            Button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); }), br,
-            Button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); }), br,
-            Button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); }),
-        }),
+    Column {
+        Group(GetRes("Параметры связи"),
+            Form {
+                {GetRes("Порт:"), cbCOMNumber},
+                {GetRes("Скорость:"), cbBaudRate},
+                {GetRes("Таймаут:"), seTimeout},
+                {Button(
+                     "btnConnect", "Установить связь", [this] { Run([this](TDriver& driver) { Connect(driver); }); }),
+                    Button("btnDisconnect", "Разорвать связь",
+                        [this] { Run([](TDriver& driver) { driver.Disconnect(); }); })},
+            }),
+        Group(GetRes("Параметры обмена"),
+            Form {
+                {GetRes("Интерфейс:"), cbPortNumber},
+                {GetRes("TCP порт (код):"), seTCPPortCode},
+                {GetRes("TCP порт:"), edtTCPPortReal},
+                {Button("btnGetExchangeParam", "Получить параметры",
+                     [this] { Run([this](TDriver& driver) { GetParams(driver); }); }),
+                    Button("btnSetExchangeParam", "Установить параметры",
+                        [this] { Run([this](TDriver& driver) { SetParams(driver); }); })},
+            }),
+        Group(GetRes("Ожидание"),
+            Form {
+                {chkConnected},
+                {GetRes("Таймаут ожидания:"), seConnectionTimeout},
+                {Button("btnWaitConnection", "Ожидать подключения", [this] { Wait(WaitConnection); })},
+                {Button("btnWaitForPrinting", "Ожидать завершения печати", [this] { Wait(WaitForPrinting); })},
+                {Button("btnWaitForCheckClose", "Ожидать закрытия чека", [this] { Wait(WaitForCheckClose); })},
+            }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     // Only the user's click writes Connected; UpdatePage ticks the box without a driver call.
     Bind(chkConnected, &QCheckBox::clicked, this,
         [this] { Run([this](TDriver& driver) { driver.setConnected(chkConnected->isChecked()); }); });

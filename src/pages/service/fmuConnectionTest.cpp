@@ -39,7 +39,7 @@ TfmConnectionTest::TfmConnectionTest(QWidget* parent)
         Group(GetRes("Тест соединения"),
             Column {
                 GetRes("Тест печатает 100 строк и выдает общее время печати."),
-                Form {GetRes("Время теста, мс:"), edtTime, btnConnectionTest},
+                Form {{GetRes("Время теста, мс:"), edtTime, btnConnectionTest}},
             }),
         st,
     }

@@ -24,30 +24,32 @@ TfmDateTime::TfmDateTime(QWidget* parent)
       Timer(Named(new QTimer(this), "Timer"))
 {
     setWindowTitle(GetRes("Дата и время"));
-    // clang-format off
     Column {
-        Group(GetRes("Дата"), Row {
-            dtpDate,
-            NewButton(this, "btnCurrentDate", GetRes("Текущая дата"), [this] { dtpDate->setDate(Now().date()); }),
-            NewButton(this, "btnSetDate", GetRes("Установить дату"), [this] { btnSetDateClick(); }),
-            NewButton(this, "btnConfirmDate", GetRes("Подтвердить дату"), [this] { btnConfirmDateClick(); }),
-            st,
-        }),
-        Group(GetRes("Время"), Row {
-            dtpTime,
-            NewButton(this, "btnCurrentTime", GetRes("Текущее время"), [this] { dtpTime->setTime(Now().time()); }),
-            NewButton(this, "btnSetTime", GetRes("Установить время"), [this] { btnSetTimeClick(); }),
-            st,
-        }),
-        Group(GetRes("Текущие дата и время"), Row {
-            lblDateTime,
-            st,
-            NewButton(this, "btnSetCurrentDateTime", GetRes("Установить текущие дату и время"),
-                [this] { btnSetCurrentDateTimeClick(); }),
-        }),
+        Group(GetRes("Дата"),
+            Row {
+                dtpDate,
+                NewButton(this, "btnCurrentDate", GetRes("Текущая дата"), [this] { dtpDate->setDate(Now().date()); }),
+                NewButton(this, "btnSetDate", GetRes("Установить дату"), [this] { btnSetDateClick(); }),
+                NewButton(this, "btnConfirmDate", GetRes("Подтвердить дату"), [this] { btnConfirmDateClick(); }),
+                st,
+            }),
+        Group(GetRes("Время"),
+            Row {
+                dtpTime,
+                NewButton(this, "btnCurrentTime", GetRes("Текущее время"), [this] { dtpTime->setTime(Now().time()); }),
+                NewButton(this, "btnSetTime", GetRes("Установить время"), [this] { btnSetTimeClick(); }),
+                st,
+            }),
+        Group(GetRes("Текущие дата и время"),
+            Row {
+                lblDateTime,
+                st,
+                NewButton(this, "btnSetCurrentDateTime", GetRes("Установить текущие дату и время"),
+                    [this] { btnSetCurrentDateTimeClick(); }),
+            }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     Timer->setInterval(1000);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
     Timer->start();

@@ -113,7 +113,6 @@ TfmDump::TfmDump(QWidget* parent)
     // The offset and all 16 byte columns side by side, with the scroll bar beside them.
     Grid->setMinimumWidth(offsetWidth + TDumpModel::BytesPerRow * byteWidth + 2 * Grid->frameWidth()
         + Grid->verticalScrollBar()->sizeHint().width());
-    // clang-format off
     Column {
         Row {
             NewButton(this, "btnSave", GetRes("Сохранить"), [this] { btnSaveClick(); }),
@@ -121,8 +120,8 @@ TfmDump::TfmDump(QWidget* parent)
             st,
         },
         Grid,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     resize(layout()->minimumSize().width(),
         layout()->minimumSize().height() + VisibleRows * Grid->verticalHeader()->defaultSectionSize());
 }

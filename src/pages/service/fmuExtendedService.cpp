@@ -76,43 +76,44 @@ TfmExtendedService::TfmExtendedService(QWidget* parent)
     QPushButton* btnGetFwVersion = hint(
         NewButton(this, "btnGetFwVersion", GetRes("Запрос версии прошивки платы"), [this] { btnGetFwVersionClick(); }),
         "Только для аппаратов с Устройством Модернизации");
-    // clang-format off
     Column {
         Grid {
-            raw("btnSetDFU", "Перейти в режим DFU", "FEED00000000"), br,
-            raw("btnFormatSD", "Отформатировать карту SD", "FE0400000000"), br,
-            hint(raw("SetLastFDDate", "Установить дату последнего ФД", "FEE201020304"),
-                "Требуется прошивка 23.04.21 и новее"), br,
-            hint(service("btnEnableWorkaroundBugFN", "Включить обход бага ФН 996044050x", 14, 1),
-                "Обход периодической ошибки (48) \"ФН не отвечает\" на ФН с номерами 996044050x.\n"
-                "Для ФН 7x не нужен: достаточно обновить прошивку.\n"
-                "Требуется прошивка 15.06.22 и новее"),
-                service("DisableWorkaroundBugFN", "Выключить обход бага ФН", 14, 0), br,
-            hint(raw("btnEnable100Mbit", "Включить 100 Мбит", "FE0E01010000"), "Требуется прошивка 04.10.22 и новее"),
-                raw("btnDisable100Mbit", "Выключить 100 Мбит", "FE0E01000000"), br,
-            service("btnSetNarrowTape", "Включить узкую ленту", 7, 1),
-                service("btnSetWideTape", "Включить широкую ленту", 7, 0), br,
-            hint(service("btnSetFNTimeout2sec", "Установить таймаут ФН 2 сек", 10, 2), "Для быстрой работы аппарата без ФН"),
-                service("btnSetFNTimeout30sec", "Установить таймаут ФН 30 сек", 10, 30), br,
-            NewButton(this, "btnSetLogging", GetRes("Записать настроойку логирования"),
-                [this] {
-                    const TPageBracket bracket(*this);
-                    SetServiceTableValue(bracket.driver(), ServiceTable, 15, cbLogSettings->currentIndex());
-                }),
-                cbLogSettings, br,
-            btnGetFwVersion, edtFwVersion, br,
-            service("btnDecreaseReceiptSensorSensitive", "Понизить чувств. датчика чековой ленты", 11, 50),
-                service("btnResetReceiptSensorSensitive", "Вернуть значение чувств. датчика чеков. ленты", 11, 130), br,
-            NewButton(this, "btnFNOSUSupport", GetRes("Поддержка ФН-ом ОСУ:"), [this] { btnFNOSUSupportClick(); }),
-                edtOSUSupport, br,
-            NewButton(this, "bntEnableClassicPrint", GetRes("Включить классическую форму печати"),
-                [this] { WritePrintPreset(false); }),
+            {raw("btnSetDFU", "Перейти в режим DFU", "FEED00000000")},
+            {raw("btnFormatSD", "Отформатировать карту SD", "FE0400000000")},
+            {hint(raw("SetLastFDDate", "Установить дату последнего ФД", "FEE201020304"),
+                "Требуется прошивка 23.04.21 и новее")},
+            {hint(service("btnEnableWorkaroundBugFN", "Включить обход бага ФН 996044050x", 14, 1),
+                 "Обход периодической ошибки (48) \"ФН не отвечает\" на ФН с номерами 996044050x.\n"
+                 "Для ФН 7x не нужен: достаточно обновить прошивку.\n"
+                 "Требуется прошивка 15.06.22 и новее"),
+                service("DisableWorkaroundBugFN", "Выключить обход бага ФН", 14, 0)},
+            {hint(raw("btnEnable100Mbit", "Включить 100 Мбит", "FE0E01010000"), "Требуется прошивка 04.10.22 и новее"),
+                raw("btnDisable100Mbit", "Выключить 100 Мбит", "FE0E01000000")},
+            {service("btnSetNarrowTape", "Включить узкую ленту", 7, 1),
+                service("btnSetWideTape", "Включить широкую ленту", 7, 0)},
+            {hint(service("btnSetFNTimeout2sec", "Установить таймаут ФН 2 сек", 10, 2),
+                 "Для быстрой работы аппарата без ФН"),
+                service("btnSetFNTimeout30sec", "Установить таймаут ФН 30 сек", 10, 30)},
+            {NewButton(this, "btnSetLogging", GetRes("Записать настроойку логирования"),
+                 [this] {
+                     const TPageBracket bracket(*this);
+                     SetServiceTableValue(bracket.driver(), ServiceTable, 15, cbLogSettings->currentIndex());
+                 }),
+                cbLogSettings},
+            {btnGetFwVersion, edtFwVersion},
+            {service("btnDecreaseReceiptSensorSensitive", "Понизить чувств. датчика чековой ленты", 11, 50),
+                service("btnResetReceiptSensorSensitive", "Вернуть значение чувств. датчика чеков. ленты", 11, 130)},
+            {NewButton(this, "btnFNOSUSupport", GetRes("Поддержка ФН-ом ОСУ:"), [this] { btnFNOSUSupportClick(); }),
+                edtOSUSupport},
+            {NewButton(this, "bntEnableClassicPrint", GetRes("Включить классическую форму печати"),
+                 [this] { WritePrintPreset(false); }),
                 NewButton(this, "bntEnableCompactPrint", GetRes("Включить компактную форму печати"),
-                    [this] { WritePrintPreset(true); }), br,
-        }.stretchColumn(2),
+                    [this] { WritePrintPreset(true); })},
+        }
+            .stretchColumn(2),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 QString TfmExtendedService::OsuSupportValueToString(int status)

@@ -16,9 +16,11 @@ TfmFindDevice::TfmFindDevice(QWidget* parent)
     setWindowTitle(GetRes("Поиск устройства"));
     Memo->setFont(QFont(QStringLiteral("Courier")));
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // clang-format off
-    Column{Memo, Row{st, btnRead}}.attachTo(this);
-    // clang-format on
+    Column {
+        Memo,
+        Row {st, btnRead},
+    }
+        .attachTo(this);
 }
 
 void TfmFindDevice::btnReadClick()

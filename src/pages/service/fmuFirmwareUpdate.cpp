@@ -4,6 +4,7 @@
 #include "common/text/Texts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Driver.h"
+#include "driver/RegisterMode.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,7 +15,6 @@ using namespace Layouting;
 namespace {
 constexpr int TimerInterval = 300;
 constexpr int StatusRunning = 1;
-constexpr int ShiftClosed = 4;
 constexpr int PortRS232 = 0;
 constexpr int PortUpgradeBoard = 3;
 
@@ -45,24 +45,23 @@ TfmFirmwareUpdate::TfmFirmwareUpdate(QWidget* parent)
     setWindowTitle(GetRes("Прошивка"));
     Timer->setInterval(TimerInterval);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    // clang-format off
     Column {
         Form {
-            GetRes("Файл прошивки:"), edtFileName,
-                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); }), br,
-            GetRes("Метод обновления прошивки:"), cbUpdateMethod, br,
-            GetRes("Состояние обновления:"), edtFWUpdateStatus, br,
+            {GetRes("Файл прошивки:"), edtFileName,
+                NewButton(this, "btnOpenFile", QStringLiteral("..."), [this] { btnOpenFileClick(); })},
+            {GetRes("Метод обновления прошивки:"), cbUpdateMethod},
+            {GetRes("Состояние обновления:"), edtFWUpdateStatus},
         },
         Row {
-            NewButton(this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"),
-                [this] { btnUpdateFirmwareClick(); }),
+            NewButton(
+                this, "btnUpdateFirmware", GetRes("Начать обновление прошивки"), [this] { btnUpdateFirmwareClick(); }),
             NewButton(this, "btnCancelFirmwareUpdate", GetRes("Прервать обновление прошивки"),
                 [this] { btnCancelFirmwareUpdateClick(); }),
             st,
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 bool TfmFirmwareUpdate::IsFNCompatibleToFFD12(const QString& text)
@@ -116,7 +115,7 @@ bool TfmFirmwareUpdate::ConfirmFNVersion(TDriver& driver)
 
 bool TfmFirmwareUpdate::ConfirmShift(TDriver& driver)
 {
-    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == ShiftClosed)
+    if (!Succeeded(driver.GetECRStatus()) || driver.ECRMode() == RegisterMode::SessionClosed)
         return true;
     return Ask("Смена не закрыта. Продолжить?");
 }

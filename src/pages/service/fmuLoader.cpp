@@ -12,14 +12,13 @@ TfmLoader::TfmLoader(QWidget* parent) : TPage(parent), edtLoaderVersion(NewOutpu
 {
     setWindowTitle(GetRes("Загрузчик"));
     edtLoaderVersion->setMaxLength(100);
-    // clang-format off
     Column {
-        Row { NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
-                  [this] { btnReadLoaderVersionClick(); }),
-            edtLoaderVersion },
+        Row {NewButton(this, "btnReadLoaderVersion", GetRes("Прочитать версию загрузчика"),
+                 [this] { btnReadLoaderVersionClick(); }),
+            edtLoaderVersion},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmLoader::btnReadLoaderVersionClick()

@@ -29,32 +29,32 @@ TfmLogicDevice::TfmLogicDevice(QWidget* parent)
       seLDIndex(NewSpin(this, "seLDIndex", INT_MIN, INT_MAX, 0)), edtLDCount(NewOutputEdit(this, "edtLDCount"))
 {
     setWindowTitle(GetRes("ЛУ"));
-    // clang-format off
-    Column{
-        Group(GetRes("Параметры ЛУ"), Form{
-            GetRes("Название:"), edtLDName, br,
-            GetRes("Скорость:"), cbBaudRate, br,
-            GetRes("СOM порт:"), cbComNumber, br,
-            GetRes("Компьютер:"), edtComputerName,
-            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
-            GetRes("Таймаут:"), seTimeout, br,
-            GetRes("Номер:"), seLDNumber, br,
-            GetRes("Индекс:"), seLDIndex, br,
-            GetRes("Количество:"), edtLDCount,
-        }),
-        Grid{
-            Button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
-            Button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); }), br,
-            Button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
-            Button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); }), br,
-            Button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
-            Button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); }), br,
-            Button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
-            Button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); }),
+    Column {
+        Group(GetRes("Параметры ЛУ"),
+            Form {
+                {GetRes("Название:"), edtLDName},
+                {GetRes("Скорость:"), cbBaudRate},
+                {GetRes("СOM порт:"), cbComNumber},
+                {GetRes("Компьютер:"), edtComputerName,
+                    Button("btnComputerName", "...", [this] { btnComputerNameClick(); })},
+                {GetRes("Таймаут:"), seTimeout},
+                {GetRes("Номер:"), seLDNumber},
+                {GetRes("Индекс:"), seLDIndex},
+                {GetRes("Количество:"), edtLDCount},
+            }),
+        Grid {
+            {Button("btnAddLD", "Добавить ЛУ", [this] { btnAddLDClick(); }),
+                Button("btnDeleteLD", "Удалить ЛУ", [this] { RunWithNumber(DeleteLD, true); })},
+            {Button("btnGetCountLD", "Количество ЛУ", [this] { RunWithNumber(GetCountLD, false); }),
+                Button("btnEnumLD", "Перечислить ЛУ", [this] { btnEnumLDClick(); })},
+            {Button("btnSetParamLD", "Установить параметры ЛУ", [this] { btnSetParamLDClick(); }),
+                Button("btnGetParamLD", "Получить параметры ЛУ", [this] { RunWithNumber(GetParamLD, true); })},
+            {Button("btnSetActiveLD", "Установить активное ЛУ", [this] { RunWithNumber(SetActiveLD, true); }),
+                Button("btnGetActiveLD", "Получить активное ЛУ", [this] { RunWithNumber(GetActiveLD, false); })},
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmLogicDevice::Initialize() { FillComNumbers(cbComNumber); }

@@ -80,13 +80,12 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
     Memo->setLineWrapMode(QPlainTextEdit::NoWrap);
     Memo->setUndoRedoEnabled(false); // the undo history would keep every dropped text
     btnClosePort->setEnabled(false);
-    // clang-format off
-    Column{
-        Row{GetRes("Протокол:"), rbTCP, rbUDP, GetRes("Порт:"), edtPort, chbShowData, chbCP866, st},
+    Column {
+        Row {GetRes("Протокол:"), rbTCP, rbUDP, GetRes("Порт:"), edtPort, chbShowData, chbCP866, st},
         Memo,
-        Row{GetRes("Количество пакетов: "), lblLineCount, st, btnOpenPort, btnClosePort, btnClear, btnSaveData},
-    }.attachTo(this);
-    // clang-format on
+        Row {GetRes("Количество пакетов: "), lblLineCount, st, btnOpenPort, btnClosePort, btnClear, btnSaveData},
+    }
+        .attachTo(this);
     FDrainTimer->setSingleShot(true);
     FDrainTimer->setInterval(0);
     FFlushTimer->setSingleShot(true);

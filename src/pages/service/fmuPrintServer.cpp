@@ -17,26 +17,25 @@ TfmPrintServer::TfmPrintServer(QWidget* parent)
       cbCOMNumber(NewCombo(this, "cbCOMNumber", QStringList {}))
 {
     setWindowTitle(GetRes("Сервер печати"));
-    // clang-format off
-    Column{
-        Form{
-            GetRes("Имя компьютера:"), edtComputerName,
-            Button("btnComputerName", "...", [this] { btnComputerNameClick(); }), br,
-            GetRes("COM порт:"), cbCOMNumber,
+    Column {
+        Form {
+            {GetRes("Имя компьютера:"), edtComputerName,
+                Button("btnComputerName", "...", [this] { btnComputerNameClick(); })},
+            {GetRes("COM порт:"), cbCOMNumber},
         },
-        Grid{
-            Button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
-            Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); }), br,
-            Button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
-            Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); }), br,
-            Button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
-            Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); }), br,
-            Button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
-            Button("btnCreateDriver", "Создать драйвер", [] { Driver(); }),
+        Grid {
+            {Button("btnServerConnect", "Подключиться к серверу", [this] { btnServerConnectClick(); }),
+                Button("btnServerDisconnect", "Отключиться от сервера", [this] { Run(ServerDisconnect); })},
+            {Button("btnLockPort", "Занять порт", [this] { btnLockPortClick(); }),
+                Button("btnUnlockPort", "Освободить порт", [this] { Run(UnlockPort); })},
+            {Button("btnAdminUnlockPort", "Освободить порт (администратор)", [this] { Run(AdminUnlockPort); }),
+                Button("btnAdminUnlockPorts", "Освободить порты (администратор)", [this] { Run(AdminUnlockPorts); })},
+            {Button("btnDeleteDriver", "Удалить драйвер", [] { FreeDriver(); }),
+                Button("btnCreateDriver", "Создать драйвер", [] { Driver(); })},
         },
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmPrintServer::Initialize() { FillComNumbers(cbCOMNumber); }

@@ -60,34 +60,35 @@ TfmReadDump::TfmReadDump(QWidget* parent)
     lblCount->hide();
     Timer->setInterval(TimerInterval);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTimer(); });
-    // clang-format off
     Column {
-        Form { GetRes("Устройство:"), cbDeviceCode, br },
-        Group(GetRes("Поблочный доступ"), Column {
-            Form {
-                NewButton(this, "btnDampRequest", GetRes("Запрос дампа"), [this] { btnDampRequestClick(); }), br,
-                GetRes("Количество блоков данных:"), edtBlockCount, br,
-                NewButton(this, "btnGetData", GetRes("Получить данные"), [this] { btnGetDataClick(); }), br,
-                GetRes("Номер блока данных:"), edtBlockNumber, br,
-                NewButton(this, "btnInterruptDataStream", GetRes("Прервать выдачу данных"),
-                    [this] { btnInterruptDataStreamClick(); }), br,
-            },
-            GetRes("Блок данных:"),
-            Memo,
-        }),
-        Group(GetRes("Загрузка всех блоков"), Column {
-            Row {
-                btnStart,
-                btnStop,
-                NewButton(this, "btnViewData", GetRes("Посмотреть..."), [this] { btnViewDataClick(); }),
-                NewButton(this, "btnSaveDump", GetRes("Сохранить"), [this] { btnSaveDumpClick(); }),
-                st,
-            },
-            ProgressBar,
-            lblCount,
-        }),
-    }.attachTo(this);
-    // clang-format on
+        Form {{GetRes("Устройство:"), cbDeviceCode}},
+        Group(GetRes("Поблочный доступ"),
+            Column {
+                Form {
+                    {NewButton(this, "btnDampRequest", GetRes("Запрос дампа"), [this] { btnDampRequestClick(); })},
+                    {GetRes("Количество блоков данных:"), edtBlockCount},
+                    {NewButton(this, "btnGetData", GetRes("Получить данные"), [this] { btnGetDataClick(); })},
+                    {GetRes("Номер блока данных:"), edtBlockNumber},
+                    {NewButton(this, "btnInterruptDataStream", GetRes("Прервать выдачу данных"),
+                        [this] { btnInterruptDataStreamClick(); })},
+                },
+                GetRes("Блок данных:"),
+                Memo,
+            }),
+        Group(GetRes("Загрузка всех блоков"),
+            Column {
+                Row {
+                    btnStart,
+                    btnStop,
+                    NewButton(this, "btnViewData", GetRes("Посмотреть..."), [this] { btnViewDataClick(); }),
+                    NewButton(this, "btnSaveDump", GetRes("Сохранить"), [this] { btnSaveDumpClick(); }),
+                    st,
+                },
+                ProgressBar,
+                lblCount,
+            }),
+    }
+        .attachTo(this);
 }
 
 TfmReadDump::~TfmReadDump()

@@ -9,15 +9,14 @@ using namespace Layouting;
 TfmReboot::TfmReboot(QWidget* parent) : TPage(parent)
 {
     setWindowTitle(GetRes("Перезагрузка"));
-    // clang-format off
     Column {
-        Row { NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
-                  [this] {
-                      const TPageBracket bracket(*this);
-                      bracket.driver().RebootKKT();
-                  }),
-            st },
+        Row {NewButton(this, "btnReboot", GetRes("Перезагрузить ККТ"),
+                 [this] {
+                     const TPageBracket bracket(*this);
+                     bracket.driver().RebootKKT();
+                 }),
+            st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }

@@ -11,16 +11,16 @@ using namespace Layouting;
 TfmResetSettings::TfmResetSettings(QWidget* parent) : TPage(parent)
 {
     setWindowTitle(GetRes("Обнуление"));
-    // clang-format off
     Column {
-        Row { NewButton(this, "btnResetSettings", GetRes("Технологическое обнуление"),
-                  [this] { Run(&TDriver::ResetSettings); }), st },
-        Row { NewButton(this, "btnResetSummary", GetRes("Общее гашение"), [this] { Run(&TDriver::ResetSummary); }), st },
-        Row { NewButton(this, "btnInitEEPROM", GetRes("Инициализировать EEPROM"), [this] { Run(&TDriver::InitEEPROM); }),
-            NewLabel(this, "lblInitEEPROM", GetRes("(для Белорусского ФР)")), st },
+        Row {NewButton(this, "btnResetSettings", GetRes("Технологическое обнуление"),
+                 [this] { Run(&TDriver::ResetSettings); }),
+            st},
+        Row {NewButton(this, "btnResetSummary", GetRes("Общее гашение"), [this] { Run(&TDriver::ResetSummary); }), st},
+        Row {NewButton(this, "btnInitEEPROM", GetRes("Инициализировать EEPROM"), [this] { Run(&TDriver::InitEEPROM); }),
+            NewLabel(this, "lblInitEEPROM", GetRes("(для Белорусского ФР)")), st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmResetSettings::Run(int (TDriver::*method)())

@@ -31,7 +31,6 @@ TfmSDCard::TfmSDCard(QWidget* parent)
     btnStop->setEnabled(false);
     lblSuccess->hide();
     ProgressBar->setTextVisible(false);
-    // clang-format off
     Column {
         Row {
             NewButton(this, "btnWriteLoader", GetRes("Загрузить файл загрузчика на SD-карту..."),
@@ -42,13 +41,13 @@ TfmSDCard::TfmSDCard(QWidget* parent)
             st,
         },
         ProgressBar,
-        Row { lblLoading, st },
-        Row { lblSuccess, st },
-        Row { NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
-            st },
+        Row {lblLoading, st},
+        Row {lblSuccess, st},
+        Row {NewButton(this, "btnFormatSDCard", GetRes("Отформатировать SD-карту"), [this] { btnFormatSDCardClick(); }),
+            st},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmSDCard::btnFormatSDCardClick()

@@ -41,21 +41,21 @@ TfmTest::TfmTest(QWidget* parent)
     setWindowTitle(GetRes("Тест"));
     btnStop->setEnabled(false);
     lblError->setWordWrap(true);
-    // clang-format off
-    Column{
-        Group(GetRes("Открытие/отмена чека"), Column{
-            Form{
-                GetRes("Количество повторов:"), edtCount, br,
-                chkStopOnError, br,
-                GetRes("Выполнено:"), lblRepCount, br,
-                GetRes("Кол-во ошибок:"), lblErrorCount,
-            },
-            lblError,
-            Row{st, btnStart, btnStop},
-        }),
+    Column {
+        Group(GetRes("Открытие/отмена чека"),
+            Column {
+                Form {
+                    {GetRes("Количество повторов:"), edtCount},
+                    {chkStopOnError},
+                    {GetRes("Выполнено:"), lblRepCount},
+                    {GetRes("Кол-во ошибок:"), lblErrorCount},
+                },
+                lblError,
+                Row {st, btnStart, btnStop},
+            }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
     FTimer.setInterval(UpdateIntervalMs);
     Bind(&FTimer, &QTimer::timeout, this, [this] { UpdateInfo(); });
 }

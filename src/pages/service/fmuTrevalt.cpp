@@ -14,16 +14,16 @@ TfmTrevalt::TfmTrevalt(QWidget* parent)
       edtErrorDescription(NewOutputEdit(this, "edtErrorDescription"))
 {
     setWindowTitle(QStringLiteral("Trevalt"));
-    // clang-format off
     Column {
         Form {
-            GetRes("Код ошибки:"), edtErrorCode, br,
-            GetRes("Описание:"), edtErrorDescription, br,
+            {GetRes("Код ошибки:"), edtErrorCode},
+            {GetRes("Описание:"), edtErrorDescription},
         },
-        Row { st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); }) },
+        Row {
+            st, NewButton(this, "btnOpenDrawer", GetRes("Получить описание ошибки"), [this] { btnOpenDrawerClick(); })},
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmTrevalt::btnOpenDrawerClick()

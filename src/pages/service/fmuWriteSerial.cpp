@@ -28,27 +28,25 @@ TfmWriteSerial::TfmWriteSerial(QWidget* parent)
     // Passwords are secrets: they are never stored with the page's field values.
     SetTag(edtSCPassword, NotStoredTag);
     SetTag(edtNewSCPassword, NotStoredTag);
-    // clang-format off
     Column {
-        Group(GetRes("Заводской номер"), Form {
-            GetRes("Зав. номер:"), edtSerialNumber,
-                NewButton(this, "btnSetSerialNumber", GetRes("Записать"), [this] { btnSetSerialNumberClick(); }), br,
-        }),
-        Group(GetRes("Десятичная точка"), Form {
-            GetRes("Количество знаков:"), cbPointPosition,
+        Group(GetRes("Заводской номер"),
+            Form {{GetRes("Зав. номер:"), edtSerialNumber,
+                NewButton(this, "btnSetSerialNumber", GetRes("Записать"), [this] { btnSetSerialNumberClick(); })}}),
+        Group(GetRes("Десятичная точка"),
+            Form {{GetRes("Количество знаков:"), cbPointPosition,
                 NewButton(this, "btnSetPointPosition", GetRes("Установить положение точки"),
-                    [this] { btnSetPointPositionClick(); }), br,
-        }),
-        Group(GetRes("Пароль ЦТО"), Form {
-            GetRes("Пароль ЦТО:"), edtSCPassword, br,
-            GetRes("Новый пароль ЦТО:"), edtNewSCPassword, br,
-            NewLabel(this, "lblSCPasswordNote", GetRes("Установка нового пароля ЦТО длиной до 8 символов")), br,
-            NewButton(this, "btnSetSCPassword", GetRes("Установить пароль ЦТО"), [this] { btnSetSCPasswordClick(); }),
-            br,
-        }),
+                    [this] { btnSetPointPositionClick(); })}}),
+        Group(GetRes("Пароль ЦТО"),
+            Form {
+                {GetRes("Пароль ЦТО:"), edtSCPassword},
+                {GetRes("Новый пароль ЦТО:"), edtNewSCPassword},
+                {NewLabel(this, "lblSCPasswordNote", GetRes("Установка нового пароля ЦТО длиной до 8 символов"))},
+                {NewButton(
+                    this, "btnSetSCPassword", GetRes("Установить пароль ЦТО"), [this] { btnSetSCPasswordClick(); })},
+            }),
         st,
-    }.attachTo(this);
-    // clang-format on
+    }
+        .attachTo(this);
 }
 
 void TfmWriteSerial::btnSetSerialNumberClick()

@@ -135,9 +135,13 @@ TCheckLANPage::TCheckLANPage(QWidget* parent)
     Timer->setInterval(TimerIntervalMs);
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
     FTask.setOnCompleted([this](TWorkThread&) { TaskCompleted(); });
-    // clang-format off
-    Column{lblStatus, Space(10), Row{btnStart, btnStop, st}, st}.attachTo(this);
-    // clang-format on
+    Column {
+        lblStatus,
+        Space(10),
+        Row {btnStart, btnStop, st},
+        st,
+    }
+        .attachTo(this);
 }
 
 TCheckLANPage::~TCheckLANPage()

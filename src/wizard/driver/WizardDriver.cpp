@@ -6,6 +6,7 @@
 #include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
 #include "driver/ResultCodes.h"
+#include "driver/TableAccess.h"
 
 #include <QHash>
 
@@ -31,22 +32,23 @@ bool VariantIsTrue(const QVariant& value)
     return ok && number == -1;
 }
 
-void SelectField(TFendrix& driver, int table, int row, int field)
+using TableAccess::TMapping;
+
+// The wizard's policy over an access: a failing code raises through CheckResult (the caller
+// holds the object's lock, so that the description read is the failing call's).
+template <typename T> T Checked(const TableAccess::TAnswer<T>& answer)
 {
-    const int physical = GetTableNumber(table);
-    driver.setTableNumber(physical);
-    driver.setRowNumber(row);
-    driver.setFieldNumber(field);
+    CheckResult(answer.code);
+    return answer.value;
 }
 
-// Reads a field; 93 is given back to a tolerant caller, any other failure raises.
-int ReadField(TFendrix& driver, int table, int row, int field, bool tolerateMissing)
+// A tolerant read: a missing table or field gives the type's default, any other failure raises.
+template <typename T> T CheckedOrDefault(const TableAccess::TAnswer<T>& answer)
 {
-    SelectField(driver, table, row, field);
-    const int result = driver.ReadTable();
-    if (!(tolerateMissing && result == ResultCodes::NoTableOrField))
-        CheckResult(result);
-    return result;
+    if (answer.code == ResultCodes::NoTableOrField)
+        return T {};
+    CheckResult(answer.code);
+    return answer.value;
 }
 
 } // namespace
@@ -95,87 +97,82 @@ int CallWhileBusy(int (TFendrix::*method)())
 
 int GetTableNumber(int table)
 {
-    int parameter = 0;
-    switch (table) {
-    case FiscalTable::Number: parameter = 72; break;
-    case 19: parameter = 73; break;
-    case 24: parameter = 75; break;
-    default: return table;
-    }
     TFendrix& driver = Driver();
-    driver.setModelParamNumber(parameter);
-    CheckResult(driver.ReadModelParamValue());
-    const QVariant value = driver.ModelParamValue();
-    bool ok = false;
-    const int number = value.toInt(&ok);
-    if (!ok || value.typeId() == QMetaType::Bool)
-        RaiseError(
-            QStringLiteral("Параметр модели %1 не является числом: \"%2\"").arg(parameter).arg(value.toString()));
-    return number;
+    TFendrixLock lock(driver);
+    return Checked(TableAccess::PhysicalTable(driver, table, TMapping::All));
 }
 
 void WriteTableStr(int table, int row, int field, const QString& value)
 {
     TFendrix& driver = Driver();
-    SelectField(driver, table, row, field);
-    driver.setValueOfFieldString(value);
-    CheckResult(driver.WriteTable());
+    TFendrixLock lock(driver);
+    CheckResult(TableAccess::WriteText(driver, {table, row, field}, TMapping::All, value));
 }
 
 void WriteTableInt(int table, int row, int field, int value)
 {
     TFendrix& driver = Driver();
-    SelectField(driver, table, row, field);
-    CheckResult(driver.GetFieldStruct());
-    if (driver.FieldType())
-        driver.setValueOfFieldString(QString::number(value));
-    else
-        driver.setValueOfFieldInteger(value);
-    CheckResult(driver.WriteTable());
+    TFendrixLock lock(driver);
+    CheckResult(TableAccess::WriteIntByFieldType(driver, {table, row, field}, TMapping::All, value));
 }
 
 void WriteTableRow1Int(int table, int field, int value)
 {
     TFendrix& driver = Driver();
-    SelectField(driver, table, 1, field);
-    driver.setValueOfFieldInteger(value);
-    CheckResult(driver.WriteTable());
+    TFendrixLock lock(driver);
+    CheckResult(TableAccess::WriteInt(driver, {table, 1, field}, TMapping::All, value));
 }
 
 QString ReadTableStr(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    ReadField(driver, table, row, field, false);
-    return driver.ValueOfFieldString();
+    TFendrixLock lock(driver);
+    return Checked(TableAccess::ReadText(driver, {table, row, field}, TMapping::All));
 }
 
 int ReadTableInt(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    ReadField(driver, table, row, field, false);
-    return driver.ValueOfFieldInteger();
+    TFendrixLock lock(driver);
+    return Checked(TableAccess::ReadInt(driver, {table, row, field}, TMapping::All));
 }
 
 QString ReadTableStrSafe(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    if (ReadField(driver, table, row, field, true) == ResultCodes::NoTableOrField)
-        return {};
-    return driver.ValueOfFieldString();
+    TFendrixLock lock(driver);
+    // A failing look-up of the physical number raises whatever its code.
+    const int physical = GetTableNumber(table);
+    return CheckedOrDefault(TableAccess::ReadText(driver, {physical, row, field}, TMapping::None));
 }
 
 int ReadTableIntSafe(int table, int row, int field)
 {
     TFendrix& driver = Driver();
-    if (ReadField(driver, table, row, field, true) == ResultCodes::NoTableOrField)
-        return 0;
-    return driver.ValueOfFieldInteger();
+    TFendrixLock lock(driver);
+    // A failing look-up of the physical number raises whatever its code.
+    const int physical = GetTableNumber(table);
+    return CheckedOrDefault(TableAccess::ReadInt(driver, {physical, row, field}, TMapping::None));
 }
+
+QString ReadFiscalText(int field) { return ReadTableStr(FiscalTable::Number, FiscalTable::Row, field); }
+
+QString ReadFiscalTextSafe(int field) { return ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, field); }
+
+int ReadFiscalIntSafe(int field) { return ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, field); }
+
+void WriteFiscalText(int field, const QString& value)
+{
+    WriteTableStr(FiscalTable::Number, FiscalTable::Row, field, value);
+}
+
+void WriteFiscalInt(int field, int value) { WriteTableInt(FiscalTable::Number, FiscalTable::Row, field, value); }
 
 bool ReadTrevaltParam()
 {
     TFendrix& driver = Driver();
-    driver.setModelParamNumber(28);
+    TFendrixLock lock(driver);
+    driver.setModelParamNumber(ModelParam::CapTrevalt);
     driver.ReadModelParamValue();
     return VariantIsTrue(driver.ModelParamValue());
 }
@@ -214,7 +211,7 @@ TRegistrationTexts ReadRegistrationTexts(std::initializer_list<int> fields)
         const TText member = members.value(field);
         Q_ASSERT(member != nullptr);
         if (member != nullptr)
-            texts.*member = ReadTableStr(FiscalTable::Number, FiscalTable::Row, field).trimmed();
+            texts.*member = ReadFiscalText(field).trimmed();
     }
     return texts;
 }

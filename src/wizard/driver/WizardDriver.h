@@ -34,8 +34,11 @@ void CheckResult(int resultCode);
 // The busy rule (RetryPolicies::RegistrationCall); then the last result is checked.
 int CallWhileBusy(int (TFendrix::*method)());
 
-// The physical number of a table: logical 18, 19 and 24 are looked up in model
-// parameters 72, 73 and 75; any other number is used unchanged.
+// Register table fields, over the one table access (TableAccess.h) with the wizard's policy: a
+// failing call raises through CheckResult. Every helper maps the logical tables.
+//
+// The physical number of a table: the fiscal, OFD and automat number tables are looked up in
+// their model parameters (LogicalTables.h); any other number is used unchanged.
 int GetTableNumber(int table);
 void WriteTableStr(int table, int row, int field, const QString& value);
 // Writes a number as text into a text field and as a number into a number field.
@@ -48,9 +51,17 @@ int ReadTableInt(int table, int row, int field);
 QString ReadTableStrSafe(int table, int row, int field);
 int ReadTableIntSafe(int table, int row, int field);
 
-// Model parameter 28 of the register (read without checking the result).
+// A field of the fiscal table's row (FiscalTable), by its number: the checked read of a text,
+// the tolerant reads and the writes.
+QString ReadFiscalText(int field);
+QString ReadFiscalTextSafe(int field);
+int ReadFiscalIntSafe(int field);
+void WriteFiscalText(int field, const QString& value);
+void WriteFiscalInt(int field, int value);
+
+// Model parameter CapTrevalt of the register (read without checking the result).
 bool ReadTrevaltParam();
-// Queries the device metrics, then model parameter 28.
+// Queries the device metrics, then model parameter CapTrevalt.
 bool IsTrevalt();
 // Queries the device metrics: true for model 19.
 bool IsUModel19();

@@ -23,7 +23,6 @@ void TThreadString::setValue(const QString& value)
 
 void TTaskState::Start(int itemCount)
 {
-    FDataSize = 0;
     FDataSpeed = 0;
     FItemNumber = 0;
     FErrorCount = 0;

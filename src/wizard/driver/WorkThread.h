@@ -47,7 +47,6 @@ public:
     QString SuccessText() const { return FSuccessText.Value(); }
     void setSuccessText(const QString& text) { FSuccessText.setValue(text); }
 
-    int DataSize() const { return FDataSize; }
     bool StopFlag() const { return FStopFlag || FReleased; }
     bool Completed() const { return FCompleted; }
     int ItemNumber() const { return FItemNumber; }
@@ -62,7 +61,6 @@ public:
 
 private:
     TThreadString FText;
-    std::atomic<int> FDataSize {0};
     std::atomic<bool> FStopFlag {false};
     std::atomic<bool> FReleased {false};
     std::atomic<bool> FCompleted {false};

@@ -42,17 +42,25 @@ TNetParamsPage::TNetParamsPage(const QString& hint, QWidget* parent)
     UpdateControls();
 }
 
-void TNetParamsPage::BuildLayout(std::vector<TLayoutItem> extraRows)
+void TNetParamsPage::BuildLayout(std::vector<TRowItems> extraRows)
 {
-    std::vector<TLayoutItem> rows = std::move(extraRows);
-    for (TLayoutItem item : {TLayoutItem(chkDHCP), TLayoutItem(br), TLayoutItem(lblIP), TLayoutItem(ipStatic),
-             TLayoutItem(br), TLayoutItem(lblMask), TLayoutItem(ipMask), TLayoutItem(br), TLayoutItem(lblGateway),
-             TLayoutItem(ipGateway), TLayoutItem(br), TLayoutItem(lblDNS), TLayoutItem(ipDNS), TLayoutItem(br),
-             TLayoutItem(lblTCPPort), TLayoutItem(edtTCPPort)})
-        rows.push_back(std::move(item));
-    // clang-format off
-    Column{lblHint, Space(10), Row{Grid(std::move(rows)), st}, st}.attachTo(this);
-    // clang-format on
+    std::vector<TRowItems> rows = std::move(extraRows);
+    rows.insert(rows.end(),
+        {
+            {chkDHCP},
+            {lblIP, ipStatic},
+            {lblMask, ipMask},
+            {lblGateway, ipGateway},
+            {lblDNS, ipDNS},
+            {lblTCPPort, edtTCPPort},
+        });
+    Column {
+        lblHint,
+        Space(10),
+        Row {Grid(std::move(rows)), st},
+        st,
+    }
+        .attachTo(this);
 }
 
 void TNetParamsPage::ShowNetworkTable()

@@ -51,8 +51,8 @@ protected:
     void UpdateControls();
     // Fills the four address edits and the port from the network tables (Ethernet and RNDIS).
     void ShowNetworkTable();
-    // Lays the controls out; extra grid rows (label, field, br) go above the DHCP box.
-    void BuildLayout(std::vector<Layouting::TLayoutItem> extraRows = {});
+    // Lays the controls out; extra grid rows ({label, field}) go above the DHCP box.
+    void BuildLayout(std::vector<Layouting::TRowItems> extraRows = {});
 
     QLabel* lblHint;
     QCheckBox* chkDHCP;

@@ -37,8 +37,10 @@ template <class T> TStepInfo Step(int position, const QString& caption, QList<TP
 }
 } // namespace
 
-// One row per step that exists, in position order. The Next column lists the classes
-// that the step's Next may store in the controller.
+// One row per step that exists, in position order. The Next column lists exactly the classes
+// that the step stores in the controller's NextPageClass; a test reads the wizard's sources and
+// fails on a class a step can store that its row does not list, and on one listed but never
+// stored.
 const QList<TStepInfo>& StepTable()
 {
     static const QList<TStepInfo> table = {

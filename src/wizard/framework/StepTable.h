@@ -12,7 +12,7 @@ struct TStepInfo {
     int Position = 0; // the step's place in the window's list
     TPageClass PageClass; // the step's class
     QString Caption; // shown in the title panel above the step
-    QList<TPageClass> Next; // the classes that the step's Next may name
+    QList<TPageClass> Next; // the classes the step stores as the next (its sources are read for them)
     std::function<std::unique_ptr<TParamPage>()> Create;
 };
 

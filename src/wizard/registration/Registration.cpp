@@ -1,6 +1,6 @@
 #include "driver/Fendrix.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/registration/RegParams.h"
 
@@ -9,8 +9,8 @@ using namespace wizard;
 void TRegParams::WriteOFDServer() const
 {
     if (OFDEnabled) {
-        WriteTableStr(19, 1, 1, OFDServer);
-        WriteTableInt(19, 1, 2, OFDPort);
+        WriteTableStr(OFDTable::Number, OFDTable::Row, OFDTable::Server, OFDServer);
+        WriteTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port, OFDPort);
     }
 }
 
@@ -23,33 +23,33 @@ void TRegParams::RegisterKKT() const
         WriteTableInt(10, 1, 32, 1);
     WriteFFDVersion(FFD);
 
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User, User);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier, Cashier);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address, Address);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName, OFDName);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl, OFDUrl);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN, OFDINN);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::TaxOfficeURL, TaxOfficeURL);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace, PayPlace);
-    WriteTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail, SenderEmail);
+    WriteFiscalText(FiscalTable::User, User);
+    WriteFiscalText(FiscalTable::Cashier, Cashier);
+    WriteFiscalText(FiscalTable::Address, Address);
+    WriteFiscalText(FiscalTable::OFDName, OFDName);
+    WriteFiscalText(FiscalTable::OFDUrl, OFDUrl);
+    WriteFiscalText(FiscalTable::OFDINN, OFDINN);
+    WriteFiscalText(FiscalTable::TaxOfficeURL, TaxOfficeURL);
+    WriteFiscalText(FiscalTable::PayPlace, PayPlace);
+    WriteFiscalText(FiscalTable::SenderEmail, SenderEmail);
 
     // The "not set" marker is no mask the register may receive: no extended work modes.
     const int workModeEx = WorkModeEx == NotSet ? 0 : WorkModeEx;
     if (trevalt) {
         WriteTableInt(FiscalTable::TrevaltNumber, FiscalTable::Row, FiscalTable::WorkModeEx, workModeEx);
         if (IsAutomatic())
-            WriteTableStr(16, 1, 1, AutomatNumber);
+            WriteTableStr(AutomatTable::TrevaltNumber, AutomatTable::Row, AutomatTable::AutomatNumber, AutomatNumber);
     } else {
         if (IsFFD105(FFD))
-            WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask, Agent);
-        WriteTableInt(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx, workModeEx);
+            WriteFiscalInt(FiscalTable::AgentMask, Agent);
+        WriteFiscalInt(FiscalTable::WorkModeEx, workModeEx);
         if (IsAutomatic())
-            WriteTableStr(24, 1, 1, AutomatNumber);
+            WriteTableStr(AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber, AutomatNumber);
     }
     WriteOFDServer();
     if (IsFFD12OrLater(FFD)) {
-        WriteTableStr(19, 1, 5, ServerKM);
-        WriteTableInt(19, 1, 6, PortKM);
+        WriteTableStr(OFDTable::Number, OFDTable::Row, OFDTable::KMServer, ServerKM);
+        WriteTableInt(OFDTable::Number, OFDTable::Row, OFDTable::KMPort, PortKM);
     }
     driver.setReportTypeInt(FirstTime ? 0 : NewFN ? 1 : 2);
 

@@ -13,9 +13,7 @@ public:
     int Width() const { return FWidth; }
     void SetWidth(int width) { FWidth = width; }
     // Width of the name column of a name-value line when the lines are not right-aligned.
-    int Width2() const { return FWidth2; }
     void SetWidth2(int width) { FWidth2 = width; }
-    bool RightAligned() const { return FRightAligned; }
     void SetRightAligned(bool value) { FRightAligned = value; }
     void Clear() { FLines.clear(); }
 

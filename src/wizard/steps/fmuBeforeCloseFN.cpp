@@ -19,15 +19,15 @@ constexpr int CashierField = 2;
 TfmBeforeCloseFN::TfmBeforeCloseFN(QWidget* parent)
     : TParamPage(parent), edtCashier(NewEdit(this, "edtCashier", {}, CashierMaxLength))
 {
-    // clang-format off
     Column {
         NewLabel(this, "lblHint",
             QStringLiteral("Введите имя и должность кассира и нажмите \"Далее\", \r\nчтобы закрыть архив ФН")),
         Space(16),
-        Form {"Имя и должность кассира:", edtCashier},
+        Form {{"Имя и должность кассира:", edtCashier}},
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmBeforeCloseFN::Next()

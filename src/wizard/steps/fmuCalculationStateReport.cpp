@@ -12,12 +12,12 @@ using namespace Layouting;
 
 TfmCalculationStateReport::TfmCalculationStateReport(QWidget* parent) : TParamPage(parent)
 {
-    // clang-format off
     Column {
         NewLabel(this, "lblHint", QStringLiteral("Нажмите \"Далее\" чтобы распечатать отчет о состоянии расчетов")),
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCalculationStateReport::Next()

@@ -4,6 +4,7 @@
 #include "common/text/ValueTexts.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/RegisterMode.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 
@@ -13,9 +14,6 @@
 using namespace Layouting;
 
 namespace {
-constexpr int ModeSessionClosed = 4;
-constexpr int ModeOpenDocument = 8;
-
 // Disconnects when the scope ends, unless told to keep the link.
 class TDisconnectUnlessKept {
 public:
@@ -57,17 +55,20 @@ TfmCheckStatus::TfmCheckStatus(QWidget* parent)
 {
     lblOFDStatus->setWordWrap(true);
     btnSkip->hide();
-    // clang-format off
     Column {
         lblOFDStatus,
         Row {btnUpdataState, btnCloseSession, btnSkip, st},
         Space(16),
-        Form {"Дата и время в ККТ:", lblTimeKKT, br, "Дата и время в ПК:", lblTimePC, br, "Разница во времени:",
-            lblTimeDiff},
+        Form {
+            {"Дата и время в ККТ:", lblTimeKKT},
+            {"Дата и время в ПК:", lblTimePC},
+            {"Разница во времени:", lblTimeDiff},
+        },
         Row {btnSyncDateTime, st},
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCheckStatus::FormShow() { CheckState(); }
@@ -90,7 +91,7 @@ void TfmCheckStatus::CheckState()
     lblTimeDiff->setText(TimeDiffText(seconds));
     SetTextColor(lblTimeDiff, seconds == 0 ? Qt::darkGreen : Qt::red);
 
-    const bool sessionClosed = driver.ECRMode() == ModeSessionClosed;
+    const bool sessionClosed = driver.ECRMode() == RegisterMode::SessionClosed;
     btnCloseSession->setEnabled(!sessionClosed);
 
     // From here on the driver may send the queue to the operator.
@@ -124,7 +125,7 @@ void TfmCheckStatus::btnCloseSessionClick()
 {
     TFendrix& driver = wizard::Driver();
     wizard::CheckResult(driver.GetECRStatus());
-    if (driver.ECRMode() == ModeOpenDocument) {
+    if (driver.ECRMode() == RegisterMode::OpenDocument) {
         wizard::CheckResult(driver.SysAdminCancelCheck());
         wizard::CheckResult(driver.WaitForPrinting());
     }

@@ -20,7 +20,13 @@ TfmCloseFN::TfmCloseFN(QWidget* parent)
       btnSaveX5(NewButton(this, "btnSaveX5", QStringLiteral("Сохранить в формате X5..."), [this] { btnSaveX5Click(); }))
 {
     lblStatus->setWordWrap(true);
-    Column {lblStatus, Row {lblX5FactoryCode, edtX5FactoryCode, btnSaveX5, st}, st}.margins(24).attachTo(this);
+    Column {
+        lblStatus,
+        Row {lblX5FactoryCode, edtX5FactoryCode, btnSaveX5, st},
+        st,
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmCloseFN::ShowX5Controls(bool visible)

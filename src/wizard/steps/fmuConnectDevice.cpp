@@ -30,7 +30,14 @@ TfmConnectDevice::TfmConnectDevice(QWidget* parent)
     lblInfo->setWordWrap(true);
     lblInfo->setStyleSheet(QStringLiteral("color: #c00000"));
     lblInfo->hide();
-    Column {lbl1, Space(16), lblInfo, st}.margins(24).attachTo(this);
+    Column {
+        lbl1,
+        Space(16),
+        lblInfo,
+        st,
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmConnectDevice::FormShow()

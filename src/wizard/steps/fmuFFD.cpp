@@ -28,14 +28,14 @@ TfmFFD::TfmFFD(QWidget* parent)
       cbbFFD(NewCombo(this, "cbbFFD",
           {{QStringLiteral("ФФД 1.05"), FormatVersion::FFD105}, {QStringLiteral("ФФД 1.2"), FormatVersion::FFD12}}))
 {
-    // clang-format off
     Column {
-        Form {"Версия ФФД:", cbbFFD},
+        Form {{"Версия ФФД:", cbbFFD}},
         Space(16),
         NewLabel(this, "lblHint", QStringLiteral("Укажите нужные параметры и нажмите \"Далее\"")),
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmFFD::FormShow()

@@ -9,13 +9,12 @@ using namespace Layouting;
 
 TfmFinalMessage::TfmFinalMessage(QWidget* parent) : TParamPage(parent)
 {
-    // clang-format off
     Column {
-        NewLabel(this, "lblMessage",
-            QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
+        NewLabel(this, "lblMessage", QStringLiteral("Все шаги выполнены. \r\nНажмите \"Далее\" для возврата в начало")),
         st,
-    }.margins(24).attachTo(this);
-    // clang-format on
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 void TfmFinalMessage::Next() { Controller().NextPageClass = TPageClass("TfmConnectDevice"); }

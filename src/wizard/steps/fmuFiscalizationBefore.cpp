@@ -25,7 +25,12 @@ TfmFiscalizationBefore::TfmFiscalizationBefore(QWidget* parent)
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The layout's equal side margins give the memo the step's width less twice its margin.
-    Column {lbl1, Memo}.margins(16).attachTo(this);
+    Column {
+        lbl1,
+        Memo,
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmFiscalizationBefore::FormShow()

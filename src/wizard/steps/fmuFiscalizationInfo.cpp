@@ -6,6 +6,7 @@
 #include "driver/BusyRetry.h"
 #include "driver/Fendrix.h"
 #include "driver/FiscalTable.h"
+#include "driver/ModelParams.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/registration/X5Files.h"
@@ -20,7 +21,6 @@ using namespace wizard;
 namespace {
 constexpr int DefaultLineWidth = 40;
 constexpr int FeedLines = 8;
-constexpr int CutterParam = 35;
 const QString TextFilter = QStringLiteral("*.txt (*.txt);;*.* (*)");
 
 // The lines shown in the read-only memo.
@@ -46,15 +46,15 @@ TfmFiscalizationInfo::TfmFiscalizationInfo(QWidget* parent)
     btnSaveX5->hide(); // shown by the show for the X5 profile
     Memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    // clang-format off
     Column {
         lbl1,
         Memo,
         Row {btnPrintReceipt, btnSave, btnSaveX5, st},
         QStringLiteral("Необходимо зарегистрировать ККТ в личном кабинете ОФД"),
         QStringLiteral("Для продолжения нажмите \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmFiscalizationInfo::ReadFiscalizationResult()
@@ -116,7 +116,7 @@ void TfmFiscalizationInfo::btnPrintReceiptClick()
     CheckResult(driver.FeedDocument());
     CheckResult(driver.WaitForPrinting());
     driver.setCutType(true);
-    driver.setModelParamNumber(CutterParam);
+    driver.setModelParamNumber(ModelParam::CapCutterPresent);
     CheckResult(driver.ReadModelParamValue());
     if (driver.ModelParamValue().toBool())
         driver.CutCheck();

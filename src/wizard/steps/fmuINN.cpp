@@ -26,14 +26,17 @@ TfmINN::TfmINN(QWidget* parent)
     SetDigitsOnly(edtRNM);
     lblInfo->setWordWrap(true);
     lblInfo->hide();
-    // clang-format off
     Column {
-        Form {QStringLiteral("ИНН:"), edtINN, br, QStringLiteral("РНМ:"), edtRNM},
+        Form {
+            {QStringLiteral("ИНН:"), edtINN},
+            {QStringLiteral("РНМ:"), edtRNM},
+        },
         lblInfo,
         st,
         QStringLiteral("Нажмите \"Далее\" для продолжения"),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmINN::FormShow()
@@ -49,8 +52,8 @@ void TfmINN::FormShow()
     const int innLimit = controller.Yur ? 10 : 12;
     QString inn;
     if (!p.FirstTime) {
-        inn = ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::INN).trimmed();
-        edtRNM->setText(ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::RNM).trimmed());
+        inn = ReadFiscalText(FiscalTable::INN).trimmed();
+        edtRNM->setText(ReadFiscalText(FiscalTable::RNM).trimmed());
     }
     // The register's INN is shown whole even when it is longer than the chosen client type's.
     edtINN->setMaxLength(std::max(innLimit, int(inn.size())));

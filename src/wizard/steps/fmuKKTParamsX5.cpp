@@ -24,16 +24,17 @@ TfmKKTParamsX5::TfmKKTParamsX5(QWidget* parent)
       edtAutomatNumber(NewEdit(this, "edtAutomatNumber")),
       cbbModelFN(NewCombo(this, "cbbModelFN", QStringList {"1.0", "1.05", "1.1"}))
 {
-    // clang-format off
     Column {
         Grid {
-            "Код завода:", edtFactoryCode, br,
-            "Номер автомата:", edtAutomatNumber, br,
-            "Модель ФН:", cbbModelFN,
-        }.stretchColumn(1),
+            {"Код завода:", edtFactoryCode},
+            {"Номер автомата:", edtAutomatNumber},
+            {"Модель ФН:", cbbModelFN},
+        }
+            .stretchColumn(1),
         st,
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmKKTParamsX5::Next()

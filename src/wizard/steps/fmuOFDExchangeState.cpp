@@ -18,9 +18,13 @@ TfmOFDExchangeState::TfmOFDExchangeState(QWidget* parent)
     font.setBold(true);
     lblInfo->setFont(font);
     lblInfo->setWordWrap(true);
-    // clang-format off
-    Column{lblInfo, Space(10), Row{btnRefresh, st}, st}.attachTo(this);
-    // clang-format on
+    Column {
+        lblInfo,
+        Space(10),
+        Row {btnRefresh, st},
+        st,
+    }
+        .attachTo(this);
 }
 
 void TfmOFDExchangeState::FormShow() { Refresh(); }

@@ -4,8 +4,8 @@
 #include "common/errors/Errors.h"
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
 #include "wizard/framework/StepInput.h"
@@ -54,24 +54,25 @@ TfmOFDParams::TfmOFDParams(QWidget* parent)
         if (FTemplateHandlerOn)
             cbTemplateChange();
     });
-    // clang-format off
     Column {
         Grid {
-            QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}, br,
-            QStringLiteral("Сервер ОФД (URL):"), edtOFDServer, br,
-            QStringLiteral("Порт сервера ОФД:"), edtOFDPort, br,
-            QStringLiteral("Имя ОФД:"), edtOFDName, br,
-            QStringLiteral("URL ОФД:"), edtOFDUrl, br,
-            QStringLiteral("ИНН ОФД:"), edtINNOFD, br,
-            QStringLiteral("URL налог. органа:"), edtTaxOfficeURL, br,
-            lblServerKM, edtServerKM, br,
-            lblPortKM, edtPortKM, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail,
-        }.stretchColumn(1),
+            {QStringLiteral("Шаблоны:"), Row {cbTemplate, btnOpenFile, btnSaveFile}},
+            {QStringLiteral("Сервер ОФД (URL):"), edtOFDServer},
+            {QStringLiteral("Порт сервера ОФД:"), edtOFDPort},
+            {QStringLiteral("Имя ОФД:"), edtOFDName},
+            {QStringLiteral("URL ОФД:"), edtOFDUrl},
+            {QStringLiteral("ИНН ОФД:"), edtINNOFD},
+            {QStringLiteral("URL налог. органа:"), edtTaxOfficeURL},
+            {lblServerKM, edtServerKM},
+            {lblPortKM, edtPortKM},
+            {QStringLiteral("E-mail отправителя:"), edtSenderEmail},
+        }
+            .stretchColumn(1),
         st,
         QStringLiteral("Введите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmOFDParams::FormShow()
@@ -114,26 +115,23 @@ void TfmOFDParams::ReadFromKKT()
     TDisconnectGuard disconnect;
     const TRegParams& p = Controller().RegParams;
     if (p.OFDEnabled) {
-        edtOFDServer->setText(!p.OFDServer.isEmpty() ? p.OFDServer : ReadTableStr(19, 1, 1));
-        edtOFDPort->setText(Number(p.OFDPort != 0 ? p.OFDPort : ReadTableInt(19, 1, 2)));
+        edtOFDServer->setText(
+            !p.OFDServer.isEmpty() ? p.OFDServer : ReadTableStr(OFDTable::Number, OFDTable::Row, OFDTable::Server));
+        edtOFDPort->setText(
+            Number(p.OFDPort != 0 ? p.OFDPort : ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::Port)));
     }
-    edtOFDName->setText(
-        !p.OFDName.isEmpty() ? p.OFDName : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDName));
-    edtOFDUrl->setText(
-        !p.OFDUrl.isEmpty() ? p.OFDUrl : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDUrl));
-    edtINNOFD->setText(
-        !p.OFDINN.isEmpty() ? p.OFDINN : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::OFDINN));
+    edtOFDName->setText(!p.OFDName.isEmpty() ? p.OFDName : ReadFiscalText(FiscalTable::OFDName));
+    edtOFDUrl->setText(!p.OFDUrl.isEmpty() ? p.OFDUrl : ReadFiscalText(FiscalTable::OFDUrl));
+    edtINNOFD->setText(!p.OFDINN.isEmpty() ? p.OFDINN : ReadFiscalText(FiscalTable::OFDINN));
     edtTaxOfficeURL->setText(!p.TaxOfficeURL.isEmpty() ? p.TaxOfficeURL : TaxServiceSite);
     if (IsFFD12OrLater(p.FFD)) {
         // Marking-code values already collected stay as the edits hold them.
         if (p.ServerKM.isEmpty())
-            edtServerKM->setText(ReadTableStr(19, 1, 5));
+            edtServerKM->setText(ReadTableStr(OFDTable::Number, OFDTable::Row, OFDTable::KMServer));
         if (p.PortKM == 0)
-            edtPortKM->setText(Number(ReadTableInt(19, 1, 6)));
+            edtPortKM->setText(Number(ReadTableInt(OFDTable::Number, OFDTable::Row, OFDTable::KMPort)));
     }
-    edtSenderEmail->setText(!p.SenderEmail.isEmpty()
-            ? p.SenderEmail
-            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::SenderEmail));
+    edtSenderEmail->setText(!p.SenderEmail.isEmpty() ? p.SenderEmail : ReadFiscalTextSafe(FiscalTable::SenderEmail));
 }
 
 int TfmOFDParams::OFDPortValue() const

@@ -28,11 +28,6 @@ public:
     bool LoadTemplate(const QString& fileName);
     void SaveTemplate(const QString& fileName);
 
-    // The entry values of the latest show.
-    const TRegParams& DefRegParams() const { return FDefRegParams; }
-    // Full paths of the listed templates, in list order.
-    const QStringList& FileList() const { return FFileList; }
-
 private:
     void FillTemplateList();
     void cbTemplateChange();
@@ -62,8 +57,8 @@ private:
     QPushButton* btnOpenFile;
     QPushButton* btnSaveFile;
 
-    TRegParams FDefRegParams;
-    QStringList FFileList;
+    TRegParams FDefRegParams; // the entry values of the latest show
+    QStringList FFileList; // full paths of the listed templates, in list order
     bool FTemplateHandlerOn = false;
 };
 

@@ -16,7 +16,12 @@ TfmOpenRegParamsX5::TfmOpenRegParamsX5(QWidget* parent) : TParamPage(parent)
     QLabel* hint
         = NewLabel(this, "lblHint", QStringLiteral("Нажмите \"Далее\" и выберите файл с параметрами регистрации ККТ"));
     hint->setWordWrap(true);
-    Column {hint, st}.margins(16).attachTo(this);
+    Column {
+        hint,
+        st,
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmOpenRegParamsX5::Next()

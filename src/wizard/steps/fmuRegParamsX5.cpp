@@ -27,20 +27,21 @@ TfmRegParamsX5::TfmRegParamsX5(QWidget* parent)
       cbbReasonCode(
           NewCombo(this, "cbbReasonCode", QStringList {"Замена ОФД", "Изменение реквизитов", "Изменение настроек ККТ"}))
 {
-    // clang-format off
     Column {
         Grid {
-            "ФИО кассира:", edtCashierName, br,
-            "Должность кассира:", edtCashierPosition, br,
-            "ИНН кассира:", edtCashierINN, br,
-            "Сайт ФНС:", edtFNSSite, br,
-            "Адрес отправителя:", edtSenderEmail, br,
-            "Версия ФФД:", cbbFFD, br,
-            lblReasonCode, cbbReasonCode,
-        }.stretchColumn(1),
+            {"ФИО кассира:", edtCashierName},
+            {"Должность кассира:", edtCashierPosition},
+            {"ИНН кассира:", edtCashierINN},
+            {"Сайт ФНС:", edtFNSSite},
+            {"Адрес отправителя:", edtSenderEmail},
+            {"Версия ФФД:", cbbFFD},
+            {lblReasonCode, cbbReasonCode},
+        }
+            .stretchColumn(1),
         st,
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmRegParamsX5::FormShow()

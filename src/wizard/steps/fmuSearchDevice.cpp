@@ -44,14 +44,14 @@ TfmSearchDevice::TfmSearchDevice(QWidget* parent)
     lvDevices->setSelectionMode(QAbstractItemView::SingleSelection);
     Timer->setInterval(100);
 
-    // clang-format off
     Column {
         Row {lblStatus, st, gifProgress},
         lvDevices,
         lblNext,
         Row {st, btnStop, btnStart},
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 
     Bind(Timer, &QTimer::timeout, this, [this] { TimerTick(); });
     Bind(lvDevices, &QTreeWidget::itemSelectionChanged, this, [this] { ListSelectionChanged(); });

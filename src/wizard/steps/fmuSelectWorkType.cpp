@@ -2,6 +2,7 @@
 
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
+#include "driver/ModelParams.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/ChoiceList.h"
 #include "wizard/framework/Controller.h"
@@ -12,7 +13,6 @@
 namespace {
 // The jobs in list order; the OFD link setup is offered only with the OFD table.
 enum TJob { NewRegistration, ReRegistration, ReRegistrationNewFN, CalculationReport, CloseFN, OFDSetup };
-constexpr int OFDTableParam = 73;
 constexpr int DeviceTop = 12;
 } // namespace
 
@@ -44,7 +44,7 @@ void TfmSelectWorkType::FormShow()
     {
         const wizard::TDisconnectGuard disconnect;
         TFendrix& driver = wizard::Driver();
-        driver.setModelParamNumber(OFDTableParam);
+        driver.setModelParamNumber(ModelParam::OFDTableNumber);
         wizard::CheckResult(driver.ReadModelParamValue());
         controller.RegParams.OFDEnabled = false;
         if (driver.ModelParamValue().toInt() > 0) {

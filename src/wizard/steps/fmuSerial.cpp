@@ -54,7 +54,13 @@ TfmEnterSerial::TfmEnterSerial(QWidget* parent)
 {
     lblSerialEntered->hide();
     edtSerial->installEventFilter(this);
-    Column {Form {"Заводской номер:", edtSerial}, lblSerialEntered, st}.margins(24).attachTo(this);
+    Column {
+        Form {{"Заводской номер:", edtSerial}},
+        lblSerialEntered,
+        st,
+    }
+        .margins(24)
+        .attachTo(this);
 }
 
 bool TfmEnterSerial::eventFilter(QObject* watched, QEvent* event)

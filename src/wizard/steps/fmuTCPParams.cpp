@@ -50,14 +50,14 @@ TfmTCPParams::TfmTCPParams(QWidget* parent)
     ListView->headerItem()->setTextAlignment(ColIP, Qt::AlignCenter);
     ListView->header()->setStretchLastSection(true);
 
-    // clang-format off
     Column {
         Row {"IP адрес:", edtIP, Space(16), "Порт:", edtTCPPort, Space(16), btnCheckConnection, st},
         lblInfo,
         Row {"Устройства в сети (поиск по UDP) :", st, gifProgress},
         ListView,
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 
     FSearch.setOnFound([this](const TTCPSearchItem& item) { DeviceFound(item); });
     Bind(ListView, &QTreeWidget::itemClicked, this, [this] { ListClick(); });

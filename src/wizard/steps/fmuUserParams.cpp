@@ -20,36 +20,31 @@ TfmUserParams::TfmUserParams(QWidget* parent)
       edtAddress(NewEdit(this, "edtAddress")), edtPaymentPlace(NewEdit(this, "edtPaymentPlace", {}, 256)),
       edtSenderEmail(NewEdit(this, "edtSenderEmail", {}, 64)), edtCashierINN(NewEdit(this, "edtCashierINN", {}, 64))
 {
-    // clang-format off
     Column {
         Form {
-            QStringLiteral("Наименование организации:"), edtUser, br,
-            QStringLiteral("Имя оператора:"), edtOperator, br,
-            QStringLiteral("Адрес расчетов:"), edtAddress, br,
-            QStringLiteral("Место расчетов:"), edtPaymentPlace, br,
-            QStringLiteral("E-mail отправителя:"), edtSenderEmail, br,
-            QStringLiteral("ИНН кассира*:"), edtCashierINN,
+            {QStringLiteral("Наименование организации:"), edtUser},
+            {QStringLiteral("Имя оператора:"), edtOperator},
+            {QStringLiteral("Адрес расчетов:"), edtAddress},
+            {QStringLiteral("Место расчетов:"), edtPaymentPlace},
+            {QStringLiteral("E-mail отправителя:"), edtSenderEmail},
+            {QStringLiteral("ИНН кассира*:"), edtCashierINN},
         },
         QStringLiteral("* Если нет необходимости передавать ИНН кассира, поле можно оставить пустым"),
         st,
         QStringLiteral("Укажите нужные настройки и нажмите  \"Далее\""),
-    }.margins(16).attachTo(this);
-    // clang-format on
+    }
+        .margins(16)
+        .attachTo(this);
 }
 
 void TfmUserParams::FormShow()
 {
     TDisconnectGuard disconnect;
     const TRegParams& p = Controller().RegParams;
-    edtUser->setText(
-        !p.User.isEmpty() ? p.User : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::User));
-    edtOperator->setText(
-        !p.Cashier.isEmpty() ? p.Cashier : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Cashier));
-    edtAddress->setText(
-        !p.Address.isEmpty() ? p.Address : ReadTableStr(FiscalTable::Number, FiscalTable::Row, FiscalTable::Address));
-    edtPaymentPlace->setText(!p.PayPlace.isEmpty()
-            ? p.PayPlace
-            : ReadTableStrSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::PayPlace));
+    edtUser->setText(!p.User.isEmpty() ? p.User : ReadFiscalText(FiscalTable::User));
+    edtOperator->setText(!p.Cashier.isEmpty() ? p.Cashier : ReadFiscalText(FiscalTable::Cashier));
+    edtAddress->setText(!p.Address.isEmpty() ? p.Address : ReadFiscalText(FiscalTable::Address));
+    edtPaymentPlace->setText(!p.PayPlace.isEmpty() ? p.PayPlace : ReadFiscalTextSafe(FiscalTable::PayPlace));
     edtSenderEmail->setText(p.SenderEmail);
 }
 

@@ -24,7 +24,10 @@ TfmWiFiParams::TfmWiFiParams(QWidget* parent)
     // The static address itself is not edited here: the one the register holds is kept.
     ipStatic->hide();
     lblIP->hide();
-    BuildLayout({lblWiFiSSID, edtWiFiSSID, br, lblWiFiPass, edtWiFiPass, br});
+    BuildLayout({
+        {lblWiFiSSID, edtWiFiSSID},
+        {lblWiFiPass, edtWiFiPass},
+    });
 }
 
 void TfmWiFiParams::FormShow()

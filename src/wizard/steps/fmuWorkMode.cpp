@@ -6,8 +6,8 @@
 #include "common/numbers/IntText.h"
 #include "common/widgets/FormBuilder.h"
 #include "driver/Fendrix.h"
-#include "driver/FiscalTable.h"
 #include "driver/FormatVersion.h"
+#include "driver/LogicalTables.h"
 #include "driver/ResultCodes.h"
 #include "wizard/driver/WizardDriver.h"
 #include "wizard/framework/Controller.h"
@@ -194,11 +194,18 @@ TfmWorkMode::TfmWorkMode(QWidget* parent)
     add(right, FWorkMode);
     add(right, FWorkModeEx);
     right.emplace_back(st);
-    Column {Row {Column(std::move(left)), Space(16), Column(std::move(right)), st},
-        Grid {lblAutomatNumber, edtAutomatNumber, br, lblReasonCode, cbReasonCode, br, lblReasonCodexEx,
-            Row {edtReasonCodes, btnSelectReasonCodes}, br, lblTimeZone, cbTimeZone}
+    Column {
+        Row {Column(std::move(left)), Space(16), Column(std::move(right)), st},
+        Grid {
+            {lblAutomatNumber, edtAutomatNumber},
+            {lblReasonCode, cbReasonCode},
+            {lblReasonCodexEx, Row {edtReasonCodes, btnSelectReasonCodes}},
+            {lblTimeZone, cbTimeZone},
+        }
             .stretchColumn(1),
-        lblHint, st}
+        lblHint,
+        st,
+    }
         .attachTo(this);
 }
 
@@ -234,7 +241,7 @@ void TfmWorkMode::FormShow()
         ShowMask(FWorkModeEx, params.WorkModeEx, 4, 7);
     if (params.Agent == TRegParams::NotSet) {
         const TDisconnectGuard disconnect;
-        ShowMask(FAgent, ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::AgentMask));
+        ShowMask(FAgent, ReadFiscalIntSafe(FiscalTable::AgentMask));
     } else {
         ShowMask(FAgent, params.Agent);
     }
@@ -253,9 +260,9 @@ void TfmWorkMode::ReadRegisterValues()
     const TRegParams& params = Controller().RegParams;
     const bool model19 = IsUModel19();
     if (params.OFDEnabled && !model19)
-        edtAutomatNumber->setText(ReadTableStr(24, 1, 1));
+        edtAutomatNumber->setText(ReadTableStr(AutomatTable::Number, AutomatTable::Row, AutomatTable::AutomatNumber));
     if (!model19) {
-        const int ex = ReadTableIntSafe(FiscalTable::Number, FiscalTable::Row, FiscalTable::WorkModeEx);
+        const int ex = ReadFiscalIntSafe(FiscalTable::WorkModeEx);
         ShowMask(FWorkModeEx, ex, 0, 3);
         if (IsFFD12OrLater(params.FFD))
             ShowMask(FWorkModeEx, ex, 4, 7);

@@ -1,0 +1,3 @@
+#include "Base.h"
+
+int Base() { return 1; }

@@ -1,0 +1,5 @@
+#include "Right.h"
+
+#include "left/Table.inc"
+
+int Right() { return Base(); }
