@@ -419,7 +419,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     const std::optional<TExpected> expected = Expected(kind, data);
     if (!expected)
         return 0;
-    const TReadBarcode read = ReadPrintedBarcode(RenderItem(codes[0]));
+    // Read as printed, and when the dots are too fine or too few for the reader (a code a dot
+    // high, modules a dot wide), as a finer eye sees the paper: each dot four pixels wide.
+    const QImage paper = RenderItem(codes[0]);
+    TReadBarcode read = ReadPrintedBarcode(paper);
+    if (read.format.isEmpty())
+        read = ReadPrintedBarcode(paper.scaled(paper.size() * 4, Qt::IgnoreAspectRatio, Qt::FastTransformation));
     // Texts the reader may decode in another character set: only that it reads the symbology.
     const bool comparable = Printable(data)
         || (kind != TKind::Pdf417 && kind != TKind::Qr && kind != TKind::Aztec && kind != TKind::DataMatrix);
