@@ -37,7 +37,29 @@ const char* const Schema[] = {
     "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
 };
 
+// Every table of the layout with every column the store reads of it.
+const char* const Columns[] = {
+    "SELECT key, version FROM devices",
+    "SELECT device, family, version, data FROM records",
+    "SELECT device, family, list, idx, data FROM rows",
+    "SELECT device, number, session, ticket, data FROM documents",
+};
+
 bool Exec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+// What of the layout the file lacks (a table or a column), as SQLite names it; empty when it
+// has every table and column the store reads. Nothing is read but the schema.
+QString MissingPart(sqlite3* db)
+{
+    for (const char* sql : Columns) {
+        sqlite3_stmt* stmt = nullptr;
+        const int code = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (code != SQLITE_OK)
+            return QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    return {};
+}
 
 // Runs a statement that returns one integer; false (with the code in `code`) when it fails.
 bool QueryInt(sqlite3* db, const char* sql, qint64& value, int& code)
@@ -92,6 +114,23 @@ bool IsDamage(int code)
 {
     const int primary = code & 0xFF;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// A statement failed on what the file holds (not on the disk, access, memory or another
+// program): a table or column missing, a value its table does not take, bytes that are no
+// database.
+bool FailsOnContent(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_FORMAT:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+    }
 }
 
 // A statement that names a table or column the file does not have: part of the store is gone.
@@ -473,7 +512,18 @@ bool TEmuStore::tryOpen()
         }
         if (ok && layout < Layout) {
             QString why;
-            const TEmuUpgrade upgrade = EmuUpgrade(db, int(layout), why);
+            TEmuUpgrade upgrade = EmuUpgrade(db, int(layout), why);
+            // A statement of the steps that the file's content fails (a table or a column of
+            // its layout missing, a value the layout's tables do not take) is no upgrade
+            // either; one that failed for want of space, access or time is tried again later.
+            if (upgrade == TEmuUpgrade::Failed && FailsOnContent(sqlite3_extended_errcode(db))) {
+                why = QString::fromUtf8(sqlite3_errmsg(db));
+                upgrade = TEmuUpgrade::Unreadable;
+            }
+            // The steps brought up what they read: the file now has every table and column of
+            // the layout, or it is no store of the layout it said.
+            if (upgrade == TEmuUpgrade::Done && !(why = MissingPart(db)).isEmpty())
+                upgrade = TEmuUpgrade::Unreadable;
             if (upgrade == TEmuUpgrade::Unreadable) {
                 // Nothing of the steps is kept: the file is put aside as it was found.
                 Exec(db, "ROLLBACK");

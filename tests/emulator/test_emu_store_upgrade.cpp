@@ -262,6 +262,10 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE device='world'"},
         {2, "the logical devices cut short",
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE device='world'"},
+        // A table or a column the layout has, gone: its steps cannot read the file either.
+        {1, "the records dropped", "DROP TABLE records"},
+        {2, "the pieces dropped", "DROP TABLE rows"},
+        {1, "the devices' versions gone", "ALTER TABLE devices DROP COLUMN version"},
         {2, "a logical device on port 300",
             // active, count, number, the name's length and bytes, the rate, then the port.
             "UPDATE records SET data=substr(data, 1, 40 + length(CAST('Касса у окна' AS BLOB)))"
