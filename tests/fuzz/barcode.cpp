@@ -438,7 +438,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     if (kind == TKind::Code32)
         text = QString::fromLatin1(Code32Digits(text));
     FUZZ_CHECK(format == expected->format, what + ": read " + read.format + " \"" + read.text + "\"");
-    FUZZ_CHECK(!comparable || text == expected->text,
+    // An Aztec code of a size fixed larger than its data needs holds padding, which the reader
+    // (zxing-cpp 1.4) may read as characters after the data when the data end in blanks; the
+    // same holds for a code libzint draws alone. The data read come first.
+    const bool padded = kind == TKind::Aztec && method >= TMethod::TwoDText && params[3] > 0;
+    FUZZ_CHECK(!comparable || text == expected->text || (padded && text.startsWith(expected->text)),
         what + ": read \"" + read.text + "\", expected \"" + expected->text + "\"");
     return 0;
 }
