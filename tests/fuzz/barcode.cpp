@@ -416,8 +416,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 
     const QList<TEmuPaperItem> codes = BarcodeItems(device);
     FUZZ_CHECK(codes.size() == 1, what + QStringLiteral(": %1 codes printed").arg(codes.size()));
+    // An Aztec code of the lowest error correction (parameter 5 at 1), as libzint 2.11 draws
+    // it, is one zxing-cpp 1.4 does not read, also without the program: not read back.
+    const bool lowCorrectionAztec = kind == TKind::Aztec && method >= TMethod::TwoDText && params[4] == 1;
     const std::optional<TExpected> expected = Expected(kind, data);
-    if (!expected)
+    if (!expected || lowCorrectionAztec)
         return 0;
     // Read as printed, and when the dots are too fine or too few for the reader (a code a dot
     // high, modules a dot wide), as a finer eye sees the paper: each dot four pixels wide.

@@ -322,15 +322,20 @@ public:
             checkPutAside(QStringLiteral("reading every record"));
 
         FUZZ_CHECK(!FCertain || FTold, "damage no check can miss was not found: " + FCertainWhat);
+        if (!FTold && sold == 0) {
+            // The receipt made reads back as made, under the number it got (unless this call
+            // finds damage, which then holds as for any call).
+            const int found = call("FNFindDocument", [&] {
+                driver.setDocumentNumber(number);
+                return driver.FNFindDocument();
+            });
+            FUZZ_CHECK(FTold || found == 0, driver.ResultCodeDescription());
+            FUZZ_CHECK(FTold || driver.DocumentNumber() == number, QString::number(driver.DocumentNumber()));
+        }
         if (FTold) {
             // A new register works.
             FUZZ_CHECK(RegisterFN(driver) == 0, driver.ResultCodeDescription());
             FUZZ_CHECK(driver.DocumentNumber() == 1, QString::number(driver.DocumentNumber()));
-        } else if (sold == 0) {
-            // The receipt made reads back as made, under the number it got.
-            driver.setDocumentNumber(number);
-            FUZZ_CHECK(driver.FNFindDocument() == 0, driver.ResultCodeDescription());
-            FUZZ_CHECK(driver.DocumentNumber() == number, QString::number(driver.DocumentNumber()));
         }
         FUZZ_CHECK(FUi->storeNotices.size() <= 1, FUi->storeNotices.join('\n'));
         ResetEmuWorld();

@@ -45,10 +45,11 @@ void FuzzEnvironment()
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    // Qt's own warnings about what the inputs hold are expected by the thousand: only its
-    // critical and fatal messages are shown.
+    // Warnings about what the inputs hold are expected by the thousand: only critical and fatal
+    // messages are shown, unless FUZZ_VERBOSE is set (to follow one input).
+    static const bool verbose = qEnvironmentVariableIsSet("FUZZ_VERBOSE");
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
-        if (type == QtCriticalMsg || type == QtFatalMsg)
+        if (verbose || type == QtCriticalMsg || type == QtFatalMsg)
             std::fprintf(stderr, "%s\n", qPrintable(message));
     });
     static QApplication app(argc, argv);
