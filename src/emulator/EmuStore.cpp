@@ -116,6 +116,17 @@ bool IsDamage(int code)
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+// SQLite out of memory while memory is at hand: it asked for more than a store of this program
+// ever takes, for what the file says (a damaged page or schema), and no later try changes that.
+bool AskedTooMuch(int code)
+{
+    if ((code & 0xFF) != SQLITE_NOMEM)
+        return false;
+    void* probe = sqlite3_malloc64(quint64(16) << 20);
+    sqlite3_free(probe);
+    return probe != nullptr;
+}
+
 // A statement failed on what the file holds (not on the disk, access, memory or another
 // program): a table or column missing, a value its table does not take, bytes that are no
 // database.
@@ -435,7 +446,7 @@ bool TEmuStore::tryOpen()
         FFileName.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     // What the file holds, then the checks and settings; every failure closes it again.
     const auto refuse = [&](int failed) {
-        if (IsDamage(failed))
+        if (IsDamage(failed) || AskedTooMuch(failed))
             markDamaged(QString::fromUtf8(sqlite3_errmsg(db)));
         else
             FProblem = Reason(db, failed, FFileName);
@@ -786,7 +797,7 @@ void TEmuStore::fail(const char* what, int code)
     const QString why = reason(code);
     qWarning("The emulated registers' memory: %s: %s", what, FDb ? sqlite3_errmsg(FDb) : "closed");
     // A part of the store gone or unreadable is proof of damage, told as such.
-    if (IsDamage(code) || IsMissingPart(FDb, code)) {
+    if (IsDamage(code) || IsMissingPart(FDb, code) || AskedTooMuch(code)) {
         markDamaged(QString::fromUtf8(FDb ? sqlite3_errmsg(FDb) : "damaged"));
         if (FDepth == 0)
             FError = Damaged();

@@ -475,6 +475,20 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             }},
         {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
         {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
+        // Bytes over the schema's text that make SQLite ask for more memory than any store
+        // takes: out of memory with memory at hand is the file's doing, not a passing want.
+        {"a schema read out of memory",
+            [](const QString& file) {
+                QByteArray bytes = FileBytes(file);
+                const qsizetype at = bytes.indexOf("s ON docu");
+                ASSERT_GT(at, 0);
+                const QByteArray spoilt = QByteArray(7, '\x9C') + "e14TEmuPaperStatecords"
+                    + QByteArray::fromHex("B5B5B5B5FFFFFFFFFFFFFFF0FFFFFFB5EFB5B5B5");
+                bytes.replace(at + 9, spoilt.size(), spoilt);
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            }},
         // Numbers the layout gives no meaning to: versions start at 1 and no record is newer
         // than its device.
         {"a device at version 0",
