@@ -217,8 +217,12 @@ std::optional<TExpected> Expected(TKind kind, const QByteArray& data)
     case TKind::Code93: return TExpected {"Code93", QString::fromLatin1(data)};
     case TKind::Code128:
     case TKind::Code128B: return TExpected {"Code128", QString::fromLatin1(data)};
-    // The reader gives a Codabar without its start and stop characters.
-    case TKind::Codabar: return TExpected {"Codabar", QString::fromLatin1(data.mid(1, data.size() - 2))};
+    // The reader gives a Codabar without its start and stop characters, and takes one of two
+    // characters between them and more.
+    case TKind::Codabar:
+        if (data.size() < 4)
+            return std::nullopt;
+        return TExpected {"Codabar", QString::fromLatin1(data.mid(1, data.size() - 2))};
     case TKind::DataBar: return TExpected {"DataBar", QString::fromLatin1(Gtin14(data))};
     case TKind::Pdf417: return TExpected {"PDF417", QString::fromLatin1(data)};
     case TKind::Qr: return TExpected {"QRCode", QString::fromLatin1(data)};
