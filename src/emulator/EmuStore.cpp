@@ -459,15 +459,18 @@ bool TEmuStore::tryOpen()
     sqlite3_busy_timeout(db, FBusyMs);
     if (sqlite3_db_readonly(db, "main") == 1)
         return refuse(SQLITE_READONLY);
-    qint64 application = 0, layout = 0, tables = 0;
-    if (!QueryInt(db, "PRAGMA application_id", application, code) || !QueryInt(db, "PRAGMA user_version", layout, code)
-        || !QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code))
-        return refuse(code);
     const auto damaged = [&](const QString& why, TDamage kind) {
         markDamaged(why, kind);
         sqlite3_close(db);
         return false;
     };
+    // The header and the schema read: a failure on what they hold (a format SQLite does not
+    // support, a schema it cannot parse) is damage; one for want of access or time is not.
+    qint64 application = 0, layout = 0, tables = 0;
+    if (!QueryInt(db, "PRAGMA application_id", application, code) || !QueryInt(db, "PRAGMA user_version", layout, code)
+        || !QueryInt(db, "SELECT count(*) FROM sqlite_schema", tables, code))
+        return FailsOnContent(code) ? damaged(QString::fromUtf8(sqlite3_errmsg(db)), TDamage::Unreadable)
+                                    : refuse(code);
     if (tables != 0 && application != ApplicationId)
         return damaged(QStringLiteral("not a register store"), TDamage::Foreign);
     if (layout > Layout)

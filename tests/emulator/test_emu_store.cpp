@@ -475,6 +475,13 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             }},
         {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
         {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
+        {"a schema of a format SQLite does not support",
+            [](const QString& file) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(44); // the schema format number
+                f.write(QByteArray::fromHex("00000009"));
+            }},
         // Bytes over the schema's text that make SQLite ask for more memory than any store
         // takes: out of memory with memory at hand is the file's doing, not a passing want.
         {"a schema read out of memory",
