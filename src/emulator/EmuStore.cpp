@@ -888,7 +888,12 @@ bool TEmuStore::finish(bool keep)
             const QString why = reason(code);
             // Refused for want of space: once more, with the log written into the file first.
             ok = WantsRoom(FDb, code, FFileName) && commitAgain();
-            if (!ok) {
+            if (!ok && (IsDamage(code) || AskedTooMuch(code))) {
+                // Proof of damage the commit found (a page it had to change is malformed):
+                // nothing of the call is kept, and the file is put aside as it was before it.
+                markDamaged(QString::fromUtf8(sqlite3_errmsg(FDb)));
+                FError = Damaged();
+            } else if (!ok) {
                 FError = NotSaved(why);
                 FCause = why;
                 FCauseAtBegin = false;
