@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
+#include <functional>
 
-inline int RunWidgetBenchmarks(int argc, char** argv)
+// `prepare` runs once the application object exists (a program's own set-up).
+inline int RunWidgetBenchmarks(int argc, char** argv, const std::function<void()>& prepare = {})
 {
     QTemporaryDir home;
     qputenv("HOME", home.path().toLocal8Bit());
@@ -19,6 +21,8 @@ inline int RunWidgetBenchmarks(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     SetFendrixBackendFactory(CreateEmulatorBackend);
+    if (prepare)
+        prepare();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

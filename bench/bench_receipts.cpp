@@ -2,14 +2,17 @@
 // memory in a file, against the size of the fiscal archive:
 //   BM_FNReceipts/documents:N    five-item receipts (opening, items, subtotal, extended close) on
 //                                a register whose archive holds N documents: receipts per second,
-//                                the average cost of one call and the bytes written per receipt
+//                                the average cost of one call and the bytes written per receipt,
+//                                and of each call's time and each receipt's bytes the least, the
+//                                median and the most
 //   BM_FindDocument              FNFindDocument of a document spread over the archive
 //   BM_FirstCallOfANewProcess    a new process opens the file and asks the fiscal storage's
 //                                status: the time to that answer and the process's resident memory
 //   BM_FirstCallAtALongOpenSession   the same, on a register whose one open session holds N
 //                                receipts sold through the driver
 //   BM_ReceiptsInALongOpenSession    two-item receipts sold in that session: the bytes written per
-//                                receipt and the average cost of one call
+//                                receipt and the average cost of one call, with the least, median
+//                                and most of each as above
 //   BM_SellersMemory             a new process sells N two-item receipts: its resident memory
 //                                after the first receipts and at the end
 //   BM_PlainSQLiteTransaction    for comparison: one transaction writing one 1 KB row, on a WAL
@@ -30,13 +33,16 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sqlite3.h>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -201,11 +207,72 @@ QString CopyOf(const QString& seeded)
 
 QString WorkingCopy(int documents) { return CopyOf(SeededFile(documents)); }
 
+// ---- Each call's time and each receipt's bytes ----
+
+// The times of the calls and the bytes of the receipts of one run.
+struct TSpread {
+    std::vector<double> callUs;
+    std::vector<double> receiptBytes;
+    bool on = false;
+};
+TSpread Spread;
+
+// The call's result, its time kept.
+template <typename Fn> int Timed(Fn&& call)
+{
+    if (!Spread.on)
+        return call();
+    QElapsedTimer timer;
+    timer.start();
+    const int result = call();
+    Spread.callUs.push_back(double(timer.nsecsElapsed()) / 1e3);
+    return result;
+}
+
+// The least, the median and the most of what was gathered, as counters named `name`.
+void Report(benchmark::State& state, const char* name, std::vector<double> values)
+{
+    if (values.empty())
+        return;
+    std::sort(values.begin(), values.end());
+    state.counters[std::string(name) + " min"] = values.front();
+    state.counters[std::string(name) + " median"] = values[values.size() / 2];
+    state.counters[std::string(name) + " max"] = values.back();
+}
+
+// Gathers each call's time and each receipt's bytes while it lives, then reports them.
+class TGathered {
+public:
+    explicit TGathered(benchmark::State& state) : FState(state)
+    {
+        Spread = {};
+        Spread.on = true;
+    }
+    ~TGathered()
+    {
+        Spread.on = false;
+        Report(FState, "call us", Spread.callUs);
+        Report(FState, "receipt bytes", Spread.receiptBytes);
+    }
+    TGathered(const TGathered&) = delete;
+    TGathered& operator=(const TGathered&) = delete;
+    // A receipt is sold: what was written since the last one.
+    void receipt()
+    {
+        Spread.receiptBytes.push_back(double(WrittenBytes - FWritten));
+        FWritten = WrittenBytes;
+    }
+
+private:
+    benchmark::State& FState;
+    qint64 FWritten = WrittenBytes;
+};
+
 // A receipt of two items as a cashier sells it; false when a call was refused.
 bool SellTwoItems(TFendrix& driver, int n)
 {
     driver.setCheckType(0);
-    if (driver.OpenCheck() != 0)
+    if (Timed([&] { return driver.OpenCheck(); }) != 0)
         return false;
     for (int k = 1; k <= 2; ++k) {
         driver.setCheckType(1);
@@ -217,14 +284,14 @@ bool SellTwoItems(TFendrix& driver, int n)
         driver.setPaymentItemSign(1);
         driver.setSumm1Enabled(false);
         driver.setStringForPrinting(QStringLiteral("Товар %1").arg((n + k) % 20));
-        if (driver.FNOperation() != 0)
+        if (Timed([&] { return driver.FNOperation(); }) != 0)
             return false;
     }
-    if (driver.CheckSubTotal() != 0)
+    if (Timed([&] { return driver.CheckSubTotal(); }) != 0)
         return false;
     driver.setSumm1(driver.Summ1());
     driver.setTaxType(1);
-    return driver.FNCloseCheckEx() == 0;
+    return Timed([&] { return driver.FNCloseCheckEx(); }) == 0;
 }
 
 // A store file whose register has one open session of `receipts` receipts sold through the
@@ -271,7 +338,7 @@ double ResidentMB()
 void SellFiveItems(TFendrix& driver, benchmark::State& state)
 {
     driver.setCheckType(0);
-    driver.OpenCheck();
+    Timed([&] { return driver.OpenCheck(); });
     for (int k = 1; k <= 5; ++k) {
         driver.setCheckType(1);
         driver.setPrice(Currency::fromRaw(1000000 + k * 100));
@@ -282,12 +349,12 @@ void SellFiveItems(TFendrix& driver, benchmark::State& state)
         driver.setPaymentItemSign(1);
         driver.setSumm1Enabled(false);
         driver.setStringForPrinting(QStringLiteral("%1 Товар").arg(k));
-        driver.FNOperation();
+        Timed([&] { return driver.FNOperation(); });
     }
-    driver.CheckSubTotal();
+    Timed([&] { return driver.CheckSubTotal(); });
     driver.setSumm1(driver.Summ1());
     driver.setTaxType(1);
-    if (driver.FNCloseCheckEx() != 0)
+    if (Timed([&] { return driver.FNCloseCheckEx(); }) != 0)
         state.SkipWithError("a receipt was refused");
 }
 
@@ -303,10 +370,13 @@ static void BM_FNReceipts(benchmark::State& state)
     TFendrix driver;
     driver.FNGetStatus();
     const qint64 written = WrittenBytes;
+    TGathered gathered(state);
     QElapsedTimer timer;
     timer.start();
-    for (auto _ : state)
+    for (auto _ : state) {
         SellFiveItems(driver, state);
+        gathered.receipt();
+    }
     const double elapsedUs = double(timer.nsecsElapsed()) / 1e3;
     const double receipts = double(state.iterations());
     state.counters["receipts/s"] = benchmark::Counter(receipts, benchmark::Counter::kIsRate);
@@ -416,12 +486,15 @@ static void BM_ReceiptsInALongOpenSession(benchmark::State& state)
     TFendrix driver;
     driver.FNGetStatus();
     const qint64 written = WrittenBytes;
+    TGathered gathered(state);
     QElapsedTimer timer;
     timer.start();
     int n = 0;
-    for (auto _ : state)
+    for (auto _ : state) {
         if (!SellTwoItems(driver, ++n))
             state.SkipWithError("a receipt was refused");
+        gathered.receipt();
+    }
     const double receipts = double(state.iterations());
     // A two-item receipt is six calls.
     state.counters["us/call"] = double(timer.nsecsElapsed()) / 1e3 / (receipts * 6);

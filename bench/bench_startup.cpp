@@ -1,21 +1,33 @@
-// Start-up cost of Zelvik.
+// Start-up cost of Zelvik and Morantis.
 //
-// BM_StartToFirstWindow starts this program again as a child process, in turn as Zelvik (its
-// real start: the application set-up, the main window restored from a populated settings
-// store, the dialogs) and as a bare Qt window (a list and a tab control), and measures for
-// each the time from the process start to its first window painted, and the time Zelvik takes
-// from closing its window (once it has made its other pages, as it does while it waits for
-// the user) to having freed its forms. Reports the medians and the ratio of Zelvik's start to
-// the bare window's.
+// BM_StartToFirstWindow/<program> starts the real programs, Zelvik and Morantis, and a bare Qt
+// window (bench_bare_window: a list and a tab control, linking Qt Widgets alone) as processes,
+// interleaved (each round in another order), and times each from the process start to its first
+// window's map event and to the first drawing into that window, as the X server reports them
+// (XWindowWatch.h: a connection of its own to the display; run under xvfb-run with
+// QT_QPA_PLATFORM=xcb). Each start is closed as the user closes it once drawn. The settings and
+// the registers' memory live in this run's own folder; the first start of each program, which
+// writes them, is not counted. Per program: the map time's minimum, median and maximum, the
+// median drawing time and processor time (up to the map event) and close time, and the ratios to
+// the bare window's medians (also the median of the ratios of the starts of one round). 41
+// starts of each, or LUMIDOR_BENCH_STARTS. LUMIDOR_BENCH_BEFORE=<another build folder> starts that
+// build's programs too, in the same rounds (before and after a change in one run).
+//
+// BM_CloseOnceMade starts this program again as a child process running Zelvik's forms (its
+// real start, the registers' memory in memory) and measures the time Zelvik takes from closing
+// its window, once it has made its other pages as it does while it waits for the user, to having
+// freed its forms.
 //
 // BM_GroupSwitch measures, in this process, every switch between the groups of the main window
 // (the first visit of each group and later ones) and of the tabs of each group, from the click
 // to the group painted, once the window has made its pages: median and maximum. It also
 // visits every group of a window just painted, before it has made its pages (the group's
-// pages are then made by the switch): early_first_visit_max_ms.
+// pages are then made by the switch): early_first_visit_max_ms. bench_group_switch gives the
+// figures of each group.
 //
 // BM_MainWindowStartAndClose builds, restores, shows and closes the main window in this process.
 #include "BenchMain.h"
+#include "XWindowWatch.h"
 #include "app/zelvik/PageTable.h"
 #include "app/zelvik/ZelvikForms.h"
 #include "shell/Page.h"
@@ -25,23 +37,21 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QHBoxLayout>
 #include <QListWidget>
 #include <QProcess>
-#include <QScreen>
-#include <QTabWidget>
 #include <QTimer>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <cstdio>
-#include <ctime>
+#include <map>
 #include <optional>
+#include <string>
 #include <sys/resource.h>
 
 namespace {
 
-const char* const ChildOption = "--startup-child=";
+const char* const ChildOption = "--zelvik-child";
 
 double PeakMemoryMB()
 {
@@ -50,13 +60,7 @@ double PeakMemoryMB()
     return static_cast<double>(usage.ru_maxrss) / 1024.0; // kilobytes on Linux
 }
 
-// The system-wide monotonic clock in nanoseconds: the same in the parent and its children.
-qint64 MonotonicNs()
-{
-    timespec now {};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
+using xwatch::MonotonicNs;
 
 double Median(std::vector<double> values)
 {
@@ -105,29 +109,6 @@ private:
 
 // ---- The child processes --------------------------------------------------------------------
 
-// A window as bare as Qt makes one: a list and a tab control, at the size Zelvik's window
-// opens at on a first start (within the screen's available area, as Zelvik's), so that both
-// have as many pixels to paint.
-std::unique_ptr<QWidget> BareWindow()
-{
-    auto window = std::make_unique<QWidget>();
-    window->setWindowTitle(QStringLiteral("Окно"));
-    auto* list = new QListWidget;
-    for (int i = 1; i <= 12; ++i)
-        list->addItem(QStringLiteral("  %1. Группа").arg(i, 2, 10, QLatin1Char('0')));
-    auto* tabs = new QTabWidget;
-    tabs->addTab(new QWidget, QStringLiteral("Первая"));
-    tabs->addTab(new QWidget, QStringLiteral("Вторая"));
-    auto* layout = new QHBoxLayout(window.get());
-    layout->addWidget(list);
-    layout->addWidget(tabs, 1);
-    QSize size(1250, 1000);
-    if (const QScreen* screen = QGuiApplication::primaryScreen())
-        size = size.boundedTo(screen->availableGeometry().size());
-    window->resize(size);
-    return window;
-}
-
 // Shows the window, closes it once it has been painted and `ready` is true, and prints, as
 // "<shown> <closed>", the monotonic time of the first paint and the nanoseconds from the close
 // to the end of `free` (which frees the forms).
@@ -157,80 +138,193 @@ int RunChild(QApplication& app, QWidget* window, const std::function<bool()>& re
     return shown ? 0 : 1;
 }
 
-int ChildMain(int argc, char** argv, const QByteArray& which)
+int ChildMain(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    if (which == "bare") {
-        std::unique_ptr<QWidget> window = BareWindow();
-        return RunChild(
-            app, window.get(), [] { return true; }, [&window] { window.reset(); });
-    }
     PrepareZelvik({});
     std::optional<TZelvikForms> forms;
     forms.emplace();
+    forms->MakeDialogs();
     return RunChild(
         app, &forms->mainForm, [&forms] { return forms->mainForm.PagesReady(); }, [&forms] { forms.reset(); });
 }
 
 // ---- The parent ------------------------------------------------------------------------------
 
-struct TChildRun {
-    double startMs = 0; // process start to the first window painted
-    double closeMs = 0; // close to the forms freed
-};
-
-std::optional<TChildRun> StartChild(const char* which, QString& error)
+std::optional<double> CloseChild(QString& error)
 {
     QProcess child;
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({QString::fromLatin1(ChildOption) + QLatin1String(which)});
+    child.setArguments({QString::fromLatin1(ChildOption)});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const qint64 started = MonotonicNs();
     child.start();
     if (!child.waitForFinished(120000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-        error = QStringLiteral("the %1 child failed: %2").arg(QLatin1String(which), child.errorString());
+        error = QStringLiteral("the Zelvik child failed: %1").arg(child.errorString());
         child.kill();
         child.waitForFinished();
         return std::nullopt;
     }
     const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
     if (fields.size() != 2) {
-        error = QStringLiteral("the %1 child reported nothing").arg(QLatin1String(which));
+        error = QStringLiteral("the Zelvik child reported nothing");
         return std::nullopt;
     }
-    return TChildRun {(fields[0].toLongLong() - started) / 1e6, fields[1].toLongLong() / 1e6};
+    return fields[1].toLongLong() / 1e6;
 }
 
-void BM_StartToFirstWindow(benchmark::State& state)
+void BM_CloseOnceMade(benchmark::State& state)
 {
     QString error;
-    // The first start writes the settings store that the later ones restore; both programs
-    // are then in the file cache.
-    if (!StartChild("zelvik", error) || !StartChild("bare", error)) {
+    // The first start writes the settings store that the later ones restore.
+    if (!CloseChild(error)) {
         state.SkipWithError(error.toStdString().c_str());
         return;
     }
-    std::vector<double> zelvik, bare, close;
+    std::vector<double> close;
     for (auto _ : state) {
-        // Interleaved, so that a change in the machine's load falls on both alike.
-        const auto window = StartChild("bare", error);
-        const auto program = window ? StartChild("zelvik", error) : std::nullopt;
-        if (!program) {
+        const auto closed = CloseChild(error);
+        if (!closed) {
             state.SkipWithError(error.toStdString().c_str());
             return;
         }
-        bare.push_back(window->startMs);
-        zelvik.push_back(program->startMs);
-        close.push_back(program->closeMs);
-        state.SetIterationTime(program->startMs / 1000);
+        close.push_back(*closed);
+        state.SetIterationTime(*closed / 1000);
     }
-    const double bareMs = Median(bare);
-    state.counters["zelvik_ms"] = Median(zelvik);
-    state.counters["bare_ms"] = bareMs;
-    state.counters["ratio"] = bareMs > 0 ? Median(zelvik) / bareMs : 0;
     state.counters["close_ms"] = Median(close);
 }
-BENCHMARK(BM_StartToFirstWindow)->Iterations(31)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CloseOnceMade)->Iterations(11)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// ---- The programs' start, as processes -----------------------------------------------------
+
+struct TProgram {
+    std::string name;
+    std::string path;
+};
+
+// The bare window, Zelvik and Morantis; with LUMIDOR_BENCH_BEFORE (the build folder of another
+// tree, e.g. the tree before a change) also that tree's Zelvik and Morantis (zelvik_before,
+// morantis_before), started in the same rounds.
+const std::vector<TProgram>& Programs()
+{
+    static const std::vector<TProgram> programs = [] {
+        std::vector<TProgram> list
+            = {{"bare", LUMIDOR_BARE_WINDOW}, {"zelvik", LUMIDOR_ZELVIK}, {"morantis", LUMIDOR_MORANTIS}};
+        const QString before = qEnvironmentVariable("LUMIDOR_BENCH_BEFORE");
+        if (!before.isEmpty()) {
+            list.push_back({"zelvik_before", (before + QStringLiteral("/zelvik")).toStdString()});
+            list.push_back({"morantis_before", (before + QStringLiteral("/morantis")).toStdString()});
+        }
+        return list;
+    }();
+    return programs;
+}
+
+struct TStarts {
+    std::vector<double> map, paint, cpu, close;
+};
+
+struct TStartRuns {
+    QString error;
+    bool drawing = false; // the display reports drawing
+    std::map<std::string, TStarts> starts;
+};
+
+int StartsToRun()
+{
+    bool ok = false;
+    const int starts = qEnvironmentVariableIntValue("LUMIDOR_BENCH_STARTS", &ok);
+    return ok && starts > 0 ? starts : 41;
+}
+
+TStartRuns MeasureStarts()
+{
+    TStartRuns runs;
+    xwatch::TWatch watch;
+    if (!watch.error().isEmpty()) {
+        runs.error = watch.error();
+        return runs;
+    }
+    runs.drawing = watch.seesDrawing();
+    const std::vector<std::string> env = {"QT_QPA_PLATFORM=xcb"};
+    const int programs = static_cast<int>(Programs().size());
+    // The first start of each writes the settings and the registers' memory the later ones read.
+    for (const TProgram& program : Programs())
+        if (!watch.Run(program.path, env, runs.error))
+            return runs;
+    for (int round = 0; round < StartsToRun(); ++round) {
+        // Each round in another order, so that no program always follows the same one.
+        for (int i = 0; i < programs; ++i) {
+            const TProgram& program = Programs()[static_cast<size_t>((round + i) % programs)];
+            const auto start = watch.Run(program.path, env, runs.error);
+            if (!start)
+                return runs;
+            TStarts& starts = runs.starts[program.name];
+            starts.map.push_back(start->mapMs);
+            starts.paint.push_back(start->paintMs);
+            starts.cpu.push_back(start->cpuMs);
+            starts.close.push_back(start->closeMs);
+        }
+    }
+    return runs;
+}
+
+const TStartRuns& StartRuns()
+{
+    static const TStartRuns runs = MeasureStarts();
+    return runs;
+}
+
+double Min(const std::vector<double>& values)
+{
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+}
+
+// The median of the ratios of the starts of one round.
+double PairedRatio(const std::vector<double>& program, const std::vector<double>& bare)
+{
+    std::vector<double> ratios;
+    for (size_t i = 0; i < program.size() && i < bare.size(); ++i)
+        if (bare[i] > 0)
+            ratios.push_back(program[i] / bare[i]);
+    return Median(ratios);
+}
+
+void BM_StartToFirstWindow(benchmark::State& state, const std::string& name)
+{
+    const TStartRuns& runs = StartRuns();
+    if (!runs.error.isEmpty()) {
+        state.SkipWithError(runs.error.toStdString().c_str());
+        return;
+    }
+    const TStarts& starts = runs.starts.at(name);
+    const TStarts& bare = runs.starts.at("bare");
+    for (auto _ : state)
+        state.SetIterationTime(Median(starts.map) / 1000);
+    state.counters["starts"] = static_cast<double>(starts.map.size());
+    state.counters["map_min_ms"] = Min(starts.map);
+    state.counters["map_median_ms"] = Median(starts.map);
+    state.counters["map_max_ms"] = Max(starts.map);
+    state.counters["cpu_median_ms"] = Median(starts.cpu);
+    state.counters["close_median_ms"] = Median(starts.close);
+    state.counters["ratio"] = Median(starts.map) / Median(bare.map);
+    state.counters["paired_ratio"] = PairedRatio(starts.map, bare.map);
+    state.counters["cpu_ratio"] = Median(starts.cpu) / Median(bare.cpu);
+    if (runs.drawing) {
+        state.counters["paint_median_ms"] = Median(starts.paint);
+        state.counters["paint_max_ms"] = Max(starts.paint);
+        state.counters["paint_ratio"] = Median(starts.paint) / Median(bare.paint);
+    }
+}
+
+const bool StartsRegistered = [] {
+    for (const TProgram& program : Programs())
+        benchmark::RegisterBenchmark(
+            ("BM_StartToFirstWindow/" + program.name).c_str(), BM_StartToFirstWindow, program.name)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 // Runs the event loop until the watched widget has been painted, for at most five seconds;
 // false when it was not.
@@ -366,8 +460,9 @@ int main(int argc, char** argv)
 {
     for (int i = 1; i < argc; ++i) {
         const QByteArray arg(argv[i]);
-        if (arg.startsWith(ChildOption))
-            return ChildMain(argc, argv, arg.mid(static_cast<int>(qstrlen(ChildOption))));
+        if (arg == ChildOption)
+            return ChildMain(argc, argv);
     }
-    return RunWidgetBenchmarks(argc, argv);
+    // As the program sets itself up (its style, its thread pool, the emulated registers).
+    return RunWidgetBenchmarks(argc, argv, [] { PrepareZelvik({}); });
 }

@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
@@ -207,6 +208,8 @@ int TEmuBackend::invoke(TFendrixMember member)
     // A register's memory that could not be kept is told once, with no emulator lock held; a
     // damaged or replaced file is put aside and the registers start on a new one.
     if (const auto store = world.store()) {
+        if (const QString kept = store->takeKeptLog(); !kept.isEmpty())
+            EmuUi().showStoreNotice(EmuStoreNotices::LogKept(store->fileName(), kept));
         if (store->damaged() || store->replaced())
             world.replaceStore(store);
         else if (const QString failure = store->takeFailure(); !failure.isEmpty())
@@ -282,6 +285,14 @@ int TEmuBackend::runMethod(TFendrixMember member)
     if (!memory.finish() && (result == 0 || !device->store() || !device->store()->stoppedByDamage())) {
         fillFrame(EmuCode::MemoryFailed, memory.error(), call.password(), {}, {}, false);
         return EmuCode::MemoryFailed;
+    }
+    // While a change is refused for want of space, a refusal of the register comes of what could
+    // not be kept (a receipt whose closing was refused is still open): the call answers that cause.
+    if (result != 0 && device->store()) {
+        if (const QString cause = device->store()->wantsRoom(); !cause.isEmpty()) {
+            fillFrame(EmuCode::MemoryFailed, cause, call.password(), {}, {}, false);
+            return EmuCode::MemoryFailed;
+        }
     }
     if (call.hasRawFrame()) {
         fillFrame(result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);

@@ -2,6 +2,7 @@
 
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 
 #include <algorithm>
 
@@ -73,32 +74,24 @@ bool TEmuDevice::load(TSlot& slot)
 {
     const TEmuStateCodec& codec = *slot.codec;
     const QString family = QString::fromLatin1(codec.family);
-    QByteArray data;
+    QByteArray bytes;
     quint64 version = 0;
-    const auto damaged = [&](const char* why) {
-        FStore->markDamaged(QStringLiteral("%1: the record %2 %3").arg(FKey, family, QLatin1String(why)));
-        return false;
-    };
-    if (!FStore->record(FKey, family, data, version) || data.isEmpty()) {
+    switch (FStore->readRecord(FKey, family, bytes, version)) {
+    case TEmuStore::TRead::Failed: return false;
+    case TEmuStore::TRead::Missing:
         // No record, or the mark of a register reset: the family starts as it makes itself.
-        if (FStore->failed())
-            return false;
         codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
         slot.saved.clear();
         return true;
+    case TEmuStore::TRead::Found: break;
     }
-    const qsizetype piece = EmuPieceSize(FStore->pageSize());
-    QList<QPair<qint64, QByteArray>> pieces;
-    if (EmuKeptInPieces(data) && !FStore->rows(FKey, family, EmuPiecesList, pieces))
-        return false;
-    QByteArray bytes;
-    if (const char* why = EmuJoinRecord(data, pieces, piece, bytes))
-        return damaged(why);
     std::unique_ptr<TEmuFamilyState> fresh = codec.make(*this, slot.state.get());
     TEmuBytesIn in(bytes);
     TEmuStateReader reader(in);
-    if (!codec.load(*fresh, reader) || !in.ok() || !in.atEnd())
-        return damaged("fails decoding or its checks");
+    if (!codec.load(*fresh, reader) || !in.ok() || !in.atEnd()) {
+        FStore->markDamaged(QStringLiteral("%1: the record %2 fails decoding or its checks").arg(FKey, family));
+        return false;
+    }
     codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
     slot.saved = Encode(codec, *slot.state);
@@ -111,17 +104,32 @@ bool TEmuDevice::sync()
     if (FSynced && version == FVersion)
         return !FStore->failed();
     const QList<QString> changed = FStore->changedSince(FKey, FSynced ? FVersion : 0);
-    // A register the store knows has its configuration there (its first call wrote it).
-    if (!FSynced && version > 0 && !FStore->failed() && FConfigSlot->codec
-        && !changed.contains(QString::fromLatin1(FConfigSlot->codec->family)))
-        FStore->markDamaged(
-            QStringLiteral("%1: the record %2 is missing").arg(FKey, QLatin1String(FConfigSlot->codec->family)));
+    // A register the store knows has a record of every family it keeps there, or the mark of
+    // its reset (its first commit wrote them): one missing is damage, not a family to start anew.
+    if (!FSynced && version > 0 && !FStore->failed() && !FStore->damaged())
+        for (const TEmuStateCodec& codec : codecs())
+            if (!changed.contains(QString::fromLatin1(codec.family))) {
+                FStore->markDamaged(
+                    QStringLiteral("%1: the record %2 is missing").arg(FKey, QLatin1String(codec.family)));
+                break;
+            }
     if (FStore->damaged())
         return false;
     for (const QString& family : changed) {
         const TEmuStateCodec* codec = EmuStateCodecNamed(family, FCodecs);
         if (!codec)
             continue;
+        // A family not made here yet whose record is the mark of a reset is made when first
+        // used, as it makes itself (nothing to read into it now).
+        if (!FSlots.contains(std::type_index(*codec->type))) {
+            QByteArray head;
+            quint64 at = 0;
+            const bool kept = FStore->record(FKey, family, head, at);
+            if (FStore->failed() || FStore->damaged())
+                return false;
+            if (!kept || head.isEmpty())
+                continue;
+        }
         TSlot& slot = *slotOf(*codec);
         if (!load(slot))
             return false;
@@ -136,35 +144,28 @@ bool TEmuDevice::sync()
     return true;
 }
 
-void TEmuDevice::putRecord(const QString& family, quint64 next, const QByteArray& bytes, const QByteArray& saved)
-{
-    // Only the pieces whose bytes changed are written.
-    const qsizetype piece = EmuPieceSize(FStore->pageSize());
-    const qsizetype pieces = EmuPieceCount(bytes, piece);
-    const qsizetype savedPieces = EmuPieceCount(saved, piece);
-    for (qsizetype n = 0; n < pieces; ++n) {
-        const QByteArrayView part = EmuPiece(bytes, n, piece);
-        if (n >= savedPieces || part != EmuPiece(saved, n, piece))
-            FStore->putRow(FKey, family, EmuPiecesList, n, part.toByteArray());
-    }
-    if (savedPieces > pieces)
-        FStore->removeRows(FKey, family, EmuPiecesList, pieces);
-    FStore->putRecord(FKey, family, next, EmuRecordHead(bytes, piece));
-}
-
 bool TEmuDevice::write(quint64 next)
 {
     bool written = false;
+    QList<std::type_index> kept;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
         QByteArray bytes = Encode(*slot->codec, *slot->state);
         if (bytes == slot->saved)
             continue;
-        putRecord(QString::fromLatin1(slot->codec->family), next, bytes, slot->saved);
+        // Only the pieces whose bytes changed are written.
+        FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
         FPending.push_back({slot, std::move(bytes)});
+        kept.append(std::type_index(*slot->codec->type));
         written = true;
     }
     FTouched.clear();
+    // The register's first commit: every family it has not written starts as it makes itself,
+    // marked so, so that a record missing later is damage.
+    if (written && FVersion == 0)
+        for (const TEmuStateCodec& codec : codecs())
+            if (!kept.contains(std::type_index(*codec.type)))
+                FStore->markReset(FKey, QString::fromLatin1(codec.family), next);
     if (written)
         FStore->setVersion(FKey, next);
     return written;
@@ -202,9 +203,7 @@ bool TEmuDevice::beginCall()
     FTransaction.emplace(*FStore);
     FCallOk = FTransaction->ok() && sync();
     if (!FCallOk) {
-        FError = FStore->damaged()
-            ? QStringLiteral("Память ККТ повреждена и будет сохранена отдельно; начата работа с новой ККТ")
-            : FStore->error();
+        FError = FStore->damaged() ? EmuStoreNotices::Damaged() : FStore->error();
         FTransaction.reset();
         --FCallDepth;
         return false;
@@ -277,10 +276,12 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
         FStore->removeDevice(FKey);
         // Each family is marked as reset, so that the other program drops what it holds of it.
         for (const TEmuStateCodec& each : codecs())
-            FStore->putRecord(FKey, QString::fromLatin1(each.family), version, {});
+            FStore->markReset(FKey, QString::fromLatin1(each.family), version);
         const TEmuConfigRecord record(fresh);
         const QByteArray bytes = Encode(codec, record);
-        putRecord(QString::fromLatin1(codec.family), version, bytes, {});
+        // The store holds nothing of the device now: the configuration is written whole.
+        const QByteArray nothing;
+        FStore->writeRecord(FKey, QString::fromLatin1(codec.family), version, bytes, &nothing);
         FStore->setVersion(FKey, version);
         if (!reset.commit()) {
             FError = FStore->error();

@@ -113,8 +113,6 @@ private:
     bool write(quint64 next);
     // After a failed commit: every record back to what the store holds.
     void restore();
-    // The record's bytes as the store keeps them, written under `next` (pieces beside).
-    void putRecord(const QString& family, quint64 next, const QByteArray& bytes, const QByteArray& saved);
     TSlot* slotOf(const TEmuStateCodec& codec);
 
     struct TPending {

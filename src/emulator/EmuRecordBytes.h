@@ -1,16 +1,16 @@
 #pragma once
 // How a family's state record is written to the store and read back: its fields in one blob,
-// kept whole or in pieces (EmuPieceSize), so that a call rewrites only the pieces whose bytes it
-// changed. Records of cursors, of the paper printed in this program and of test knobs have no
-// codec and are not kept.
+// which the store keeps (EmuStoreTables.h: whole, or in pieces so that a call rewrites only the
+// pieces whose bytes it changed). Records of cursors, of the paper printed in this program and
+// of test knobs have no codec and are not kept.
 //
 // The encoding is this program's own, plain and typed: numbers are 8 bytes little-endian, a
 // Boolean one byte (0 or 1), a text or a byte string its length (8 bytes) and its bytes (texts
-// in UTF-8), a date its Julian day, a date and time its kind, milliseconds since the epoch and
-// offset; a list or a map its count and its elements; a variant a type tag and one of these
-// plain values (never a list or another variant). Nothing read is trusted: every length and
-// count is checked against the bytes left before anything is allocated, every value against
-// its type's range, and a record is decoded into an object of its own, used only when whole.
+// in UTF-8, read back only when they are UTF-8 whole), a date its Julian day, a date and time its kind, milliseconds
+// since the epoch and offset; a list or a map its count and its elements; a variant a type tag and one of these plain
+// values (never a list or another variant). Nothing read is trusted: every length and count is checked against the
+// bytes left before anything is allocated, every value against its type's range, and a record is decoded into an object
+// of its own, used only when whole.
 //
 // Layout 1 wrote its records in Qt's data stream encoding (version 6.4: big-endian numbers,
 // texts in UTF-16 with a 4-byte length). They are read here too, by this code and with the same
@@ -22,6 +22,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringDecoder>
 
 #include <memory>
 #include <optional>
@@ -139,6 +140,19 @@ public:
             return {};
         return take(n);
     }
+    // A text of this program's encoding: its bytes, which must be UTF-8 (a BOM at its start is
+    // a character of the text).
+    QString text()
+    {
+        const QByteArray utf8 = bytes();
+        if (!FOk)
+            return {};
+        QStringDecoder decoder(
+            QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+        QString text = decoder(utf8);
+        check(!decoder.hasError());
+        return FOk ? text : QString();
+    }
     // Layout 1's byte string: a 4-byte length (all ones: a null one), then the bytes; null when
     // it is a null string. Lengths are a multiple of `unit` (2 for a text in UTF-16).
     std::optional<QByteArray> streamBytes(qsizetype unit)
@@ -177,36 +191,6 @@ private:
     qsizetype FPos = 0;
     bool FOk = true;
 };
-
-// The length of the pieces a record longer than one is kept in, in a store of pages of
-// `pageSize` bytes: as long as a row of the store's rows table can be and still stay within its
-// page (with room for its key), so that a piece rewritten is one page written. Files of 4 KB
-// pages have always had pieces of 900 bytes.
-constexpr qsizetype EmuPieceSize(int pageSize)
-{
-    if (pageSize == 4096)
-        return 900;
-    // The longest payload a row keeps within its page, less its key (device, family, list, index).
-    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
-    return qMax<qsizetype>(64, local - 56);
-}
-
-// A record as the store keeps it: "I" and its bytes, or, when it is longer than a piece, "C",
-// the number of pieces and the whole length, the pieces being rows of list EmuPiecesList in
-// order. The head tells which; the pieces are read only for a record kept in them.
-constexpr int EmuPiecesList = -1;
-
-inline qsizetype EmuPieceCount(const QByteArray& bytes, qsizetype piece)
-{
-    return bytes.size() <= piece ? 0 : (bytes.size() + piece - 1) / piece;
-}
-
-inline QByteArrayView EmuPiece(const QByteArray& bytes, qsizetype n, qsizetype piece)
-{
-    return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
-}
-
-inline bool EmuKeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
 
 // The bytes `write` makes.
 template <typename Fn> QByteArray EmuEncode(Fn&& write)
@@ -263,44 +247,3 @@ const std::vector<TEmuStateCodec>& EmuStateCodecs();
 const TEmuStateCodec* EmuStateCodecOf(std::type_index type, const std::vector<TEmuStateCodec>* codecs = nullptr);
 // The codec of a family by its name in the store; null for a name this program does not know.
 const TEmuStateCodec* EmuStateCodecNamed(const QString& family, const std::vector<TEmuStateCodec>* codecs = nullptr);
-
-// The head the store keeps of a record's bytes (its pieces are EmuPiece 0..EmuPieceCount - 1).
-inline QByteArray EmuRecordHead(const QByteArray& bytes, qsizetype piece)
-{
-    const qsizetype pieces = EmuPieceCount(bytes, piece);
-    if (!pieces)
-        return 'I' + bytes;
-    return EmuEncode([&](TEmuBytesOut& out) {
-        out.u8(quint8('C'));
-        out.i64(pieces);
-        out.i64(bytes.size());
-    });
-}
-
-// A record's bytes from its head and, for one kept in pieces, its pieces as (index, bytes) in
-// index order; null when they are whole, otherwise what is wrong with them.
-inline const char* EmuJoinRecord(
-    const QByteArray& head, const QList<QPair<qint64, QByteArray>>& pieces, qsizetype piece, QByteArray& bytes)
-{
-    bytes.clear();
-    if (head.isEmpty())
-        return "has an unknown form";
-    if (head.front() == 'I') {
-        bytes = head.mid(1);
-        return nullptr;
-    }
-    if (head.front() != 'C')
-        return "has an unknown form";
-    TEmuBytesIn in(QByteArrayView(head).sliced(1));
-    const qint64 count = in.i64();
-    const qint64 length = in.i64();
-    if (!in.ok() || !in.atEnd() || count != pieces.size() || length <= piece || length > count * piece
-        || length <= (count - 1) * piece)
-        return "names pieces it does not have";
-    for (qsizetype n = 0; n < pieces.size(); ++n) {
-        if (pieces[n].first != n || pieces[n].second.size() != (n + 1 < pieces.size() ? piece : length - n * piece))
-            return "has a piece missing, moved or cut";
-        bytes += pieces[n].second;
-    }
-    return nullptr;
-}

@@ -269,8 +269,7 @@ public:
                 v = streamText();
                 return;
             }
-            const QByteArray utf8 = s.bytes();
-            v = QString::fromUtf8(utf8);
+            v = s.text();
         } else if constexpr (std::is_same_v<T, QByteArray>) {
             v = s.bytes();
         } else if constexpr (std::is_same_v<T, double>) {

@@ -2,21 +2,9 @@
 // The durable memory of the emulated registers: an SQLite database that both programs open, in
 // the user's data folder, or a private one in memory (tests and benchmarks).
 //
-// Layout (the layout number is the database's user_version; its application_id marks it ours):
-//   devices(key, version)                      one row per register (key "COM<n>"), and the
-//                                              world's own row (key "world"); the version grows
-//                                              with every call that changed something
-//   records(device, family, version, data)     one per family state record: "I" and the
-//                                              record, or "C", the number of pieces and the
-//                                              length when it is kept in pieces (list -1 of
-//                                              rows, so that a change rewrites the piece it
-//                                              falls in); empty: the family was reset
-//   rows(device, family, list, idx, data)      the pieces of records, numbered from 0, each
-//                                              short enough to stay within its page
-//   documents(device, number, session, ticket, data)   the fiscal storage's archive: one row
-//                                              per document addressed by its number (1..n
-//                                              without a gap), the operator's ticket beside
-//                                              it; read when asked for, never whole
+// Its layout: the layout number is the database's user_version, its application_id marks it
+// ours, and its tables and how each thing is kept in them are told in EmuStoreTables.h, which
+// alone reads and writes their rows.
 // The world's records (the logical devices) are kept under the key "world" like a register's.
 // An older layout is brought up by its upgrade steps in one transaction (EmuStoreUpgrades.h); a
 // layout with no step up, a newer one, or records its steps cannot read are damage (below).
@@ -36,37 +24,43 @@
 // that cannot be written is left as it is: the store is unavailable, every transaction fails
 // with the reason, and each one tries again, so that the register works once the cause is gone.
 // An empty file (no bytes, or nothing but zeroes: its header was never written) is a store not
-// made yet and is made when it can be written. Only proof (not a database, another program's
-// database, a missing table, a record or a version that fails its checks, a newer layout or one
-// with no step up) marks the store damaged: its open transaction then commits nothing, and its
-// owner puts the file aside and starts a new one. A store whose file was put aside or replaced
+// made yet and is made when it can be written. Only proof (not a database, a header or schema
+// SQLite cannot read for what it holds, another program's database, a missing table, a record or
+// a version that fails its checks, a newer layout or one with no step up, damage a commit finds)
+// marks the store damaged: its open transaction then commits nothing, and its owner puts the
+// file aside and starts a new one. A store whose file was put aside or replaced
 // under it never writes it again.
 //
-// Letting go of a file never loses a commit: before the store closes it (at exit, on a reset,
-// or when the path no longer names it) the log is written into the file through this store's
-// own connection, wherever the file now is; a log is never removed by its name unless the path
-// still names the file it belongs to.
+// A log never crosses from one file to another. Letting go of a file (at exit, on a reset, or
+// when the path no longer names it) writes its log into it through this store's own connection,
+// wherever the file now is, and leaves nothing of it under the path's names where a file put
+// there would take it for its own: the log is cut to nothing, and the log's and the index's
+// names at the path are removed while they still give this file's. A log or an index is never
+// removed or cut by its name unless it is this file's. Nothing is written into a file that is
+// refused or put aside: it is kept with its log exactly as found. Before the file is opened,
+// a log beside it that is another file's (EmuStoreLog.h) is kept under a name of its own, never
+// applied.
+#include "emulator/EmuStoreFiles.h"
+#include "emulator/EmuStoreNotices.h"
+#include "emulator/EmuStoreOutcome.h"
+#include "emulator/EmuStoreTables.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QList>
-#include <QPair>
 #include <QString>
 
-#include <atomic>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <utility>
-#include <variant>
-
-struct sqlite3;
-struct sqlite3_stmt;
 
 class TEmuStore {
 public:
     // The layout this program writes; a store of a newer layout is refused, never misread. A
     // change of what a record holds raises it and adds the step up from the one before
     // (EmuStoreUpgrades.cpp).
-    static constexpr int Layout = 3;
+    static constexpr int Layout = 4;
     // The page size of a new file: small, so that a call writes little (a record's piece, a
     // document's row) however large the file grows.
     static constexpr int NewPageSize = 1024;
@@ -78,7 +72,7 @@ public:
     TEmuStore(const TEmuStore&) = delete;
     TEmuStore& operator=(const TEmuStore&) = delete;
 
-    // A private store in memory: nothing is written to disk.
+    // A private store in memory: nothing is written to disk. Raises EError when it cannot be made.
     static std::shared_ptr<TEmuStore> inMemory();
     // The store in a file (its folder is made). Never null and never renames anything: see
     // available(), problem() and damaged() for what was found.
@@ -105,15 +99,16 @@ public:
     QString damage() const;
     // What the proof was: bytes this program cannot read as its store, another program's
     // database, a newer layout, or an older one with no step up.
-    enum class TDamage { Unreadable, Foreign, Newer, Older };
+    using TDamage = TEmuDamage;
     TDamage damageKind() const;
     // The file was put aside or replaced under this store: it is no longer written.
     bool replaced() const;
     // A record read from the store failed decoding or validation: the open transaction fails
     // (it commits nothing) and nothing more is written to the file.
     void markDamaged(const QString& why, TDamage kind = TDamage::Unreadable);
-    // Closes a damaged store and keeps its file (its log written into it first) beside itself
-    // under a dated name, which it returns; empty when it could not be moved (`error` says why).
+    // Closes a damaged store and keeps its file with its log, both as found (nothing is written
+    // into it), beside itself under a dated name, which it returns; empty when it could not be
+    // moved (`error` says why). A file no longer at the path is left where it now is.
     QString putAside(QString* error = nullptr);
 
     // What became of the file this store opened: still named by its path (No), moved (goneTo()
@@ -124,10 +119,13 @@ public:
     TGone gone() const;
     QString goneTo() const;
     // When the path no longer names the file this store opened, lets go of it now: its log is
-    // written into it (a moved or deleted file; a file another one replaced is left as it is,
-    // since the log's name may be the new file's by now), a deleted file's contents are kept in
-    // a copy beside the path, and the store is closed for good. True when it let go.
+    // written into it through this connection (unless the log is found to be another file's by
+    // now, or the file was put aside as damaged), a deleted file's contents are kept in a copy
+    // beside the path, and the store is closed for good. True when it let go.
     bool letGoIfMoved();
+    // A log of another file found beside this one as it was opened, and kept under a name of its
+    // own (never applied): that name, told once (empty: none since).
+    QString takeKeptLog();
 
     // A write transaction (waits while another program holds the store, up to a time-out);
     // false when it could not be taken (error() says why). Nested calls join the open
@@ -146,30 +144,43 @@ public:
     // The last commit was refused only because its transaction found the store damaged (no
     // statement of it failed): the refusal its call answered stands.
     bool stoppedByDamage() const;
+    // A change was refused for want of space (a full disk, the size limit) and no change could be
+    // kept since: the sentence that names why (empty: none). A call the register refuses
+    // meanwhile answers it, since what refused it is what could not be kept. A transaction that
+    // changed nothing tries a write of its own after it, so that this ends once room is back.
+    QString wantsRoom() const;
 
-    // Devices: the version (0 for a device the store does not know).
+    // Devices: the version (0 for a device the store does not know). A version below 1 is
+    // proof of damage (a device the store knows has made at least one change), and so is one
+    // above MaxVersion, which no count of calls reaches (a version never wraps).
+    static constexpr quint64 MaxVersion = quint64(std::numeric_limits<qint64>::max() / 2);
     quint64 version(const QString& device);
     void setVersion(const QString& device, quint64 version);
-    // Forgets a device: its row, its records and rows.
+    // Forgets a device: its row, its records and their pieces, its documents.
     void removeDevice(const QString& device);
 
-    // Records of a device; false when there is none (or it could not be read).
-    bool record(const QString& device, const QString& family, QByteArray& data, quint64& version);
-    void putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& data);
-    // The families whose record was written after `version`.
+    // The families whose record was written after `version`. A record's version outside
+    // 1..the device's is proof of damage (none is given then).
     QList<QString> changedSince(const QString& device, quint64 version);
 
-    // The size of the file's pages (records longer than a piece that fits one are kept in pieces).
-    int pageSize() const;
+    // ---- Records (kept as EmuStoreTables.h tells) ----
+    // What a reading came to: found, missing, or failed (error() or damaged() tells why).
+    using TRead = TEmuOutcome::TKind;
+    // Whether a family's record is kept: true with its row's version, and its head (empty for
+    // the mark of a reset); false when there is none or it could not be read. Nothing else read.
+    bool record(const QString& device, const QString& family, QByteArray& head, quint64& version);
+    // A family's record whole: found with its bytes and version; missing when there is none or
+    // it is the mark of a reset; failed when it could not be read, or its pieces do not make it
+    // whole (then the store is marked damaged).
+    TRead readRecord(const QString& device, const QString& family, QByteArray& bytes, quint64& version);
+    // Writes a family's record under `version`; `saved`: the bytes the store holds of it now
+    // (only the pieces that differ are written), null when that is not known.
+    void writeRecord(const QString& device, const QString& family, quint64 version, const QByteArray& bytes,
+        const QByteArray* saved);
+    // The mark of a family reset: the other program drops what it holds of the family.
+    void markReset(const QString& device, const QString& family, quint64 version);
     // Rows of records and of their pieces this process has read.
     static quint64 recordRowsRead();
-
-    // Rows of a list (the pieces of a record), as (index, bytes) in index order; false when they
-    // could not be read.
-    bool rows(const QString& device, const QString& family, int list, QList<QPair<qint64, QByteArray>>& result);
-    void putRow(const QString& device, const QString& family, int list, qint64 index, const QByteArray& data);
-    // Removes the rows from `index` on.
-    void removeRows(const QString& device, const QString& family, int list, qint64 fromIndex);
 
     // A failure the user has not been told about yet: once per cause, until the store works
     // again (a transaction could be begun after it could not, or a change was committed after a
@@ -177,16 +188,9 @@ public:
     QString takeFailure();
 
     // ---- Fiscal documents ----
-    // The fiscal storage's archive: documents(device, number, session, ticket, data), one row
-    // per document addressed by its number, the operator's ticket beside it; the documents that
-    // wait for their ticket and each session's documents are indexed. Writes join the open
-    // transaction: a document commits or rolls back with the call that made it.
-    enum class TRead { Found, Missing, Failed };
-    struct TDocumentRow {
-        qint64 number = 0;
-        bool ticket = false;
-        QByteArray data;
-    };
+    // The fiscal storage's archive, one row per document (EmuStoreTables.h). Writes join the
+    // open transaction: a document commits or rolls back with the call that made it.
+    using TDocumentRow = TEmuDocumentRow;
     // The row of a document.
     TRead document(const QString& device, qint64 number, TDocumentRow& row);
     // The first row of a session's documents with a number from..to.
@@ -213,70 +217,114 @@ public:
 private:
     enum class TCondition { Open, Unavailable, Damaged, Gone };
     explicit TEmuStore(QString fileName);
-    // Steps a statement of at most one document row: found (and read into `row` when given),
-    // missing, or failed.
-    TRead readRow(sqlite3_stmt* stmt, TDocumentRow* row);
-    using TValue = std::variant<QString, QByteArray, qint64>;
-    sqlite3_stmt* statement(const char* sql);
-    // The statement with its parameters bound in order (texts, blobs and numbers).
-    sqlite3_stmt* query(const char* sql, std::initializer_list<TValue> values);
-    // Steps through the statement's rows, then resets it; false when it failed.
-    template <typename Fn> bool eachRow(sqlite3_stmt* stmt, Fn fn);
-    bool step(sqlite3_stmt* stmt);
+    // Statements run only on an open file, and in a transaction only until one of them failed
+    // (its changes are rolled back as one).
+    bool usable() const;
+    // What a reading or a write of the tables came to, the store told: a statement that failed
+    // fails the transaction, proof of damage marks the store damaged.
+    TEmuOutcome::TKind checked(const TEmuOutcome& outcome);
+    // As checked(): true when it was done.
+    bool done(const TEmuOutcome& outcome) { return checked(outcome) == TEmuOutcome::TKind::Done; }
     void fail(const char* what, int code);
     // Opens the file when it is not open; true when it is usable.
     bool ensureOpen();
+    // The opening, step by step: each step answers what it came to, and the first one not done
+    // ends it (proof marks the store damaged; any other failure leaves the file as it is).
     bool tryOpen();
+    // What the file holds as it is opened.
+    struct TFound {
+        qint64 application = 0;
+        qint64 layout = 0;
+        qint64 tables = 0;
+    };
+    // The path made ready: a log of another file kept aside (one beside a file that holds
+    // nothing, or one EmuStoreLog tells another file's), a file that was never written cut to no
+    // bytes, the folder made.
+    TEmuOutcome prepareFile();
+    // A log beside the file that is another file's renamed, and the index beside it, which
+    // describes that log, removed (`unborn`: the file holds nothing).
+    TEmuOutcome keepForeignLog(bool unborn);
+    // The connection, to a file it can write.
+    TEmuOutcome connect();
+    // Its application id, layout and number of tables; readLayout() the last two.
+    TEmuOutcome readFound(TFound& found);
+    TEmuOutcome readLayout(TFound& found);
+    // The file is ours, of a layout this program reads, with every table of it; proof otherwise.
+    TEmuOutcome checkFound(const TFound& found);
+    TEmuOutcome newer(qint64 layout);
+    // The settings of the connection: a new file's pages, the log and when it is checkpointed.
+    TEmuOutcome configure(const TFound& found);
+    // A new file's tables, or an older one's steps up, in one transaction with the layout number.
+    TEmuOutcome makeOrBringUp(TFound& found);
+    // The file's identity (device and inode, and those of its log and index), and its page
+    // size, as the store keeps them.
+    TEmuOutcome identify();
     void close(bool checkpoint);
     // The path still names the file this store opened.
     bool sameFile() const;
     // Writes the log into the open file through this connection and closes it; `here`: the
     // path still names it.
     void letGo(bool here);
-    bool rawExec(const char* sql);
+    // The log this connection writes is still this file's: nothing in it is another file's.
+    bool logIsOwn();
+    // The log written into the file wherever it now is, and cut to nothing; false when some of
+    // it could not be.
+    bool writeLogIntoFile();
+    // The log that could not be written (parked as `log`) goes beside the file where it is `now`.
+    void carryLog(const QString& log, const QString& now);
+    // A copy of a file deleted while open, beside the path: its name, or empty when none could
+    // be made. `throughLog`: read through this connection, with its log (else the file alone).
+    QString keepDeleted(bool throughLog);
     bool finish(bool keep);
     // After a commit refused for want of space: the log is written into the file and cut back,
     // and the transaction's writes are made once more when no device changed meanwhile.
     bool commitAgain();
+    // While a change is refused for want of space: a write of its own after a transaction that
+    // changed nothing, which ends the want once it is kept.
+    void tryRoom();
     // The Russian reason of a failed statement.
     QString reason(int code) const;
 
-    sqlite3* FDb = nullptr;
+    // The connection to the file and how things are kept in it.
+    TEmuStoreTables FTables;
     QString FFileName;
     mutable std::recursive_mutex FLock;
-    int FDepth = 0;
-    bool FTxOk = false;
-    bool FAbandoned = false;
     int FBusyMs;
-    QHash<const char*, sqlite3_stmt*> FStatements;
     TCondition FCondition = TCondition::Unavailable;
+    // Why the file cannot be used now (TCondition::Unavailable).
     QString FProblem;
-    QString FDamage;
-    QString FError;
-    quint64 FDeviceId = 0;
-    quint64 FInode = 0;
-    TDamage FDamageKind = TDamage::Unreadable;
+    // The proof of damage found (TCondition::Damaged).
+    TEmuOutcome FDamage;
+    // The file opened, its log and its index, by device and inode, and what became of the file.
+    EmuStoreFiles::TFileId FFile;
+    EmuStoreFiles::TFileId FLog;
+    EmuStoreFiles::TFileId FIndex;
+    // The file's own identity and the page it is kept on, as the file was opened (empty and 0:
+    // none could be read).
+    QByteArray FIdentity;
+    quint32 FIdentityPage = 0;
     TGone FGone = TGone::No;
     QString FGoneTo;
-    // The cause last told (empty: none since the store last worked), and whether it was one of
-    // a transaction that could not be begun.
-    QString FToldCause;
-    bool FToldAtBegin = false;
-    QString FCause;
-    bool FCauseAtBegin = false;
-    std::atomic<bool> FFailed {false};
-    // The transaction's writes and the device versions it read, to be made again once.
-    struct TWrite {
-        const char* sql;
-        QList<TValue> values;
+    // A log of another file kept aside at the opening, not told yet.
+    QString FKeptLog;
+    TEmuStoreFailures FFailures;
+    // The open transaction (begin() to the matching commit() or rollback()).
+    struct TTransaction {
+        // Begun and not ended (nested ones join the outermost).
+        int depth = 0;
+        // Taken, and nothing in it failed.
+        bool ok = false;
+        // Rolled back on purpose: no failure to tell.
+        bool abandoned = false;
+        // Failed by proof of damage rather than a statement.
+        bool stoppedByDamage = false;
+        // The connection's changes when it began.
+        qint64 changes = 0;
+        // The device versions it read: its writes are made again only on them.
+        QHash<QString, qint64> versions;
     };
-    QList<TWrite> FTxWrites;
-    QHash<QString, qint64> FTxVersions;
-    qint64 FTxChanges = 0;
-    bool FReplaying = false;
-    bool FTxStoppedByDamage = false;
+    TTransaction FTx;
     bool FCommitStoppedByDamage = false;
-    int FPageSize = NewPageSize;
 };
 
 // A transaction of the store for a scope: begun when made, committed only by commit(), rolled

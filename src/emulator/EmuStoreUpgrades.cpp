@@ -2,247 +2,182 @@
 
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreTables.h"
 #include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/EmuWorld.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 
+#include <QScopeGuard>
 #include <QStringList>
-
-#include <sqlite3.h>
-#include <variant>
 
 namespace {
 
-using TValue = std::variant<QString, QByteArray, qint64>;
-
-// One statement on the file being brought up, its parameters bound in order.
-class TSql {
-public:
-    TSql(sqlite3* db, const char* sql, std::initializer_list<TValue> values = {})
-    {
-        FOk = sqlite3_prepare_v2(db, sql, -1, &FStmt, nullptr) == SQLITE_OK;
-        int index = 1;
-        for (const TValue& value : values) {
-            if (!FOk)
-                break;
-            if (const auto* text = std::get_if<QString>(&value)) {
-                const QByteArray utf8 = text->toUtf8();
-                sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-            } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
-                sqlite3_bind_blob(
-                    FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
-            } else {
-                sqlite3_bind_int64(FStmt, index, std::get<qint64>(value));
-            }
-            ++index;
-        }
-    }
-    ~TSql() { sqlite3_finalize(FStmt); }
-    TSql(const TSql&) = delete;
-    TSql& operator=(const TSql&) = delete;
-
-    // The next row; false at the end or on failure (failed() tells which).
-    bool next()
-    {
-        if (!FOk)
-            return false;
-        const int rc = sqlite3_step(FStmt);
-        FOk = rc == SQLITE_ROW || rc == SQLITE_DONE;
-        return rc == SQLITE_ROW;
-    }
-    // Runs a statement that returns no rows.
-    bool run()
-    {
-        while (next()) { }
-        return FOk;
-    }
-    bool failed() const { return !FOk; }
-    QString text(int column) const
-    {
-        return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column)));
-    }
-    qint64 number(int column) const { return sqlite3_column_int64(FStmt, column); }
-    QByteArray blob(int column) const
-    {
-        return QByteArray(
-            static_cast<const char*>(sqlite3_column_blob(FStmt, column)), sqlite3_column_bytes(FStmt, column));
-    }
-
-private:
-    sqlite3_stmt* FStmt = nullptr;
-    bool FOk = false;
-};
-
-// A step's outcome so far: the first record it could not read, or a statement that failed.
-struct TStep {
-    sqlite3* db;
-    QString& why;
-    bool sqlFailed = false;
-
-    bool ok() const { return !sqlFailed && why.isEmpty(); }
-    bool unreadable(const QString& what)
-    {
-        if (why.isEmpty())
-            why = what;
-        return false;
-    }
-    // False (and the step failed) when the statement failed.
-    bool checked(const TSql& sql)
-    {
-        if (sql.failed())
-            sqlFailed = true;
-        return !sqlFailed;
-    }
-    TEmuUpgrade result() const
-    {
-        return sqlFailed ? TEmuUpgrade::Failed : why.isEmpty() ? TEmuUpgrade::Done : TEmuUpgrade::Unreadable;
-    }
-};
-
-// The rows of a list in index order, as (index, bytes).
-using TRows = QList<QPair<qint64, QByteArray>>;
-bool Rows(TStep& step, const QString& device, const QString& family, int list, TRows& rows)
-{
-    rows.clear();
-    TSql sql(step.db, "SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
-        {device, family, qint64(list)});
-    while (sql.next())
-        rows.append({sql.number(0), sql.blob(1)});
-    return step.checked(sql);
-}
-
-// Writes a record's bytes as this program keeps them (in pieces when long, of the size the
-// file's pages take), with its version.
-bool PutRecord(TStep& step, const QString& device, const QString& family, qint64 version, const QByteArray& bytes)
-{
-    qint64 pageSize = 0;
-    {
-        TSql size(step.db, "PRAGMA page_size", {});
-        if (size.next())
-            pageSize = size.number(0);
-        if (!step.checked(size))
-            return false;
-    }
-    const qsizetype piece = EmuPieceSize(int(pageSize));
-    TSql clear(
-        step.db, "DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(EmuPiecesList)});
-    if (!step.checked(clear) || !clear.run() || !step.checked(clear))
-        return false;
-    for (qsizetype n = 0; n < EmuPieceCount(bytes, piece); ++n) {
-        TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
-            {device, family, qint64(EmuPiecesList), qint64(n), EmuPiece(bytes, n, piece).toByteArray()});
-        row.run();
-        if (!step.checked(row))
-            return false;
-    }
-    TSql record(step.db, "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?1, ?2, ?3, ?4)",
-        {device, family, version, EmuRecordHead(bytes, piece)});
-    record.run();
-    return step.checked(record);
-}
+// A record a step cannot read as the earlier layout wrote it: the file is no upgrade.
+TEmuOutcome Unreadable(const QString& why) { return TEmuOutcome::proof(why, TEmuDamage::Older); }
 
 // ---- Layout 1 to 2: every record and document from Qt's data stream to this program's encoding ----
 
+// Layout 1 kept the pieces of a long record as this list of rows, 900 bytes each, the last 1..900.
+constexpr int Layout1Pieces = -1;
+constexpr qsizetype Layout1Piece = 900;
+
 // A record's bytes as layout 1 kept them: 'I' and the bytes, or 'C' alone with the bytes in
-// pieces of 900 (rows of list -1, numbered from 0, the last one 1..900 bytes).
-bool Layout1Bytes(TStep& step, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
+// pieces (rows of list Layout1Pieces, numbered from 0).
+TEmuOutcome Layout1Bytes(
+    TEmuStoreTables& tables, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
 {
-    // Layout 1's pieces were 900 bytes each, the last 1..900.
-    constexpr qsizetype Piece = 900;
     if (data.front() == 'I') {
         bytes = data.mid(1);
-        return true;
+        return TEmuOutcome::done();
     }
     if (data != QByteArray(1, 'C'))
-        return step.unreadable(QStringLiteral("%1: the record %2 has an unknown form").arg(device, family));
-    TRows pieces;
-    if (!Rows(step, device, family, EmuPiecesList, pieces))
-        return false;
+        return Unreadable(QStringLiteral("%1: the record %2 has an unknown form").arg(device, family));
+    QList<QPair<qint64, QByteArray>> pieces;
+    if (const TEmuOutcome read = tables.rows(device, family, Layout1Pieces,
+            [&pieces](qint64 index, const QByteArray& piece) {
+                pieces.append({index, piece});
+                return true;
+            });
+        !read.ok())
+        return read;
     bytes.clear();
     for (qsizetype n = 0; n < pieces.size(); ++n) {
         const qsizetype size = pieces[n].second.size();
-        if (pieces[n].first != n || size < 1 || size > Piece || (n + 1 < pieces.size() && size != Piece))
-            return step.unreadable(QStringLiteral("%1: the record %2 has a piece missing or cut").arg(device, family));
+        if (pieces[n].first != n || size < 1 || size > Layout1Piece || (n + 1 < pieces.size() && size != Layout1Piece))
+            return Unreadable(QStringLiteral("%1: the record %2 has a piece missing or cut").arg(device, family));
         bytes += pieces[n].second;
     }
     if (pieces.size() < 2)
-        return step.unreadable(QStringLiteral("%1: the record %2 names pieces it does not have").arg(device, family));
-    return true;
+        return Unreadable(QStringLiteral("%1: the record %2 names pieces it does not have").arg(device, family));
+    return TEmuOutcome::done();
 }
 
 // Reads a record of layout 1 into a new state of its family (made for `device`), then writes it
 // as this program does (the receipts, whose layout-2 form differs from today's, go through
-// Receipts1To2). What the record means is checked by the
-// family's own reader when the register first reads it; here it must be whole and typed.
-bool Record1To2(TStep& step, TEmuDevice& scratch, const QString& device, const TEmuStateCodec& codec, qint64 version,
-    const QByteArray& data, std::unique_ptr<TEmuFamilyState>* read = nullptr)
+// Receipts1To2). What the record means is checked by the family's own reader when the register
+// first reads it; here it must be whole and typed.
+TEmuOutcome Record1To2(TEmuStoreTables& tables, TEmuDevice& scratch, const QString& device, const TEmuStateCodec& codec,
+    qint64 version, const QByteArray& data, std::unique_ptr<TEmuFamilyState>* read = nullptr)
 {
     const QString family = QString::fromLatin1(codec.family);
     QByteArray bytes;
-    if (!Layout1Bytes(step, device, family, data, bytes))
-        return false;
+    if (const TEmuOutcome whole = Layout1Bytes(tables, device, family, data, bytes); !whole.ok())
+        return whole;
     std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
     TEmuBytesIn in(bytes, TEmuEncoding::DataStream);
     TEmuStateReader reader(in);
     codec.load(*state, reader);
-    if (step.sqlFailed)
-        return false;
     if (!in.ok() || !in.atEnd())
-        return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+        return Unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
     const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
         TEmuStateWriter writer(out);
         codec.save(*state, writer);
     });
-    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
-    clear.run();
-    if (!step.checked(clear) || !PutRecord(step, device, family, version, written))
-        return false;
-    if (read)
+    TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    if (outcome.ok())
+        outcome = tables.writeRecord(device, family, quint64(version), written, nullptr);
+    if (outcome.ok() && read)
         *read = std::move(state);
-    return true;
+    return outcome;
 }
 
 // The receipts record keeps its layout-2 form here (the session's receipts and lines as rows):
 // the step to layout 3 turns it into the session's totals.
 const char* const ReceiptsFamily = "receipts";
 
-bool Receipts1To2(TStep& step, const QString& device, qint64 version, const QByteArray& data)
+TEmuOutcome Receipts1To2(TEmuStoreTables& tables, const QString& device, qint64 version, const QByteArray& data)
 {
     const QString family = QString::fromLatin1(ReceiptsFamily);
     QByteArray bytes;
-    if (!Layout1Bytes(step, device, family, data, bytes))
-        return false;
+    if (const TEmuOutcome whole = Layout1Bytes(tables, device, family, data, bytes); !whole.ok())
+        return whole;
+    // A row the reader refuses is no upgrade; a statement that failed is a failure. A list is
+    // read whole before its rows are given.
+    TEmuOutcome read;
     const EmuReceipts::TLayout2Rows rows = [&](int list, const std::function<bool(qint64, const QByteArray&)>& each) {
-        TRows read;
-        if (!Rows(step, device, family, list, read))
+        QList<QPair<qint64, QByteArray>> listed;
+        read = tables.rows(device, family, list, [&listed](qint64 index, const QByteArray& row) {
+            listed.append({index, row});
+            return true;
+        });
+        if (!read.ok())
             return false;
-        for (const auto& [index, row] : std::as_const(read))
+        for (const auto& [index, row] : std::as_const(listed))
             if (!each(index, row))
                 return false;
         return true;
     };
     EmuReceipts::TLayout2Receipts upgraded;
-    if (!EmuReceipts::Layout2FromLayout1(bytes, rows, upgraded)) {
-        if (step.sqlFailed)
-            return false;
-        return step.unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
-    }
-    TSql clear(step.db, "DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
-    clear.run();
-    if (!step.checked(clear) || !PutRecord(step, device, family, version, upgraded.record))
-        return false;
+    if (!EmuReceipts::Layout2FromLayout1(bytes, rows, upgraded))
+        return read.failed() ? read
+                             : Unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+    TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    if (outcome.ok())
+        outcome = tables.writeRecord(device, family, quint64(version), upgraded.record, nullptr);
     const QList<QByteArray>* lists[] = {&upgraded.receipts, &upgraded.lines};
-    for (qint64 list = 0; list < 2; ++list) {
-        for (qsizetype n = 0; n < lists[list]->size(); ++n) {
-            TSql row(step.db, "INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
+    for (qint64 list = 0; list < 2; ++list)
+        for (qsizetype n = 0; n < lists[list]->size() && outcome.ok(); ++n)
+            outcome = tables.run("INSERT INTO rows(device, family, list, idx, data) VALUES(?1, ?2, ?3, ?4, ?5)",
                 {device, family, list, qint64(n), lists[list]->at(n)});
-            row.run();
-            if (!step.checked(row))
-                return false;
-        }
+    return outcome;
+}
+
+// The fiscal storage's record kept its archive's documents as rows of its own (list 0, row i
+// the document i + 1) until the documents table came, still within layout 1.
+const char* const FiscalStorageFamily = "fiscal storage";
+constexpr int Layout1Archive = 0;
+
+// The fiscal storage's record of layout 1 in either of its forms: the later one as any record;
+// the first one with its documents moved to the documents table (their bytes as layout 1 wrote
+// them, brought to this program's encoding with every other document by Documents1To2).
+TEmuOutcome FiscalStorage1To2(
+    TEmuStoreTables& tables, TEmuDevice& scratch, const QString& device, qint64 version, const QByteArray& data)
+{
+    const QString family = QString::fromLatin1(FiscalStorageFamily);
+    const TEmuStateCodec* codec = EmuStateCodecNamed(family);
+    if (!codec)
+        return Unreadable(QStringLiteral("%1: no family %2").arg(device, family));
+    if (const TEmuOutcome later = Record1To2(tables, scratch, device, *codec, version, data); !later.damaged())
+        return later;
+    QByteArray bytes;
+    if (const TEmuOutcome whole = Layout1Bytes(tables, device, family, data, bytes); !whole.ok())
+        return whole;
+    const std::unique_ptr<TEmuFamilyState> state = codec->make(scratch, nullptr);
+    auto& fn = static_cast<TEmuFNState&>(*state);
+    QList<bool> tickets;
+    if (!EmuFN::LoadLayout1FirstForm(bytes, fn, tickets))
+        return Unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
+    QList<QPair<qint64, QByteArray>> archive;
+    if (const TEmuOutcome read = tables.rows(device, family, Layout1Archive,
+            [&archive](qint64 index, const QByteArray& row) {
+                archive.append({index, row});
+                return true;
+            });
+        !read.ok())
+        return read;
+    if (archive.size() != tickets.size())
+        return Unreadable(QStringLiteral("%1: the record %2 counts %3 documents, its archive holds %4")
+                              .arg(device, family)
+                              .arg(tickets.size())
+                              .arg(archive.size()));
+    for (qsizetype n = 0; n < archive.size(); ++n) {
+        TEmuFNDocument document;
+        if (archive[n].first != n || !EmuDecodeDocument(archive[n].second, document, TEmuEncoding::DataStream)
+            || document.number != n + 1)
+            return Unreadable(QStringLiteral("%1: the fiscal document %2 fails decoding").arg(device).arg(n + 1));
+        if (const TEmuOutcome added
+            = tables.addDocument(device, n + 1, document.sessionNumber, tickets[n], archive[n].second);
+            !added.ok())
+            return added;
     }
-    return true;
+    const QByteArray written = EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        codec->save(fn, writer);
+    });
+    TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
+    return outcome.ok() ? tables.writeRecord(device, family, quint64(version), written, nullptr) : outcome;
 }
 
 struct TRecordRow {
@@ -252,16 +187,15 @@ struct TRecordRow {
 };
 
 // A register's records: its configuration first (its families' states are made for it).
-bool Device1To2(TStep& step, const QString& device)
+TEmuOutcome Device1To2(TEmuStoreTables& tables, const QString& device)
 {
     QList<TRecordRow> records;
-    {
-        TSql sql(step.db, "SELECT family, version, data FROM records WHERE device=?1", {device});
-        while (sql.next())
-            records.append({sql.text(0), sql.number(1), sql.blob(2)});
-        if (!step.checked(sql))
-            return false;
-    }
+    if (const TEmuOutcome read = tables.each("SELECT family, version, data FROM records WHERE device=?1", {device},
+            [&records](const TEmuStatement& row) {
+                records.append({row.text(0), row.number(1), row.blob(2)});
+            });
+        !read.ok())
+        return read;
     const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
     TEmuDeviceConfig config;
     for (const TRecordRow& record : std::as_const(records)) {
@@ -269,8 +203,10 @@ bool Device1To2(TStep& step, const QString& device)
             continue;
         TEmuDevice scratch(0, config);
         std::unique_ptr<TEmuFamilyState> read;
-        if (!Record1To2(step, scratch, device, *configCodec, record.version, record.data, &read))
-            return false;
+        if (const TEmuOutcome outcome
+            = Record1To2(tables, scratch, device, *configCodec, record.version, record.data, &read);
+            !outcome.ok())
+            return outcome;
         config = static_cast<const TEmuConfigRecord&>(*read).config;
     }
     // A device that keeps nothing: it only makes the families' states to read into.
@@ -279,35 +215,34 @@ bool Device1To2(TStep& step, const QString& device)
         // An empty record marks a family reset, the same in both layouts.
         if (record.family == QLatin1String(configCodec->family) || record.data.isEmpty())
             continue;
+        TEmuOutcome outcome;
         if (record.family == QLatin1String(ReceiptsFamily)) {
-            if (!Receipts1To2(step, device, record.version, record.data))
-                return false;
-            continue;
+            outcome = Receipts1To2(tables, device, record.version, record.data);
+        } else if (record.family == QLatin1String(FiscalStorageFamily)) {
+            outcome = FiscalStorage1To2(tables, scratch, device, record.version, record.data);
+        } else {
+            const TEmuStateCodec* codec = EmuStateCodecNamed(record.family);
+            if (!codec)
+                return Unreadable(QStringLiteral("%1: a record %2 of no known family").arg(device, record.family));
+            outcome = Record1To2(tables, scratch, device, *codec, record.version, record.data);
         }
-        const TEmuStateCodec* codec = EmuStateCodecNamed(record.family);
-        if (!codec)
-            return step.unreadable(QStringLiteral("%1: a record %2 of no known family").arg(device, record.family));
-        if (!Record1To2(step, scratch, device, *codec, record.version, record.data))
-            return false;
+        if (!outcome.ok())
+            return outcome;
     }
-    return true;
+    return TEmuOutcome::done();
 }
 
 // The world's record of the logical devices: layout 1 wrote 4-byte numbers and UTF-16 texts,
-// layout 2 the same values in this program's encoding, with the ranges its reader checks.
-bool World1To2(TStep& step, const QString& family)
+// layout 2 the same values in this program's encoding (bare, as layout 2 kept the world's
+// record), with the ranges its reader checks.
+TEmuOutcome World1To2(TEmuStoreTables& tables, const QString& family)
 {
     const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
     QByteArray data;
-    {
-        TSql sql(step.db, "SELECT data FROM records WHERE device=?1 AND family=?2", {device, family});
-        if (sql.next())
-            data = sql.blob(0);
-        if (!step.checked(sql))
-            return false;
-    }
-    if (data.isEmpty())
-        return true;
+    if (const TEmuOutcome read = tables.each("SELECT data FROM records WHERE device=?1 AND family=?2", {device, family},
+            [&data](const TEmuStatement& row) { data = row.blob(0); });
+        !read.ok() || data.isEmpty())
+        return read;
     TEmuBytesIn in(data, TEmuEncoding::DataStream);
     TEmuFieldsIn fields(in);
     const auto number = [&in](qint64 max) {
@@ -335,14 +270,12 @@ bool World1To2(TStep& step, const QString& family)
         }
     });
     if (!in.ok() || !in.atEnd())
-        return step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
-    TSql put(step.db, "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", {written, device, family});
-    put.run();
-    return step.checked(put);
+        return Unreadable(QStringLiteral("the record of the logical devices fails decoding"));
+    return tables.run("UPDATE records SET data=?1 WHERE device=?2 AND family=?3", {written, device, family});
 }
 
 // The fiscal documents, a few hundred rows at a time in key order (none is held twice).
-bool Documents1To2(TStep& step)
+TEmuOutcome Documents1To2(TEmuStoreTables& tables)
 {
     QString device;
     qint64 number = 0;
@@ -353,109 +286,187 @@ bool Documents1To2(TStep& step)
             QByteArray data;
         };
         QList<TRow> rows;
-        {
-            TSql sql(step.db,
-                "SELECT device, number, data FROM documents WHERE (device, number) > (?1, ?2)"
-                " ORDER BY device, number LIMIT 500",
-                {device, number});
-            while (sql.next())
-                rows.append({sql.text(0), sql.number(1), sql.blob(2)});
-            if (!step.checked(sql))
-                return false;
-        }
-        if (rows.isEmpty())
-            return true;
+        if (const TEmuOutcome read = tables.each("SELECT device, number, data FROM documents"
+                                                 " WHERE (device, number) > (?1, ?2) ORDER BY device, number LIMIT 500",
+                {device, number},
+                [&rows](const TEmuStatement& row) {
+                    rows.append({row.text(0), row.number(1), row.blob(2)});
+                });
+            !read.ok() || rows.isEmpty())
+            return read;
         for (const TRow& row : std::as_const(rows)) {
             TEmuFNDocument document;
             if (!EmuDecodeDocument(row.data, document, TEmuEncoding::DataStream) || document.number != row.number)
-                return step.unreadable(
+                return Unreadable(
                     QStringLiteral("%1: the fiscal document %2 fails decoding").arg(row.device).arg(row.number));
-            TSql put(step.db, "UPDATE documents SET data=?1 WHERE device=?2 AND number=?3",
-                {EmuEncodeDocument(document), row.device, row.number});
-            put.run();
-            if (!step.checked(put))
-                return false;
+            if (const TEmuOutcome put = tables.rewriteDocument(row.device, row.number, EmuEncodeDocument(document));
+                put.failed())
+                return put;
         }
         device = rows.last().device;
         number = rows.last().number;
     }
 }
 
-TEmuUpgrade Layout1To2(sqlite3* db, QString& why)
+// The documents table as layout 1 made it once it had one (a file of its first form has none).
+TEmuOutcome Layout1Documents(TEmuStoreTables& tables)
 {
-    TStep step {db, why};
+    for (const char* sql :
+        {"CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
+         " ticket INTEGER NOT NULL, data BLOB NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+            "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
+            "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)"})
+        if (!tables.exec(sql))
+            return TEmuOutcome::failure(tables.lastCode(), QString::fromLatin1(sql));
+    // With the column of the check every table has on the way up.
+    return tables.addCheckColumns();
+}
+
+TEmuOutcome Layout1To2(TEmuStoreTables& tables)
+{
+    if (const TEmuOutcome made = Layout1Documents(tables); !made.ok())
+        return made;
     const QString world = QString::fromLatin1(TEmuWorld::RecordKey);
     QStringList devices;
-    {
-        TSql sql(db, "SELECT DISTINCT device FROM records");
-        while (sql.next())
-            devices.append(sql.text(0));
-        if (!step.checked(sql))
-            return step.result();
-    }
+    if (const TEmuOutcome read = tables.each("SELECT DISTINCT device FROM records", {},
+            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+        !read.ok())
+        return read;
     for (const QString& device : std::as_const(devices)) {
-        const bool done = device == world ? World1To2(step, QString::fromLatin1(EmuWorldRecordCodecs().front().family))
-                                          : Device1To2(step, device);
-        if (!done)
-            return step.result();
+        const TEmuOutcome outcome = device == world
+            ? World1To2(tables, QString::fromLatin1(EmuWorldRecordCodecs().front().family))
+            : Device1To2(tables, device);
+        if (!outcome.ok())
+            return outcome;
     }
-    Documents1To2(step);
-    return step.result();
+    return Documents1To2(tables);
 }
 
 // ---- Layout 2 to 3: the world's record kept like every other record; the receipts' totals ----
 
 // Layout 2 kept the logical devices as their bare bytes; they are the world's record's fields
-// as they are now, kept with its form ('I' or pieces) like the registers' records.
-bool WorldRecord2To3(TStep& step, const QString& device, const TEmuStateCodec& codec, const QString& family,
-    qint64 version, const QByteArray& data)
+// as they are now, kept with its form like the registers' records.
+TEmuOutcome WorldRecord2To3(TEmuStoreTables& tables, const QString& device, const TEmuStateCodec& codec,
+    const QString& family, qint64 version, const QByteArray& data)
 {
     TEmuDevice scratch(0, TEmuDeviceConfig {});
     std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
     TEmuBytesIn in(data);
     TEmuStateReader reader(in);
     if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
-        return step.unreadable(QStringLiteral("the record of the logical devices fails decoding"));
-    return PutRecord(step, device, family, version, data);
+        return Unreadable(QStringLiteral("the record of the logical devices fails decoding"));
+    return tables.writeRecord(device, family, quint64(version), data, nullptr);
 }
 
-TEmuUpgrade Layout2To3(sqlite3* db, QString& why)
+TEmuOutcome Layout2To3(TEmuStoreTables& tables)
 {
-    TStep step {db, why};
     const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
     const TEmuStateCodec& codec = EmuWorldRecordCodecs().front();
     const QString family = QString::fromLatin1(codec.family);
     QByteArray data;
     qint64 version = 0;
-    {
-        TSql sql(db, "SELECT data, version FROM records WHERE device=?1 AND family=?2", {device, family});
-        if (sql.next()) {
-            data = sql.blob(0);
-            version = sql.number(1);
-        }
-        if (!step.checked(sql))
-            return step.result();
-    }
-    if (!data.isEmpty() && !WorldRecord2To3(step, device, codec, family, version, data))
-        return step.result();
+    TEmuOutcome outcome = tables.each("SELECT data, version FROM records WHERE device=?1 AND family=?2",
+        {device, family}, [&](const TEmuStatement& row) {
+            data = row.blob(0);
+            version = row.number(1);
+        });
+    if (outcome.ok() && !data.isEmpty())
+        outcome = WorldRecord2To3(tables, device, codec, family, version, data);
     // The receipts records: the session's running totals instead of its receipts and lines.
-    QString unreadable;
-    if (!EmuUpgradeReceiptsToLayout3(db, unreadable)) {
-        if (unreadable.isEmpty())
-            return TEmuUpgrade::Failed;
-        step.unreadable(unreadable);
+    if (outcome.ok())
+        outcome = EmuUpgradeReceiptsToLayout3(tables);
+    return outcome;
+}
+
+// ---- Layout 3 to 4: every row with its check; the file's identity; every family's record ----
+
+// Until layout 4 a family a register had never written had no record: it started as it makes
+// itself. Each gets the mark of a family reset, which means the same, so that a record missing
+// from now on is damage.
+TEmuOutcome MarkFamiliesNeverWritten(TEmuStoreTables& tables)
+{
+    QList<QPair<QString, qint64>> devices;
+    if (const TEmuOutcome read = tables.each("SELECT key, version FROM devices WHERE version>=1", {},
+            [&devices](const TEmuStatement& row) {
+                devices.append({row.text(0), row.number(1)});
+            });
+        !read.ok())
+        return read;
+    for (const auto& [device, version] : std::as_const(devices)) {
+        QStringList kept;
+        if (const TEmuOutcome read = tables.each("SELECT family FROM records WHERE device=?1", {device},
+                [&kept](const TEmuStatement& row) { kept.append(row.text(0)); });
+            !read.ok())
+            return read;
+        const std::vector<TEmuStateCodec>& codecs
+            = device == QLatin1String(TEmuWorld::RecordKey) ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        for (const TEmuStateCodec& codec : codecs)
+            if (!kept.contains(QLatin1String(codec.family)))
+                if (const TEmuOutcome marked = tables.markReset(device, QString::fromLatin1(codec.family), 1);
+                    !marked.ok())
+                    return marked;
     }
-    return step.result();
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome Layout3To4(TEmuStoreTables& tables)
+{
+    TEmuOutcome outcome = tables.remakeWithChecks();
+    if (outcome.ok())
+        outcome = tables.makeIdentity();
+    // A file of layout 3's first form keeps its receipts as layout 2 did.
+    if (outcome.ok())
+        outcome = EmuUpgradeReceiptsOfLayout3FirstForm(tables);
+    if (outcome.ok())
+        outcome = MarkFamiliesNeverWritten(tables);
+    return outcome;
+}
+
+// ---- What every step reads ----
+
+// The tables every earlier layout has, with the columns the steps read of them; the documents
+// from layout 1's second form on (its first form has none, layout 2 on always has them). A file
+// that lacks one is no upgrade: a step would make it anew, empty, and take the loss in.
+TEmuOutcome EarlierParts(TEmuStoreTables& tables, int layout)
+{
+    const struct {
+        const char* table;
+        const char* columns;
+        bool always;
+    } parts[] = {
+        {"devices", "SELECT key, version FROM devices", true},
+        {"records", "SELECT device, family, version, data FROM records", true},
+        {"rows", "SELECT device, family, list, idx, data FROM rows", true},
+        {"documents", "SELECT device, number, session, ticket, data FROM documents", layout >= 2},
+    };
+    for (const auto& part : parts) {
+        qint64 found = 0;
+        if (const TEmuOutcome read = tables.each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+                {QString::fromLatin1(part.table)}, [&found](const TEmuStatement& row) { found = row.number(0); });
+            !read.ok())
+            return read;
+        if (found == 0 && !part.always)
+            continue;
+        // Prepared, never run: only the schema is read.
+        const TEmuStatement columns(tables.handle(), part.columns);
+        if (!columns.prepared())
+            return EmuSqlIsMissingPart(tables.handle(), columns.code())
+                ? Unreadable(
+                    QStringLiteral("%1: %2").arg(QLatin1String(part.table), QString::fromUtf8(tables.lastMessage())))
+                : TEmuOutcome::failure(columns.code(), QString::fromLatin1(part.columns));
+    }
+    return TEmuOutcome::done();
 }
 
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
-    TEmuUpgrade (*run)(sqlite3* db, QString& why);
+    TEmuOutcome (*run)(TEmuStoreTables& tables);
 };
 constexpr TStepUp Steps[] = {
     {1, &Layout1To2},
     {2, &Layout2To3},
+    {3, &Layout3To4},
 };
 static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
     "a new layout needs its step up from the one before");
@@ -478,20 +489,25 @@ bool EmuCanUpgrade(int layout)
     return layout >= 1 && layout <= TEmuStore::Layout;
 }
 
-TEmuUpgrade EmuUpgrade(sqlite3* db, int layout, QString& why)
+TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
 {
+    // The rows of the earlier layouts have no check until the step into layout 4 makes theirs:
+    // they are read as they are, and the column the writers write is there from the start.
+    tables.readEarlierRows(true);
+    const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
+    if (const TEmuOutcome parts = EarlierParts(tables, layout); !parts.ok())
+        return parts;
+    if (const TEmuOutcome added = tables.addCheckColumns(); !added.ok())
+        return added;
     for (int l = layout; l < TEmuStore::Layout; ++l) {
         const TStepUp* step = StepFrom(l);
-        if (!step) {
-            why = QStringLiteral("layout %1 has no step up").arg(l);
-            return TEmuUpgrade::Unreadable;
-        }
-        const TEmuUpgrade result = step->run(db, why);
-        if (result != TEmuUpgrade::Done)
-            return result;
+        if (!step)
+            return Unreadable(QStringLiteral("layout %1 has no step up").arg(l));
+        if (const TEmuOutcome outcome = step->run(tables); !outcome.ok())
+            return outcome;
         const QByteArray bump = "PRAGMA user_version=" + QByteArray::number(l + 1);
-        if (sqlite3_exec(db, bump.constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-            return TEmuUpgrade::Failed;
+        if (!tables.exec(bump.constData()))
+            return TEmuOutcome::failure(tables.lastCode(), QString::fromLatin1(bump));
     }
-    return TEmuUpgrade::Done;
+    return TEmuOutcome::done();
 }

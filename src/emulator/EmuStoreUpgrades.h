@@ -10,20 +10,18 @@
 // - A step reads the records of layout n with the checks of the current reader: bounded, typed,
 //   each record whole or not at all. What it cannot read that way is no upgrade: the file is put
 //   aside as it was found and the user told that an earlier version wrote it.
-// - A step writes layout n + 1 exactly, and nothing else. A step that reads records through the
+// - A step writes layout n + 1 exactly, and nothing else: a record as it is kept through the
+//   store's own writer (TEmuStoreTables::writeRecord), the forms an earlier layout had alone
+//   with statements of its own. A step that reads records through the
 //   families' field lists holds only while those lists are what layout n wrote; each step is
 //   tested on a file the release before it wrote (tests/emulator/data).
-#include <QString>
+#include "emulator/EmuStoreOutcome.h"
 
-struct sqlite3;
-
-enum class TEmuUpgrade {
-    Done,
-    Failed, // a statement failed: sqlite3_extended_errcode() tells why; nothing is kept
-    Unreadable, // a record cannot be read as the earlier layout wrote it: `why` says which
-};
+class TEmuStoreTables;
 
 // There are steps up from `layout` to the current one.
 bool EmuCanUpgrade(int layout);
-// Runs the steps from `layout` up in the open transaction (each with its user_version).
-TEmuUpgrade EmuUpgrade(sqlite3* db, int layout, QString& why);
+// Runs the steps from `layout` up in the open transaction, each with its user_version: done,
+// failed (a statement failed: nothing is kept), or damaged when a record cannot be read as the
+// earlier layout wrote it (`why()` says which).
+TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout);

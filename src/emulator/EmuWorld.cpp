@@ -4,8 +4,10 @@
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuUi.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuLogicDevices.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 
@@ -109,30 +111,6 @@ bool SessionCountersKept(TEmuDevice& device, TEmuStore& store)
 
 } // namespace
 
-// The world's record: the logical devices, with the ranges the driver's settings take.
-template <typename Io> void Fields(Io& io, TEmuLogicalDevice& x)
-{
-    io(x.number, x.name, x.baudRate, x.comNumber, x.computerName, x.timeout);
-}
-template <typename Io> void Fields(Io& io, TEmuLogicalDevices& x) { io(x.active, x.records); }
-template <typename Io> void Fields(Io& io, TEmuLogicalDevicesState& x) { io(x.devices); }
-
-bool Valid(const TEmuLogicalDevice& x)
-{
-    return x.number >= 0 && x.number <= 1000000 && x.baudRate >= 0 && x.baudRate <= 1000000 && x.comNumber >= 0
-        && x.comNumber <= 255 && x.timeout >= 0 && x.timeout <= 1000000000;
-}
-
-bool Valid(const TEmuLogicalDevices& x) { return x.active >= 0 && x.active <= 1000000; }
-
-const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs()
-{
-    static const std::vector<TEmuStateCodec> codecs = {
-        EmuStateCodecFor<TEmuLogicalDevicesState>("logical devices"),
-    };
-    return codecs;
-}
-
 std::shared_ptr<TEmuDevice> TEmuWorld::worldRecords()
 {
     std::shared_ptr<TEmuStore> store;
@@ -149,6 +127,21 @@ std::shared_ptr<TEmuDevice> TEmuWorld::worldRecords()
     if (FStore == store && (!FWorldRecords || FWorldRecords->store() != store))
         FWorldRecords = made;
     return FStore == store ? FWorldRecords : made;
+}
+
+bool TEmuWorld::withLogicalDevices(const std::function<void(TEmuLogicalDevices&)>& fn, QString* error)
+{
+    const std::shared_ptr<TEmuDevice> records = worldRecords();
+    TEmuDeviceLock lock(records->mutex());
+    TEmuDeviceCall call(*records);
+    if (call.ok()) {
+        fn(records->state<TEmuLogicalDevicesState>().devices);
+        if (call.finish())
+            return true;
+    }
+    if (error)
+        *error = call.error();
+    return false;
 }
 
 TEmuConnectionSettings EmuConnectionOf(const TEmuDeviceConfig& config, bool tcp)
@@ -204,15 +197,17 @@ QString TEmuWorld::openStore(
             store->markDamaged(QStringLiteral("%1: the session holds receipts, the registers' record is missing")
                                    .arg(device->storeKey()));
     store->setBusyTimeout(wait);
+    // A log of another file kept aside is told before what came of the file itself.
+    const QString kept = store->takeKeptLog();
+    const QString log = kept.isEmpty() ? QString() : EmuStoreNotices::LogKept(config.storeFile, kept);
+    const auto withLog = [&log](const QString& notice) {
+        return log.isEmpty() || notice.isEmpty() ? log + notice : log + QLatin1Char('\n') + notice;
+    };
     if (store->damaged())
-        return setAside(config, store, devices);
+        return withLog(setAside(config, store, devices));
     // Told once: the calls that fail for the same cause say nothing more.
     const QString failure = store->takeFailure();
-    if (failure.isEmpty())
-        return {};
-    return QStringLiteral("%1.\nФайл «%2» не изменён. Пока причина не устранена, ККТ отвечает на вызовы "
-                          "ошибкой; когда она устранена, ККТ работает дальше с этой памятью.")
-        .arg(failure, QDir::toNativeSeparators(config.storeFile));
+    return withLog(failure.isEmpty() ? QString() : EmuStoreNotices::LeftAsItIs(failure, config.storeFile));
 }
 
 QString TEmuWorld::setAside(
@@ -222,47 +217,19 @@ QString TEmuWorld::setAside(
     QString error;
     devices.clear();
     const QString kept = store->putAside(&error);
-    const QString file = QDir::toNativeSeparators(config.storeFile);
     if (kept.isEmpty()) {
         TEmuWorldConfig memory = config;
         memory.storeFile.clear();
         openStore(memory, store, devices);
-        return QStringLiteral("Память эмулятора ККТ «%1» повреждена, и её не удалось сохранить отдельно: %2.\n"
-                              "Начата работа с новой ККТ; её состояние не будет сохранено после выхода из программы.")
-            .arg(file, error);
+        return EmuStoreNotices::NotPutAside(config.storeFile, error);
     }
-    const QString keptName = QDir::toNativeSeparators(kept);
-    QString notice;
-    switch (kind) {
-    case TEmuStore::TDamage::Foreign:
-        notice = QStringLiteral("Файл «%1» — база данных другой программы, а не память эмулятора ККТ. "
-                                "Он сохранён под именем «%2»; начата работа с новой ККТ.")
-                     .arg(file, keptName);
-        break;
-    case TEmuStore::TDamage::Newer:
-        notice = QStringLiteral("Память эмулятора ККТ записана более новой версией программы, и эта версия "
-                                "не может её прочитать. Она сохранена в файле «%1» для той версии; "
-                                "начата работа с новой ККТ.")
-                     .arg(keptName);
-        break;
-    case TEmuStore::TDamage::Older:
-        notice = QStringLiteral("Память эмулятора ККТ записана прежней версией программы, и её не удалось "
-                                "перенести в нынешний формат. Она сохранена в файле «%1»; начата работа с новой "
-                                "ККТ, её нужно зарегистрировать заново.")
-                     .arg(keptName);
-        break;
-    case TEmuStore::TDamage::Unreadable:
-        notice = QStringLiteral("Память эмулятора ККТ повреждена и не может быть прочитана. "
-                                "Она сохранена в файле «%1»; начата работа с новой ККТ.")
-                     .arg(keptName);
-        break;
-    }
+    const QString notice = EmuStoreNotices::PutAside(kind, config.storeFile, kept);
     // A new file is never found damaged again; anything else about it is told too.
     store = TEmuStore::openFile(config.storeFile);
     for (int id = 0; id < config.devices.size(); ++id)
         devices.append(makeDevice(devices, id, config.devices[id], store));
     if (!store->available())
-        return notice + QStringLiteral("\nНовая память ККТ сейчас недоступна: %1.").arg(store->problem());
+        return notice + EmuStoreNotices::NewStoreUnavailable(store->problem());
     return notice;
 }
 
@@ -342,36 +309,7 @@ void TEmuWorld::replaceStore(const std::shared_ptr<TEmuStore>& failed)
     } else {
         // The file was moved, deleted or replaced: what it held stays where it now is, and the
         // registers go on with the file at the usual path (a new register when there is none).
-        const QString file = QDir::toNativeSeparators(config.storeFile);
-        const QString now = QDir::toNativeSeparators(failed->goneTo());
-        const bool existed = QFileInfo::exists(config.storeFile);
-        switch (failed->gone()) {
-        case TEmuStore::TGone::Moved:
-            notice = QStringLiteral("Файл памяти эмулятора ККТ «%1» перемещён, теперь это «%2». Всё, что ККТ "
-                                    "сохранила, осталось в нём.")
-                         .arg(file, now);
-            break;
-        case TEmuStore::TGone::Deleted:
-            notice = now.isEmpty()
-                ? QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён, и его содержимое не удалось сохранить.")
-                      .arg(file)
-                : QStringLiteral("Файл памяти эмулятора ККТ «%1» удалён. Всё, что ККТ сохранила, записано "
-                                 "в файл «%2».")
-                      .arg(file, now);
-            break;
-        case TEmuStore::TGone::No:
-        case TEmuStore::TGone::Replaced:
-            notice = now.isEmpty()
-                ? QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом.").arg(file)
-                : QStringLiteral("Файл памяти эмулятора ККТ «%1» заменён другим файлом; прежний файл теперь «%2».")
-                      .arg(file, now);
-            break;
-        }
-        notice += existed
-            ? QStringLiteral("\nРабота продолжена с файлом «%1», который теперь находится на этом месте.").arg(file)
-            : QStringLiteral("\nНачата работа с новой ККТ в файле «%1»: прежних документов в ней нет. Чтобы вернуться "
-                             "к прежней памяти, закройте программы и верните файл на место.")
-                  .arg(file);
+        notice = EmuStoreNotices::Gone(*failed, config.storeFile, QFileInfo::exists(config.storeFile));
         const QString more = openStore(config, store, devices);
         if (!more.isEmpty())
             notice += QLatin1Char('\n') + more;

@@ -25,36 +25,14 @@
 #include <QLockFile>
 
 #include <atomic>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 
-// A logical device of the driver's stored settings: a named connection profile.
-struct TEmuLogicalDevice {
-    int number = 0;
-    QString name;
-    int baudRate = 0;
-    int comNumber = 1;
-    QString computerName;
-    int timeout = 0;
-};
-
-// The logical devices and the number of the active one (0: none).
-struct TEmuLogicalDevices {
-    QList<TEmuLogicalDevice> records;
-    int active = 0;
-};
-
-// The world's record of them, kept in the store under the world's key like a register's family.
-struct TEmuLogicalDevicesState : TEmuFamilyState {
-    explicit TEmuLogicalDevicesState(TEmuDevice&) { }
-    TEmuLogicalDevices devices;
-};
-
-// The records the world keeps under its own key (the logical devices).
-const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs();
-
 class TEmuStore;
+// The stored logical devices (families/emuLogicDevices.h).
+struct TEmuLogicalDevices;
 
 class TEmuWorld {
 public:
@@ -119,20 +97,7 @@ public:
     // programs see the same ones). False, with nothing changed and nothing written, when the
     // store could not be reached, what it holds failed its checks or the change could not be
     // kept (`error` says why).
-    template <typename Fn> bool withLogicalDevices(Fn fn, QString* error = nullptr)
-    {
-        const std::shared_ptr<TEmuDevice> records = worldRecords();
-        TEmuDeviceLock lock(records->mutex());
-        TEmuDeviceCall call(*records);
-        if (call.ok()) {
-            fn(records->state<TEmuLogicalDevicesState>().devices);
-            if (call.finish())
-                return true;
-        }
-        if (error)
-            *error = call.error();
-        return false;
-    }
+    bool withLogicalDevices(const std::function<void(TEmuLogicalDevices&)>& fn, QString* error = nullptr);
 
     // The registers' memory: the store, and where it is kept (empty: in memory only).
     std::shared_ptr<TEmuStore> store() const;

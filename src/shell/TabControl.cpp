@@ -1,11 +1,16 @@
 #include "TabControl.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QPainter>
 #include <QStackedWidget>
 #include <QStyleOptionTab>
 #include <QStylePainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
 
 namespace {
 
@@ -19,18 +24,37 @@ public:
         setFocusPolicy(Qt::TabFocus);
     }
 
+    // Worked out once for the caption, font and style (the tabs are placed at every show and
+    // resize of the control, and measuring a text lays it out).
     QSize sizeHint() const override
     {
         QStyleOptionTab option;
         initOption(option);
-        // As a tab bar sizes its tabs: the text plus the style's spaces around it.
-        const QSize content(fontMetrics().size(Qt::TextShowMnemonic, text()).width()
-                + style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this),
-            fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this));
-        return style()->sizeFromContents(QStyle::CT_TabBarTab, &option, content, this);
+        if (!FSizeText || *FSizeText != text()) {
+            FSizeText = text();
+            FTextSize = fontMetrics().size(Qt::TextShowMnemonic, text());
+            std::fill(std::begin(FSizes), std::end(FSizes), QSize());
+        }
+        // One size for each look the tab can have (selected, under the mouse).
+        QSize& size = FSizes[(option.state & QStyle::State_Selected ? 1 : 0)
+            + (option.state & QStyle::State_MouseOver ? 2 : 0)];
+        if (!size.isValid()) {
+            // As a tab bar sizes its tabs: the text plus the style's spaces around it.
+            const QSize content(FTextSize.width() + style()->pixelMetric(QStyle::PM_TabBarTabHSpace, &option, this),
+                fontMetrics().height() + style()->pixelMetric(QStyle::PM_TabBarTabVSpace, &option, this));
+            size = style()->sizeFromContents(QStyle::CT_TabBarTab, &option, content, this);
+        }
+        return size;
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            FSizeText.reset(); // measured anew
+        QAbstractButton::changeEvent(event);
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         QStylePainter painter(this);
@@ -51,6 +75,10 @@ private:
         if (underMouse())
             option.state |= QStyle::State_MouseOver;
     }
+
+    mutable std::optional<QString> FSizeText; // the caption measured
+    mutable QSize FTextSize;
+    mutable QSize FSizes[4];
 };
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
@@ -92,6 +93,58 @@ void CheckPasswordText(const QString& text)
         RaiseError(GetRes(QStringLiteral("Некорректное значение в поле \"Password\"")));
     StrToInt(text);
 }
+
+// The site of the group pages: every page fills it, shown or not, as a page aligned to its
+// parent's client area does. A page is thus laid out at its full size the moment it is shown,
+// also while the page shown before is still visible (a layout that shares the site among its
+// visible pages would first give each half of it: a page that does not fit half the site would
+// show its scroll bars for one painting pass and be painted again without them). The site
+// needs what its visible pages need.
+class TSiteLayout : public QLayout {
+public:
+    explicit TSiteLayout(QWidget* parent) : QLayout(parent) { setContentsMargins(0, 0, 0, 0); }
+    ~TSiteLayout() override
+    {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+    TSiteLayout(const TSiteLayout&) = delete;
+    TSiteLayout& operator=(const TSiteLayout&) = delete;
+
+    void addItem(QLayoutItem* item) override { FItems.append(item); }
+    int count() const override { return static_cast<int>(FItems.size()); }
+    QLayoutItem* itemAt(int index) const override { return FItems.value(index); }
+    QLayoutItem* takeAt(int index) override
+    {
+        return index >= 0 && index < FItems.size() ? FItems.takeAt(index) : nullptr;
+    }
+    QSize sizeHint() const override { return Needed(&QLayoutItem::sizeHint); }
+    QSize minimumSize() const override { return Needed(&QLayoutItem::minimumSize); }
+    void setGeometry(const QRect& rect) override
+    {
+        QLayout::setGeometry(rect);
+        const QRect area = contentsRect();
+        for (QLayoutItem* item : std::as_const(FItems)) {
+            if (QWidget* page = item->widget())
+                page->setGeometry(area); // hidden pages too
+            else
+                item->setGeometry(area);
+        }
+    }
+
+private:
+    QSize Needed(QSize (QLayoutItem::*size)() const) const
+    {
+        QSize needed(0, 0);
+        for (const QLayoutItem* item : FItems)
+            if (!item->isEmpty())
+                needed = needed.expandedTo((item->*size)());
+        const QMargins margins = contentsMargins();
+        return needed + QSize(margins.left() + margins.right(), margins.top() + margins.bottom());
+    }
+
+    QList<QLayoutItem*> FItems;
+};
 
 // Reports an operation that is not a page's (the driver's settings dialog) to the result panel.
 class TNotifiedOperation {
@@ -167,8 +220,7 @@ void TfmMain::CreateControls()
     ListBox = NewListBox(Splitter, "ListBox");
     ListBox->setMinimumWidth(ListMinWidth);
     pnlSite = Named(new QWidget(Splitter), "pnlSite");
-    auto* site = new QVBoxLayout(pnlSite);
-    site->setContentsMargins(0, 0, 0, 0);
+    new TSiteLayout(pnlSite);
     Splitter->addWidget(ListBox);
     Splitter->addWidget(pnlSite);
     Splitter->setChildrenCollapsible(false);

@@ -17,7 +17,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
@@ -28,6 +27,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace {
 
@@ -37,6 +37,9 @@ const TPageClass JobChoiceClass("TfmSelectWorkType");
 constexpr int DesignWidth = 730;
 constexpr int DesignHeight = 458;
 constexpr int BottomHeight = 66;
+// The room the largest step of the program's table (the work mode step) needs at the standard
+// font, for a window whose steps are made later.
+constexpr QSize StepRoom(730, 580);
 
 QFrame* MakeBevel(QWidget* parent, const char* name)
 {
@@ -70,20 +73,19 @@ QIcon HomeIcon()
 
 QIcon SettingsIcon()
 {
+    // A gear: a disc with eight teeth, the hole cleared (drawn, not united as paths: the same
+    // picture for a fraction of the work).
     return DrawnIcon([](QPainter& p) {
-        QPainterPath gear;
-        gear.addEllipse(QPointF(32, 32), 20, 20);
+        p.drawEllipse(QPointF(32, 32), 20, 20);
         for (int i = 0; i < 8; ++i) {
-            QTransform turn;
-            turn.translate(32, 32);
-            turn.rotate(i * 45);
-            QPainterPath tooth;
-            tooth.addRect(-6, -29, 12, 12);
-            gear = gear.united(turn.map(tooth));
+            p.save();
+            p.translate(32, 32);
+            p.rotate(i * 45);
+            p.drawRect(QRectF(-6, -29, 12, 12));
+            p.restore();
         }
-        QPainterPath hole;
-        hole.addEllipse(QPointF(32, 32), 8, 8);
-        p.drawPath(gear.subtracted(hole));
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.drawEllipse(QPointF(32, 32), 8, 8);
     });
 }
 
@@ -110,7 +112,8 @@ QString MainCaption(bool x5Mode)
     return caption;
 }
 
-TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder) : FPages(std::make_unique<TParamPages>())
+TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder, TStepsMade made)
+    : FPages(std::make_unique<TParamPages>())
 {
     setObjectName(QStringLiteral("fmMain"));
     Controller().SetMainWindow(this);
@@ -121,10 +124,22 @@ TfmMain::TfmMain(const QList<TStepInfo>& steps, const QString& programFolder) : 
     CreateControls();
 
     FIndex = -1;
-    for (const TStepInfo& step : steps)
-        AddPage(step);
+    if (made == TStepsMade::WithTheWindow || steps.isEmpty()) {
+        for (const TStepInfo& step : steps)
+            AddPage(step);
+    } else {
+        AddPage(steps.first());
+        FLater = steps.mid(1);
+        Grow(StepRoom);
+    }
     Controller().CurrentPage = FPages->GetItem(0);
     PlaceWindow();
+}
+
+void TfmMain::MakeSteps()
+{
+    for (const TStepInfo& step : std::exchange(FLater, {}))
+        AddPage(step);
 }
 
 TfmMain::~TfmMain()
@@ -220,7 +235,11 @@ void TfmMain::AddPage(const TStepInfo& step)
     FSiteLayout->addWidget(holder);
     page->hide();
     // The window grows to fit the largest step; the first showing keeps it within the screen.
-    const QSize need = page->sizeHint().expandedTo(page->minimumSize());
+    Grow(page->sizeHint().expandedTo(page->minimumSize()));
+}
+
+void TfmMain::Grow(QSize need)
+{
     const QSize site = pnlSite->size();
     const QSize grow(std::max(0, need.width() - site.width()), std::max(0, need.height() - site.height()));
     if (!grow.isNull()) {
@@ -342,14 +361,20 @@ void TfmMain::Next()
 
 void TfmMain::Home()
 {
+    MakeSteps();
     Controller().NextPageClass = JobChoiceClass;
     ShowPage(0);
 }
 
-TParamPage* TfmMain::FindPageByClass(const TPageClass& pageClass) const { return FPages->PageByClass(pageClass); }
+TParamPage* TfmMain::FindPageByClass(const TPageClass& pageClass) const
+{
+    const_cast<TfmMain*>(this)->MakeSteps(); // a step looked up is made
+    return FPages->PageByClass(pageClass);
+}
 
 void TfmMain::btnNextClick()
 {
+    MakeSteps();
     TController& controller = Controller();
     TParamPage* old = controller.CurrentPage;
     if (old)
@@ -367,6 +392,7 @@ void TfmMain::btnNextClick()
 
 void TfmMain::btnPrevClick()
 {
+    MakeSteps();
     TController& controller = Controller();
     TParamPage* current = controller.CurrentPage;
     if (current)
@@ -380,6 +406,7 @@ void TfmMain::btnPrevClick()
 
 void TfmMain::btnHomeClick()
 {
+    MakeSteps();
     if (TParamPage* current = Controller().CurrentPage)
         current->Home();
     Controller().Home();

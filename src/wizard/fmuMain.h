@@ -1,6 +1,7 @@
 #pragma once
 // The wizard's window: a title panel, the area of the shown step and the navigation
-// buttons. It creates every step of the step table into a list that owns them.
+// buttons. It creates every step of the step table into a list that owns them (the program:
+// the first step with the window, the others once the window is up, see TStepsMade).
 #include "wizard/framework/ParamPage.h"
 #include "wizard/framework/StepTable.h"
 
@@ -21,9 +22,17 @@ namespace wizard {
 class TfmMain : public QWidget {
     Q_OBJECT
 public:
+    // When the steps are made: all with the window; or the first with the window and the others
+    // by MakeSteps (the program's start: its first window shows the first step only). The
+    // window is then made as large as the largest step of the program's table needs at the
+    // standard font (StepRoom in the unit), so that the other steps do not grow it once it is
+    // shown; should one need more, it grows as it does when made with the window.
+    enum class TStepsMade { WithTheWindow, Later };
+
     // The steps of the table and the program's folder (where "X5.ini" switches the
     // X5 profile on) are given for tests; the program uses the defaults.
-    explicit TfmMain(const QList<TStepInfo>& steps = StepTable(), const QString& programFolder = {});
+    explicit TfmMain(const QList<TStepInfo>& steps = StepTable(), const QString& programFolder = {},
+        TStepsMade made = TStepsMade::WithTheWindow);
     ~TfmMain() override;
 
     void EnableNext(bool value);
@@ -35,6 +44,9 @@ public:
     // Returns to the start: the job choice comes next, the first step is shown.
     void Home();
     TParamPage* FindPageByClass(const TPageClass& pageClass) const;
+    // Makes the steps not made yet, in the order of the table (every way to another step makes
+    // them first).
+    void MakeSteps();
 
     TParamPages& Pages() const { return *FPages; }
     // List position of the shown step; -1 before the first is shown.
@@ -50,6 +62,8 @@ protected:
 private:
     void CreateControls();
     void AddPage(const TStepInfo& step);
+    // Grows the window so that the site has at least the room given.
+    void Grow(QSize need);
     void ShowPage(int index);
     void CentreButtons();
     // Fits the window, frame included, into the available area of its screen, centred.
@@ -74,6 +88,7 @@ private:
     QToolButton* btnHome = nullptr;
 
     int FIndex = -1;
+    QList<TStepInfo> FLater; // the steps to make
     bool FPlaced = false;
     bool FCheckPlaceAfterPaint = false;
     std::unique_ptr<TParamPages> FPages;

@@ -384,59 +384,68 @@ TEST(EmuFNMemory, ADamagedDocumentIsAnErrorAnswerNeverACrash)
             },
             true},
     };
-    for (const TCase& c : cases) {
-        QTemporaryDir folder;
-        const QString file = folder.filePath(QStringLiteral("registers.db"));
-        {
-            ResetEmuWorld(FileWorld(file));
-            TFendrix driver;
-            ASSERT_EQ(driver.FNGetStatus(), 0);
-            ASSERT_EQ(driver.DocumentNumber(), 11);
-        }
-        ResetEmuWorld();
-        Sql(file, c.sql);
-        // The documents as found, each as its number and length.
-        const char* const rowsFound = "SELECT number * 100000 + length(data) FROM documents ORDER BY number";
-        const QList<int> rows = SqlNumbers(file, rowsFound);
-        QFile damaged(file);
-        ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
-        const QByteArray bytes = damaged.readAll();
-        damaged.close();
-        for (const TWay& way : ways) {
-            SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.what), QLatin1String(way.what)).toStdString());
-            for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
-                QFile::remove(folder.filePath(name));
-            QFile copy(file);
-            ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
-            copy.close();
-
-            auto setup = ResetEmuWorld(FileWorld(file));
-            TFendrix driver;
-            const std::optional<int> result = way.run(setup.world.device(), driver, c);
-            if (!result)
-                continue;
-            // A missing receipt row is no gap the session's walk can see: it ends there.
-            const bool unseen = QByteArray(c.what) == "a missing row" && QByteArray(way.what).startsWith("the session");
-            if (unseen) {
-                EXPECT_EQ(result, EmuCode::EndOfWalk);
-                continue;
+    // Each damage as SQL leaves it (the row fails its check), and with the row's check made
+    // again (as a writer of another program would leave it: what the row holds is found wrong).
+    for (const TCase& c : cases)
+        for (const bool resealed : {false, true}) {
+            SCOPED_TRACE(resealed ? "its check made again" : "as SQL left it");
+            QTemporaryDir folder;
+            const QString file = folder.filePath(QStringLiteral("registers.db"));
+            {
+                ResetEmuWorld(FileWorld(file));
+                TFendrix driver;
+                ASSERT_EQ(driver.FNGetStatus(), 0);
+                ASSERT_EQ(driver.DocumentNumber(), 11);
             }
-            EXPECT_EQ(result, EmuCode::FNFailure);
-            // The proof of damage puts the file aside, byte for byte, once a call has ended (damage
-            // found outside a call, by the register's own lookup, is told by the next call); a new
-            // register answers from then on.
-            driver.FNGetStatus();
-            EXPECT_EQ(driver.FNGetStatus(), 0);
-            const QStringList aside = FilesPutAside(folder.path());
-            ASSERT_EQ(aside.size(), 1);
-            QFile kept(folder.filePath(aside.first()));
-            ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
-            if (way.commitsFirst) // each document as found, then what the calls before made
-                EXPECT_EQ(SqlNumbers(kept.fileName(), rowsFound).mid(0, rows.size()), rows);
+            ResetEmuWorld();
+            if (resealed)
+                SqlResealed(file, c.sql);
             else
-                EXPECT_EQ(kept.readAll(), bytes);
+                Sql(file, c.sql);
+            // The documents as found, each as its number and length.
+            const char* const rowsFound = "SELECT number * 100000 + length(data) FROM documents ORDER BY number";
+            const QList<int> rows = SqlNumbers(file, rowsFound);
+            QFile damaged(file);
+            ASSERT_TRUE(damaged.open(QIODevice::ReadOnly));
+            const QByteArray bytes = damaged.readAll();
+            damaged.close();
+            for (const TWay& way : ways) {
+                SCOPED_TRACE(
+                    QStringLiteral("%1, %2").arg(QLatin1String(c.what), QLatin1String(way.what)).toStdString());
+                for (const QString& name : QDir(folder.path()).entryList(QDir::Files))
+                    QFile::remove(folder.filePath(name));
+                QFile copy(file);
+                ASSERT_TRUE(copy.open(QIODevice::WriteOnly) && copy.write(bytes) == bytes.size());
+                copy.close();
+
+                auto setup = ResetEmuWorld(FileWorld(file));
+                TFendrix driver;
+                const std::optional<int> result = way.run(setup.world.device(), driver, c);
+                if (!result)
+                    continue;
+                // A missing receipt row is no gap the session's walk can see: it ends there.
+                const bool unseen
+                    = QByteArray(c.what) == "a missing row" && QByteArray(way.what).startsWith("the session");
+                if (unseen) {
+                    EXPECT_EQ(result, EmuCode::EndOfWalk);
+                    continue;
+                }
+                EXPECT_EQ(result, EmuCode::FNFailure);
+                // The proof of damage puts the file aside, byte for byte, once a call has ended (damage
+                // found outside a call, by the register's own lookup, is told by the next call); a new
+                // register answers from then on.
+                driver.FNGetStatus();
+                EXPECT_EQ(driver.FNGetStatus(), 0);
+                const QStringList aside = FilesPutAside(folder.path());
+                ASSERT_EQ(aside.size(), 1);
+                QFile kept(folder.filePath(aside.first()));
+                ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+                if (way.commitsFirst) // each document as found, then what the calls before made
+                    EXPECT_EQ(SqlNumbers(kept.fileName(), rowsFound).mid(0, rows.size()), rows);
+                else
+                    EXPECT_EQ(kept.readAll(), bytes);
+            }
         }
-    }
 }
 
 TEST(EmuFNMemory, ARecordThatDisagreesWithTheRowsDoesNotLoad)
@@ -477,7 +486,8 @@ TEST(EmuFNMemory, ARecordThatDisagreesWithTheRowsDoesNotLoad)
         EXPECT_EQ(RecordLoads(device, c.change), c.loads) << c.what;
 
     // A row past the last number is caught too.
-    Sql(file, "INSERT INTO documents SELECT device, 12, session, ticket, data FROM documents WHERE number=11");
+    SqlResealed(
+        file, "INSERT INTO documents SELECT device, 12, session, ticket, data, 0 FROM documents WHERE number=11");
     EXPECT_FALSE(RecordLoads(device, [](TEmuFNState&) {}));
 }
 
@@ -558,8 +568,10 @@ TEST(EmuFNMemory, ANumberThatIsTakenIsRefusedNeverOverwritten)
     TFendrix driver;
     Sell(driver);
     ASSERT_EQ(EmuFN::DocumentCount(device), 13);
-    // A row where the next document would go, as another writer might have left it.
-    Sql(file, "INSERT INTO documents SELECT device, 14, session, ticket, data FROM documents WHERE number=2");
+    // A row where the next document would go, as another writer might have left it (its check
+    // holds).
+    SqlResealed(
+        file, "INSERT INTO documents SELECT device, 14, session, ticket, data, 0 FROM documents WHERE number=2");
     const QList<int> before = SqlNumbers(file, "SELECT length(data) FROM documents WHERE number=14");
 
     driver.setCheckType(0);

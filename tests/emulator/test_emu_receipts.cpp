@@ -158,6 +158,10 @@ TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
     const Currency largest = Currency::fromRaw(0xFF'FFFF'FFFFLL * 100);
     const Currency past = Currency::fromRaw(largest.raw() + 100);
     const Currency huge = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    // Refused as a value out of range, the description naming the range.
+    const auto outOfRange = [&](int code) {
+        return code == EmuCode::BadValue && driver.ResultCodeDescription().contains("вне допустимых пределов");
+    };
     const auto sell = [&] {
         Item(driver, 10);
         return driver.FNOperation();
@@ -168,12 +172,12 @@ TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
     driver.setSumm1Enabled(true);
     for (const Currency sum : {huge, past}) {
         driver.setSumm1(sum);
-        EXPECT_EQ(driver.FNOperation(), EmuCode::OutOfRange) << sum.raw();
+        EXPECT_TRUE(outOfRange(driver.FNOperation())) << sum.raw();
     }
     driver.setSumm1(largest);
     ASSERT_EQ(driver.FNOperation(), 0);
     driver.setSumm1(Rub(1));
-    EXPECT_EQ(driver.FNOperation(), EmuCode::OutOfRange) << "the total would pass the largest";
+    EXPECT_TRUE(outOfRange(driver.FNOperation())) << "the total would pass the largest";
     EXPECT_EQ(Total(device), largest);
     driver.setSumm1Enabled(false);
     ASSERT_EQ(driver.SysAdminCancelCheck(), 0);
@@ -182,12 +186,12 @@ TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
     ASSERT_EQ(sell(), 0);
     for (const TFendrixMember payment : {Summ1, Summ2, Summ16}) {
         driver.set(payment, QVariant::fromValue(huge));
-        EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::OutOfRange) << FendrixMemberName(payment).toStdString();
+        EXPECT_TRUE(outOfRange(driver.FNCloseCheckEx())) << FendrixMemberName(payment).toStdString();
         driver.set(payment, QVariant::fromValue(Currency()));
     }
     for (const TFendrixMember adjustment : {Discount, Charge}) {
         driver.setSumm1(huge);
-        EXPECT_EQ(driver.call(adjustment), EmuCode::OutOfRange) << FendrixMemberName(adjustment).toStdString();
+        EXPECT_TRUE(outOfRange(driver.call(adjustment))) << FendrixMemberName(adjustment).toStdString();
     }
     EXPECT_EQ(Total(device), Rub(10)) << "nothing changed";
     driver.setSumm1(Rub(10));
@@ -196,7 +200,7 @@ TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
     // Cash in the drawer.
     const Currency drawer = EmuRegisters::Cash(device, CashInDrawer);
     driver.setSumm1(huge);
-    EXPECT_EQ(driver.CashIncome(), EmuCode::OutOfRange);
+    EXPECT_TRUE(outOfRange(driver.CashIncome()));
     EXPECT_EQ(EmuRegisters::Cash(device, CashInDrawer), drawer);
 
     // A correction whose electronic payments would overflow when added up.
@@ -207,7 +211,7 @@ TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
     driver.setSumm3(huge);
     driver.setSumm4(huge);
     driver.setTaxType(1);
-    EXPECT_EQ(driver.FNBuildCorrectionReceipt2(), EmuCode::OutOfRange);
+    EXPECT_TRUE(outOfRange(driver.FNBuildCorrectionReceipt2()));
 }
 
 TEST(EmuReceipts, LegacyPresetKeepsRegistersWithoutFiscalDocuments)

@@ -9,6 +9,7 @@
 #include "emulator/EmuClock.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreTables.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/EmuUpgradeReceipts.h"
 #include "emulator/families/emuPaper.h"
@@ -23,7 +24,6 @@
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -343,15 +343,19 @@ TEST(EmuSessionMemory, TheStepFromTheReceiptsOfLayoutTwoRefusesWhatItCannotRead)
         const QByteArray bytes = before.readAll();
         before.close();
 
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-        QString unreadable;
-        const bool upgraded = EmuUpgradeReceiptsToLayout3(db, unreadable);
-        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-        sqlite3_close(db);
-        EXPECT_EQ(upgraded, !*c.spoil);
-        EXPECT_EQ(unreadable.isEmpty(), !*c.spoil) << unreadable.toStdString();
+        TEmuOutcome upgraded;
+        {
+            TEmuStoreTables tables;
+            ASSERT_TRUE(tables.openFile(file, 0).ok());
+            ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
+            // As the upgrade runs it: the rows of layout 2 have no check yet.
+            tables.readEarlierRows(true);
+            ASSERT_TRUE(tables.addCheckColumns().ok());
+            upgraded = EmuUpgradeReceiptsToLayout3(tables);
+            tables.exec("ROLLBACK");
+        }
+        EXPECT_EQ(upgraded.ok(), !*c.spoil);
+        EXPECT_EQ(upgraded.damaged(), bool(*c.spoil)) << upgraded.why().toStdString();
         if (!*c.spoil)
             continue;
 
@@ -378,7 +382,8 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
     } cases[] = {
         {"a piece missing", "DELETE FROM rows WHERE family='registers' AND list=-1 AND idx=3"},
         {"a piece too many",
-            "INSERT INTO rows SELECT device, family, list, idx+1, data FROM rows WHERE family='registers' AND list=-1 "
+            "INSERT INTO rows SELECT device, family, list, idx+1, data, 0 FROM rows WHERE family='registers' AND "
+            "list=-1 "
             "AND idx=(SELECT max(idx) FROM rows WHERE family='registers' AND list=-1)"},
         {"a piece cut short", "UPDATE rows SET data=substr(data, 2) WHERE family='registers' AND list=-1 AND idx=2"},
         {"a head naming fewer pieces",
@@ -396,7 +401,8 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
         }
         ResetEmuWorld();
         ASSERT_GT(SqlNumber(file, "SELECT count(*) FROM rows WHERE family='registers' AND list=-1"), 3);
-        Sql(file, QString::fromUtf8(c.spoil));
+        // With the rows' checks made again, so that what is found wrong is the pieces' order.
+        SqlResealed(file, QString::fromUtf8(c.spoil));
         {
             auto setup = FileWorld(file);
             EXPECT_EQ(setup.ui.storeNotices.size(), 1);

@@ -448,6 +448,9 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     struct TCase {
         QString name;
         std::function<void(const QString& file)> spoil;
+        // What the rows hold is spoilt: their checks are made again, so that the damage reaches
+        // the checks of the records themselves (a row that fails its check is damage too).
+        bool inRows = true;
     };
     const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
     const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
@@ -457,22 +460,26 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 QFile f(file);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write(QByteArray(9000, 'x'));
-            }},
+            },
+            false},
         {"a database torn in the middle",
             [](const QString& file) {
                 QFile f(file);
                 ASSERT_TRUE(f.open(QIODevice::ReadWrite));
                 f.seek(4096);
                 f.write(QByteArray(4096 * 2, '\xA5'));
-            }},
-        {"written by a newer layout", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=99")); }},
+            },
+            false},
+        {"written by a newer layout", [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=99")); },
+            false},
         {"an older layout whose records are not what it wrote",
-            [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }},
+            [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }, false},
         {"another program's database",
             [](const QString& file) {
                 QFile::remove(file);
                 Sql(file, QStringLiteral("CREATE TABLE notes(text TEXT)"));
-            }},
+            },
+            false},
         {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
         {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
         {"a schema of a format SQLite does not support",
@@ -481,7 +488,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 ASSERT_TRUE(f.open(QIODevice::ReadWrite));
                 f.seek(44); // the schema format number
                 f.write(QByteArray::fromHex("00000009"));
-            }},
+            },
+            false},
         // Bytes over the schema's text that make SQLite ask for more memory than any store
         // takes: out of memory with memory at hand is the file's doing, not a passing want.
         {"a schema read out of memory",
@@ -495,7 +503,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
                 QFile f(file);
                 ASSERT_TRUE(f.open(QIODevice::WriteOnly));
                 f.write(bytes);
-            }},
+            },
+            false},
         // Numbers the layout gives no meaning to: versions start at 1 and no record is newer
         // than its device.
         {"a device at version 0",
@@ -551,7 +560,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     };
     for (const char* table : {"devices", "records", "rows", "documents"})
         cases.append({QStringLiteral("the table %1 dropped").arg(QLatin1String(table)),
-            [table](const QString& file) { Sql(file, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))); }});
+            [table](const QString& file) { Sql(file, QStringLiteral("DROP TABLE %1").arg(QLatin1String(table))); },
+            false});
     for (const auto& t : totals) {
         const QByteArray record = ReceiptsRecordOf(t.change);
         cases.append({QString::fromUtf8(t.name), [=](const QString& file) {
@@ -589,6 +599,8 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             ResetEmuWorld();
         }
         c.spoil(file);
+        if (c.inRows)
+            Reseal(file);
         QFile spoilt(file);
         ASSERT_TRUE(spoilt.open(QIODevice::ReadOnly));
         const QByteArray bytes = spoilt.readAll();
@@ -912,7 +924,7 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     // Another program leaves the receipts record with a negative count of lines, as a
     // change this program takes in at its next call.
     SpoilLastNumber(file, -1);
-    Sql(file,
+    SqlResealed(file,
         QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
                        "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
                        "WHERE device='COM1' AND family='receipts';"));
@@ -1206,7 +1218,11 @@ TEST(EmuStore, DamageFoundMidRunStopsTheCallAndTheFileIsPutAsideAsFound)
         TFendrix driver;
         RegisterFN(driver);
         SellReceipt(driver, {100});
-        Sql(file, QString::fromLatin1(c.sql));
+        // Versions changed with their rows' checks made again (tables dropped as they are).
+        if (QByteArray(c.sql).startsWith("DROP"))
+            Sql(file, QString::fromLatin1(c.sql));
+        else
+            SqlResealed(file, QString::fromLatin1(c.sql));
         // The file as found: with its log written into it, as the program puts it aside.
         {
             sqlite3* db = nullptr;
@@ -1312,7 +1328,12 @@ TEST(EmuStore, ASizeLimitedRunSellsOnWhileTheDatabaseFitsAndNamesTheLimitWhenItD
         }
     }
     EXPECT_EQ(refused, 5);
-    EXPECT_EQ(setup.ui.storeNotices.size(), 1);
+    // Told once per streak of refusals: a small change kept between two of them (a receipt
+    // cancelled once the log was cut back) ends a streak.
+    EXPECT_GE(setup.ui.storeNotices.size(), 1);
+    EXPECT_LE(setup.ui.storeNotices.size(), refused);
+    for (const QString& notice : std::as_const(setup.ui.storeNotices))
+        EXPECT_TRUE(notice.contains(QStringLiteral("предельного размера"))) << notice.toStdString();
     ResetEmuWorld();
     const QList<int> kept = ReceiptsIn(file);
     for (int number : made)

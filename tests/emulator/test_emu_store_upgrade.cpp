@@ -14,6 +14,7 @@
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 #include "emulator/families/emuLogicDevices.h"
+#include "emulator/families/emuPaper.h"
 #include "emulator/families/emuReceipts.h"
 
 #include <QCryptographicHash>
@@ -34,8 +35,19 @@ namespace {
 
 const QString DataFolder = QStringLiteral(EMU_TEST_DATA);
 
-// The file a release of the layout wrote (tests/emulator/data).
+// The file a release of the layout wrote with its store client (tests/emulator/data).
 QString Written(int layout) { return DataFolder + QStringLiteral("/store-layout-%1.db").arg(layout); }
+
+// The files each form of a layout wrote, by the releases' own fixture writer (tests/emulator/data).
+QStringList WrittenBy(int layout)
+{
+    const QStringList files
+        = QDir(DataFolder).entryList({QStringLiteral("store-layout%1-*.db").arg(layout)}, QDir::Files);
+    QStringList paths;
+    for (const QString& file : files)
+        paths.append(DataFolder + QLatin1Char('/') + file);
+    return paths;
+}
 
 TEmuWorldConfig FileWorld(const QString& file)
 {
@@ -198,7 +210,7 @@ void ExpectTheRegisterAsWritten(TEmuWorld& world, TFendrix& driver)
 
 TEST(EmuStoreUpgrade, AFileAnEarlierReleaseWroteKeepsItsRegisterAndWorksOn)
 {
-    for (int layout = 1; layout < TEmuStore::Layout; ++layout) {
+    for (int layout : {1, 2}) {
         SCOPED_TRACE(layout);
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("registers.db"));
@@ -240,6 +252,219 @@ TEST(EmuStoreUpgrade, AFileAnEarlierReleaseWroteKeepsItsRegisterAndWorksOn)
         EXPECT_TRUE(KeptAside(folder).isEmpty());
         ResetEmuWorld();
     }
+}
+
+namespace {
+
+// The time zone the fixtures were written in, for the life of the object (layout 1 keeps times
+// as wall-clock readings, and the hourly report prints the hours of the zone).
+class TUtc {
+public:
+    TUtc() : FHad(qEnvironmentVariableIsSet("TZ")), FOld(qgetenv("TZ"))
+    {
+        setenv("TZ", "UTC", 1);
+        tzset();
+    }
+    ~TUtc()
+    {
+        if (FHad)
+            setenv("TZ", FOld.constData(), 1);
+        else
+            unsetenv("TZ");
+        tzset();
+    }
+    TUtc(const TUtc&) = delete;
+    TUtc& operator=(const TUtc&) = delete;
+
+private:
+    bool FHad;
+    QByteArray FOld;
+};
+
+// An amount as the fixtures write it: "1234.50" (four places when it has them).
+QString Money(Currency amount)
+{
+    const qint64 raw = amount.raw();
+    const quint64 magnitude = raw < 0 ? quint64(-raw) : quint64(raw);
+    const QString sign = raw < 0 ? QStringLiteral("-") : QString();
+    if (magnitude % 100 == 0)
+        return sign
+            + QStringLiteral("%1.%2").arg(magnitude / 10000).arg(magnitude % 10000 / 100, 2, 10, QLatin1Char('0'));
+    return sign + QStringLiteral("%1.%2").arg(magnitude / 10000).arg(magnitude % 10000, 4, 10, QLatin1Char('0'));
+}
+
+// What the driver answers about the register, asked as the fixture's writer asked it
+// (tests/emulator/data/README.md), as key=value lines in the order of its file.
+QStringList Facts(TEmuWorld& world)
+{
+    QStringList facts, reports;
+    const auto add = [](QStringList& to, const QString& key, const auto& value) {
+        if constexpr (std::is_convertible_v<decltype(value), QString>)
+            to << key + QLatin1Char('=') + value;
+        else
+            to << key + QLatin1Char('=') + QString::number(value);
+    };
+    TFendrix driver;
+    const auto run = [&driver](const char* what, int result) {
+        EXPECT_EQ(result, 0) << what << ": " << driver.ResultCodeDescription().toStdString();
+    };
+    const auto report = [&](const QString& key, const char* what, int (TFendrix::*print)()) {
+        TEmuDevice& device = world.device(0);
+        const qsizetype before = EmuPaper::Lines(device).size();
+        run(what, (driver.*print)());
+        const QStringList lines = EmuPaper::Lines(device).mid(before);
+        add(reports, key + QStringLiteral(".lines"), lines.size());
+        for (qsizetype n = 0; n < lines.size(); ++n)
+            add(reports, QStringLiteral("%1.%2").arg(key).arg(n + 1), lines[n]);
+    };
+    run("FNGetFiscalizationResult", driver.FNGetFiscalizationResult());
+    add(facts, QStringLiteral("registration.rnm"), driver.KKTRegistrationNumber());
+    add(facts, QStringLiteral("registration.inn"), driver.INN());
+    add(facts, QStringLiteral("registration.tax_type"), driver.TaxType());
+    add(facts, QStringLiteral("registration.work_mode"), driver.WorkMode());
+    add(facts, QStringLiteral("registration.document"), driver.DocumentNumber());
+    add(facts, QStringLiteral("registration.fiscal_sign"), driver.FiscalSignAsString());
+    run("FNGetSerial", driver.FNGetSerial());
+    add(facts, QStringLiteral("registration.fn_serial"), driver.SerialNumber());
+
+    run("FNGetStatus", driver.FNGetStatus());
+    const int documents = driver.DocumentNumber();
+    add(facts, QStringLiteral("documents"), documents);
+    for (int number = 1; number <= documents; ++number) {
+        driver.setDocumentNumber(number);
+        run("FNFindDocument", driver.FNFindDocument());
+        const QString key = QStringLiteral("document.%1.").arg(number);
+        const int type = driver.DocumentType();
+        add(facts, key + QStringLiteral("type"), type);
+        add(facts, key + QStringLiteral("date_time"),
+            QDateTime(driver.Date().date(), driver.Time().time()).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")));
+        add(facts, key + QStringLiteral("fiscal_sign"), driver.FiscalSignAsString());
+        add(facts, key + QStringLiteral("ticket"), driver.OFDTicketReceived() ? 1 : 0);
+        if (type == 2 || type == 3 || type == 5)
+            add(facts, key + QStringLiteral("session"), driver.SessionNumber());
+        if (type == 3) {
+            add(facts, key + QStringLiteral("operation"), driver.OperationType());
+            add(facts, key + QStringLiteral("sum"), Money(driver.Summ1()));
+        }
+        if (type == 1) {
+            add(facts, key + QStringLiteral("rnm"), driver.KKTRegistrationNumber());
+            add(facts, key + QStringLiteral("inn"), driver.INN());
+            add(facts, key + QStringLiteral("tax_type"), driver.TaxType());
+        }
+    }
+    run("FNGetCurrentSessionParams", driver.FNGetCurrentSessionParams());
+    add(facts, QStringLiteral("session.number"), driver.SessionNumber());
+    add(facts, QStringLiteral("session.open"), driver.FNSessionState());
+    add(facts, QStringLiteral("session.receipts"), driver.ReceiptNumber());
+    for (int number = 0; number < 256; ++number) {
+        driver.setRegisterNumber(number);
+        run("GetCashReg", driver.GetCashReg());
+        if (driver.ContentsOfCashRegister() != Currency())
+            add(facts, QStringLiteral("register.cash.%1").arg(number), Money(driver.ContentsOfCashRegister()));
+    }
+    for (int number = 0; number < 256; ++number) {
+        driver.setRegisterNumber(number);
+        run("GetOperationReg", driver.GetOperationReg());
+        if (driver.ContentsOfOperationRegister() != 0)
+            add(facts, QStringLiteral("register.operation.%1").arg(number), driver.ContentsOfOperationRegister());
+    }
+    // The reports last: printing one counts it in the registers read above.
+    driver.setPassword(30);
+    report(QStringLiteral("report.x"), "PrintReportWithoutCleaning", &TFendrix::PrintReportWithoutCleaning);
+    report(QStringLiteral("report.cashiers"), "PrintCashierReport", &TFendrix::PrintCashierReport);
+    report(QStringLiteral("report.hours"), "PrintHourlyReport", &TFendrix::PrintHourlyReport);
+    report(QStringLiteral("report.wares"), "PrintWareReport", &TFendrix::PrintWareReport);
+
+    facts << reports;
+
+    TFendrix devices;
+    run("GetCountLD", devices.GetCountLD());
+    const int count = devices.LDCount();
+    add(facts, QStringLiteral("ld.count"), count);
+    for (int index = 0; index < count; ++index) {
+        devices.setLDIndex(index);
+        run("EnumLD", devices.EnumLD());
+        const QString key = QStringLiteral("ld.%1.").arg(index + 1);
+        add(facts, key + QStringLiteral("number"), devices.LDNumber());
+        add(facts, key + QStringLiteral("name"), devices.LDName());
+        add(facts, key + QStringLiteral("com"), devices.LDComNumber());
+        add(facts, key + QStringLiteral("baud"), devices.LDBaudrate());
+        add(facts, key + QStringLiteral("computer"), devices.LDComputerName());
+        add(facts, key + QStringLiteral("timeout"), devices.LDTimeout());
+    }
+    run("GetActiveLD", devices.GetActiveLD());
+    add(facts, QStringLiteral("ld.active"), devices.LDNumber());
+    return facts;
+}
+
+// The facts a fixture's writer wrote beside it (its comments and commit left out).
+QStringList ExpectedFacts(const QString& name)
+{
+    QFile file(DataFolder + QLatin1Char('/') + name + QStringLiteral(".expected"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << name.toStdString();
+    QStringList facts;
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        if (!line.startsWith(QLatin1Char('#')) && !line.startsWith(QLatin1String("commit=")))
+            facts << line;
+    return facts;
+}
+
+// The file a release wrote comes up whole in this program: what the driver answers about it is
+// what that release's driver answered, and the next program finds it as it was left.
+void ExpectBroughtUpAsWritten(const QString& name, int layout)
+{
+    const TUtc utc;
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    ASSERT_TRUE(QFile::copy(DataFolder + QLatin1Char('/') + name + QStringLiteral(".db"), file));
+    QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
+    ASSERT_EQ(SqlNumber(file, "PRAGMA user_version"), layout);
+    const QStringList expected = ExpectedFacts(name);
+    ASSERT_GT(expected.size(), 100);
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run == 0 ? "brought up" : "opened again");
+        auto setup = ResetEmuWorld(FileWorld(file));
+        EXPECT_TRUE(setup.ui.storeNotices.isEmpty()) << setup.ui.storeNotices.join('\n').toStdString();
+        EXPECT_TRUE(KeptAside(folder).isEmpty());
+        QStringList facts = Facts(setup.world);
+        ResetEmuWorld();
+        EXPECT_EQ(SqlNumber(file, "PRAGMA user_version"), TEmuStore::Layout);
+        // The next program reads what this one left: its reports printed once more are counted.
+        if (run == 1)
+            facts = facts.filter(QRegularExpression(QStringLiteral("^(registration|document|session|ld)")));
+        const QStringList wanted = run == 0
+            ? expected
+            : expected.filter(QRegularExpression(QStringLiteral("^(registration|document|session|ld)")));
+        for (qsizetype n = 0; n < qMax(facts.size(), wanted.size()); ++n)
+            EXPECT_EQ(facts.value(n).toStdString(), wanted.value(n).toStdString()) << "line " << n + 1;
+    }
+}
+
+} // namespace
+
+TEST(EmuStoreUpgrade, ALayoutOneFileOfTheFirstFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout1-9443e15"), 1);
+}
+
+TEST(EmuStoreUpgrade, ALayoutOneFileOfTheSecondFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout1-4d57417"), 1);
+}
+
+TEST(EmuStoreUpgrade, ALayoutTwoFileComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout2-32c0cc1"), 2);
+}
+
+TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheFirstFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-970825c"), 3);
+}
+
+TEST(EmuStoreUpgrade, ALayoutThreeFileOfTheSecondFormComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout3-164b148"), 3);
 }
 
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)
@@ -330,8 +555,9 @@ TEST(EmuStore, ADamagedRecordOfTheLogicalDevicesAnswersAnErrorWritesNothingAndIs
         ASSERT_EQ(driver.AddLD(), 0);
         ResetEmuWorld();
     }
-    // Another program's change leaves the record with a count of devices it does not have.
-    Sql(file,
+    // Another program's change leaves the record with a count of devices it does not have (its
+    // row's check made again, as that program's writer would).
+    SqlResealed(file,
         QStringLiteral("UPDATE records SET data=substr(data, 1, 9) || x'0500000000000000' || substr(data, 18),"
                        " version=version+1 WHERE device='world';"
                        "UPDATE devices SET version=version+1 WHERE key='world';"));
@@ -446,6 +672,32 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
                 {QStringLiteral("tables"), "93f896d9e1af12fb"},
                 {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
             }},
+        {4,
+            {
+                {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
+                {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
+                {QStringLiteral("clock"), "be7b6bd64f4cd462"},
+                {QStringLiteral("config"), "0c09bf520af39757"},
+                {QStringLiteral("connection"), "fa4158d98a95795e"},
+                {QStringLiteral("firmware and sd card"), "c51c4b7e0ef320ed"},
+                {QStringLiteral("fiscal memory"), "b8dece000e7c2ca9"},
+                {QStringLiteral("fiscal storage"), "d46a998b53a9e1de"},
+                {QStringLiteral("goods"), "2ee4449ff69deabf"},
+                {QStringLiteral("graphics"), "bd3ce8387ac611be"},
+                {QStringLiteral("logical devices"), "47c9c9068c75fdc1"},
+                {QStringLiteral("marking"), "d119f1f54a33c0ce"},
+                {QStringLiteral("model parameters"), "7474b36d63ae48dd"},
+                {QStringLiteral("notifications"), "4768378c48339ffe"},
+                {QStringLiteral("ofd"), "fda4397e01220717"},
+                {QStringLiteral("paper and fonts"), "57dcbdb50083ba0c"},
+                {QStringLiteral("raw commands"), "e67f8bcc310899fd"},
+                {QStringLiteral("receipts"), "953bd0131f74f5b5"},
+                {QStringLiteral("registers"), "ea5a65699ae08728"},
+                {QStringLiteral("service"), "ca54632c51d84c3f"},
+                {QStringLiteral("status"), "f0a934cf792ba2d4"},
+                {QStringLiteral("tables"), "93f896d9e1af12fb"},
+                {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
+            }},
     };
     auto setup = ResetEmuWorld();
     const QMap<QString, QByteArray> now = Fingerprints(setup.world.device());
@@ -463,7 +715,7 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
         ADD_FAILURE() << "the records as they are now:\n" << table.toStdString();
     for (int layout = 1; layout < TEmuStore::Layout; ++layout) {
         EXPECT_TRUE(EmuCanUpgrade(layout)) << "no step up from layout " << layout;
-        EXPECT_TRUE(QFile::exists(Written(layout))) << "no file layout " << layout << " wrote";
+        EXPECT_FALSE(WrittenBy(layout).isEmpty()) << "no file layout " << layout << " wrote";
     }
     EXPECT_FALSE(EmuCanUpgrade(0));
     EXPECT_FALSE(EmuCanUpgrade(TEmuStore::Layout + 1));

@@ -1,16 +1,22 @@
 // Several threads call the emulator at once: private objects on the same device, two threads
 // sharing one object under its lock, the journal and scripts used meanwhile. Meant for the
 // sanitizer build as much as for the results it checks.
+#include "ScriptedDialogs.h"
 #include "driver/Driver.h"
 #include "emulator/EmuTesting.h"
+#include "emulator/EmuUi.h"
 #include "emulator/families/emuPaper.h"
 #include "emulator/families/emuTables.h"
 
+#include <QCoreApplication>
 #include <QSet>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
 #include <thread>
 
 using enum TFendrixMember;
@@ -175,4 +181,38 @@ TEST(EmuThreads, DevicesAddedWhileRegistersAreCalledKeepOneLockOrder)
     }
     EXPECT_EQ(keys.size(), 1 + 2 * Added);
     EXPECT_EQ(EmuPaper::Lines(setup.world.device()).size(), 2 * Rounds);
+}
+
+// A notice about the registers' memory raised on a worker, which holds its driver object's lock
+// for the whole call, does not wait for the user-interface thread: that thread may itself be
+// waiting for the same lock (a page's button pressed meanwhile), and neither would go on. The
+// notice is shown once the user-interface thread runs its events again.
+TEST(EmuThreads, AMemoryNoticeFromAWorkerDoesNotWaitForTheUserInterface)
+{
+    TScriptedDialogs& dialogs = InstallScriptedDialogs();
+    const std::unique_ptr<IEmuUi> ui = CreateEmuQtUi();
+    const QString text = QStringLiteral("Память эмулятора ККТ недоступна");
+    std::timed_mutex objectLock; // the driver object's lock the worker holds during its call
+    std::atomic<bool> workerHoldsLock {false};
+    std::atomic<bool> workerDone {false};
+    std::thread worker([&] {
+        {
+            const std::lock_guard call(objectLock);
+            workerHoldsLock = true;
+            ui->showStoreNotice(text);
+        }
+        workerDone = true;
+    });
+    while (!workerHoldsLock)
+        std::this_thread::yield();
+    // The user-interface thread waits for the lock without running its events, as a bracket does.
+    if (objectLock.try_lock_for(std::chrono::seconds(30)))
+        objectLock.unlock();
+    else
+        ADD_FAILURE() << "the worker still waits for the user-interface thread to show its notice";
+    while (!workerDone) // lets a worker that waits for the box go, so that the test ends
+        QCoreApplication::processEvents();
+    worker.join();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(dialogs.messages(), QStringList {text});
 }

@@ -44,13 +44,13 @@ struct TTable {
     const char* number;
     const char* add; // null: none
 };
-const TTable Devices {"devices", "key, version", "key", nullptr, "version", nullptr};
-const TTable Records {"records", "device, family, version, data", "device, family", "data", "version",
-    "INSERT OR REPLACE INTO records(device, family, version, data) VALUES(?2, ?3, ?4, ?1)"};
-const TTable Pieces {"rows", "device, family, list, idx, data", "device, family, list, idx", "data", "idx",
-    "INSERT OR REPLACE INTO rows(device, family, list, idx, data) VALUES(?2, ?3, -1, ?4, ?1)"};
-const TTable Documents {"documents", "device, number, session, ticket, data", "device, number", "data", "ticket",
-    "INSERT OR REPLACE INTO documents(device, number, session, ticket, data) VALUES(?2, ?4, 1, 0, ?1)"};
+const TTable Devices {"devices", "key, version, crc", "key", nullptr, "version", nullptr};
+const TTable Records {"records", "device, family, version, data, crc", "device, family", "data", "version",
+    "INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?2, ?3, ?4, ?1, 0)"};
+const TTable Pieces {"rows", "device, family, list, idx, data, crc", "device, family, list, idx", "data", "idx",
+    "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?2, ?3, -1, ?4, ?1, 0)"};
+const TTable Documents {"documents", "device, number, session, ticket, data, crc", "device, number", "data", "ticket",
+    "INSERT OR REPLACE INTO documents(device, number, session, ticket, data, crc) VALUES(?2, ?4, 1, 0, ?1, 0)"};
 const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents};
 // A record's version past its register's, by %1 more.
 const char* const PastTheRegister
@@ -59,7 +59,7 @@ const char* const PastTheRegister
 const char* const ApplicationMark = "application_id";
 const char* const LayoutMark = "user_version";
 constexpr qint64 OurApplicationId = 0x4C6D4552;
-constexpr qint64 OurLayout = 3;
+constexpr qint64 OurLayout = 4;
 // The family that holds a register's configuration, whose record must be there.
 const char* const ConfigFamily = "config";
 // The world's own row beside the registers'.

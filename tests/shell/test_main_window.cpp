@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "ScriptedDialogs.h"
 #include "app/zelvik/PageTable.h"
+#include "app/zelvik/ZelvikForms.h"
 #include "common/errors/Dialogs.h"
 #include "common/platform/NotifyThread.h"
 #include "common/platform/SystemUtils.h"
@@ -783,4 +784,37 @@ TEST_F(MainWindow, ClosingStopsEveryWorkerBeforeFreeingPagesAndTheDriver)
     }
     EXPECT_EQ(log, QStringList({"StopWorkers, driver exists 1", "free page, worker running 0"}));
     EXPECT_FALSE(DriverExists());
+}
+
+// Zelvik's start: the main window is shown and painted before the dialogs are made, and they
+// exist before the user's input is handled; at the end they store their fields before the
+// main window.
+TEST_F(MainWindow, TheStartPaintsTheMainWindowBeforeMakingTheDialogs)
+{
+    {
+        TZelvikForms forms;
+        EXPECT_EQ(fmReasonCodes, nullptr);
+        EXPECT_EQ(fmExPayments, nullptr);
+        EXPECT_EQ(fmExPayments2, nullptr);
+        struct TPaintWatch : QObject {
+            int paints = 0;
+            bool dialogsWhenPainted = false;
+            bool eventFilter(QObject*, QEvent* event) override
+            {
+                if (event->type() == QEvent::Paint && paints++ == 0)
+                    dialogsWhenPainted = fmReasonCodes || fmExPayments || fmExPayments2;
+                return false;
+            }
+        } watch;
+        forms.mainForm.installEventFilter(&watch);
+        forms.ShowMainWindow();
+        forms.mainForm.removeEventFilter(&watch);
+        EXPECT_GE(watch.paints, 1);
+        EXPECT_FALSE(watch.dialogsWhenPainted);
+        EXPECT_EQ(fmReasonCodes, &*forms.reasonCodes);
+        EXPECT_EQ(fmExPayments, &*forms.exPayments);
+        EXPECT_EQ(fmExPayments2, &*forms.exPayments2);
+        forms.reasonCodes->SetCode(1u << 3);
+    }
+    EXPECT_EQ(Stored("fmReasonCodes.ScrollBox.chk3"), 1);
 }

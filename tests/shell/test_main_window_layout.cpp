@@ -296,6 +296,63 @@ TEST_F(MainWindowLayout, FirstStartFitsTheScreenAndShowsEveryPageWhole)
     }
 }
 
+// Counts the page's painting passes, and those done while the scroll area it is shown in
+// showed a scroll bar.
+class TSwitchWatch : public QObject {
+public:
+    TSwitchWatch(TPage* page, QScrollArea* scroller) : FScroller(scroller) { page->installEventFilter(this); }
+    int paints = 0;
+    int paintsWithBars = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            if (FScroller->verticalScrollBar()->isVisible() || FScroller->horizontalScrollBar()->isVisible())
+                ++paintsWithBars;
+        }
+        return false;
+    }
+
+private:
+    QScrollArea* FScroller;
+};
+
+// A group is laid out at the size of the site from the moment it is shown, also while the group
+// shown before is still visible (a layout that shared the site would give it half first: a page
+// that needs more than half of it, as these do, would be painted with a scroll bar that is then
+// taken away, and painted again). The page is painted once, without scroll bars, on its first
+// visit after it was prepared and on later ones.
+TEST_F(MainWindowLayout, AGroupSwitchPaintsTheGroupOnceAtTheSiteSize)
+{
+    TfmMain w(PageGroups());
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    QApplication::processEvents();
+    for (const int group : {2, 3}) {
+        TfmTabbedPage* tabbed = w.Group(group);
+        TPage* page = tabbed->SheetPage(tabbed->ActiveTab()); // made now
+        while (tabbed->PrepareNextPage()) { } // placed, as the window does while it waits
+        auto* scroller = qobject_cast<QScrollArea*>(page->parentWidget()->parentWidget());
+        ASSERT_NE(scroller, nullptr);
+        ASSERT_GT(page->minimumSizeHint().height(), w.pnlSite->height() / 2) << page->objectName().toStdString();
+
+        for (int visit = 1; visit <= 2; ++visit) { // the first after it was prepared, and a later one
+            TSwitchWatch watch(page, scroller);
+            w.ListBox->setCurrentRow(group);
+            for (int i = 0; i < 5; ++i)
+                QApplication::processEvents();
+            const std::string where = page->objectName().toStdString() + ", visit " + std::to_string(visit);
+            EXPECT_EQ(watch.paintsWithBars, 0) << where;
+            EXPECT_EQ(watch.paints, 1) << where;
+            EXPECT_EQ(tabbed->size(), w.pnlSite->size()) << where;
+            w.ListBox->setCurrentRow(0);
+            QApplication::processEvents();
+        }
+    }
+}
+
 // The pages with the most buttons in the maximised window: every button on screen whole,
 // caption and all, without scrolling sideways.
 TEST_F(MainWindowLayout, MaximisedTheBusiestPagesShowEveryButtonWithoutScrollingSideways)

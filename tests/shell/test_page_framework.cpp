@@ -409,3 +409,33 @@ TEST(TabControl, TabsWrapOntoRowsAndStayInsideTheWidth)
     EXPECT_TRUE(tabs.widget(7)->isVisible());
     EXPECT_FALSE(tabs.widget(0)->isVisible());
 }
+
+// A tab is as wide as its caption in its font, also after either changes (the sizes are kept
+// between the placings of the tabs).
+TEST(TabControl, ATabFitsItsCaptionAfterTheCaptionOrTheFontChanges)
+{
+    TTabControl tabs;
+    tabs.addTab(new QWidget, QString()); // named later, as the main window names its tabs
+    tabs.addTab(new QWidget, QStringLiteral("Вторая"));
+    tabs.resize(1000, 300);
+    tabs.show();
+    QAbstractButton* tab = tabs.findChildren<QAbstractButton*>().value(0);
+    ASSERT_NE(tab, nullptr);
+    const auto fits = [&] {
+        return tab->width() > tab->fontMetrics().horizontalAdvance(tab->text())
+            && tab->width() < tab->fontMetrics().horizontalAdvance(tab->text()) + 60;
+    };
+    tabs.setTabText(0, QStringLiteral("Операции ФН"));
+    EXPECT_TRUE(fits()) << tab->width();
+    const int narrow = tab->width();
+    tabs.setTabText(0, QStringLiteral("Операции ФН с длинным названием"));
+    EXPECT_TRUE(fits()) << tab->width();
+    EXPECT_GT(tab->width(), narrow);
+    QFont larger = tab->font();
+    larger.setPixelSize(larger.pixelSize() > 0 ? larger.pixelSize() * 2 : 30);
+    const int before = tab->width();
+    tab->setFont(larger);
+    tabs.resize(1001, 300); // placed again
+    EXPECT_TRUE(fits()) << tab->width();
+    EXPECT_GT(tab->width(), before);
+}

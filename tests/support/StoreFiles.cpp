@@ -1,5 +1,7 @@
 #include "StoreFiles.h"
 
+#include "emulator/EmuStoreTables.h"
+
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -14,6 +16,22 @@ void Sql(const QString& file, const QString& statements)
         << statements.toStdString() << ": " << (error ? error : sqlite3_errmsg(db));
     sqlite3_free(error);
     sqlite3_close(db);
+}
+
+void Reseal(const QString& file)
+{
+    TEmuStoreTables tables;
+    ASSERT_TRUE(tables.openFile(file, 5000).ok());
+    ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
+    const TEmuOutcome remade = tables.remakeWithChecks();
+    ASSERT_TRUE(remade.ok()) << remade.why().toStdString() << ": " << tables.lastMessage();
+    ASSERT_TRUE(tables.exec("COMMIT"));
+}
+
+void SqlResealed(const QString& file, const QString& statements)
+{
+    Sql(file, statements);
+    Reseal(file);
 }
 
 qint64 SqlNumber(const QString& file, const char* query)

@@ -3,6 +3,7 @@
 #include "emulator/EmuProgram.h"
 #include "emulator/EmuStore.h"
 #include "wizard/fmuMain.h"
+#include "wizard/framework/StepTable.h"
 #include "wizard/registration/fmuReasonCodes.h"
 
 #include <QApplication>
@@ -28,9 +29,12 @@ int main(int argc, char** argv)
     emulator.storeFile = TEmuStore::defaultPath();
     EmuInstallForProgram(emulator);
 
-    wizard::TfmMain window;
-    window.show();
-    // The reason-codes dialog that the work mode step opens lives for the whole run.
+    // The first window shows the first step: the other steps, and the reason-codes dialog that
+    // the work mode step opens (it lives for the whole run), are made once it has been painted,
+    // before the user's input is handled.
+    wizard::TfmMain window(StepTable(), {}, wizard::TfmMain::TStepsMade::Later);
+    ShowFirstWindow(window);
+    window.MakeSteps();
     wizard::TfmReasonCodes reasonCodes(&window);
     return app.exec();
 }

@@ -2,8 +2,10 @@
 
 #include "app/zelvik/PageTable.h"
 #include "common/errors/Dialogs.h"
+#include "common/platform/GuiStart.h"
 #include "common/settings/Language.h"
 #include "emulator/EmuProgram.h"
+#include "shell/PaintCacheStyle.h"
 
 #include <QApplication>
 #include <QThreadPool>
@@ -21,6 +23,12 @@ void PrepareZelvik(const QString& storeFile)
     // they save: the status page's memo took 3.5 ms of the first paint for its scroll bars
     // with a thread per core, under 2.5 ms with two. Nothing of the program's own uses the pool.
     QThreadPool::globalInstance()->setMaxThreadCount(2);
+    // The pages' scroll bars, line edits and group boxes look as the application's style draws
+    // them, drawn for less (see PaintCacheStyle.h).
+    QApplication::setStyle(new TPaintCacheStyle);
+    // The menu bar stays in the window (as the program's window is described), so it does not
+    // ask the desktop's session bus at start whether a global menu bar would take it.
+    QApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
     InstallQtRussian();
     // The driver objects are emulated registers: a new one starts fiscalised; two running
     // copies of the program take turns on a port (the text printing pages print from both).
@@ -32,4 +40,20 @@ void PrepareZelvik(const QString& storeFile)
     EmuInstallForProgram(emulator);
 }
 
-TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { FStartRead.reset(); }
+TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { }
+
+void TZelvikForms::MakeDialogs()
+{
+    if (reasonCodes)
+        return;
+    reasonCodes.emplace();
+    exPayments2.emplace();
+    exPayments.emplace();
+    FStartRead.reset();
+}
+
+void TZelvikForms::ShowMainWindow()
+{
+    ShowFirstWindow(mainForm);
+    MakeDialogs();
+}

@@ -1,7 +1,7 @@
 #pragma once
 // Zelvik's start: what the program sets up before its forms, and the forms themselves, created
-// in the order of the start and destroyed in the reverse order, so that the dialogs save their
-// fields before the main window.
+// in the order of the start (the main window, then the dialogs) and destroyed in the reverse
+// order, so that the dialogs save their fields before the main window.
 #include "common/settings/ParamStore.h"
 #include "pages/fiscal/fmuExpayments.h"
 #include "pages/fiscal/fmuReasonCodes.h"
@@ -16,7 +16,14 @@
 void PrepareZelvik(const QString& storeFile);
 
 struct TZelvikForms {
+    // The main window.
     TZelvikForms();
+    // The dialogs that live for the whole run (reason codes, the two additional payment types).
+    // The first window does not need them: the program makes them once it has been painted,
+    // before it handles the user's input.
+    void MakeDialogs();
+    // Shows the main window and makes the dialogs once it has been painted (ShowFirstWindow).
+    void ShowMainWindow();
 
 private:
     // The forms restore their controls from one reading of the settings store; it is let go
@@ -25,7 +32,7 @@ private:
 
 public:
     TfmMain mainForm;
-    TfmReasonCodes reasonCodes;
-    TfmExPayments2 exPayments2;
-    TfmExPayments exPayments;
+    std::optional<TfmReasonCodes> reasonCodes;
+    std::optional<TfmExPayments2> exPayments2;
+    std::optional<TfmExPayments> exPayments;
 };

@@ -16,6 +16,6 @@ int main(int argc, char** argv)
     PrepareZelvik(TEmuStore::defaultPath());
 
     TZelvikForms forms;
-    forms.mainForm.show();
+    forms.ShowMainWindow();
     return app.exec();
 }

@@ -1,6 +1,10 @@
 #include "GuiStart.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QString>
+#include <QTimer>
+#include <QWidget>
 
 #include <chrono>
 #include <cstdio>
@@ -87,4 +91,38 @@ QString TGuiStart::FailureText(int starts)
                           "(попыток запуска: %1). Проверьте, что графический сеанс запущен, "
                           "и запустите программу снова.")
         .arg(starts);
+}
+
+namespace {
+
+// Set once the watched window receives its first paint event.
+class TPaintSeen : public QObject {
+public:
+    explicit TPaintSeen(QWidget& window) { window.installEventFilter(this); }
+    bool seen = false;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            seen = true;
+        return false;
+    }
+};
+
+} // namespace
+
+void ShowFirstWindow(QWidget& window)
+{
+    TPaintSeen painted(window);
+    window.show();
+    QTimer late;
+    late.setSingleShot(true);
+    late.start(1000); // its end also ends the wait below
+    // The painting pass a paint event belongs to (drawing and showing) ends before the call
+    // that delivered the event returns.
+    while (!painted.seen && late.isActive() && window.isVisible())
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    if (!window.isVisible())
+        QTimer::singleShot(0, qApp, &QCoreApplication::quit);
 }

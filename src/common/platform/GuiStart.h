@@ -14,6 +14,8 @@
 //     start.Started();
 #include <QtGlobal>
 
+class QWidget;
+
 class TGuiStart {
 public:
     // Starts of one run of the program, the first included.
@@ -38,3 +40,9 @@ public:
 private:
     bool FActive = true;
 };
+
+// Shows the program's first window and returns once it has been painted (or after a second when
+// it is not), handling no user input meanwhile: input waits (it is not dropped) until the
+// program has made what it makes once its first window is up. A window closed meanwhile ends
+// the run as soon as the event loop runs (before it, Qt would not end it).
+void ShowFirstWindow(QWidget& window);

@@ -5,14 +5,11 @@
 #include "common/platform/SystemUtils.h"
 #include "common/widgets/FitText.h"
 #include "emulator/EmuBackend.h"
-#include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
-#include "emulator/dialogs/EmuTablesDialog.h"
 #include "emulator/families/emuPaper.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
-#include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -25,10 +22,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QThread>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 // The paper as rows, oldest first: one row a paper item that takes room on the paper. The
 // paper's items are copied when it is taken (they share their texts and dots with the
@@ -362,67 +356,3 @@ void TEmuPropertiesDialog::checkConnection()
 }
 
 QString TEmuPropertiesDialog::checkResult() const { return lblCheckResult->text(); }
-
-namespace {
-
-class TEmuQtUi final : public IEmuUi {
-public:
-    std::optional<TEmuConnectionSettings> showProperties(
-        const TEmuConnectionSettings& current, qintptr parentWnd) override
-    {
-        std::optional<TEmuConnectionSettings> result;
-        auto run = [&] {
-            TEmuPropertiesDialog dialog(current, ParentOf(parentWnd));
-            if (dialog.exec() == QDialog::Accepted)
-                result = dialog.settings();
-        };
-        RunOnUiThread(run);
-        return result;
-    }
-
-    void showTables(const TEmuConnectionSettings& link, int password, qintptr parentWnd) override
-    {
-        RunOnUiThread([&] {
-            TEmuTablesDialog dialog(link, password, ParentOf(parentWnd));
-            dialog.exec();
-        });
-    }
-
-    void showStoreNotice(const QString& text) override
-    {
-        // At the start, before the program's window is up, the notice waits for the event loop:
-        // the window comes first and the notice over it.
-        if (qApp && QThread::currentThread() == qApp->thread() && !AnyWindowShown()) {
-            QMetaObject::invokeMethod(
-                qApp, [text] { ShowWarning(text); }, Qt::QueuedConnection);
-            return;
-        }
-        RunOnUiThread([&] { ShowWarning(text); });
-    }
-
-private:
-    static bool AnyWindowShown()
-    {
-        const QWidgetList windows = QApplication::topLevelWidgets();
-        return std::any_of(windows.begin(), windows.end(), [](const QWidget* w) { return w->isVisible(); });
-    }
-
-    static QWidget* ParentOf(qintptr parentWnd)
-    {
-        QWidget* parent = parentWnd ? QWidget::find(WId(parentWnd)) : nullptr;
-        return parent ? parent : QApplication::activeWindow();
-    }
-
-    // Widgets live on the user-interface thread whichever thread asks.
-    template <typename Fn> static void RunOnUiThread(Fn&& fn)
-    {
-        if (qApp && QThread::currentThread() != qApp->thread())
-            QMetaObject::invokeMethod(qApp, std::forward<Fn>(fn), Qt::BlockingQueuedConnection);
-        else
-            fn();
-    }
-};
-
-} // namespace
-
-std::unique_ptr<IEmuUi> CreateEmuQtUi() { return std::make_unique<TEmuQtUi>(); }

@@ -135,6 +135,10 @@ TEmuFNFound Damaged(const TEmuFNState& s, int number, const char* why)
 
 TEmuFNFound ReadFailed(const TEmuFNState& s, int number)
 {
+    // A row that failed its check: told as any other damage of the memory.
+    if (StoreOf(s)->damaged())
+        return TEmuFNFound::failed(
+            QStringLiteral("Память ККТ повреждена: фискальный документ %1 не читается").arg(number));
     return TEmuFNFound::failed(QStringLiteral("Не удалось прочитать фискальный документ %1 из памяти ККТ: %2")
                                    .arg(number)
                                    .arg(StoreOf(s)->error()));
@@ -147,6 +151,8 @@ TEmuFNFound FromRow(const TEmuFNState& s, int number, const TEmuStore::TDocument
         return Damaged(s, number, "the row is no whole document");
     if (row.number != number || doc.number != number)
         return Damaged(s, number, "the document's number is not its row's");
+    if (doc.fiscalSign != FiscalSignOf(doc.tlv))
+        return Damaged(s, number, "the fiscal sign is not its document's");
     doc.ticket = row.ticket;
     return doc;
 }
@@ -179,6 +185,11 @@ TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
     doc.number = s.lastDocument + 1;
     doc.tlv = BuildTlv(doc);
     doc.fiscalSign = FiscalSignOf(doc.tlv);
+    // Nothing is kept that would not be read back: the makers refuse values out of range first.
+    if (TEmuFNDocument readBack; !EmuDecodeDocument(EmuEncodeDocument(doc), readBack))
+        return TEmuFNFound::failed(
+            QStringLiteral("Фискальный документ %1 не сформирован: его значения вне допустимых пределов")
+                .arg(doc.number));
     if (TEmuStore* store = StoreOf(s)) {
         if (!store->addDocument(KeyOf(s), doc.number, doc.sessionNumber, doc.ticket, EmuEncodeDocument(doc)))
             return TEmuFNFound::failed(QStringLiteral("Не удалось сохранить фискальный документ %1 в памяти ККТ: %2")
@@ -718,14 +729,20 @@ template <typename Io> void Fields(Io& io, TEmuFNDocument& x)
         x.firstUnconfirmed);
 }
 
-// The fiscal storage: its phase, session and open document, and of its archive the last
-// document's number, the registrations' numbers and the count waiting for a ticket (the
-// documents themselves are rows of their own).
-template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+// The fiscal storage: its phase, session and open document (as every layout kept them), then of
+// its archive the last document's number, the registrations' numbers and the count waiting for
+// a ticket (the documents themselves are rows of their own).
+template <typename Io> void FNSessionFields(Io& io, TEmuFNState& x)
 {
     io(x.phase, x.serial, x.replaced, x.registrationsLeft, x.expiry, x.sessionOpen, x.sessionNumber, x.receiptNumber,
         x.sessionOpened, x.resource5Year, x.resource30Day, x.markingFill, x.warningFlags, x.openDocument,
-        x.openReportType, x.openTags, x.lastDocument, x.registrations, x.unconfirmed);
+        x.openReportType, x.openTags);
+}
+
+template <typename Io> void FNFields(Io& io, TEmuFNState& x)
+{
+    FNSessionFields(io, x);
+    io(x.lastDocument, x.registrations, x.unconfirmed);
 }
 
 // The values the fiscal storage's code relies on.
@@ -756,7 +773,57 @@ static bool LoadFN(TEmuFamilyState& state, TEmuStateReader& in)
     return in.data.ok() && FNInRange(s) && EmuFN::ArchiveAgrees(s);
 }
 
-// What a fiscal document read back must hold beyond its fields' types.
+bool EmuFN::LoadLayout1FirstForm(QByteArrayView bytes, TEmuFNState& s, QList<bool>& tickets)
+{
+    TEmuBytesIn in(bytes, TEmuEncoding::DataStream);
+    TEmuFieldsIn io(in);
+    FNSessionFields(io, s);
+    QList<qint64> positions;
+    io.item(positions);
+    // One bit per document, lowest first: the ticket came.
+    const qint64 documents = in.i64();
+    if (!in.check(documents >= 0 && (documents + 7) / 8 == in.left()))
+        return false;
+    tickets.clear();
+    int waiting = 0;
+    for (qint64 n = 0; n < documents; ++n) {
+        const bool ticket = (quint8(bytes[bytes.size() - in.left() + n / 8]) >> (n % 8) & 1) != 0;
+        tickets.append(ticket);
+        waiting += ticket ? 0 : 1;
+    }
+    s.lastDocument = int(qMin<qint64>(documents, std::numeric_limits<int>::max()));
+    s.unconfirmed = waiting;
+    s.registrations.clear();
+    for (const qint64 position : std::as_const(positions)) {
+        if (position < 0 || position >= documents)
+            return false;
+        s.registrations.append(int(position + 1));
+    }
+    int previous = 0;
+    for (const int number : std::as_const(s.registrations)) {
+        if (number <= previous)
+            return false;
+        previous = number;
+    }
+    return in.ok() && documents <= std::numeric_limits<int>::max() && FNInRange(s);
+}
+
+bool EmuFN::AmountInRange(Currency amount, bool negative)
+{
+    const qint64 most = MaxKopecks * (Currency::Scale / 100);
+    return amount.raw() <= most && amount.raw() >= (negative ? -most : 0);
+}
+
+bool EmuFN::ItemInRange(const TEmuFNItem& x)
+{
+    return AmountInRange(x.price) && AmountInRange(x.sum, true) && x.quantity > 0 && x.tax >= 0 && x.tax <= 10
+        && x.paymentTypeSign >= 0 && x.paymentTypeSign <= 7 && x.paymentItemSign >= 0 && x.paymentItemSign <= 255;
+}
+
+bool Valid(const TEmuFNItem& x) { return EmuFN::ItemInRange(x); }
+
+// What a fiscal document read back must hold beyond its fields' types (its items are checked as
+// they are read): the values its makers take and no other.
 static bool DocumentInRange(const TEmuFNDocument& x)
 {
     static const QList<int> types = {EmuFN::FindRegistration, EmuFN::FindOpenSession, EmuFN::FindReceipt,
@@ -765,7 +832,8 @@ static bool DocumentInRange(const TEmuFNDocument& x)
         EmuFN::FindCorrectionStrictForm};
     return x.number >= 1 && types.contains(x.type) && x.sessionNumber >= 0 && x.receiptNumber >= 0
         && x.operationType >= 0 && x.operationType <= 4 && x.unconfirmedCount >= 0 && x.registration.reportType >= 0
-        && x.registration.reportType <= 2;
+        && x.registration.reportType <= 2 && EmuFN::AmountInRange(x.sum) && EmuFN::AmountInRange(x.cash)
+        && EmuFN::AmountInRange(x.electronic) && x.taxSystem >= 0 && x.taxSystem <= 0x3F;
 }
 
 QByteArray EmuEncodeDocument(const TEmuFNDocument& document)

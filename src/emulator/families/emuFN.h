@@ -201,6 +201,24 @@ QList<TEmuFNDocument> PresetHistory(TEmuDevice& device);
 // FNLifeState bits of a phase (0 configured, 1 fiscal mode, 2 closed, 3 transfer done).
 int LifeState(TEmuFNPhase phase);
 
+// The largest amount a register takes and its documents keep, in kopecks: what the five bytes
+// of the register's protocol hold.
+constexpr qint64 MaxKopecks = (qint64(1) << 40) - 1;
+// An amount within 0..MaxKopecks (`negative`: -MaxKopecks..MaxKopecks, a line taken back).
+bool AmountInRange(Currency amount, bool negative = false);
+// An item the register takes and a document keeps: its price and sum (negative: taken back) in
+// range, a quantity above 0, the VAT rate's code 0..10, the payment's type 0..7 and its item's
+// 0..255 (a byte of the document). The same check refuses a line and reads a record or a
+// document back, so that nothing taken is found damaged.
+bool ItemInRange(const TEmuFNItem& item);
+
+// The record as layout 1 kept it at first, when the archive's documents were rows of the
+// family (in Qt's data stream): the session's part as ever, then the registrations as positions
+// in the archive (the document's number less one) and one bit per document, lowest first, set
+// when its ticket came. Reads it into `s` (the last document is the number of bits) and gives
+// the tickets; false when it is not whole or out of range.
+bool LoadLayout1FirstForm(QByteArrayView bytes, TEmuFNState& s, QList<bool>& tickets);
+
 // Test face: reading and seeding the fiscal storage.
 TEmuFNPhase Phase(TEmuDevice& device);
 QString Serial(TEmuDevice& device);
@@ -284,3 +302,4 @@ template <typename Io> void Fields(Io& io, TEmuFNItem& x)
 {
     io(x.name, x.price, x.quantity, x.sum, x.tax, x.paymentTypeSign, x.paymentItemSign, x.tags);
 }
+bool Valid(const TEmuFNItem& x);

@@ -6,6 +6,7 @@
 #include "emulator/EmuCall.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuMethods.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuWorld.h"
 
 using enum TFendrixMember;
@@ -210,6 +211,30 @@ int DoServerDisconnect(TEmuCall& call)
 }
 
 } // namespace
+
+// The record of the logical devices, with the ranges the driver's settings take.
+template <typename Io> void Fields(Io& io, TEmuLogicalDevice& x)
+{
+    io(x.number, x.name, x.baudRate, x.comNumber, x.computerName, x.timeout);
+}
+template <typename Io> void Fields(Io& io, TEmuLogicalDevices& x) { io(x.active, x.records); }
+template <typename Io> void Fields(Io& io, TEmuLogicalDevicesState& x) { io(x.devices); }
+
+bool Valid(const TEmuLogicalDevice& x)
+{
+    return x.number >= 0 && x.number <= 1000000 && x.baudRate >= 0 && x.baudRate <= 1000000 && x.comNumber >= 0
+        && x.comNumber <= 255 && x.timeout >= 0 && x.timeout <= 1000000000;
+}
+
+bool Valid(const TEmuLogicalDevices& x) { return x.active >= 0 && x.active <= 1000000; }
+
+const std::vector<TEmuStateCodec>& EmuWorldRecordCodecs()
+{
+    static const std::vector<TEmuStateCodec> codecs = {
+        EmuStateCodecFor<TEmuLogicalDevicesState>("logical devices"),
+    };
+    return codecs;
+}
 
 TEmuLogicalDevices EmuLogicDevices::Snapshot(TEmuWorld& world)
 {

@@ -39,12 +39,16 @@ int CheckTypeOf(int operation)
     return operation >= 1 && operation <= 4 ? types[operation] : -1;
 }
 
-// The largest amount the register holds: five bytes of kopecks.
-constexpr qint64 MaxKopecks = 0xFF'FFFF'FFFFLL;
+// The largest amount the register holds: five bytes of kopecks (what its memory reads back).
+constexpr qint64 MaxKopecks = EmuFN::MaxKopecks;
 
-// An amount the register holds, either sign. Every amount a call brings is held, and so is
-// every sum of a receipt, so that no sum of them overflows.
-bool Holds(Currency amount) { return amount.raw() / 100 <= MaxKopecks && amount.raw() / 100 >= -MaxKopecks; }
+// An amount a call brings, or a sum it makes, past what the register holds: refused before
+// anything changes. Every amount is held before amounts are added, so that no sum overflows.
+int AmountRefused(TEmuCall& call)
+{
+    call.describe(QStringLiteral("Сумма вне допустимых пределов"));
+    return EmuCode::BadValue;
+}
 
 // Price times quantity, rounded to kopecks with halves away from zero; false (and no sum) when
 // the register cannot hold the amount.
@@ -151,10 +155,16 @@ int AddLine(TEmuCall& call, TEmuReceiptItem line)
         return EmuCode::OutOfRange;
     if (line.department == 0)
         line.department = 1;
-    if (!Holds(line.item.sum) || !Holds(Add(ItemsTotal(s), line.item.sum)))
-        return EmuCode::OutOfRange;
-    if (Add(ItemsTotal(s), line.item.sum) < Currency())
+    // What the register takes is what its memory reads back.
+    if (!EmuFN::ItemInRange(line.item)) {
+        call.describe(QStringLiteral("Значения позиции вне допустимых пределов"));
         return EmuCode::BadValue;
+    }
+    const Currency total = Add(ItemsTotal(s), line.item.sum);
+    if (total < Currency())
+        return EmuCode::BadValue;
+    if (!EmuFN::AmountInRange(total))
+        return AmountRefused(call);
     s.items << line;
     EmuRegisters::AddCash(device, CashDepartmentReceipt + (line.department - 1) * 4 + s.checkType, line.item.sum);
     if (line.storno)
@@ -225,8 +235,8 @@ int Adjust(TEmuCall& call, bool charge, bool storno)
     if (amount < Currency())
         return EmuCode::BadValue;
     Currency& kind = charge ? s.charges : s.discounts;
-    if (!Holds(amount) || !Holds(Add(kind, amount)))
-        return EmuCode::OutOfRange;
+    if (!EmuFN::AmountInRange(amount) || !EmuFN::AmountInRange(Add(kind, amount)))
+        return AmountRefused(call);
     const Currency next = storno ? Sub(kind, amount) : Add(kind, amount);
     if (next < Currency())
         return EmuCode::BadValue;
@@ -478,11 +488,12 @@ int Close(TEmuCall& call, TClosing closing)
     for (int n = 1; n <= 16; ++n)
         if (closing.payments[size_t(n)] < Currency())
             return EmuCode::BadValue;
-    for (const Currency amount : closing.payments)
-        if (!Holds(amount))
-            return EmuCode::OutOfRange;
-    if (!Holds(closing.discount) || !Holds(closing.charge) || !Holds(closing.rounding))
-        return EmuCode::OutOfRange;
+    for (int n = 1; n <= 16; ++n)
+        if (!EmuFN::AmountInRange(closing.payments[size_t(n)]))
+            return AmountRefused(call);
+    if (!EmuFN::AmountInRange(closing.discount) || !EmuFN::AmountInRange(closing.charge)
+        || !EmuFN::AmountInRange(closing.rounding))
+        return AmountRefused(call);
     const Currency subtotal = ItemsTotal(s);
     const Currency percent = Kopecks(std::llround(double(subtotal.raw()) / 100.0 * closing.discountPercent / 100.0));
     const Currency total = Sub(Add(Sub(Sub(subtotal, percent), closing.discount), closing.charge), closing.rounding);
@@ -491,6 +502,8 @@ int Close(TEmuCall& call, TClosing closing)
     Currency paid;
     for (int n = 1; n <= 16; ++n)
         paid = Add(paid, closing.payments[size_t(n)]);
+    if (!EmuFN::AmountInRange(subtotal) || !EmuFN::AmountInRange(total) || !EmuFN::AmountInRange(paid))
+        return AmountRefused(call);
     const Currency nonCash = Sub(paid, closing.payments[1]);
     if (paid < total) {
         call.describe(QStringLiteral("Сумма оплат меньше итога чека"));
@@ -676,12 +689,12 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
     }
     if (fn.openDocument != EmuFN::DocReceipt || s.correction != 2)
         return EmuCode::FNWrongState;
-    if (operation != 1 && operation != 3)
+    if ((operation != 1 && operation != 3) || taxSystem < 0 || taxSystem > 0x3F)
         return EmuCode::FNBadParameter;
     if (sum < Currency())
         return EmuCode::BadValue;
-    if (!Holds(sum) || !Holds(cash) || !Holds(electronic))
-        return EmuCode::OutOfRange;
+    if (!EmuFN::AmountInRange(sum) || !EmuFN::AmountInRange(cash) || !EmuFN::AmountInRange(electronic))
+        return AmountRefused(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const int checkType = CheckTypeOf(operation);
@@ -731,11 +744,11 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     const int operation = call.inInt(CalculationSign);
     const Currency sum = call.in<Currency>(Summ1);
     const Currency cash = call.in<Currency>(Summ2);
-    // Each sum is held before they are added (four held sums add up without overflow).
+    // Each part is held before they are added (four held amounts add up without overflow).
     Currency electronic;
     bool held = true;
     for (const TFendrixMember m : {Summ3, Summ4, Summ5, Summ6}) {
-        held = held && Holds(call.in<Currency>(m));
+        held = held && EmuFN::AmountInRange(call.in<Currency>(m));
         electronic = held ? Add(electronic, call.in<Currency>(m)) : electronic;
     }
     const int taxType = call.inInt(TaxType);
@@ -746,7 +759,7 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     if (correctionType < 0 || correctionType > 1)
         return EmuCode::FNBadParameter;
     if (!held)
-        return EmuCode::OutOfRange;
+        return AmountRefused(call);
     return BuildCorrection(call, sum, operation, taxType, cash, electronic);
 }
 
@@ -761,8 +774,8 @@ int CashMove(TEmuCall& call, bool income)
         return EmuCode::WrongReceiptState;
     if (!(amount > Currency()))
         return EmuCode::BadValue;
-    if (!Holds(amount))
-        return EmuCode::OutOfRange;
+    if (!EmuFN::AmountInRange(amount))
+        return AmountRefused(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     if (!income && EmuRegisters::Cash(device, CashInDrawer) < amount) {

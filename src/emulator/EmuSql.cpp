@@ -1,0 +1,139 @@
+#include "EmuSql.h"
+
+#include <sqlite3.h>
+#include <utility>
+
+TEmuStatement::TEmuStatement(sqlite3* db, const char* sql, bool kept)
+{
+    const int code = sqlite3_prepare_v3(db, sql, -1, kept ? SQLITE_PREPARE_PERSISTENT : 0, &FStmt, nullptr);
+    if (code != SQLITE_OK) {
+        FCode = db ? sqlite3_extended_errcode(db) : code;
+        sqlite3_finalize(FStmt);
+        FStmt = nullptr;
+    }
+}
+
+TEmuStatement::~TEmuStatement() { sqlite3_finalize(FStmt); }
+
+TEmuStatement::TEmuStatement(TEmuStatement&& other) noexcept
+    : FStmt(std::exchange(other.FStmt, nullptr)), FCode(other.FCode)
+{ }
+
+TEmuStatement& TEmuStatement::operator=(TEmuStatement&& other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(FStmt);
+        FStmt = std::exchange(other.FStmt, nullptr);
+        FCode = other.FCode;
+    }
+    return *this;
+}
+
+TEmuStatement& TEmuStatement::bind(std::initializer_list<TEmuSqlValue> values)
+{
+    reset();
+    sqlite3_clear_bindings(FStmt);
+    int index = 1;
+    for (const TEmuSqlValue& value : values)
+        bindAt(index++, value);
+    return *this;
+}
+
+TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
+{
+    reset();
+    sqlite3_clear_bindings(FStmt);
+    int index = 1;
+    for (const TEmuSqlValue& value : values)
+        bindAt(index++, value);
+    return *this;
+}
+
+void TEmuStatement::bindAt(int index, const TEmuSqlValue& value)
+{
+    if (const auto* text = std::get_if<QString>(&value)) {
+        const QByteArray utf8 = text->toUtf8();
+        sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+    } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
+        // An empty blob is still a blob (never NULL).
+        sqlite3_bind_blob(FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
+    } else {
+        sqlite3_bind_int64(FStmt, index, std::get<qint64>(value));
+    }
+}
+
+TEmuStatement::TStep TEmuStatement::step()
+{
+    if (!FStmt)
+        return TStep::Failed;
+    switch (sqlite3_step(FStmt)) {
+    case SQLITE_ROW: return TStep::Row;
+    case SQLITE_DONE: return TStep::Done;
+    default: FCode = sqlite3_extended_errcode(sqlite3_db_handle(FStmt)); return TStep::Failed;
+    }
+}
+
+void TEmuStatement::reset() { sqlite3_reset(FStmt); }
+
+const char* TEmuStatement::sql() const { return FStmt ? sqlite3_sql(FStmt) : ""; }
+
+TEmuStatement::TKind TEmuStatement::kind(int column) const
+{
+    switch (sqlite3_column_type(FStmt, column)) {
+    case SQLITE_INTEGER: return TKind::Number;
+    case SQLITE_FLOAT: return TKind::Real;
+    case SQLITE_TEXT: return TKind::Text;
+    case SQLITE_BLOB: return TKind::Blob;
+    default: return TKind::Null;
+    }
+}
+
+qint64 TEmuStatement::number(int column) const { return sqlite3_column_int64(FStmt, column); }
+
+QString TEmuStatement::text(int column) const
+{
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(FStmt, column)));
+}
+
+QByteArray TEmuStatement::blob(int column) const
+{
+    const void* bytes = sqlite3_column_blob(FStmt, column);
+    return QByteArray(static_cast<const char*>(bytes), sqlite3_column_bytes(FStmt, column));
+}
+
+bool EmuSqlExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool EmuSqlIsDamage(int code)
+{
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return true;
+    if (primary != SQLITE_NOMEM)
+        return false;
+    // No store of this program asks for 16 MB at once: memory that is there was not the want.
+    void* probe = sqlite3_malloc64(quint64(16) << 20);
+    sqlite3_free(probe);
+    return probe != nullptr;
+}
+
+bool EmuSqlFailsOnContent(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_FORMAT:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+    }
+}
+
+bool EmuSqlIsMissingPart(sqlite3* db, int code)
+{
+    if ((code & 0xFF) != SQLITE_ERROR || !db)
+        return false;
+    const char* message = sqlite3_errmsg(db);
+    return qstrncmp(message, "no such table", 13) == 0 || qstrncmp(message, "no such column", 14) == 0;
+}

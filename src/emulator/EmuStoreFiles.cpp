@@ -1,0 +1,244 @@
+#include "EmuStoreFiles.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+qint64 SizeOf(const QString& file)
+{
+    struct stat st { };
+    return ::stat(file.toLocal8Bit().constData(), &st) == 0 ? qint64(st.st_size) : 0;
+}
+
+} // namespace
+
+qint64 EmuStoreFiles::FileSizeLimit()
+{
+    rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return -1;
+    return qint64(limit.rlim_cur);
+}
+
+bool EmuStoreFiles::AtSizeLimit(const QString& file, int errnoValue)
+{
+    const qint64 limit = FileSizeLimit();
+    if (limit < 0)
+        return false;
+    if (errnoValue == EFBIG)
+        return true;
+    // A write that stopped short of the limit by less than a page or two.
+    constexpr qint64 Slack = 65536;
+    return SizeOf(file) + Slack >= limit || SizeOf(file + QStringLiteral("-wal")) + Slack >= limit;
+}
+
+bool EmuStoreFiles::Writable(const QString& path) { return ::access(path.toLocal8Bit().constData(), W_OK) == 0; }
+
+bool EmuStoreFiles::NeverWritten(const QString& file)
+{
+    QFile f(file);
+    if (f.size() == 0)
+        return true;
+    if (f.size() > 1024 * 1024 || !f.open(QIODevice::ReadOnly))
+        return false;
+    const auto zeroes = [](const QByteArray& bytes) {
+        return std::all_of(bytes.begin(), bytes.end(), [](char c) { return c == 0; });
+    };
+    // A store's file starts with its header: the rest is read only when that is missing.
+    const QByteArray head = f.read(100);
+    if (!zeroes(head))
+        return false;
+    const QByteArray rest = f.readAll();
+    return head.size() + rest.size() == f.size() && zeroes(rest);
+}
+
+EmuStoreFiles::TFileId EmuStoreFiles::FileIdOf(const QString& name)
+{
+    struct stat st { };
+    if (name.isEmpty() || ::stat(name.toLocal8Bit().constData(), &st) != 0)
+        return {};
+    return {quint64(st.st_dev), quint64(st.st_ino)};
+}
+
+namespace {
+
+// The descriptor of this process that holds `file`: its link in /proc/self/fd, and the file's
+// state; false when none does.
+bool HeldDescriptor(const EmuStoreFiles::TFileId& file, QByteArray& link, struct stat& st)
+{
+#ifdef Q_OS_LINUX
+    if (!file.known())
+        return false;
+    DIR* fds = ::opendir("/proc/self/fd");
+    if (!fds)
+        return false;
+    bool found = false;
+    while (const dirent* entry = ::readdir(fds)) {
+        if (entry->d_name[0] == '.')
+            continue;
+        link = QByteArray("/proc/self/fd/") + entry->d_name;
+        if (::stat(link.constData(), &st) == 0 && quint64(st.st_dev) == file.device
+            && quint64(st.st_ino) == file.inode) {
+            found = true;
+            break;
+        }
+    }
+    ::closedir(fds);
+    return found;
+#else
+    Q_UNUSED(file);
+    Q_UNUSED(link);
+    Q_UNUSED(st);
+    return false;
+#endif
+}
+
+// The name of `file` in `folder`, or empty when it has none there.
+QString NameInFolder(const QString& folder, const EmuStoreFiles::TFileId& file)
+{
+    DIR* dir = ::opendir(folder.toLocal8Bit().constData());
+    if (!dir)
+        return {};
+    QString name;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (quint64(entry->d_ino) != file.inode || entry->d_name[0] == '.')
+            continue;
+        const QString candidate = folder + QLatin1Char('/') + QString::fromLocal8Bit(entry->d_name);
+        if (EmuStoreFiles::FileIdOf(candidate) == file) {
+            name = candidate;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return name;
+}
+
+} // namespace
+
+bool EmuStoreFiles::IsOpenHere(const TFileId& file)
+{
+    QByteArray link;
+    struct stat st { };
+    return HeldDescriptor(file, link, st);
+}
+
+QString EmuStoreFiles::HeldName(const TFileId& file)
+{
+    QByteArray link;
+    struct stat st { };
+    return HeldDescriptor(file, link, st) ? QString::fromLocal8Bit(link) : QString();
+}
+
+bool EmuStoreFiles::FindOpenFile(const TFileId& file, QString& path, bool& deleted)
+{
+    QByteArray link;
+    struct stat st { };
+    if (!HeldDescriptor(file, link, st))
+        return false;
+    char target[4096];
+    const ssize_t size = ::readlink(link.constData(), target, sizeof target - 1);
+    if (size <= 0)
+        return false;
+    path = QString::fromLocal8Bit(target, int(size));
+    deleted = false;
+    // The system marks the name a descriptor was reached by once that name is gone.
+    const QLatin1String gone(" (deleted)");
+    if (!path.endsWith(gone) || FileIdOf(path) == file)
+        return true;
+    path.chop(gone.size());
+    if (st.st_nlink > 0) {
+        // Still linked under another name: the one beside its old name, if that is where it is.
+        const QString other = NameInFolder(QFileInfo(path).absolutePath(), file);
+        if (!other.isEmpty()) {
+            path = other;
+            return true;
+        }
+    }
+    deleted = true;
+    return true;
+}
+
+bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& file)
+{
+#ifdef Q_OS_LINUX
+    const TFileId shm = FileIdOf(index);
+    const TFileId db = FileIdOf(file);
+    if (!shm.known())
+        return false;
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return false;
+    // "<n>: POSIX ADVISORY READ|WRITE <pid> <major>:<minor>:<inode> <start> <end>", the device's
+    // numbers in hex; a lock waited for is marked "->" and held by nobody yet.
+    const auto key = [](const TFileId& id) {
+        return QStringLiteral("%1:%2:%3")
+            .arg(uint(major(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+            .arg(uint(minor(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+            .arg(id.inode);
+    };
+    const QString shmKey = key(shm), dbKey = db.known() ? key(db) : QString();
+    QSet<QString> indexHolders, fileHolders;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] == "->")
+            continue;
+        const QString pid = QString::fromLatin1(fields[4]);
+        const QString where = QString::fromLatin1(fields[5]);
+        if (where == shmKey)
+            indexHolders.insert(pid);
+        else if (where == dbKey)
+            fileHolders.insert(pid);
+    }
+    return !(indexHolders - fileHolders).isEmpty();
+#else
+    Q_UNUSED(index);
+    Q_UNUSED(file);
+    return false;
+#endif
+}
+
+bool EmuStoreFiles::RemoveIfSame(const QString& name, const TFileId& file)
+{
+    return file.known() && FileIdOf(name) == file && ::unlink(name.toLocal8Bit().constData()) == 0;
+}
+
+bool EmuStoreFiles::RenameIfSame(const QString& name, const TFileId& file, const QString& to)
+{
+    return file.known() && FileIdOf(name) == file
+        && ::rename(name.toLocal8Bit().constData(), to.toLocal8Bit().constData()) == 0;
+}
+
+QString EmuStoreFiles::DatedName(const QString& file, const char* what)
+{
+    const QString base = file + QLatin1Char('.') + QLatin1String(what) + QLatin1Char('-')
+        + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    QString name = base;
+    for (int n = 2; QFileInfo::exists(name); ++n)
+        name = base + QStringLiteral("-%1").arg(n);
+    return name;
+}
+
+QString EmuStoreFiles::PublishAs(const QString& made, const QString& file, const char* what)
+{
+    // A link is made only where no file is: taken meanwhile, the next name is tried. A volume
+    // with no links (a memory card's) takes a rename, which Qt makes only where no file is.
+    for (int tries = 0; tries < 100; ++tries) {
+        const QString name = DatedName(file, what);
+        if (::link(made.toLocal8Bit().constData(), name.toLocal8Bit().constData()) == 0)
+            return name;
+        if (errno != EEXIST)
+            return QFile::rename(made, name) ? name : QString();
+    }
+    return {};
+}

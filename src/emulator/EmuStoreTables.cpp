@@ -1,0 +1,816 @@
+#include "EmuStoreTables.h"
+
+#include "emulator/EmuRecordBytes.h"
+
+#include <QRandomGenerator>
+
+#include <atomic>
+#include <limits>
+#include <sqlite3.h>
+#include <zlib.h>
+
+namespace {
+
+std::atomic<quint64> RecordRowsRead {0};
+std::atomic<quint64> DocumentRowsRead {0};
+
+const char* const Schema[] = {
+    "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL, crc INTEGER NOT NULL)"
+    " WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
+    " data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family)) WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS rows(device TEXT NOT NULL, family TEXT NOT NULL, list INTEGER NOT NULL,"
+    " idx INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family, list, idx))"
+    " WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
+    " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, number)) WITHOUT ROWID",
+    "CREATE INDEX IF NOT EXISTS documents_unconfirmed ON documents(device, number) WHERE ticket=0",
+    "CREATE INDEX IF NOT EXISTS documents_sessions ON documents(device, session, number)",
+    "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
+};
+
+const char* const Tables[] = {"devices", "records", "rows", "documents", "identity"};
+
+// ---- A row's check ----
+// The CRC-32 of a row: its table's name, then each value with its kind and, for a text or
+// bytes, its length, so that no value passes for another of another kind, length or place.
+class TRowCheck {
+public:
+    explicit TRowCheck(const char* table) { add(table, qstrlen(table) + 1); }
+    TRowCheck& operator<<(qint64 number)
+    {
+        add("n", 1);
+        return raw(number);
+    }
+    TRowCheck& operator<<(QByteArrayView bytes)
+    {
+        add("b", 1);
+        raw(bytes.size());
+        add(bytes.data(), bytes.size());
+        return *this;
+    }
+    TRowCheck& operator<<(const QString& text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        add("t", 1);
+        raw(utf8.size());
+        add(utf8.constData(), utf8.size());
+        return *this;
+    }
+    // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
+    qint64 value() const { return qint32(quint32(FCrc)); }
+
+private:
+    void add(const char* bytes, qsizetype size)
+    {
+        // (No bytes given as null would start the CRC anew.)
+        if (size > 0)
+            FCrc = crc32(FCrc, reinterpret_cast<const Bytef*>(bytes), uInt(size));
+    }
+    TRowCheck& raw(qint64 number)
+    {
+        char bytes[8];
+        for (int n = 0; n < 8; ++n)
+            bytes[n] = char(quint64(number) >> (8 * n) & 0xFF);
+        add(bytes, 8);
+        return *this;
+    }
+    uLong FCrc = crc32(0L, Z_NULL, 0);
+};
+
+// The checks of each table's rows: of its key and its values.
+qint64 IdentityCheck(QByteArrayView id, qint64 commits) { return (TRowCheck("identity") << id << commits).value(); }
+
+qint64 DeviceCheck(const QString& key, qint64 version) { return (TRowCheck("devices") << key << version).value(); }
+
+qint64 RecordCheck(const QString& device, const QString& family, qint64 version, QByteArrayView data)
+{
+    return (TRowCheck("records") << device << family << version << data).value();
+}
+
+qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qint64 index, QByteArrayView data)
+{
+    return (TRowCheck("rows") << device << family << list << index << data).value();
+}
+
+// A document's ticket, the one value of its row that changes after it is made, is mixed into
+// its check as this mark: the ticket given, the check takes the mark in place (SQL's
+// (crc | m) - (crc & m) is crc ^ m), so that a row found wrong stays wrong. (Its bit 31 is 0: the
+// check's sign stays as it was.)
+constexpr qint64 TicketMark = 0x7469636B;
+
+qint64 DocumentCheck(const QString& device, qint64 number, qint64 session, bool ticket, QByteArrayView data)
+{
+    return (TRowCheck("documents") << device << number << session << data).value() ^ (ticket ? TicketMark : 0);
+}
+
+using TKind = TEmuStatement::TKind;
+
+// How a row's values are kept, looked at before any of them is read (a value read as another
+// kind is converted, and its kind is then no longer what the file holds).
+enum class TForm {
+    Checked, // every value of its kind, the check a number
+    Earlier, // a row an earlier layout wrote without its check, in a file being brought up
+    Wrong, // anything else: damage
+};
+
+// `kinds`: those of the row's columns in order, the check last.
+TForm FormOf(const TEmuStatement& row, std::initializer_list<TKind> kinds, bool earlierRows)
+{
+    int column = 0;
+    for (const TKind kind : kinds) {
+        const TKind found = row.kind(column);
+        if (found != kind)
+            return earlierRows && column + 1 == int(kinds.size()) && found == TKind::Null ? TForm::Earlier
+                                                                                          : TForm::Wrong;
+        ++column;
+    }
+    return TForm::Checked;
+}
+
+// Whether a row whose form was `form` is whole: checked and its check `check`, or an earlier row.
+bool Holds(TForm form, const TEmuStatement& row, int column, const std::function<qint64()>& check)
+{
+    return form == TForm::Earlier || (form == TForm::Checked && row.number(column) == check());
+}
+
+// ---- How a record is kept ----
+// A record's head: "I" and its bytes, or, when it is longer than a piece, "C", the number of
+// pieces and the whole length, the pieces being rows of list PiecesList in order. The head tells
+// which; the pieces are read only for a record kept in them.
+constexpr int PiecesList = -1;
+
+// The length of the pieces a record longer than one is kept in, in a file of pages of
+// `pageSize` bytes: as long as a row of the rows table can be and still stay within its page
+// (with room for its key), so that a piece rewritten is one page written. Files of 4 KB pages
+// have always had pieces of 900 bytes.
+constexpr qsizetype PieceSize(int pageSize)
+{
+    if (pageSize == 4096)
+        return 900;
+    // The longest payload a row keeps within its page, less its key (device, family, list, index).
+    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
+    return qMax<qsizetype>(64, local - 56);
+}
+
+qsizetype PieceCount(const QByteArray& bytes, qsizetype piece)
+{
+    return bytes.size() <= piece ? 0 : (bytes.size() + piece - 1) / piece;
+}
+
+QByteArrayView Piece(const QByteArray& bytes, qsizetype n, qsizetype piece)
+{
+    return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
+}
+
+bool KeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
+
+// The head of a record's bytes (its pieces are Piece 0..PieceCount - 1).
+QByteArray Head(const QByteArray& bytes, qsizetype piece)
+{
+    const qsizetype pieces = PieceCount(bytes, piece);
+    if (!pieces)
+        return 'I' + bytes;
+    return EmuEncode([&](TEmuBytesOut& out) {
+        out.u8(quint8('C'));
+        out.i64(pieces);
+        out.i64(bytes.size());
+    });
+}
+
+// A record's bytes from its head and, for one kept in pieces, its pieces as (index, bytes) in
+// index order; null when they are whole, otherwise what is wrong with them.
+const char* Join(
+    const QByteArray& head, const QList<QPair<qint64, QByteArray>>& pieces, qsizetype piece, QByteArray& bytes)
+{
+    bytes.clear();
+    if (head.isEmpty())
+        return "has an unknown form";
+    if (head.front() == 'I') {
+        bytes = head.mid(1);
+        return nullptr;
+    }
+    if (head.front() != 'C')
+        return "has an unknown form";
+    TEmuBytesIn in(QByteArrayView(head).sliced(1));
+    const qint64 count = in.i64();
+    const qint64 length = in.i64();
+    if (!in.ok() || !in.atEnd() || count != pieces.size() || length <= piece || length > count * piece
+        || length <= (count - 1) * piece)
+        return "names pieces it does not have";
+    for (qsizetype n = 0; n < pieces.size(); ++n) {
+        if (pieces[n].first != n || pieces[n].second.size() != (n + 1 < pieces.size() ? piece : length - n * piece))
+            return "has a piece missing, moved or cut";
+        bytes += pieces[n].second;
+    }
+    return nullptr;
+}
+
+// The row a statement on a device's documents stands on (device, number, session, ticket, data,
+// check), when it is the device's and its check holds.
+bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
+{
+    ++DocumentRowsRead;
+    const TForm form = FormOf(
+        stmt, {TKind::Text, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, earlierRows);
+    const QString key = stmt.text(0);
+    row.number = stmt.number(1);
+    const qint64 session = stmt.number(2);
+    const qint64 ticket = stmt.number(3);
+    row.ticket = ticket != 0;
+    row.data = stmt.blob(4);
+    return key == device && (ticket == 0 || ticket == 1)
+        && Holds(form, stmt, 5, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
+}
+
+} // namespace
+
+// ---- The connection ----
+
+TEmuOutcome TEmuStoreTables::openFile(const QString& path, int busyMs)
+{
+    close(true);
+    const int code = sqlite3_open_v2(
+        path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (code != SQLITE_OK)
+        return TEmuOutcome::failure(FDb ? sqlite3_extended_errcode(FDb) : code);
+    sqlite3_extended_result_codes(FDb, 1);
+    setBusyTimeout(busyMs);
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::openMemory()
+{
+    close(true);
+    const int code = sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
+    return code == SQLITE_OK ? TEmuOutcome::done() : TEmuOutcome::failure(code);
+}
+
+void TEmuStoreTables::close(bool checkpoint)
+{
+    // A file put aside or replaced is closed as it is: no checkpoint into it, and no log
+    // removed by its name (which may be another file's by now).
+    if (FDb && !checkpoint)
+        sqlite3_db_config(FDb, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    FStatements.clear();
+    sqlite3_close(FDb);
+    FDb = nullptr;
+    FPageSize = 0;
+    forgetWrites();
+}
+
+void TEmuStoreTables::setBusyTimeout(int ms)
+{
+    if (FDb)
+        sqlite3_busy_timeout(FDb, ms);
+}
+
+bool TEmuStoreTables::exec(const char* sql) { return FDb && EmuSqlExec(FDb, sql); }
+
+bool TEmuStoreTables::readOnly() const { return FDb && sqlite3_db_readonly(FDb, "main") == 1; }
+
+bool TEmuStoreTables::inTransaction() const { return FDb && !sqlite3_get_autocommit(FDb); }
+
+bool TEmuStoreTables::checkpoint(int mode, int* log, int* copied)
+{
+    return FDb && sqlite3_wal_checkpoint_v2(FDb, nullptr, mode, log, copied) == SQLITE_OK;
+}
+
+TEmuOutcome TEmuStoreTables::copyTo(const QString& path)
+{
+    TEmuStatement vacuum(FDb, "VACUUM INTO ?1");
+    if (vacuum.prepared() && vacuum.bind({path}).step() == TEmuStatement::TStep::Done)
+        return TEmuOutcome::done();
+    return TEmuOutcome::failure(vacuum.code(), QStringLiteral("VACUUM INTO"));
+}
+
+qint64 TEmuStoreTables::totalChanges() const { return FDb ? sqlite3_total_changes64(FDb) : 0; }
+
+int TEmuStoreTables::lastCode() const { return FDb ? sqlite3_extended_errcode(FDb) : SQLITE_OK; }
+
+const char* TEmuStoreTables::lastMessage() const { return FDb ? sqlite3_errmsg(FDb) : "closed"; }
+
+// ---- The layout's tables ----
+
+TEmuOutcome TEmuStoreTables::makeTables()
+{
+    for (const char* sql : Schema)
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromUtf8(sql));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::checkTables()
+{
+    // A store that lost a table is damaged, not busy.
+    for (const char* table : Tables) {
+        qint64 found = 0;
+        const TEmuOutcome read = each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+            {QString::fromLatin1(table)}, [&found](const TEmuStatement& row) { found = row.number(0); });
+        if (!read.ok())
+            return read;
+        if (found != 1)
+            return TEmuOutcome::proof(QStringLiteral("the table %1 is missing").arg(QLatin1String(table)));
+    }
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::readPageSize(int& size)
+{
+    if (FPageSize <= 0) {
+        qint64 read = 0;
+        const TEmuOutcome outcome = number("PRAGMA page_size", read);
+        if (!outcome.ok())
+            return outcome;
+        FPageSize = int(read);
+    }
+    size = FPageSize;
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::pieceSize(qsizetype& size)
+{
+    int pageSize = 0;
+    const TEmuOutcome read = readPageSize(pageSize);
+    size = PieceSize(pageSize);
+    return read;
+}
+
+// ---- The file's identity ----
+
+TEmuOutcome TEmuStoreTables::makeIdentity()
+{
+    quint32 words[IdentitySize / 4];
+    QRandomGenerator::system()->fillRange(words);
+    const QByteArray id(reinterpret_cast<const char*>(words), IdentitySize);
+    return run("INSERT INTO identity(id, commits, crc) VALUES(?1, 0, ?2)", {id, IdentityCheck(id, 0)});
+}
+
+TEmuOutcome TEmuStoreTables::identity(QByteArray& id, qint64& commits)
+{
+    int found = 0;
+    bool whole = true;
+    const TEmuOutcome read = each("SELECT id, commits, crc FROM identity LIMIT 2", {}, [&](const TEmuStatement& row) {
+        ++found;
+        const TForm form = FormOf(row, {TKind::Blob, TKind::Number, TKind::Number}, false);
+        id = row.blob(0);
+        commits = row.number(1);
+        whole = whole && id.size() == IdentitySize && commits >= 0 && commits < std::numeric_limits<qint64>::max() - 1
+            && Holds(form, row, 2, [&] { return IdentityCheck(id, commits); });
+    });
+    if (!read.ok())
+        return read;
+    if (found != 1)
+        return TEmuOutcome::proof(QStringLiteral("the file's identity has %1 rows").arg(found));
+    if (!whole)
+        return TEmuOutcome::proof(QStringLiteral("the file's identity fails its check"));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::countCommit()
+{
+    QByteArray id;
+    qint64 commits = 0;
+    if (const TEmuOutcome read = identity(id, commits); !read.ok())
+        return read;
+    return runOnce("UPDATE identity SET commits=?1, crc=?2", {commits + 1, IdentityCheck(id, commits + 1)});
+}
+
+// ---- Bringing a file up ----
+
+namespace {
+
+// The tables whose rows carry a check, with the statements that read an earlier form of a
+// row and write it with its check, and its values with the check they give.
+struct TCheckedTable {
+    const char* name;
+    const char* earlier;
+    const char* read;
+    const char* write;
+    QList<TEmuSqlValue> (*checked)(const TEmuStatement& row);
+};
+const TCheckedTable CheckedTables[] = {
+    {"devices", "devices_earlier", "SELECT key, version FROM devices_earlier",
+        "INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)",
+        [](const TEmuStatement& row) -> QList<TEmuSqlValue> {
+            return {row.text(0), row.number(1), DeviceCheck(row.text(0), row.number(1))};
+        }},
+    {"records", "records_earlier", "SELECT device, family, version, data FROM records_earlier",
+        "INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)",
+        [](const TEmuStatement& row) -> QList<TEmuSqlValue> {
+            return {row.text(0), row.text(1), row.number(2), row.blob(3),
+                RecordCheck(row.text(0), row.text(1), row.number(2), row.blob(3))};
+        }},
+    {"rows", "rows_earlier", "SELECT device, family, list, idx, data FROM rows_earlier",
+        "INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        [](const TEmuStatement& row) -> QList<TEmuSqlValue> {
+            return {row.text(0), row.text(1), row.number(2), row.number(3), row.blob(4),
+                PieceCheck(row.text(0), row.text(1), row.number(2), row.number(3), row.blob(4))};
+        }},
+    {"documents", "documents_earlier", "SELECT device, number, session, ticket, data FROM documents_earlier",
+        "INSERT INTO documents(device, number, session, ticket, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        [](const TEmuStatement& row) -> QList<TEmuSqlValue> {
+            return {row.text(0), row.number(1), row.number(2), row.number(3), row.blob(4),
+                DocumentCheck(row.text(0), row.number(1), row.number(2), row.number(3) != 0, row.blob(4))};
+        }},
+};
+
+} // namespace
+
+TEmuOutcome TEmuStoreTables::addCheckColumns()
+{
+    for (const TCheckedTable& table : CheckedTables) {
+        qint64 tables = 0, checks = 0;
+        TEmuOutcome read = each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+            {QString::fromLatin1(table.name)}, [&tables](const TEmuStatement& row) { tables = row.number(0); });
+        if (read.ok())
+            read = each("SELECT count(*) FROM pragma_table_info(?1) WHERE name='crc'",
+                {QString::fromLatin1(table.name)}, [&checks](const TEmuStatement& row) { checks = row.number(0); });
+        if (!read.ok())
+            return read;
+        const QByteArray add = QByteArray("ALTER TABLE ") + table.name + " ADD COLUMN crc INTEGER";
+        if (tables == 1 && checks == 0 && !exec(add.constData()))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(add));
+    }
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::remakeWithChecks()
+{
+    // The tables there go aside (their indexes with them), the current ones are made, and each
+    // row is copied with its check.
+    for (const char* sql : {"DROP INDEX IF EXISTS documents_unconfirmed", "DROP INDEX IF EXISTS documents_sessions"})
+        if (!exec(sql))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(sql));
+    QList<const TCheckedTable*> there;
+    for (const TCheckedTable& table : CheckedTables) {
+        qint64 found = 0;
+        if (const TEmuOutcome read = each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+                {QString::fromLatin1(table.name)}, [&found](const TEmuStatement& row) { found = row.number(0); });
+            !read.ok())
+            return read;
+        const QByteArray rename = QByteArray("ALTER TABLE ") + table.name + " RENAME TO " + table.earlier;
+        if (found == 1 && !exec(rename.constData()))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(rename));
+        if (found == 1)
+            there.append(&table);
+    }
+    if (const TEmuOutcome made = makeTables(); !made.ok())
+        return made;
+    for (const TCheckedTable* table : std::as_const(there)) {
+        TEmuOutcome written;
+        const auto copy = [&](const TEmuStatement& row) {
+            written = runValues(table->write, table->checked(row));
+            return written.ok();
+        };
+        const TEmuOutcome read = each(table->read, {}, copy);
+        if (!read.ok() || !written.ok())
+            return read.ok() ? written : read;
+        const QByteArray drop = QByteArray("DROP TABLE ") + table->earlier;
+        if (!exec(drop.constData()))
+            return TEmuOutcome::failure(lastCode(), QString::fromLatin1(drop));
+    }
+    return TEmuOutcome::done();
+}
+
+// ---- Statements ----
+
+TEmuOutcome TEmuStoreTables::stepped(TEmuStatement& stmt)
+{
+    const bool ok = stmt.step() != TEmuStatement::TStep::Failed;
+    stmt.reset();
+    return ok ? TEmuOutcome::done() : TEmuOutcome::failure(stmt.code(), QString::fromUtf8(stmt.sql()));
+}
+
+TEmuOutcome TEmuStoreTables::run(const char* sql, std::initializer_list<TEmuSqlValue> values)
+{
+    return runValues(sql, QList<TEmuSqlValue>(values));
+}
+
+TEmuOutcome TEmuStoreTables::runValues(const char* sql, const QList<TEmuSqlValue>& values)
+{
+    TEmuOutcome failure;
+    TEmuStatement* stmt = bound(sql, values, failure);
+    if (!stmt)
+        return failure;
+    if (FKeepWrites)
+        FWrites.append({sql, values});
+    return stepped(*stmt);
+}
+
+TEmuOutcome TEmuStoreTables::runOnce(const char* sql, std::initializer_list<TEmuSqlValue> values)
+{
+    TEmuOutcome failure;
+    TEmuStatement* stmt = bound(sql, values, failure);
+    return stmt ? stepped(*stmt) : failure;
+}
+
+TEmuOutcome TEmuStoreTables::number(const char* sql, qint64& value)
+{
+    return each(sql, {}, [&value](const TEmuStatement& row) { value = row.number(0); });
+}
+
+void TEmuStoreTables::keepWrites()
+{
+    FWrites.clear();
+    FKeepWrites = true;
+}
+
+void TEmuStoreTables::forgetWrites()
+{
+    FWrites.clear();
+    FKeepWrites = false;
+}
+
+TEmuOutcome TEmuStoreTables::makeWritesAgain()
+{
+    for (const TWrite& write : std::as_const(FWrites)) {
+        TEmuOutcome failure;
+        TEmuStatement* stmt = bound(write.sql, write.values, failure);
+        if (!stmt)
+            return failure;
+        if (const TEmuOutcome made = stepped(*stmt); !made.ok())
+            return made;
+    }
+    return TEmuOutcome::done();
+}
+
+// ---- Devices ----
+
+TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
+{
+    bool found = false;
+    bool whole = true;
+    const TEmuOutcome read
+        = each("SELECT key, version, crc FROM devices WHERE key=?1", {device}, [&](const TEmuStatement& row) {
+              const TForm form = FormOf(row, {TKind::Text, TKind::Number, TKind::Number}, FEarlierRows);
+              const QString key = row.text(0);
+              version = row.number(1);
+              found = true;
+              whole = key == device && Holds(form, row, 2, [&] { return DeviceCheck(device, version); });
+          });
+    if (read.ok() && !whole)
+        return TEmuOutcome::proof(QStringLiteral("%1: the device's row fails its check").arg(device));
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
+{
+    return run("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
+               " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
+        {device, qint64(version), DeviceCheck(device, qint64(version))});
+}
+
+TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
+{
+    for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
+             "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
+        if (const TEmuOutcome removed = run(sql, {device}); !removed.ok())
+            return removed;
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::changedSince(
+    const QString& device, quint64 version, QList<QPair<QString, qint64>>& families)
+{
+    families.clear();
+    QString broken;
+    const TEmuOutcome read = each(
+        "SELECT device, family, version, data, crc FROM records WHERE device=?1 AND (version>?2 OR version<1)",
+        {device, qint64(version)}, [&](const TEmuStatement& row) {
+            const TForm form
+                = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+            const QString key = row.text(0);
+            const QString family = row.text(1);
+            const qint64 at = row.number(2);
+            if (key != device || !Holds(form, row, 4, [&] { return RecordCheck(device, family, at, row.blob(3)); })) {
+                broken = family;
+                return false;
+            }
+            families.append({family, at});
+            return true;
+        });
+    if (read.ok() && !broken.isNull())
+        return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, broken));
+    return read;
+}
+
+// ---- Records ----
+
+TEmuOutcome TEmuStoreTables::recordHead(
+    const QString& device, const QString& family, QByteArray& head, quint64& version)
+{
+    bool found = false;
+    bool whole = true;
+    const TEmuOutcome read
+        = each("SELECT device, family, version, data, crc FROM records WHERE device=?1 AND family=?2", {device, family},
+            [&](const TEmuStatement& row) {
+                ++RecordRowsRead;
+                found = true;
+                const TForm form
+                    = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+                const bool own = row.text(0) == device && row.text(1) == family;
+                version = quint64(row.number(2));
+                head = row.blob(3);
+                whole = own && Holds(form, row, 4, [&] { return RecordCheck(device, family, qint64(version), head); });
+            });
+    if (read.ok() && !whole)
+        return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, family));
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::readRecord(
+    const QString& device, const QString& family, QByteArray& bytes, quint64& version)
+{
+    QByteArray head;
+    const TEmuOutcome read = recordHead(device, family, head, version);
+    // No record, or the mark of a reset.
+    if (!read.ok() || head.isEmpty())
+        return read.ok() ? TEmuOutcome::nothing() : read;
+    qsizetype piece = 0;
+    if (const TEmuOutcome size = pieceSize(piece); !size.ok())
+        return size;
+    QList<QPair<qint64, QByteArray>> pieces;
+    if (KeptInPieces(head)) {
+        bool whole = true;
+        const TEmuOutcome rows = each("SELECT device, family, list, idx, data, crc FROM rows WHERE device=?1 AND "
+                                      "family=?2 AND list=?3 ORDER BY idx",
+            {device, family, qint64(PiecesList)}, [&](const TEmuStatement& row) {
+                ++RecordRowsRead;
+                const TForm form = FormOf(row,
+                    {TKind::Text, TKind::Text, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+                const bool own = row.text(0) == device && row.text(1) == family && row.number(2) == PiecesList;
+                const qint64 index = row.number(3);
+                QByteArray data = row.blob(4);
+                whole = own && Holds(form, row, 5, [&] { return PieceCheck(device, family, PiecesList, index, data); });
+                pieces.append({index, std::move(data)});
+                return whole;
+            });
+        if (!rows.ok())
+            return rows;
+        if (!whole)
+            return TEmuOutcome::proof(
+                QStringLiteral("%1: a piece of the record %2 fails its check").arg(device, family));
+    }
+    if (const char* why = Join(head, pieces, piece, bytes))
+        return TEmuOutcome::proof(QStringLiteral("%1: the record %2 %3").arg(device, family, QLatin1String(why)));
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::writeRecord(
+    const QString& device, const QString& family, quint64 version, const QByteArray& bytes, const QByteArray* saved)
+{
+    qsizetype piece = 0;
+    if (const TEmuOutcome size = pieceSize(piece); !size.ok())
+        return size;
+    TEmuOutcome written;
+    // What the store held of it is not known: every piece it had goes.
+    if (!saved)
+        written
+            = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(PiecesList)});
+    const QByteArray none;
+    const QByteArray& before = saved ? *saved : none;
+    // Only the pieces whose bytes changed are written.
+    const qsizetype pieces = PieceCount(bytes, piece);
+    const qsizetype savedPieces = PieceCount(before, piece);
+    for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
+        const QByteArrayView part = Piece(bytes, n, piece);
+        if (n >= savedPieces || part != Piece(before, n, piece))
+            written = run("INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
+                          " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
+                {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
+                    PieceCheck(device, family, PiecesList, n, part)});
+    }
+    if (written.ok() && savedPieces > pieces)
+        written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
+            {device, family, qint64(PiecesList), qint64(pieces)});
+    if (!written.ok())
+        return written;
+    return putRecord(device, family, version, Head(bytes, piece));
+}
+
+TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& family, quint64 version)
+{
+    return putRecord(device, family, version, QByteArray());
+}
+
+TEmuOutcome TEmuStoreTables::putRecord(
+    const QString& device, const QString& family, quint64 version, const QByteArray& head)
+{
+    return run("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
+               " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
+               " crc=excluded.crc",
+        {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
+}
+
+TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
+    const std::function<bool(qint64 index, const QByteArray& data)>& row)
+{
+    return each("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
+        {device, family, qint64(list)},
+        [&row](const TEmuStatement& stmt) { return row(stmt.number(0), stmt.blob(1)); });
+}
+
+quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }
+
+// ---- Fiscal documents ----
+
+TEmuOutcome TEmuStoreTables::document(const QString& device, qint64 number, TEmuDocumentRow& row)
+{
+    return documentRow(device,
+        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+        {device, number}, &row);
+}
+
+TEmuOutcome TEmuStoreTables::nextDocumentInSession(
+    const QString& device, qint64 session, qint64 from, qint64 to, TEmuDocumentRow& row)
+{
+    return documentRow(device,
+        "SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND session=?2"
+        " AND number>=?3 AND number<=?4 ORDER BY number LIMIT 1",
+        {device, session, from, to}, &row);
+}
+
+TEmuOutcome TEmuStoreTables::hasDocument(const QString& device, qint64 number)
+{
+    return documentRow(device, "SELECT 1 FROM documents WHERE device=?1 AND number=?2", {device, number}, nullptr);
+}
+
+TEmuOutcome TEmuStoreTables::documentRow(
+    const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values, TEmuDocumentRow* row)
+{
+    // The first row alone is read.
+    bool found = false;
+    bool whole = true;
+    const TEmuOutcome read = each(sql, values, [&](const TEmuStatement& stmt) {
+        if (row)
+            whole = DocumentOf(device, stmt, FEarlierRows, *row);
+        found = true;
+        return false;
+    });
+    if (read.ok() && !whole)
+        return TEmuOutcome::proof(
+            QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(row->number));
+    return read.ok() && !found ? TEmuOutcome::nothing() : read;
+}
+
+TEmuOutcome TEmuStoreTables::addDocument(
+    const QString& device, qint64 number, qint64 session, bool ticket, const QByteArray& data)
+{
+    // A plain insert: a number that is taken already is refused, never overwritten.
+    return run("INSERT INTO documents(device, number, session, ticket, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        {device, number, session, qint64(ticket ? 1 : 0), data, DocumentCheck(device, number, session, ticket, data)});
+}
+
+TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 number, const QByteArray& data)
+{
+    // The row as it is (checked), for what stays of it.
+    bool found = false;
+    qint64 session = 0;
+    bool ticket = false;
+    bool whole = true;
+    const TEmuOutcome read
+        = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE device=?1 AND number=?2",
+            {device, number}, [&](const TEmuStatement& stmt) {
+                TEmuDocumentRow row;
+                whole = DocumentOf(device, stmt, FEarlierRows, row);
+                session = stmt.number(2);
+                ticket = row.ticket;
+                found = true;
+            });
+    if (!read.ok() || !found)
+        return read.ok() ? TEmuOutcome::nothing() : read;
+    if (!whole)
+        return TEmuOutcome::proof(
+            QStringLiteral("%1: the row of the fiscal document %2 fails its check").arg(device).arg(number));
+    return run("UPDATE documents SET data=?3, crc=?4 WHERE device=?1 AND number=?2",
+        {device, number, data, DocumentCheck(device, number, session, ticket, data)});
+}
+
+TEmuOutcome TEmuStoreTables::confirmDocuments(const QString& device, qint64 upTo, qint64 limit, qint64& confirmed)
+{
+    // Only rows still waiting for their ticket are touched, found through the index of those;
+    // each row's check takes the ticket's mark.
+    const TEmuOutcome written
+        = run("UPDATE documents SET ticket=1, crc=(crc|?4)-(crc&?4) WHERE device=?1 AND ticket=0 AND number IN"
+              " (SELECT number FROM documents WHERE device=?1 AND ticket=0 AND number<=?2"
+              " ORDER BY number LIMIT ?3)",
+            {device, upTo, limit, TicketMark});
+    if (written.ok())
+        confirmed = sqlite3_changes64(FDb);
+    return written;
+}
+
+TEmuOutcome TEmuStoreTables::firstUnconfirmed(const QString& device, qint64& number)
+{
+    number = 0;
+    return each("SELECT number FROM documents WHERE device=?1 AND ticket=0 ORDER BY number LIMIT 1", {device},
+        [&number](const TEmuStatement& row) { number = row.number(0); });
+}
+
+TEmuOutcome TEmuStoreTables::removeDocuments(const QString& device)
+{
+    return run("DELETE FROM documents WHERE device=?1", {device});
+}
+
+quint64 TEmuStoreTables::documentRowsRead() { return DocumentRowsRead.load(); }
