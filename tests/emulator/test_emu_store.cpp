@@ -11,6 +11,7 @@
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/families/emuFN.h"
@@ -629,6 +630,55 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
         EXPECT_EQ(EmuFN::Archive(again.world.device()).size(), 3);
         ResetEmuWorld();
     }
+}
+
+// Damage only a commit finds is damage like any other: the transaction keeps nothing, and the file
+// is put aside as it was before it.
+TEST(EmuStore, DamageACommitFindsKeepsNothingOfTheCallAndPutsTheFileAsideAsItWas)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    {
+        ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        ResetEmuWorld();
+    }
+    // Free pages, and a header that says the file is kept by auto-vacuum (it names the largest
+    // root page): every reading passes, and a commit, which has to move the free pages to the
+    // end of the file, finds the pages that would map them malformed.
+    Sql(file,
+        QStringLiteral(
+            "CREATE TABLE scratch(x BLOB); INSERT INTO scratch VALUES(zeroblob(20000)); DROP TABLE scratch"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(52);
+        f.write(QByteArray::fromHex("00006A73"));
+    }
+    const QByteArray asFound = FileBytes(file);
+
+    // The first commit finds it, the opening's own: told once as damage (not as a failure to
+    // save, which would leave the file in use), the file put aside as it was found.
+    auto setup = ResetEmuWorld(FileWorld(file));
+    ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+    const QStringList kept = QDir(folder.path())
+                                 .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+                                 .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(FileBytes(folder.filePath(kept[0])), asFound);
+    EXPECT_TRUE(setup.ui.storeNotices[0].contains(QDir::toNativeSeparators(folder.filePath(kept[0]))));
+
+    // A new register at the path, which works and is kept.
+    EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {200});
+    auto again = ResetEmuWorld(FileWorld(file));
+    EXPECT_TRUE(again.ui.storeNotices.isEmpty());
+    EXPECT_EQ(EmuFN::Archive(again.world.device()).size(), 3);
+    ResetEmuWorld();
 }
 
 TEST(EmuStore, AFullDiskLosesNoDocumentThatWasReportedAsMadeAndTheSameProgramSellsAgain)

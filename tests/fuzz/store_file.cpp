@@ -1,20 +1,25 @@
 // The emulated registers' memory file with hostile changes written into it through SQLite, as
-// another program or a hand would: records, their pieces, document rows and versions set to
-// anything, rows added and removed, tables dropped, the file's marks changed, changes left in
-// its log, bytes of the file or of its log overwritten. Then a program opens it and works
-// with the register through the driver (status, a receipt, every document of the archive,
-// the logical devices, a table), and every record is read.
+// another program or a hand would: records, their pieces, document rows, versions, the
+// identity and the rows' checks set to anything, rows added and removed, tables dropped, the
+// file's marks changed, changes left in its log, bytes of the file or of its log overwritten.
+// Most changes give the rows of their table the checks their values give, as the store writes
+// them, so that what a row holds reaches the checks behind its own; the others leave the checks
+// as they were. Then a program opens it and works with the register through the driver
+// (status, a receipt, every document of the archive, the logical devices, a table), and every
+// record is read.
 // - nothing crashes, and the user is told at most once;
 // - a call that finds damage does not answer success, and the file is put aside once, byte
 //   for byte as it was when the damage was found (its log written into it); the register then
 //   starts anew and works;
 // - damage that no check can miss (a record cut short or lengthened, a version outside its
-//   range, a piece missing, a table dropped, another program's file, a newer layout, a
-//   register without its configuration) is found by the time every record has been read;
+//   range, a record or a piece missing, a table dropped, another program's file, a newer
+//   layout, an identity missing, doubled or of another length, a row every run reads changed
+//   under its check) is found by the time every record has been read;
 // - without damage found, a receipt made gets the next number and reads back as made.
 #include "FuzzSupport.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
+#include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
 
 #include <QDir>
@@ -26,16 +31,18 @@
 #include <functional>
 #include <optional>
 #include <sqlite3.h>
+#include <zlib.h>
 
 using enum TFendrixMember;
 
 namespace {
 
 // ---- The layout of the memory file as the hostile changes see it (docs/store.md) ----
-// All the SQL that knows the layout is here. Each table with its columns (the device's key
-// first), its key columns, its column of bytes and a column of numbers; a change picks a row by
-// its place in key order. A row of any bytes is added by `add`: ?1 the bytes, ?2 a device,
-// ?3 a family, ?4 a number.
+// All that knows the layout is here: the tables, the marks, and the check every row carries.
+// Each table with its columns (the device's key first), its key columns, its column of bytes and
+// a column of numbers; a change picks a row by its place in key order. A row of any bytes is
+// added by `add`: ?1 the bytes, ?2 a device, ?3 a family, ?4 a number. `reseal` gives every
+// row of the table the check its values give now, as the store writes it (rowcheck, below).
 struct TTable {
     const char* name;
     const char* columns;
@@ -43,15 +50,29 @@ struct TTable {
     const char* bytes; // null: none
     const char* number;
     const char* add; // null: none
+    const char* reseal;
 };
-const TTable Devices {"devices", "key, version, crc", "key", nullptr, "version", nullptr};
+static_assert(TEmuStore::Layout == 4, "the tables below are layout 4's");
+const TTable Devices {"devices", "key, version, crc", "key", nullptr, "version", nullptr,
+    "UPDATE devices SET crc=rowcheck('devices', key, version)"};
 const TTable Records {"records", "device, family, version, data, crc", "device, family", "data", "version",
-    "INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?2, ?3, ?4, ?1, 0)"};
+    "INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?2, ?3, ?4, ?1, 0)",
+    "UPDATE records SET crc=rowcheck('records', device, family, version, data)"};
 const TTable Pieces {"rows", "device, family, list, idx, data, crc", "device, family, list, idx", "data", "idx",
-    "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?2, ?3, -1, ?4, ?1, 0)"};
+    "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?2, ?3, -1, ?4, ?1, 0)",
+    "UPDATE rows SET crc=rowcheck('rows', device, family, list, idx, data)"};
+// A document's ticket is mixed into its check as a mark (crc ^ mark, written (c|m)-(c&m)).
 const TTable Documents {"documents", "device, number, session, ticket, data, crc", "device, number", "data", "ticket",
-    "INSERT OR REPLACE INTO documents(device, number, session, ticket, data, crc) VALUES(?2, ?4, 1, 0, ?1, 0)"};
-const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents};
+    "INSERT OR REPLACE INTO documents(device, number, session, ticket, data, crc) VALUES(?2, ?4, 1, 0, ?1, 0)",
+    "UPDATE documents SET crc=CASE WHEN ticket=0 THEN rowcheck('documents', device, number, session, data)"
+    " ELSE (rowcheck('documents', device, number, session, data)|1953063787)"
+    "-(rowcheck('documents', device, number, session, data)&1953063787) END"};
+const TTable Identity {"identity", "id, commits, crc", "rowid", "id", "commits",
+    "INSERT INTO identity(id, commits, crc) VALUES(?1, ?4, 0)",
+    "UPDATE identity SET crc=rowcheck('identity', id, commits)"};
+const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents, &Identity};
+// Sets every row's check of a table to %1.
+const char* const SetCheck = "UPDATE %1 SET crc=%2";
 // A record's version past its register's, by %1 more.
 const char* const PastTheRegister
     = "UPDATE records SET version=(SELECT version FROM devices WHERE key=records.device)+%1";
@@ -60,17 +81,66 @@ const char* const ApplicationMark = "application_id";
 const char* const LayoutMark = "user_version";
 constexpr qint64 OurApplicationId = 0x4C6D4552;
 constexpr qint64 OurLayout = 4;
-// The family that holds a register's configuration, whose record must be there.
-const char* const ConfigFamily = "config";
 // The world's own row beside the registers'.
 const char* const WorldKey = "world";
 // A record's first byte when it is kept whole.
 constexpr char Whole = 'I';
+// The identity's bytes.
+constexpr qsizetype IdentityBytes = 16;
+
+// rowcheck(table, values...): a row's check as the store computes it, the CRC-32 (zlib) of the
+// table's name and its terminating zero, then of each value: "n" and a number's 8 bytes (least
+// significant first), or "t" for a text and "b" for bytes, their length as 8 bytes, and the
+// bytes; kept as a signed 32-bit number.
+void RowCheck(sqlite3_context* context, int count, sqlite3_value** values)
+{
+    uLong crc = crc32(0L, Z_NULL, 0);
+    const auto add = [&crc](const void* bytes, qint64 size) {
+        if (size > 0)
+            crc = crc32(crc, static_cast<const Bytef*>(bytes), uInt(size));
+    };
+    const auto number = [&add](qint64 n) {
+        unsigned char bytes[8];
+        for (int i = 0; i < 8; ++i)
+            bytes[i] = static_cast<unsigned char>(quint64(n) >> (8 * i) & 0xFF);
+        add(bytes, 8);
+    };
+    const char* table = reinterpret_cast<const char*>(sqlite3_value_text(values[0]));
+    add(table, qint64(qstrlen(table)) + 1);
+    for (int i = 1; i < count; ++i) {
+        switch (sqlite3_value_type(values[i])) {
+        case SQLITE_INTEGER:
+            add("n", 1);
+            number(sqlite3_value_int64(values[i]));
+            break;
+        case SQLITE_TEXT: {
+            const unsigned char* text = sqlite3_value_text(values[i]);
+            add("t", 1);
+            number(sqlite3_value_bytes(values[i]));
+            add(text, sqlite3_value_bytes(values[i]));
+            break;
+        }
+        default: { // bytes, or what the store never writes (read as bytes)
+            const void* blob = sqlite3_value_blob(values[i]);
+            add("b", 1);
+            number(sqlite3_value_bytes(values[i]));
+            add(blob, sqlite3_value_bytes(values[i]));
+            break;
+        }
+        }
+    }
+    sqlite3_result_int64(context, qint32(quint32(crc)));
+}
 
 // ---- SQLite from outside ----
 
 struct TDb {
-    explicit TDb(const QString& file) { sqlite3_open(file.toUtf8().constData(), &db); }
+    explicit TDb(const QString& file)
+    {
+        sqlite3_open(file.toUtf8().constData(), &db);
+        sqlite3_create_function(
+            db, "rowcheck", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, RowCheck, nullptr, nullptr);
+    }
     ~TDb() { sqlite3_close(db); }
     TDb(const TDb&) = delete;
     TDb& operator=(const TDb&) = delete;
@@ -391,11 +461,12 @@ private:
         }
     }
 
-    // One change. The damage the last change makes is certain when no check can miss it and
-    // nothing changed what it stands on before.
+    // One change, then, most often, the checks of its table's rows made again, so that what a
+    // row holds reaches the checks behind its own. The damage the last change makes is certain
+    // when no check can miss it and nothing changed what it stands on before.
     void change(const TDb& db)
     {
-        const int kind = FInput.byte() % 11;
+        const int kind = FInput.byte() % 12;
         const TTable& table = *Tables[FInput.byte() % std::size(Tables)];
         const QList<TRowKey> rows = RowsOf(db, table);
         const TRowKey* row = rows.isEmpty() ? nullptr : &rows[FInput.word() % rows.size()];
@@ -412,31 +483,48 @@ private:
         }
         const bool fresh = !FTouched.contains(target) && !FTouched.contains(QStringLiteral("records ") + record)
             && !FTouched.contains(name);
-        const bool baseRecord = row && &table != &Devices && &table != &Documents && Base().records.contains(record);
+        const bool untouched = !FTouched.contains(name + QStringLiteral(" *"));
+        const bool identity = &table == &Identity;
+        const bool baseRecord = row && (&table == &Records || &table == &Pieces) && Base().records.contains(record);
+        // A row every run reads: the register's, a record of the base and its pieces, a document
+        // of the base, the identity.
+        const bool read = row
+            && ((&table == &Devices && row->key[0] == QLatin1String("COM1")) || baseRecord
+                || (&table == &Documents && row->key[0] == QLatin1String("COM1")
+                    && row->key[1].toLongLong() <= Base().documents)
+                || identity);
         FCertain = false;
+        bool changed = false; // what the row holds is no longer what its check was made of
         const auto certain = [&](bool sure, const QString& what) {
             FCertain = sure && fresh;
             FCertainWhat = what + u' ' + target;
         };
         const auto setBytes = [&](const QByteArray& bytes) {
-            OnRow(db, table, *row, QStringLiteral("UPDATE %1 SET %2=?1").arg(name, QLatin1String(table.bytes)), bytes);
+            changed = OnRow(db, table, *row,
+                          QStringLiteral("UPDATE %1 SET %2=?1").arg(name, QLatin1String(table.bytes)), bytes)
+                && bytes != row->bytes;
         };
         switch (kind) {
         case 0: // new bytes
-            if (row && table.bytes)
-                setBytes(FInput.piece());
+            if (row && table.bytes) {
+                const QByteArray bytes = FInput.piece();
+                setBytes(bytes);
+                certain(identity && bytes.size() != IdentityBytes,
+                    QStringLiteral("an identity of %1 bytes:").arg(bytes.size()));
+            }
             break;
         case 1: // cut short, never to nothing (an empty record is a family reset)
             if (row && table.bytes && row->bytes.size() >= 2) {
                 setBytes(row->bytes.chopped(1 + FInput.word() % (row->bytes.size() - 1)));
-                certain(&table == &Records && baseRecord && row->bytes.startsWith(Whole), QStringLiteral("cut short:"));
+                certain((&table == &Records && baseRecord && row->bytes.startsWith(Whole)) || identity,
+                    QStringLiteral("cut short:"));
             }
             break;
         case 2: // a byte more
             if (row && table.bytes && !row->bytes.isEmpty()) {
                 setBytes(row->bytes + char(FInput.byte()));
-                certain(
-                    &table == &Records && baseRecord && row->bytes.startsWith(Whole), QStringLiteral("lengthened:"));
+                certain((&table == &Records && baseRecord && row->bytes.startsWith(Whole)) || identity,
+                    QStringLiteral("lengthened:"));
             }
             break;
         case 3: // a bit flipped
@@ -446,32 +534,32 @@ private:
                 setBytes(bytes);
             }
             break;
-        case 4: { // a number: a version, a piece's index, a ticket
+        case 4: { // a number: a version, a piece's index, a ticket, the commits counted
             const qint64 value = FInput.flag() ? qint64(FInput.byte()) - 2 : FInput.int64();
             if (row)
-                OnRow(db, table, *row,
-                    QStringLiteral("UPDATE %1 SET %2=%3").arg(name, QLatin1String(table.number)).arg(value), {});
+                changed
+                    = OnRow(db, table, *row,
+                          QStringLiteral("UPDATE %1 SET %2=%3").arg(name, QLatin1String(table.number)).arg(value), {})
+                    && value != row->number;
             const bool base = row && (row->key[0] == QLatin1String("COM1") || row->key[0] == QLatin1String(WorldKey));
             certain(&table == &Devices && base && value <= 0, QStringLiteral("a device's version of %1:").arg(value));
             if (&table == &Records && baseRecord && value <= 0)
                 certain(true, QStringLiteral("a record's version of %1:").arg(value));
             break;
         }
-        case 5: // a row removed
+        case 5: // a row removed: every family's record must be there, and the identity
             if (row) {
                 OnRow(db, table, *row, QStringLiteral("DELETE FROM %1").arg(name), {});
-                certain((&table == &Records && row->key[0] == QLatin1String("COM1")
-                            && row->key[1] == QLatin1String(ConfigFamily))
-                        || (&table == &Pieces && baseRecord),
-                    QStringLiteral("removed:"));
+                certain(baseRecord || identity, QStringLiteral("removed:"));
             }
             break;
-        case 6: // a row copied to another register
+        case 6: // a row copied to another register (a second identity)
             if (row) {
                 const QString columns = QString::fromLatin1(table.columns).section(QStringLiteral(", "), 1);
                 const QString device = QStringLiteral("COM%1").arg(2 + FInput.byte() % 3);
                 OnRow(db, table, *row,
                     QStringLiteral("INSERT OR REPLACE INTO %1 SELECT '%2', %3 FROM %1").arg(name, device, columns), {});
+                certain(identity && untouched, QStringLiteral("a second identity:"));
             }
             break;
         case 7: // a table dropped
@@ -490,6 +578,7 @@ private:
         }
         case 9: { // a row of any bytes under any name
             sqlite3_stmt* stmt = nullptr;
+            bool added = false;
             if (table.add && sqlite3_prepare_v2(db.db, table.add, -1, &stmt, nullptr) == SQLITE_OK) {
                 const QByteArray bytes = FInput.piece();
                 const QByteArray device = FInput.flag() ? QByteArray("COM1") : FInput.piece();
@@ -500,21 +589,36 @@ private:
                 sqlite3_bind_text(stmt, 2, device.constData(), int(device.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(stmt, 3, family.constData(), int(family.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_int64(stmt, 4, qint64(FInput.word()));
-                sqlite3_step(stmt);
+                added = sqlite3_step(stmt) == SQLITE_DONE;
             }
             sqlite3_finalize(stmt);
             target = name;
+            certain(identity && untouched && added, QStringLiteral("a second identity:"));
             break;
         }
-        default: // a record's version past its register's
+        case 10: // a record's version past its register's
             if (row && &table == &Records) {
-                OnRow(db, table, *row, QString::fromLatin1(PastTheRegister).arg(1 + FInput.word()), {});
+                changed = OnRow(db, table, *row, QString::fromLatin1(PastTheRegister).arg(1 + FInput.word()), {});
                 const bool base = Base().records.contains(record);
                 certain(
                     base && row->key[0] == QLatin1String("COM1"), QStringLiteral("a record newer than its register:"));
             }
             break;
+        default: { // every row's check of the table set to a number
+            const qint64 value = FInput.flag() ? qint64(qint32(FInput.dword())) : FInput.int64();
+            db.exec(QString::fromLatin1(SetCheck).arg(name).arg(value));
+            target = name;
+            break;
         }
+        }
+        // The table's checks made again as the store makes them (their values then reach the
+        // checks behind), or left as they were: a row changed under its check that every run
+        // reads is then found.
+        const bool reseal = FInput.byte() % 4 != 3;
+        if (reseal && kind != 11)
+            db.exec(QString::fromLatin1(table.reseal));
+        else if (changed && read && !FCertain)
+            certain(true, QStringLiteral("a row changed under its check:"));
         FTouched << target << name + QStringLiteral(" *");
         if (row)
             FTouched << QStringLiteral("records ") + record;
