@@ -7,7 +7,8 @@
 // as they were. Then a program opens it and works with the register through the driver
 // (status, a receipt, every document of the archive, the logical devices, a table), and every
 // record is read.
-// - nothing crashes, and the user is told at most once;
+// - nothing crashes, and the user is told at most once, besides a log beside the file that the
+//   opening takes for another file's: it is kept aside byte for byte as found, and told then;
 // - a call that finds damage does not answer success, and the file is put aside once, byte
 //   for byte as it was when the damage was found (its log written into it); the register then
 //   starts anew and works;
@@ -20,6 +21,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuTesting.h"
 
 #include <QDir>
@@ -354,8 +356,14 @@ public:
 
         // The program opens the file; then calls through the driver; then reads every record.
         FAsFound = AsFound(file);
+        const QByteArray alone = Bytes(file);
+        const QByteArray log = Bytes(file + QStringLiteral("-wal"));
         auto setup = ResetEmuWorld(FileWorld(file));
         FUi = &setup.ui;
+        // A log the opening took for another file's was not applied: the file was found alone.
+        FLogKept = keptLog(file, log);
+        if (FLogKept)
+            FAsFound = alone;
         if (told())
             checkPutAside(QStringLiteral("the opening"));
         TFendrix driver;
@@ -391,7 +399,8 @@ public:
         if (told())
             checkPutAside(QStringLiteral("reading every record"));
 
-        FUZZ_CHECK(!FCertain || FTold, "damage no check can miss was not found: " + FCertainWhat);
+        // (Changes left in a log kept aside never reached the file.)
+        FUZZ_CHECK(!FCertain || FTold || FLogKept, "damage no check can miss was not found: " + FCertainWhat);
         if (!FTold && sold == 0) {
             // The receipt made reads back as made, under the number it got (unless this call
             // finds damage, which then holds as for any call).
@@ -407,14 +416,33 @@ public:
             FUZZ_CHECK(RegisterFN(driver) == 0, driver.ResultCodeDescription());
             FUZZ_CHECK(driver.DocumentNumber() == 1, QString::number(driver.DocumentNumber()));
         }
-        FUZZ_CHECK(FUi->storeNotices.size() <= 1, FUi->storeNotices.join('\n'));
+        FUZZ_CHECK(FUi->storeNotices.size() <= FFirstNotice + 1, FUi->storeNotices.join('\n'));
         ResetEmuWorld();
     }
 
 private:
+    // A log beside the file that the opening took for another file's: kept aside byte for byte
+    // as it was found, and told at the opening, in one notice with what came of the file itself
+    // (a notice of its own when nothing did, which the notice of damage found later follows).
+    bool keptLog(const QString& file, const QByteArray& log)
+    {
+        const QStringList kept = QDir(FFolder).entryList({QStringLiteral("registers.db-wal.kept-*")}, QDir::Files);
+        if (kept.isEmpty())
+            return false;
+        FUZZ_CHECK(kept.size() == 1, kept.join(' '));
+        const QString path = FFolder + u'/' + kept[0];
+        FUZZ_CHECK(Bytes(path) == log, QStringLiteral("the log kept aside is not the log as found"));
+        const QString notice = EmuStoreNotices::LogKept(file, path);
+        FUZZ_CHECK(
+            !FUi->storeNotices.isEmpty() && FUi->storeNotices[0].startsWith(notice), FUi->storeNotices.join('\n'));
+        if (FUi->storeNotices[0].size() == notice.size())
+            FFirstNotice = 1;
+        return true;
+    }
+
     bool told()
     {
-        if (FTold || FUi->storeNotices.isEmpty())
+        if (FTold || FUi->storeNotices.size() <= FFirstNotice)
             return false;
         FTold = true;
         return true;
@@ -427,12 +455,14 @@ private:
         const QStringList files = aside.filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
         if (files.isEmpty()) {
             // Not put aside only when it could not be moved: the notice says so.
-            FUZZ_CHECK(FUi->storeNotices[0].contains(QStringLiteral("не удалось")), FUi->storeNotices[0]);
+            FUZZ_CHECK(FUi->storeNotices[FFirstNotice].contains(QStringLiteral("не удалось")),
+                FUi->storeNotices[FFirstNotice]);
             return;
         }
         FUZZ_CHECK(files.size() == 1, aside.join(' '));
         const QString kept = FFolder + u'/' + files[0];
-        FUZZ_CHECK(FUi->storeNotices[0].contains(QDir::toNativeSeparators(kept)), FUi->storeNotices[0]);
+        FUZZ_CHECK(
+            FUi->storeNotices[FFirstNotice].contains(QDir::toNativeSeparators(kept)), FUi->storeNotices[FFirstNotice]);
         // Its log is written into it, unless SQLite would not (then the log is kept beside it).
         const QByteArray bytes = QFileInfo::exists(kept + QStringLiteral("-wal")) ? AsFound(kept) : Bytes(kept);
         FUZZ_CHECK(bytes == FAsFound, "the file put aside at " + when + " is not the file as found");
@@ -629,6 +659,9 @@ private:
     TEmuScriptedUi* FUi = nullptr;
     QByteArray FAsFound;
     bool FTold = false;
+    // The notice of a log kept aside at the opening, told alone, comes before any other.
+    qsizetype FFirstNotice = 0;
+    bool FLogKept = false;
     bool FCertain = false;
     QString FCertainWhat;
     QSet<QString> FTouched;
