@@ -422,6 +422,63 @@ TEmuOutcome Layout3To4(TEmuStoreTables& tables)
     return outcome;
 }
 
+// ---- Once the steps are done: every record reads as the register reads it ----
+
+// A step reads only the records whose form it changes. The others are read here, with the
+// checks the register reads them with (the configuration first, each register's families made
+// for it), before the new layout number is set: a file with a record no reader takes is put
+// aside as it was found, not brought up and then found damaged. The fiscal storage's record,
+// whose reader checks it against the archive's rows through the register's store, is read
+// whole here (its head and pieces) and decoded by the register.
+TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
+{
+    QStringList devices;
+    if (const TEmuOutcome read = tables.each("SELECT DISTINCT device FROM records ORDER BY device", {},
+            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+        !read.ok())
+        return read;
+    const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
+    for (const QString& device : std::as_const(devices)) {
+        const bool world = device == QLatin1String(TEmuWorld::RecordKey);
+        const std::vector<TEmuStateCodec>& codecs = world ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        TEmuDeviceConfig config;
+        // Reads one family's record into a state made for `scratch`; what it read in `read`.
+        const auto load = [&](const TEmuStateCodec& codec, TEmuDevice& scratch,
+                              std::unique_ptr<TEmuFamilyState>* read = nullptr) {
+            const QString family = QString::fromLatin1(codec.family);
+            QByteArray bytes;
+            quint64 version = 0;
+            const TEmuOutcome whole = tables.readRecord(device, family, bytes, version);
+            if (!whole.ok())
+                return whole.missing() ? TEmuOutcome::done() : whole;
+            if (family == QLatin1String(FiscalStorageFamily))
+                return TEmuOutcome::done();
+            std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+            TEmuBytesIn in(bytes);
+            TEmuStateReader reader(in);
+            if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
+                return Unreadable(QStringLiteral("%1: the record %2 fails decoding or its checks").arg(device, family));
+            if (read)
+                *read = std::move(state);
+            return TEmuOutcome::done();
+        };
+        if (!world) {
+            TEmuDevice scratch(0, config);
+            std::unique_ptr<TEmuFamilyState> read;
+            if (const TEmuOutcome outcome = load(*configCodec, scratch, &read); !outcome.ok())
+                return outcome;
+            if (read)
+                config = static_cast<const TEmuConfigRecord&>(*read).config;
+        }
+        TEmuDevice scratch(0, config);
+        for (const TEmuStateCodec& codec : codecs)
+            if (&codec != configCodec)
+                if (const TEmuOutcome outcome = load(codec, scratch); !outcome.ok())
+                    return outcome;
+    }
+    return TEmuOutcome::done();
+}
+
 // ---- What every step reads ----
 
 // The tables every earlier layout has, with the columns the steps read of them; the documents
@@ -509,5 +566,5 @@ TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
         if (!tables.exec(bump.constData()))
             return TEmuOutcome::failure(tables.lastCode(), QString::fromLatin1(bump));
     }
-    return TEmuOutcome::done();
+    return EveryRecordReads(tables);
 }

@@ -496,12 +496,20 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
             "UPDATE records SET data=substr(data, 1, 40 + length(CAST('Касса у окна' AS BLOB)))"
             " || x'2C01000000000000' || substr(data, 49 + length(CAST('Касса у окна' AS BLOB)))"
             " WHERE device='world'"},
+        // Records no step changes the form of, which the register alone would read.
+        {3, "a record no step reads, cut short",
+            "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='status'"},
+        {3, "a record in pieces with one missing", "DELETE FROM rows WHERE family='tables' AND list=-1 AND idx=3"},
+    };
+    // Layout 3 in its later form, which the step into layout 4 changes least.
+    const auto source = [](int layout) {
+        return layout == 3 ? DataFolder + QStringLiteral("/store-layout3-164b148.db") : Written(layout);
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(QStringLiteral("layout %1: %2").arg(c.layout).arg(QLatin1String(c.name)).toStdString());
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("registers.db"));
-        ASSERT_TRUE(QFile::copy(Written(c.layout), file));
+        ASSERT_TRUE(QFile::copy(source(c.layout), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         Sql(file, c.spoil);
         const QByteArray spoilt = FileBytes(file);
