@@ -439,6 +439,25 @@ TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
         return read;
     const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
     for (const QString& device : std::as_const(devices)) {
+        // The versions as the register reads them: the device's within 1..MaxVersion (0 when it
+        // has no row), each record's within 1..the device's.
+        qint64 current = 0;
+        const TEmuOutcome found = tables.version(device, current);
+        if (found.failed())
+            return found;
+        if (found.missing())
+            current = 0;
+        else if (current < 1 || quint64(current) > TEmuStore::MaxVersion)
+            return Unreadable(QStringLiteral("%1: the device's version is %2").arg(device).arg(current));
+        QList<QPair<QString, qint64>> versions;
+        if (const TEmuOutcome read = tables.changedSince(device, 0, versions); !read.ok())
+            return read;
+        for (const auto& [family, at] : std::as_const(versions))
+            if (at < 1 || at > current)
+                return Unreadable(QStringLiteral("%1: the record %2 has version %3, the device %4")
+                                      .arg(device, family)
+                                      .arg(at)
+                                      .arg(current));
         const bool world = device == QLatin1String(TEmuWorld::RecordKey);
         const std::vector<TEmuStateCodec>& codecs = world ? EmuWorldRecordCodecs() : EmuStateCodecs();
         TEmuDeviceConfig config;

@@ -500,6 +500,7 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
         {3, "a record no step reads, cut short",
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='status'"},
         {3, "a record in pieces with one missing", "DELETE FROM rows WHERE family='tables' AND list=-1 AND idx=3"},
+        {3, "a record newer than its register", "UPDATE records SET version=version+1000 WHERE family='goods'"},
     };
     // Layout 3 in its later form, which the step into layout 4 changes least.
     const auto source = [](int layout) {
