@@ -427,9 +427,7 @@ TEmuOutcome Layout3To4(TEmuStoreTables& tables)
 // A step reads only the records whose form it changes. The others are read here, with the
 // checks the register reads them with (the configuration first, each register's families made
 // for it), before the new layout number is set: a file with a record no reader takes is put
-// aside as it was found, not brought up and then found damaged. The fiscal storage's record,
-// whose reader checks it against the archive's rows through the register's store, is read
-// whole here (its head and pieces) and decoded by the register.
+// aside as it was found, not brought up and then found damaged.
 TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
 {
     QStringList devices;
@@ -470,13 +468,40 @@ TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
             const TEmuOutcome whole = tables.readRecord(device, family, bytes, version);
             if (!whole.ok())
                 return whole.missing() ? TEmuOutcome::done() : whole;
-            if (family == QLatin1String(FiscalStorageFamily))
-                return TEmuOutcome::done();
+            // The fiscal storage's reader checks the record against its archive through the
+            // register's store, which a scratch register has not: it is given as many stand-in
+            // documents as the archive has rows, which its reader counts, and the rows are then
+            // looked at as the reader looks at them through the store.
+            const bool fiscalStorage = family == QLatin1String(FiscalStorageFamily);
+            qint64 rows = 0;
+            if (fiscalStorage)
+                if (const TEmuOutcome counted = tables.each("SELECT count(*) FROM documents WHERE device=?1", {device},
+                        [&rows](const TEmuStatement& row) { rows = row.number(0); });
+                    !counted.ok())
+                    return counted;
             std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+            if (fiscalStorage)
+                static_cast<TEmuFNState&>(*state).unkept.resize(qsizetype(rows));
             TEmuBytesIn in(bytes);
             TEmuStateReader reader(in);
             if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
                 return Unreadable(QStringLiteral("%1: the record %2 fails decoding or its checks").arg(device, family));
+            if (fiscalStorage) {
+                // The last document's row is there and the next one's is not; the first document
+                // waiting for its ticket agrees with the count waiting.
+                const TEmuFNState& fn = static_cast<const TEmuFNState&>(*state);
+                const TEmuOutcome last
+                    = fn.lastDocument > 0 ? tables.hasDocument(device, fn.lastDocument) : TEmuOutcome::done();
+                const TEmuOutcome next = tables.hasDocument(device, qint64(fn.lastDocument) + 1);
+                qint64 first = 0;
+                const TEmuOutcome waiting = tables.firstUnconfirmed(device, first);
+                for (const TEmuOutcome* read : {&last, &next, &waiting})
+                    if (read->failed())
+                        return *read;
+                if (last.missing() || next.ok() || (first == 0) != (fn.unconfirmed == 0) || first > fn.lastDocument)
+                    return Unreadable(
+                        QStringLiteral("%1: the record %2 does not agree with its archive").arg(device, family));
+            }
             if (read)
                 *read = std::move(state);
             return TEmuOutcome::done();

@@ -501,6 +501,13 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='status'"},
         {3, "a record in pieces with one missing", "DELETE FROM rows WHERE family='tables' AND list=-1 AND idx=3"},
         {3, "a record newer than its register", "UPDATE records SET version=version+1000 WHERE family='goods'"},
+        {3, "the fiscal storage's record cut short",
+            "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='fiscal storage'"},
+        {3, "the archive without the last document its record names",
+            "DELETE FROM documents WHERE number=(SELECT max(number) FROM documents)"},
+        {3, "a document past the last its record names",
+            "INSERT INTO documents SELECT device, number + 1, session, ticket, data FROM documents"
+            " WHERE number=(SELECT max(number) FROM documents)"},
     };
     // Layout 3 in its later form, which the step into layout 4 changes least.
     const auto source = [](int layout) {
