@@ -106,7 +106,28 @@ bool EmuSqlExec(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nul
 bool EmuSqlIsDamage(int code)
 {
     const int primary = code & 0xFF;
-    return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+    if (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB)
+        return true;
+    if (primary != SQLITE_NOMEM)
+        return false;
+    // No store of this program asks for 16 MB at once: memory that is there was not the want.
+    void* probe = sqlite3_malloc64(quint64(16) << 20);
+    sqlite3_free(probe);
+    return probe != nullptr;
+}
+
+bool EmuSqlFailsOnContent(int code)
+{
+    switch (code & 0xFF) {
+    case SQLITE_ERROR:
+    case SQLITE_CORRUPT:
+    case SQLITE_TOOBIG:
+    case SQLITE_CONSTRAINT:
+    case SQLITE_MISMATCH:
+    case SQLITE_FORMAT:
+    case SQLITE_NOTADB: return true;
+    default: return false;
+    }
 }
 
 bool EmuSqlIsMissingPart(sqlite3* db, int code)

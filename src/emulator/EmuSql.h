@@ -61,7 +61,13 @@ private:
 
 // Runs SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
 bool EmuSqlExec(sqlite3* db, const char* sql);
-// A result code that proves the file is no sound database.
+// A result code that proves the file is no sound database: damage SQLite found, bytes that are no
+// database, or out of memory while memory is at hand (SQLite asked for more than a store of this
+// program ever takes, for what the file says: a damaged page or schema; no later try changes that).
 bool EmuSqlIsDamage(int code);
+// A statement failed on what the file holds, not on the disk, access, memory, time or another
+// program: a table or a column missing, a value its table does not take, a format SQLite does
+// not support, bytes that are no database.
+bool EmuSqlFailsOnContent(int code);
 // A failure that names a table or a column the file does not have: a part of the store is gone.
 bool EmuSqlIsMissingPart(sqlite3* db, int code);

@@ -24,10 +24,11 @@
 // that cannot be written is left as it is: the store is unavailable, every transaction fails
 // with the reason, and each one tries again, so that the register works once the cause is gone.
 // An empty file (no bytes, or nothing but zeroes: its header was never written) is a store not
-// made yet and is made when it can be written. Only proof (not a database, another program's
-// database, a missing table, a record or a version that fails its checks, a newer layout or one
-// with no step up) marks the store damaged: its open transaction then commits nothing, and its
-// owner puts the file aside and starts a new one. A store whose file was put aside or replaced
+// made yet and is made when it can be written. Only proof (not a database, a header or schema
+// SQLite cannot read for what it holds, another program's database, a missing table, a record or
+// a version that fails its checks, a newer layout or one with no step up, damage a commit finds)
+// marks the store damaged: its open transaction then commits nothing, and its owner puts the
+// file aside and starts a new one. A store whose file was put aside or replaced
 // under it never writes it again.
 //
 // A log never crosses from one file to another. Letting go of a file (at exit, on a reset, or

@@ -169,8 +169,14 @@ TEmuOutcome TEmuStore::connect()
 
 TEmuOutcome TEmuStore::readFound(TFound& found)
 {
-    const TEmuOutcome read = FTables.number("PRAGMA application_id", found.application);
-    return read.ok() ? readLayout(found) : read;
+    TEmuOutcome read = FTables.number("PRAGMA application_id", found.application);
+    if (read.ok())
+        read = readLayout(found);
+    // A header or schema that fails on what it holds (a format SQLite does not support, a schema
+    // it cannot parse) is damage; a failure for want of access or time is not.
+    if (read.failed() && !read.damaged() && EmuSqlFailsOnContent(read.code()))
+        return TEmuOutcome::proof(QString::fromUtf8(FTables.lastMessage()));
+    return read;
 }
 
 TEmuOutcome TEmuStore::readLayout(TFound& found)
@@ -252,6 +258,12 @@ TEmuOutcome TEmuStore::makeOrBringUp(TFound& found)
     }
     if (outcome.ok() && found.layout < Layout) {
         outcome = EmuUpgrade(FTables, int(found.layout));
+        // A statement of the steps that fails on the file's content (a value a table does not
+        // take, a part missing) is no upgrade either; one that failed for want of space, access
+        // or time is tried again later.
+        if (outcome.failed() && !outcome.damaged() && EmuSqlFailsOnContent(outcome.code()))
+            outcome = TEmuOutcome::proof(
+                QStringLiteral("%1: %2").arg(outcome.why(), QString::fromUtf8(FTables.lastMessage())));
         if (outcome.damaged()) {
             // Nothing of the steps is kept: the file is put aside as it was found.
             FTables.exec("ROLLBACK");

@@ -11,7 +11,7 @@ enum class TEmuDamage {
     Unreadable, // not a database, a part of it missing, or a record or version that fails its checks
     Foreign, // another program's database
     Newer, // a layout newer than this program's
-    Older, // an older layout with no step up, or a record its step cannot read
+    Older, // an older layout with no step up, a part of it missing, or a record its step cannot read
 };
 
 class TEmuOutcome {

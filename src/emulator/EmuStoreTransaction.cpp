@@ -102,8 +102,14 @@ bool TEmuStore::finish(bool keep)
             // Refused for want of space: once more, with the log written into the file first.
             const bool room = WantsRoom(FTables.handle(), code, FFileName);
             ok = room && commitAgain();
-            if (!ok)
+            if (!ok && EmuSqlIsDamage(code)) {
+                // Proof of damage the commit found (a page it had to change is malformed):
+                // nothing of the call is kept, and the file is put aside as it was before it.
+                markDamaged(QString::fromUtf8(FTables.lastMessage()));
+                FFailures.setError(Damaged());
+            } else if (!ok) {
                 FFailures.set(NotSaved(why), why, false);
+            }
             if (!ok && room)
                 FFailures.wantRoom(NotSaved(why));
         }

@@ -426,6 +426,143 @@ TEmuOutcome Layout3To4(TEmuStoreTables& tables)
 
 TEmuOutcome Layout4To5(TEmuStoreTables& tables) { return tables.remakeDocuments(); }
 
+// ---- Once the steps are done: every record reads as the register reads it ----
+
+// A step reads only the records whose form it changes. The others are read here, with the
+// checks the register reads them with (the configuration first, each register's families made
+// for it), before the new layout number is set: a file with a record no reader takes is put
+// aside as it was found, not brought up and then found damaged.
+TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
+{
+    QStringList devices;
+    if (const TEmuOutcome read = tables.each("SELECT DISTINCT device FROM records ORDER BY device", {},
+            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+        !read.ok())
+        return read;
+    const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
+    for (const QString& device : std::as_const(devices)) {
+        // The versions as the register reads them: the device's within 1..MaxVersion (0 when it
+        // has no row), each record's within 1..the device's.
+        qint64 current = 0;
+        const TEmuOutcome found = tables.version(device, current);
+        if (found.failed())
+            return found;
+        if (found.missing())
+            current = 0;
+        else if (current < 1 || quint64(current) > TEmuStore::MaxVersion)
+            return Unreadable(QStringLiteral("%1: the device's version is %2").arg(device).arg(current));
+        QList<QPair<QString, qint64>> versions;
+        if (const TEmuOutcome read = tables.changedSince(device, 0, versions); !read.ok())
+            return read;
+        for (const auto& [family, at] : std::as_const(versions))
+            if (at < 1 || at > current)
+                return Unreadable(QStringLiteral("%1: the record %2 has version %3, the device %4")
+                                      .arg(device, family)
+                                      .arg(at)
+                                      .arg(current));
+        const bool world = device == QLatin1String(TEmuWorld::RecordKey);
+        const std::vector<TEmuStateCodec>& codecs = world ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        TEmuDeviceConfig config;
+        // Reads one family's record into a state made for `scratch`; what it read in `read`.
+        const auto load = [&](const TEmuStateCodec& codec, TEmuDevice& scratch,
+                              std::unique_ptr<TEmuFamilyState>* read = nullptr) {
+            const QString family = QString::fromLatin1(codec.family);
+            QByteArray bytes;
+            quint64 version = 0;
+            const TEmuOutcome whole = tables.readRecord(device, family, bytes, version);
+            if (!whole.ok())
+                return whole.missing() ? TEmuOutcome::done() : whole;
+            // The fiscal storage's reader checks the record against its archive through the
+            // register's store, which a scratch register has not: it is given as many stand-in
+            // documents as the archive has rows, which its reader counts, and the rows are then
+            // looked at as the reader looks at them through the store.
+            const bool fiscalStorage = family == QLatin1String(FiscalStorageFamily);
+            qint64 rows = 0;
+            if (fiscalStorage)
+                if (const TEmuOutcome counted = tables.each("SELECT count(*) FROM documents WHERE device=?1", {device},
+                        [&rows](const TEmuStatement& row) { rows = row.number(0); });
+                    !counted.ok())
+                    return counted;
+            std::unique_ptr<TEmuFamilyState> state = codec.make(scratch, nullptr);
+            if (fiscalStorage)
+                static_cast<TEmuFNState&>(*state).unkept.resize(qsizetype(rows));
+            TEmuBytesIn in(bytes);
+            TEmuStateReader reader(in);
+            if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
+                return Unreadable(QStringLiteral("%1: the record %2 fails decoding or its checks").arg(device, family));
+            if (fiscalStorage) {
+                // The last document's row is there and the next one's is not; the first document
+                // waiting for its ticket agrees with the count waiting.
+                const TEmuFNState& fn = static_cast<const TEmuFNState&>(*state);
+                const TEmuOutcome last
+                    = fn.lastDocument > 0 ? tables.hasDocument(device, fn.lastDocument) : TEmuOutcome::done();
+                const TEmuOutcome next = tables.hasDocument(device, qint64(fn.lastDocument) + 1);
+                qint64 first = 0;
+                const TEmuOutcome waiting = tables.firstUnconfirmed(device, first);
+                for (const TEmuOutcome* read : {&last, &next, &waiting})
+                    if (read->failed())
+                        return *read;
+                if (last.missing() || next.ok() || (first == 0) != (fn.unconfirmed == 0) || first > fn.lastDocument)
+                    return Unreadable(
+                        QStringLiteral("%1: the record %2 does not agree with its archive").arg(device, family));
+            }
+            if (read)
+                *read = std::move(state);
+            return TEmuOutcome::done();
+        };
+        if (!world) {
+            TEmuDevice scratch(0, config);
+            std::unique_ptr<TEmuFamilyState> read;
+            if (const TEmuOutcome outcome = load(*configCodec, scratch, &read); !outcome.ok())
+                return outcome;
+            if (read)
+                config = static_cast<const TEmuConfigRecord&>(*read).config;
+        }
+        TEmuDevice scratch(0, config);
+        for (const TEmuStateCodec& codec : codecs)
+            if (&codec != configCodec)
+                if (const TEmuOutcome outcome = load(codec, scratch); !outcome.ok())
+                    return outcome;
+    }
+    return TEmuOutcome::done();
+}
+
+// ---- What every step reads ----
+
+// The tables every earlier layout has, with the columns the steps read of them; the documents
+// from layout 1's second form on (its first form has none, layout 2 on always has them). A file
+// that lacks one is no upgrade: a step would make it anew, empty, and take the loss in.
+TEmuOutcome EarlierParts(TEmuStoreTables& tables, int layout)
+{
+    const struct {
+        const char* table;
+        const char* columns;
+        bool always;
+    } parts[] = {
+        {"devices", "SELECT key, version FROM devices", true},
+        {"records", "SELECT device, family, version, data FROM records", true},
+        {"rows", "SELECT device, family, list, idx, data FROM rows", true},
+        {"documents", "SELECT device, number, session, ticket, data FROM documents", layout >= 2},
+    };
+    for (const auto& part : parts) {
+        qint64 found = 0;
+        if (const TEmuOutcome read = tables.each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",
+                {QString::fromLatin1(part.table)}, [&found](const TEmuStatement& row) { found = row.number(0); });
+            !read.ok())
+            return read;
+        if (found == 0 && !part.always)
+            continue;
+        // Prepared, never run: only the schema is read.
+        const TEmuStatement columns(tables.handle(), part.columns);
+        if (!columns.prepared())
+            return EmuSqlIsMissingPart(tables.handle(), columns.code())
+                ? Unreadable(
+                    QStringLiteral("%1: %2").arg(QLatin1String(part.table), QString::fromUtf8(tables.lastMessage())))
+                : TEmuOutcome::failure(columns.code(), QString::fromLatin1(part.columns));
+    }
+    return TEmuOutcome::done();
+}
+
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
@@ -464,6 +601,8 @@ TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
     // they are read as they are, and the column the writers write is there from the start.
     tables.readEarlierRows(true);
     const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
+    if (const TEmuOutcome parts = EarlierParts(tables, layout); !parts.ok())
+        return parts;
     if (const TEmuOutcome added = tables.addCheckColumns(); !added.ok())
         return added;
     for (int l = layout; l < TEmuStore::Layout; ++l) {
@@ -476,5 +615,5 @@ TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
         if (!tables.exec(bump.constData()))
             return TEmuOutcome::failure(tables.lastCode(), QString::fromLatin1(bump));
     }
-    return TEmuOutcome::done();
+    return EveryRecordReads(tables);
 }

@@ -2,7 +2,10 @@
 #include "common/graphics/RasterLine.h"
 
 #include <QBuffer>
+#include <QDataStream>
+#include <QFile>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -79,6 +82,54 @@ TEST(RasterLine, MatchesTheBytesOfAPortableBitmapWithEachByteReversed)
         EXPECT_EQ(GetLineData(image, y, 0, true), expected) << "row " << y;
         EXPECT_EQ(GetLineData(image, y, 0, false).mid(rowBytes), QByteArray(40 - rowBytes, '\0'));
     }
+}
+
+// A picture file cut short reads as far as it goes: what it does not hold is white, the same
+// at every read, never what the memory held.
+TEST(RasterLine, AnImageFileCutShortIsWhiteWhereItEnds)
+{
+    QTemporaryDir folder;
+    // A black bitmap of 24-bit pixels whose rows lie bottom up in the file, and a copy that
+    // keeps only its two lowest rows; the same with 8-bit indexed pixels, white first in the
+    // palette.
+    const auto bitmap = [](int width, int height, int bits) {
+        const int row = ((width * bits / 8) + 3) & ~3;
+        const int palette = bits == 8 ? 256 * 4 : 0;
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.writeRawData("BM", 2);
+        out << quint32(54 + palette + row * height) << quint32(0) << quint32(54 + palette);
+        out << quint32(40) << qint32(width) << qint32(height) << quint16(1) << quint16(bits) << quint32(0)
+            << quint32(row * height) << qint32(2835) << qint32(2835) << quint32(bits == 8 ? 256 : 0) << quint32(0);
+        for (int i = 0; i < palette / 4; ++i)
+            out << quint32(i == 0 ? 0xFFFFFF : 0);
+        bytes += QByteArray(row * height, bits == 8 ? '\x01' : '\0');
+        return bytes;
+    };
+    for (const int bits : {24, 8}) {
+        SCOPED_TRACE(bits);
+        const QByteArray whole = bitmap(64, 6, bits);
+        const int row = 64 * bits / 8;
+        const QString file = folder.filePath(QStringLiteral("cut%1.bmp").arg(bits));
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(whole.left(whole.size() - 4 * row));
+        f.close();
+        QImage image;
+        ASSERT_TRUE(ReadImageFile(file, image));
+        ASSERT_EQ(image.size(), QSize(64, 6));
+        for (int y = 0; y < 6; ++y)
+            for (int x = 0; x < 64; ++x)
+                ASSERT_EQ(image.pixel(x, y) & 0xFFFFFF, y >= 4 ? 0u : 0xFFFFFFu) << x << ", " << y;
+    }
+    QImage image;
+    const QString notAnImage = folder.filePath(QStringLiteral("text.bmp"));
+    QFile f(notAnImage);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("not an image");
+    f.close();
+    EXPECT_FALSE(ReadImageFile(notAnImage, image));
 }
 
 TEST(MonochromeFilters, UniformImagesBecomeWhite)

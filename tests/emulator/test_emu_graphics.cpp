@@ -308,7 +308,7 @@ TEST(EmuBarcodes, DigitsArePaddedAsAPrinterDoesAndWhatCannotBeDrawnIsRefusedWith
         {BARCODE_UPCE, "987654", "0987654"},
         {BARCODE_ITF14, "12", "0000000000012"},
         {BARCODE_C25INTER, "123", "0123"},
-        {BARCODE_DBAR_LTD, "9876543210987", "0987654321098"},
+        {BARCODE_DBAR_LTD, "5012345", "0000005012345"},
         {BARCODE_DBAR_EXP, "123456789012", "[12]345678[90]12"},
         {BARCODE_DBAR_EXP, "[10]AB", "[10]AB"},
         {BARCODE_DBAR_EXP, "(01)04012345123456(10)AB", "[01]04012345123456[10]AB"},
@@ -563,8 +563,22 @@ TEST(EmuBarcodes, DataIsPrintedAsTheSymbologyAskedForOrRefusedNamingTheRule)
         {PrintBarcodeUsingPrinter, 12, "(01)09501101530003(10)AB",
             "GS1 DataBar Truncated: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр", ""},
         {PrintBarcodeUsingPrinter, 13, "Text",
-            "GS1 DataBar Limited: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр, первая значащая "
-            "цифра 0 или 1",
+            "GS1 DataBar Limited: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр", ""},
+        // The page's default data are no GTIN: too many digits, whatever the check digit of the
+        // first 14 would be.
+        {PrintBarcodeUsingPrinter, 11, "12345678901234567890",
+            "GS1 DataBar Omnidirectional: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр", ""},
+        {PrintBarcodeUsingPrinter, 13, "12345678901234567890",
+            "GS1 DataBar Limited: нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр", ""},
+        // The limited form carries a GTIN whose 14 digits begin with 0 or 1, zeros in front of a
+        // shorter one; the rule names that digit.
+        {PrintBarcodeUsingPrinter, 13, "2345678901234",
+            "GS1 DataBar Limited: GTIN должен начинаться с 0 или 1 (в 14 цифрах с контрольной, нули впереди): "
+            "2345678901234 начинается с 2",
+            ""},
+        {PrintBarcodeUsingPrinter, 13, "(01)23456789012344",
+            "GS1 DataBar Limited: GTIN должен начинаться с 0 или 1 (в 14 цифрах с контрольной, нули впереди): "
+            "(01)23456789012344 начинается с 2",
             ""},
         {PrintBarcodeLine, 5, "abc", "", "Code39 ABC"},
         {PrintBarcodeLine, 8, "12A", "UPC-A: допустимы только цифры", ""},

@@ -1,5 +1,6 @@
 // The receipts and tags families of the emulated register: receipt states and refusals, what a
 // closed receipt leaves behind, corrections, the Z report rule, and tags and composites.
+#include "common/numbers/Hex.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
@@ -8,6 +9,7 @@
 #include "emulator/families/emuRegisters.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using enum TFendrixMember;
 using namespace EmuReceipts;
@@ -145,6 +147,73 @@ TEST(EmuReceipts, AnAmountTheRegisterCannotHoldIsRefusedWithItsOverflowCode)
     EXPECT_EQ(EmuErrorDescription(EmuCode::MultiplicationOverflow), "Переполнение при умножении");
 }
 
+// Every amount a call brings (a payment, a sum of its own, a discount, a cash movement, a
+// correction's parts) and every sum of a receipt is one the register holds: past five bytes of
+// kopecks it is refused as out of range and nothing changes, so that no sum of them overflows.
+TEST(EmuReceipts, AnAmountPastWhatTheRegisterHoldsIsRefusedWhateverBringsIt)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const Currency largest = Currency::fromRaw(0xFF'FFFF'FFFFLL * 100);
+    const Currency past = Currency::fromRaw(largest.raw() + 100);
+    const Currency huge = Currency::fromRaw(std::numeric_limits<qint64>::max());
+    // Refused as a value out of range, the description naming the range.
+    const auto outOfRange = [&](int code) {
+        return code == EmuCode::BadValue && driver.ResultCodeDescription().contains("вне допустимых пределов");
+    };
+    const auto sell = [&] {
+        Item(driver, 10);
+        return driver.FNOperation();
+    };
+
+    // A line of a sum of its own, and a receipt whose total would pass the largest.
+    Item(driver, 1);
+    driver.setSumm1Enabled(true);
+    for (const Currency sum : {huge, past}) {
+        driver.setSumm1(sum);
+        EXPECT_TRUE(outOfRange(driver.FNOperation())) << sum.raw();
+    }
+    driver.setSumm1(largest);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    driver.setSumm1(Rub(1));
+    EXPECT_TRUE(outOfRange(driver.FNOperation())) << "the total would pass the largest";
+    EXPECT_EQ(Total(device), largest);
+    driver.setSumm1Enabled(false);
+    ASSERT_EQ(driver.SysAdminCancelCheck(), 0);
+
+    // Payments, a discount, a charge at the close; a discount and a charge of their own.
+    ASSERT_EQ(sell(), 0);
+    for (const TFendrixMember payment : {Summ1, Summ2, Summ16}) {
+        driver.set(payment, QVariant::fromValue(huge));
+        EXPECT_TRUE(outOfRange(driver.FNCloseCheckEx())) << FendrixMemberName(payment).toStdString();
+        driver.set(payment, QVariant::fromValue(Currency()));
+    }
+    for (const TFendrixMember adjustment : {Discount, Charge}) {
+        driver.setSumm1(huge);
+        EXPECT_TRUE(outOfRange(driver.call(adjustment))) << FendrixMemberName(adjustment).toStdString();
+    }
+    EXPECT_EQ(Total(device), Rub(10)) << "nothing changed";
+    driver.setSumm1(Rub(10));
+    ASSERT_EQ(driver.FNCloseCheckEx(), 0);
+
+    // Cash in the drawer.
+    const Currency drawer = EmuRegisters::Cash(device, CashInDrawer);
+    driver.setSumm1(huge);
+    EXPECT_TRUE(outOfRange(driver.CashIncome()));
+    EXPECT_EQ(EmuRegisters::Cash(device, CashInDrawer), drawer);
+
+    // A correction whose electronic payments would overflow when added up.
+    driver.setCorrectionType(0);
+    driver.setCalculationSign(1);
+    driver.setSumm1(Rub(10));
+    driver.setSumm2(Rub(10));
+    driver.setSumm3(huge);
+    driver.setSumm4(huge);
+    driver.setTaxType(1);
+    EXPECT_TRUE(outOfRange(driver.FNBuildCorrectionReceipt2()));
+}
+
 TEST(EmuReceipts, LegacyPresetKeepsRegistersWithoutFiscalDocuments)
 {
     auto setup = ResetEmuWorld(TEmuPreset::Legacy);
@@ -245,4 +314,60 @@ TEST(EmuTags, ItemTagsCompositesAndTheDictionary)
     EXPECT_EQ(driver.TagType(), 4);
     driver.setTagNumber(4321);
     EXPECT_EQ(driver.FNGetTagDescription(), EmuCode::FNBadParameter);
+}
+
+// A tag number and a value's length are two bytes each in a TLV: past them a tag is refused,
+// never written as another tag or with a length that wraps.
+TEST(EmuTags, ATagOrValueATlvCannotHoldIsRefused)
+{
+    ResetEmuWorld();
+    TFendrix driver;
+    Item(driver, 1);
+    ASSERT_EQ(driver.FNOperation(), 0);
+    const struct {
+        const char* name;
+        int number;
+        qsizetype length;
+        int code;
+    } cases[] = {
+        {"the largest number", 0xFFFF, 1, 0},
+        {"a number past two bytes", 0x20002, 1, EmuCode::FNBadParameter},
+        {"a negative number", -1, 1, EmuCode::FNBadParameter},
+        {"the longest value", 1192, 0xFFFF, 0},
+        {"a value past two bytes", 1192, 0x10000, EmuCode::FNBadParameter},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        driver.setTagNumber(c.number);
+        driver.setTagType(5);
+        driver.setTagValueBin(QByteArray(c.length, 'x'));
+        EXPECT_EQ(driver.GetTagAsTLV(), c.code == 0 ? 0 : EmuCode::BadArgument);
+        EXPECT_EQ(driver.FNSendTag(), c.code);
+        EXPECT_EQ(driver.FNSendTagOperation(), c.code);
+    }
+
+    // A composite: its own number, and its value with every tag added.
+    driver.setTagNumber(0x10000);
+    EXPECT_EQ(driver.FNBeginSTLVTag(), EmuCode::FNBadParameter);
+    EXPECT_EQ(driver.FNAddTag(), EmuCode::FNWrongState) << "no composite was begun";
+    driver.setTagNumber(1223);
+    ASSERT_EQ(driver.FNBeginSTLVTag(), 0);
+    driver.setTagNumber(1075);
+    driver.setTagType(5);
+    driver.setTagValueBin(QByteArray(0xFFFF - 4 - 4, 'x'));
+    ASSERT_EQ(driver.FNAddTag(), 0);
+    driver.setTagValueBin(QByteArray(2, 'y'));
+    EXPECT_EQ(driver.FNAddTag(), EmuCode::FNBadParameter) << "the composite would not fit its TLV";
+    driver.setTagValueBin(QByteArray());
+    ASSERT_EQ(driver.FNAddTag(), 0) << "the composite is as long as a TLV holds";
+    driver.setTagNumber(1223);
+    driver.setTagType(8);
+    ASSERT_EQ(driver.GetTagAsTLV(), 0);
+    EXPECT_EQ(HexToBytes(driver.TLVDataHex()).size(), 4 + 0xFFFF);
+
+    // The fixed tags.
+    driver.setCustomerEmail(QString(0x10000, u'a'));
+    EXPECT_EQ(driver.FNSendCustomerEmail(), EmuCode::FNBadParameter);
+    driver.setCustomerEmail(QStringLiteral("a@b.c"));
+    EXPECT_EQ(driver.FNSendCustomerEmail(), 0);
 }

@@ -13,6 +13,7 @@
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
 #include "emulator/families/emuFN.h"
@@ -506,6 +507,29 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             false},
         {"a negative count of lines", [=](const QString& file) { SpoilLastNumber(file, -1); }},
         {"a huge count of lines", [=](const QString& file) { SpoilLastNumber(file, qint64(1) << 40); }},
+        {"a schema of a format SQLite does not support",
+            [](const QString& file) {
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+                f.seek(44); // the schema format number
+                f.write(QByteArray::fromHex("00000009"));
+            },
+            false},
+        // Bytes over the schema's text that make SQLite ask for more memory than any store
+        // takes: out of memory with memory at hand is the file's doing, not a passing want.
+        {"a schema read out of memory",
+            [](const QString& file) {
+                QByteArray bytes = FileBytes(file);
+                const qsizetype at = bytes.indexOf("s ON docu");
+                ASSERT_GT(at, 0);
+                const QByteArray spoilt = QByteArray(7, '\x9C') + "e14TEmuPaperStatecords"
+                    + QByteArray::fromHex("B5B5B5B5FFFFFFFFFFFFFFF0FFFFFFB5EFB5B5B5");
+                bytes.replace(at + 9, spoilt.size(), spoilt);
+                QFile f(file);
+                ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+                f.write(bytes);
+            },
+            false},
         // Numbers the layout gives no meaning to: versions start at 1 and no record is newer
         // than its device.
         {"a device at version 0",
@@ -630,6 +654,55 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
         EXPECT_EQ(EmuFN::Archive(again.world.device()).size(), 3);
         ResetEmuWorld();
     }
+}
+
+// Damage only a commit finds is damage like any other: the transaction keeps nothing, and the file
+// is put aside as it was before it.
+TEST(EmuStore, DamageACommitFindsKeepsNothingOfTheCallAndPutsTheFileAsideAsItWas)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    {
+        ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        SellReceipt(driver, {100});
+        ResetEmuWorld();
+    }
+    // Free pages, and a header that says the file is kept by auto-vacuum (it names the largest
+    // root page): every reading passes, and a commit, which has to move the free pages to the
+    // end of the file, finds the pages that would map them malformed.
+    Sql(file,
+        QStringLiteral(
+            "CREATE TABLE scratch(x BLOB); INSERT INTO scratch VALUES(zeroblob(20000)); DROP TABLE scratch"));
+    {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        f.seek(52);
+        f.write(QByteArray::fromHex("00006A73"));
+    }
+    const QByteArray asFound = FileBytes(file);
+
+    // The first commit finds it, the opening's own: told once as damage (not as a failure to
+    // save, which would leave the file in use), the file put aside as it was found.
+    auto setup = ResetEmuWorld(FileWorld(file));
+    ASSERT_EQ(setup.ui.storeNotices.size(), 1);
+    const QStringList kept = QDir(folder.path())
+                                 .entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files)
+                                 .filter(QRegularExpression(QStringLiteral("damaged-[0-9-]+$")));
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(FileBytes(folder.filePath(kept[0])), asFound);
+    EXPECT_TRUE(setup.ui.storeNotices[0].contains(QDir::toNativeSeparators(folder.filePath(kept[0]))));
+
+    // A new register at the path, which works and is kept.
+    EXPECT_EQ(EmuFN::Phase(setup.world.device()), TEmuFNPhase::Fresh);
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {200});
+    auto again = ResetEmuWorld(FileWorld(file));
+    EXPECT_TRUE(again.ui.storeNotices.isEmpty());
+    EXPECT_EQ(EmuFN::Archive(again.world.device()).size(), 3);
+    ResetEmuWorld();
 }
 
 TEST(EmuStore, AFullDiskLosesNoDocumentThatWasReportedAsMadeAndTheSameProgramSellsAgain)

@@ -558,13 +558,12 @@ TEST(EmuStoreProof, AnAmountBeyondWhatTheRegisterKeepsIsRefusedAndNothingOfItIsK
         EXPECT_EQ(line(most + 100, 1), EmuCode::MultiplicationOverflow);
         EXPECT_EQ(line(most + 100, 1, 0.5), EmuCode::BadValue) << "a price beyond the range";
         EXPECT_EQ(line(100, 256), EmuCode::BadValue) << "a payment item the document's byte cannot hold";
-        // Two lines each within the range, their total beyond it: the close is refused.
+        // A line within the range that would take the receipt's total beyond it: refused, and
+        // the receipt keeps the lines it had.
         ASSERT_EQ(line(most, 1), 0);
-        ASSERT_EQ(line(most, 1), 0);
+        EXPECT_EQ(line(most, 1), EmuCode::BadValue) << "a total beyond the range";
         ASSERT_EQ(driver.CheckSubTotal(), 0);
-        driver.setSumm1(driver.Summ1());
-        driver.setTaxType(1);
-        EXPECT_EQ(driver.FNCloseCheckEx(), EmuCode::BadValue);
+        EXPECT_EQ(driver.Summ1().raw(), most);
         EXPECT_EQ(driver.CancelCheck(), 0);
         ResetEmuWorld();
     }

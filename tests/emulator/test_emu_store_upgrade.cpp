@@ -485,17 +485,37 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE device='world'"},
         {2, "the logical devices cut short",
             "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE device='world'"},
+        // A table or a column the layout has, gone: its steps cannot read the file either.
+        {1, "the records dropped", "DROP TABLE records"},
+        {2, "the pieces dropped", "DROP TABLE rows"},
+        {1, "the devices' versions gone", "ALTER TABLE devices DROP COLUMN version"},
         {2, "a logical device on port 300",
             // active, count, number, the name's length and bytes, the rate, then the port.
             "UPDATE records SET data=substr(data, 1, 40 + length(CAST('Касса у окна' AS BLOB)))"
             " || x'2C01000000000000' || substr(data, 49 + length(CAST('Касса у окна' AS BLOB)))"
             " WHERE device='world'"},
+        // Records no step changes the form of, which the register alone would read.
+        {3, "a record no step reads, cut short",
+            "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='status'"},
+        {3, "a record in pieces with one missing", "DELETE FROM rows WHERE family='tables' AND list=-1 AND idx=3"},
+        {3, "a record newer than its register", "UPDATE records SET version=version+1000 WHERE family='goods'"},
+        {3, "the fiscal storage's record cut short",
+            "UPDATE records SET data=substr(data, 1, length(data) - 1) WHERE family='fiscal storage'"},
+        {3, "the archive without the last document its record names",
+            "DELETE FROM documents WHERE number=(SELECT max(number) FROM documents)"},
+        {3, "a document past the last its record names",
+            "INSERT INTO documents SELECT device, number + 1, session, ticket, data FROM documents"
+            " WHERE number=(SELECT max(number) FROM documents)"},
+    };
+    // Layout 3 in its later form, which the step into layout 4 changes least.
+    const auto source = [](int layout) {
+        return layout == 3 ? DataFolder + QStringLiteral("/store-layout3-164b148.db") : Written(layout);
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(QStringLiteral("layout %1: %2").arg(c.layout).arg(QLatin1String(c.name)).toStdString());
         QTemporaryDir folder;
         const QString file = folder.filePath(QStringLiteral("registers.db"));
-        ASSERT_TRUE(QFile::copy(Written(c.layout), file));
+        ASSERT_TRUE(QFile::copy(source(c.layout), file));
         QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
         Sql(file, c.spoil);
         const QByteArray spoilt = FileBytes(file);

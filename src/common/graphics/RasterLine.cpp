@@ -1,5 +1,7 @@
 #include "RasterLine.h"
 
+#include <QImageReader>
+
 namespace {
 
 QImage ToMonochrome(const QImage& blackWhite)
@@ -8,6 +10,30 @@ QImage ToMonochrome(const QImage& blackWhite)
 }
 
 } // namespace
+
+bool ReadImageFile(const QString& fileName, QImage& image)
+{
+    QImageReader reader(fileName);
+    // The reader fills the image it is given when it has the size and format of the file's:
+    // made and whitened first, within the reader's own limit of memory.
+    QImage read;
+    const QSize size = reader.size();
+    const QImage::Format format = reader.imageFormat();
+    if (size.isValid() && format != QImage::Format_Invalid
+        && qint64(size.width()) * size.height() * QImage::toPixelFormat(format).bitsPerPixel() / 8
+            <= qint64(QImageReader::allocationLimit()) * 1024 * 1024) {
+        read = QImage(size, format);
+        // An indexed image has no colours yet: its first one.
+        if (format == QImage::Format_Mono || format == QImage::Format_MonoLSB || format == QImage::Format_Indexed8)
+            read.fill(0);
+        else
+            read.fill(Qt::white);
+    }
+    if (!reader.read(&read))
+        return false;
+    image = read;
+    return true;
+}
 
 QImage OnWhitePaper(const QImage& image)
 {

@@ -19,6 +19,11 @@ QByteArray GetLineData(const QImage& image, int y, int bufferType, bool cut);
 // Each byte's bit order reversed (the printers that take the leftmost dot in the highest bit).
 QByteArray SwapLineBytes(const QByteArray& line);
 
+// Reads an image file as QImage::load does; false when it is no image. Pixels the file does
+// not hold (a file cut short, which the readers take as far as it goes) are white, or the first
+// colour of an indexed image, never what the memory held before.
+bool ReadImageFile(const QString& fileName, QImage& image);
+
 // The picture as it shows on white paper: transparency blended with white (RGB32).
 QImage OnWhitePaper(const QImage& image);
 

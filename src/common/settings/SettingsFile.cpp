@@ -3,14 +3,15 @@
 #include "common/errors/Dialogs.h"
 #include "common/platform/TextFile.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
 #include <QStringDecoder>
 
-#include <algorithm>
-#include <iterator>
+#include <mutex>
 
 namespace {
 
@@ -33,14 +34,39 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
+// Writes a file of the scratch folder: checked, but not forced to the disk, since nothing in
+// that folder outlives the program.
+bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
+        error = file.errorString();
+        return false;
+    }
+    return true;
+}
+
 // A value in a form that compares equal however it was typed: what was set (a number, a
-// flag) and what was read back from the file (its text) give the same.
+// flag) and what was read back from the file (its text) give the same; a value of another
+// type (a date, a size) by its type and its bytes.
 QString Canonical(const QVariant& value)
 {
     switch (value.typeId()) {
     case QMetaType::QByteArray: return QStringLiteral("b:") + QString::fromLatin1(value.toByteArray().toHex());
     case QMetaType::QStringList: return QStringLiteral("l:") + value.toStringList().join(QChar(0x1F));
-    default: return QStringLiteral("s:") + value.toString();
+    case QMetaType::QString:
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double: return QStringLiteral("s:") + value.toString();
+    default: {
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << value;
+        return QStringLiteral("v:") + QString::fromLatin1(bytes.toHex());
+    }
     }
 }
 
@@ -51,30 +77,7 @@ bool IsUtf8(QByteArrayView bytes)
     return !decoder.hasError();
 }
 
-// The lines of an INI text that the settings reader takes and the writer can give back:
-// blank lines, ";" comments, whole section headers and "key=value" lines ("#" starts no
-// comment for it), each in UTF-8 (the writer writes nothing else). The keys under a broken
-// section header are dropped with it, so no value is read under another section's name.
-QByteArray SalvagedIniText(const QByteArray& text)
-{
-    QByteArray result;
-    bool inBrokenSection = false;
-    for (const QByteArray& raw : text.split('\n')) {
-        const QByteArray line = raw.trimmed();
-        bool keep = false;
-        if (line.isEmpty() || line.startsWith(';')) {
-            keep = true;
-        } else if (line.startsWith('[')) {
-            inBrokenSection = !line.endsWith(']') || line.count('[') != 1 || line.count(']') != 1 || !IsUtf8(line);
-            keep = !inBrokenSection;
-        } else {
-            keep = !inBrokenSection && line.indexOf('=') > 0 && IsUtf8(line);
-        }
-        if (keep)
-            result += line + '\n';
-    }
-    return result;
-}
+using TValues = QMap<QString, QVariant>;
 
 // Every key of the settings with its value as Canonical gives it.
 QMap<QString, QString> CanonicalValues(const QSettings& settings)
@@ -85,81 +88,187 @@ QMap<QString, QString> CanonicalValues(const QSettings& settings)
     return values;
 }
 
-// A key the writer gives back as it is without trying: names of letters, digits, "_", "." and
-// "-", in groups separated by single slashes (the program names its values so).
-bool PlainKey(const QString& key)
+QMap<QString, QString> CanonicalValues(const TValues& values)
 {
-    if (key.isEmpty() || key.startsWith(u'/') || key.endsWith(u'/') || key.contains(QStringLiteral("//")))
-        return false;
-    return std::all_of(key.cbegin(), key.cend(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') || c == u'_'
-            || c == u'.' || c == u'-' || c == u'/';
-    });
+    QMap<QString, QString> canonical;
+    for (auto it = values.cbegin(); it != values.cend(); ++it)
+        canonical.insert(it.key(), Canonical(*it));
+    return canonical;
 }
 
-// Writes values into new INI files of a folder and reads them back, to find the keys the
-// writer cannot give back: their value does not come back as it went in, under the same key.
-// A file name is never used twice, so that no file the settings library has cached is read
-// again.
-class TIniRoundTrip {
+// The settings reader and writer at work on files of a scratch folder: what the reader makes
+// of given bytes, and what the writer writes for given values. A file name is never used
+// twice, so that no file the settings library has cached is read again.
+class TIniBench {
 public:
-    explicit TIniRoundTrip(const QString& folder) : FFolder(folder) { }
+    explicit TIniBench(const QString& folder) : FFolder(folder) { }
 
-    // The keys of `keys` the writer cannot give back: written together, then each key that did
-    // not come back tried alone, so that no key is blamed for another that the writer turned
-    // into it. False with the reason when no probe file could be written.
-    bool Lost(const QSettings& source, const QStringList& keys, QStringList& lost, QString& error)
+    // The keys and values the reader finds in the bytes; `whole` is false when it met a line
+    // it does not take. False with the reason when the bytes could not be put in a file.
+    bool Read(const QByteArray& bytes, TValues& values, bool& whole, QString& error)
     {
-        lost.clear();
-        QStringList suspects;
-        if (!Missing(source, keys, suspects, error))
+        const QString fileName = NewFile();
+        if (!WriteScratch(fileName, bytes, error))
             return false;
-        for (const QString& key : std::as_const(suspects)) {
-            QStringList alone;
-            if (!Missing(source, {key}, alone, error))
-                return false;
-            if (!alone.isEmpty())
-                lost << key;
-        }
+        ReadFile(fileName, values, whole);
         return true;
     }
-    // A new file of the folder holding just the keys and their values.
-    bool Write(const QSettings& source, const QStringList& keys, QString& fileName, QString& error)
+    // The bytes the writer writes for the values.
+    bool Write(const TValues& values, QByteArray& bytes, QString& error)
     {
-        fileName = QDir(FFolder).filePath(QStringLiteral("probe%1.ini").arg(++FCount));
-        QSettings written(fileName, QSettings::IniFormat);
-        for (const QString& key : keys)
-            written.setValue(key, source.value(key));
-        written.sync();
-        if (written.status() != QSettings::NoError) {
-            error = QStringLiteral("не удалось записать временный файл");
-            return false;
+        const QString fileName = NewFile();
+        {
+            QSettings written(fileName, QSettings::IniFormat);
+            for (auto it = values.cbegin(); it != values.cend(); ++it)
+                written.setValue(it.key(), *it);
+            written.sync();
+            if (written.status() == QSettings::AccessError) {
+                error = QStringLiteral("не удалось записать временный файл");
+                return false;
+            }
         }
+        return ReadWhole(fileName, bytes, error);
+    }
+    // Whether the values come back exactly as they went in (the same keys, the same values,
+    // every line taken) once the writer wrote them: `bytes` gets what it wrote.
+    bool ComeBack(const TValues& values, QByteArray& bytes, bool& same, QString& error)
+    {
+        const QString fileName = NewFile();
+        if (!Write(values, bytes, error) || !WriteScratch(fileName, bytes, error))
+            return false;
+        TValues back;
+        bool whole = false;
+        ReadFile(fileName, back, whole);
+        same = whole && CanonicalValues(back) == CanonicalValues(values);
         return true;
     }
 
 private:
-    bool Missing(const QSettings& source, const QStringList& keys, QStringList& missing, QString& error)
+    QString NewFile() { return QDir(FFolder).filePath(QStringLiteral("bench%1.ini").arg(++FCount)); }
+    static void ReadFile(const QString& fileName, TValues& values, bool& whole)
     {
-        QString fileName;
-        if (!Write(source, keys, fileName, error))
-            return false;
-        const QSettings back(fileName, QSettings::IniFormat);
-        const QMap<QString, QString> read = CanonicalValues(back);
-        missing.clear();
-        for (const QString& key : keys) {
-            const auto found = read.constFind(key);
-            // Alone, a key must come back as the only one: no other key made of it either.
-            if (found == read.cend() || *found != Canonical(source.value(key)) || (keys.size() == 1 && read.size() != 1)
-                || back.status() != QSettings::NoError)
-                missing << key;
-        }
-        return true;
+        const QSettings read(fileName, QSettings::IniFormat);
+        values.clear();
+        // The reader reads a section only when a value of it is asked for: every key is asked for.
+        for (const QString& key : read.allKeys())
+            values.insert(key, read.value(key));
+        whole = read.status() == QSettings::NoError;
     }
 
     QString FFolder;
     int FCount = 0;
 };
+
+// A settings file every later save can write back: UTF-8 (the writer writes nothing else),
+// every line taken by the reader, and every value read coming back as it was read once the
+// writer wrote it.
+bool Healthy(TIniBench& bench, const QByteArray& bytes, bool& healthy, QString& error)
+{
+    healthy = false;
+    if (!IsUtf8(bytes))
+        return true;
+    TValues values;
+    bool whole = false;
+    if (!bench.Read(bytes, values, whole, error))
+        return false;
+    QByteArray written;
+    return !whole || bench.ComeBack(values, written, healthy, error);
+}
+
+// The lines of a damaged INI text that the reader takes, each judged on its own: a section
+// header that gives a key under it as it should, any other line read without a complaint.
+// Lines that are not UTF-8 are dropped; so are the lines under a header that is dropped, so
+// that no value is read under another section's name.
+bool LinesTheReaderTakes(TIniBench& bench, const QByteArray& text, QByteArray& taken, QString& error)
+{
+    taken.clear();
+    bool inDroppedSection = false;
+    QByteArray normalised = text;
+    normalised.replace('\r', '\n');
+    for (const QByteArray& raw : normalised.split('\n')) {
+        const QByteArray line = raw.trimmed();
+        if (line.isEmpty())
+            continue;
+        const bool header = line.startsWith('[');
+        TValues values;
+        bool whole = false;
+        bool keep = IsUtf8(line) && (header || !inDroppedSection);
+        if (keep && !bench.Read(header ? line + "\nk=1\n" : line + '\n', values, whole, error))
+            return false;
+        keep = keep && whole && (!header || values.size() == 1);
+        if (header)
+            inDroppedSection = !keep;
+        if (keep)
+            taken += line + '\n';
+    }
+    return true;
+}
+
+// The values the writer gives back as they were read: written together, then each that did
+// not come back tried alone, so that no value is dropped for another that the writer turned
+// into it. `written` gets what the writer writes for the values kept.
+bool ValuesThatComeBack(TIniBench& bench, TValues& values, QByteArray& written, QString& error)
+{
+    for (;;) {
+        QByteArray bytes;
+        bool same = false;
+        if (!bench.ComeBack(values, written, same, error))
+            return false;
+        if (same)
+            return true;
+        // The values that came back otherwise, or all of them when something came back that
+        // was not written (a key made of another) or a line the reader does not take.
+        TValues back;
+        bool whole = false;
+        if (!bench.Read(written, back, whole, error))
+            return false;
+        QStringList suspects;
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            if (!back.contains(it.key()) || Canonical(back.value(it.key())) != Canonical(*it))
+                suspects << it.key();
+        if (suspects.isEmpty())
+            suspects = values.keys();
+        QStringList dropped;
+        for (const QString& key : std::as_const(suspects)) {
+            if (!bench.ComeBack({{key, values.value(key)}}, bytes, same, error))
+                return false;
+            if (!same)
+                dropped << key;
+        }
+        // Each comes back alone but not together: none of them is kept.
+        for (const QString& key : dropped.isEmpty() ? suspects : dropped)
+            values.remove(key);
+    }
+}
+
+// What each settings file held when this program last found it healthy or wrote it (a save
+// writes only what reads back whole, which the writer gives back the same): a file that still
+// holds it is not checked again, so that only the first opening of a file in a run costs a
+// check.
+class TKnownHealthy {
+public:
+    bool holds(const QString& fileName, const QByteArray& bytes)
+    {
+        const std::lock_guard guard(FLock);
+        const auto it = FBytes.constFind(fileName);
+        return it != FBytes.cend() && *it == bytes;
+    }
+    void remember(const QString& fileName, const QByteArray& bytes)
+    {
+        const std::lock_guard guard(FLock);
+        FBytes.insert(fileName, bytes);
+    }
+
+private:
+    std::mutex FLock;
+    QHash<QString, QByteArray> FBytes;
+};
+
+TKnownHealthy& KnownHealthy()
+{
+    static TKnownHealthy known;
+    return known;
+}
 
 // Keeps the damaged text beside the file as "<name>.damaged" (".damaged.1" and on when that
 // name is taken), once: a copy already there with the same bytes is that copy, and `made`
@@ -192,42 +301,33 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     FScratch = FDir.filePath(QStringLiteral("settings.ini"));
     if (!ReadWhole(FTarget, FSaved, FError) || FSaved.isEmpty())
         return;
-    // Lines the reader does not take (a save cut short by an earlier version leaves one), or
-    // keys and values the writer cannot give back as they were read (a key of slashes, bytes
-    // that are not UTF-8), would make every later save drop or change them, or fail its check:
-    // the file is kept beside itself first, then read as far as it parses, without what the
-    // writer cannot give back; the next save writes it whole (FSaved still holds the damaged
-    // text).
-    if (!WriteFileAtomically(FScratch, FSaved, &FError))
+    // A file with lines the reader does not take (a save cut short by an earlier version
+    // leaves one), or with keys, values or bytes the writer cannot give back as they were read
+    // (a key of slashes, text that is not UTF-8), would make every later save drop or change
+    // them, or fail its check: the file is kept beside itself first, then read as far as it
+    // parses, without what the writer cannot give back, and written by the writer. What it
+    // writes reads back whole, so the next start finds nothing to repair; the next save writes
+    // it into the file (FSaved still holds the damaged text).
+    TIniBench bench(FDir.path());
+    bool healthy = KnownHealthy().holds(FTarget, FSaved);
+    if (!healthy && !Healthy(bench, FSaved, healthy, FError))
         return;
-    const auto oddKeys = [](const QSettings& settings) {
-        const QStringList keys = settings.allKeys();
-        QStringList odd;
-        std::copy_if(
-            keys.cbegin(), keys.cend(), std::back_inserter(odd), [](const QString& k) { return !PlainKey(k); });
-        return odd;
-    };
-    bool parses = false;
-    {
-        // The reader reads a section only when a value of it is asked for: every key is asked for.
-        const QSettings probe(FScratch, QSettings::IniFormat);
-        const QStringList odd = oddKeys(probe);
-        parses = probe.status() == QSettings::NoError && IsUtf8(FSaved);
-        if (parses && odd.isEmpty())
+    if (healthy) {
+        KnownHealthy().remember(FTarget, FSaved);
+        WriteScratch(FScratch, FSaved, FError);
+        return;
+    }
+    TValues values;
+    bool whole = false;
+    QByteArray text = FSaved;
+    if (!bench.Read(text, values, whole, FError))
+        return;
+    if (!whole || !IsUtf8(text)) {
+        if (!LinesTheReaderTakes(bench, FSaved, text, FError) || !bench.Read(text, values, whole, FError))
             return;
     }
-    // From here on every file is new: the settings library caches what it read by file name.
-    const QByteArray text = parses ? FSaved : SalvagedIniText(FSaved);
-    const QString salvaged = FDir.filePath(QStringLiteral("salvaged.ini"));
-    if (!WriteFileAtomically(salvaged, text, &FError))
-        return;
-    TIniRoundTrip roundTrip(FDir.path());
-    const QSettings read(salvaged, QSettings::IniFormat);
-    const QStringList keys = read.allKeys();
-    QStringList lost;
-    if (!roundTrip.Lost(read, oddKeys(read), lost, FError))
-        return;
-    if (parses && lost.isEmpty())
+    QByteArray repaired;
+    if (!ValuesThatComeBack(bench, values, repaired, FError))
         return;
     const QString target = QDir::toNativeSeparators(FTarget);
     QString copy;
@@ -238,18 +338,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
                      .arg(QDir::toNativeSeparators(copy), reason);
         return;
     }
-    QByteArray repaired = text;
-    if (!lost.isEmpty()) {
-        // What the writer can give back, written by it.
-        QStringList kept = keys;
-        for (const QString& key : std::as_const(lost))
-            kept.removeAll(key);
-        QString written;
-        if (!roundTrip.Write(read, kept, written, FError) || !ReadWhole(written, repaired, FError))
-            return;
-    }
-    FScratch = FDir.filePath(QStringLiteral("repaired.ini"));
-    if (!WriteFileAtomically(FScratch, repaired, &FError))
+    if (!WriteScratch(FScratch, repaired, FError))
         return;
     if (made)
         ShowWarning(QStringLiteral("Файл настроек «%1» повреждён: прочитано то, что удалось прочитать, а то, "
@@ -295,7 +384,7 @@ bool TSettingsFile::TrySave(QString* error)
     // that it holds every value before it replaces the file.
     // A new name for every check: the settings library caches what it read by file name.
     const QString check = FDir.filePath(QStringLiteral("check%1.ini").arg(++FChecks));
-    if (!WriteFileAtomically(check, bytes, &reason))
+    if (!WriteScratch(check, bytes, reason))
         return fail();
     {
         // Every key read from the file is one the writer can give back (see TScratch): a key
@@ -311,6 +400,7 @@ bool TSettingsFile::TrySave(QString* error)
     if (!WriteFileAtomically(FTarget, bytes, &reason))
         return fail();
     FSaved = bytes;
+    KnownHealthy().remember(FTarget, bytes);
     return true;
 }
 

@@ -2,10 +2,12 @@
 // Settings in an INI file that is only ever replaced whole. The values are read from the file
 // into a scratch copy in a temporary folder, where they are edited; saving writes them back
 // through WriteFileAtomically, so a save that fails (a full disk, a size limit) leaves the
-// file as it was, and the user is told. A file with lines the reader does not take, or with
-// keys or bytes the writer cannot give back as they were read (a key of slashes, text that is
-// not UTF-8), is kept beside itself once ("<name>.damaged"), the user is told, and it is read
-// as far as it parses, without what the writer cannot give back, and saved whole from then on.
+// file as it was, and the user is told. A file that a save could not write back as it was read
+// (lines the reader does not take, keys, values or bytes the writer gives back otherwise: a key
+// of slashes, text that is not UTF-8) is kept beside itself once ("<name>.damaged"), the user is
+// told, and it is read as far as it parses, keeping only the values the writer gives back as
+// they were read. The file the repair leaves reads back whole: the next start finds nothing to
+// repair, and every save from then on passes.
 #include <QByteArray>
 #include <QSettings>
 #include <QString>

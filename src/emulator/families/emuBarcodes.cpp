@@ -570,17 +570,13 @@ QByteArray Lenient(int symbology, const QByteArray& data)
     case BARCODE_CODE32: return DigitsOfLength(data, 8);
     case BARCODE_DBAR_OMN:
     case BARCODE_DBAR_STK:
-    case BARCODE_DBAR_OMNSTK: return GtinDigits(data);
+    case BARCODE_DBAR_OMNSTK:
+    case BARCODE_DBAR_LTD: return GtinDigits(data);
     case BARCODE_UPCE: {
         // Number system 0 or 1 and six digits; the check digit is computed.
         const QByteArray digits = Digits(data);
         return digits.startsWith('0') || digits.startsWith('1') ? DigitsOfLength(digits, 7)
                                                                 : "0" + DigitsOfLength(digits, 6);
-    }
-    case BARCODE_DBAR_LTD: {
-        // A limited DataBar carries 13 digits starting with 0 or 1.
-        const QByteArray digits = GtinDigits(data);
-        return digits.isEmpty() || digits.startsWith('0') || digits.startsWith('1') ? digits : "0" + digits.left(12);
     }
     case BARCODE_DBAR_EXP:
     case BARCODE_DBAR_EXPSTK: return GS1ElementStrings(data);
@@ -633,7 +629,9 @@ QString Refusal(int symbology, const QByteArray& data)
     }
     if (!GS1Symbology(symbology) || GS1Acceptable(symbology, data))
         return {};
-    static const QRegularExpression gtin14(QStringLiteral("^(?:\\(01\\)|\\[01\\])?([0-9]{13})([0-9])"));
+    // A GTIN of 14 digits and nothing more (as element string or alone) whose check digit is
+    // wrong; longer data are no GTIN at all.
+    static const QRegularExpression gtin14(QStringLiteral("^(?:\\(01\\)|\\[01\\])?([0-9]{13})([0-9])$"));
     if (const QRegularExpressionMatch m = gtin14.match(QString::fromLatin1(data)); m.hasMatch()) {
         const char check = CheckDigit(m.captured(1).toLatin1());
         if (check != m.captured(2).at(0).toLatin1())
@@ -642,8 +640,14 @@ QString Refusal(int symbology, const QByteArray& data)
     if (IsGS1(symbology))
         return QStringLiteral("нужны элементы GS1: идентификаторы в скобках, (01)04601234567893(10)ABC, или подряд "
                               "с разделителем GS после данных переменной длины");
-    const QString gtin = QStringLiteral("нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр");
-    return symbology == BARCODE_DBAR_LTD ? gtin + QStringLiteral(", первая значащая цифра 0 или 1") : gtin;
+    // The limited form carries the GTINs whose 14 digits (zeros in front of a shorter one)
+    // begin with 0 or 1.
+    if (const QByteArray gtin = GtinDigits(data); symbology == BARCODE_DBAR_LTD && !gtin.isEmpty() && gtin[0] > '1')
+        return QStringLiteral("GTIN должен начинаться с 0 или 1 (в 14 цифрах с контрольной, нули впереди): %1 "
+                              "начинается с %2")
+            .arg(QString::fromLatin1(data))
+            .arg(QLatin1Char(gtin[0]));
+    return QStringLiteral("нужен GTIN: до 14 цифр (14-я контрольная) или (01) и 14 цифр");
 }
 
 QByteArray GS1ElementStrings(const QByteArray& data)

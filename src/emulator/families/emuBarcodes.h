@@ -37,10 +37,11 @@ struct TEmuBarcodeRaster {
 };
 
 namespace EmuBarcodes {
-// Why the data cannot be a code of the symbology, as a rule the user can follow; empty when
-// they can: digits only for the numeric codes (EAN, UPC, ITF, Interleaved 2 of 5, Code 32),
-// the character sets of Code 39, Code 93, Code 128 and Codabar, a GTIN or GS1 element strings
-// for the GS1 DataBar kinds (GS1Acceptable).
+// Why the data cannot be a code of the symbology, as the rule they break, which the user can
+// follow; empty when they can: digits only for the numeric codes (EAN, UPC, ITF, Interleaved 2
+// of 5, Code 32), the character sets of Code 39, Code 93, Code 128 and Codabar, a GTIN or GS1
+// element strings for the GS1 DataBar kinds (GS1Acceptable; the limited one carries the GTINs
+// beginning with 0 or 1).
 QString Refusal(int symbology, const QByteArray& data);
 // Data as the symbology takes it: digits padded or cut to length, check digits added, ITF
 // made even, GS1 element strings in libzint's form (GS1ElementStrings); other data unchanged.

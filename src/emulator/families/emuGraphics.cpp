@@ -229,7 +229,7 @@ int DoLoadImage(TEmuCall& call)
     TEmuDevice& device = call.device();
     const QString name = call.inString(FileName);
     QImage image;
-    if (name.trimmed().isEmpty() || !image.load(name))
+    if (name.trimmed().isEmpty() || !ReadImageFile(name, image))
         return EmuCode::BadArgument;
     image = ByBrightness(image);
     const int dots = EmuGraphics::LineBytes * 8;

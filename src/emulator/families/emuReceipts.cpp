@@ -42,6 +42,14 @@ int CheckTypeOf(int operation)
 // The largest amount the register holds: five bytes of kopecks (what its memory reads back).
 constexpr qint64 MaxKopecks = EmuFN::MaxKopecks;
 
+// An amount a call brings, or a sum it makes, past what the register holds: refused before
+// anything changes. Every amount is held before amounts are added, so that no sum overflows.
+int AmountRefused(TEmuCall& call)
+{
+    call.describe(QStringLiteral("Сумма вне допустимых пределов"));
+    return EmuCode::BadValue;
+}
+
 // Price times quantity, rounded to kopecks with halves away from zero; false (and no sum) when
 // the register cannot hold the amount.
 bool LineSum(Currency price, double quantity, Currency& sum)
@@ -152,8 +160,11 @@ int AddLine(TEmuCall& call, TEmuReceiptItem line)
         call.describe(QStringLiteral("Значения позиции вне допустимых пределов"));
         return EmuCode::BadValue;
     }
-    if (Add(ItemsTotal(s), line.item.sum) < Currency())
+    const Currency total = Add(ItemsTotal(s), line.item.sum);
+    if (total < Currency())
         return EmuCode::BadValue;
+    if (!EmuFN::AmountInRange(total))
+        return AmountRefused(call);
     s.items << line;
     EmuRegisters::AddCash(device, CashDepartmentReceipt + (line.department - 1) * 4 + s.checkType, line.item.sum);
     if (line.storno)
@@ -224,6 +235,8 @@ int Adjust(TEmuCall& call, bool charge, bool storno)
     if (amount < Currency())
         return EmuCode::BadValue;
     Currency& kind = charge ? s.charges : s.discounts;
+    if (!EmuFN::AmountInRange(amount) || !EmuFN::AmountInRange(Add(kind, amount)))
+        return AmountRefused(call);
     const Currency next = storno ? Sub(kind, amount) : Add(kind, amount);
     if (next < Currency())
         return EmuCode::BadValue;
@@ -475,16 +488,12 @@ int Close(TEmuCall& call, TClosing closing)
     for (int n = 1; n <= 16; ++n)
         if (closing.payments[size_t(n)] < Currency())
             return EmuCode::BadValue;
-    const auto outOfRange = [&call] {
-        call.describe(QStringLiteral("Сумма вне допустимых пределов"));
-        return EmuCode::BadValue;
-    };
     for (int n = 1; n <= 16; ++n)
         if (!EmuFN::AmountInRange(closing.payments[size_t(n)]))
-            return outOfRange();
+            return AmountRefused(call);
     if (!EmuFN::AmountInRange(closing.discount) || !EmuFN::AmountInRange(closing.charge)
         || !EmuFN::AmountInRange(closing.rounding))
-        return outOfRange();
+        return AmountRefused(call);
     const Currency subtotal = ItemsTotal(s);
     const Currency percent = Kopecks(std::llround(double(subtotal.raw()) / 100.0 * closing.discountPercent / 100.0));
     const Currency total = Sub(Add(Sub(Sub(subtotal, percent), closing.discount), closing.charge), closing.rounding);
@@ -494,7 +503,7 @@ int Close(TEmuCall& call, TClosing closing)
     for (int n = 1; n <= 16; ++n)
         paid = Add(paid, closing.payments[size_t(n)]);
     if (!EmuFN::AmountInRange(subtotal) || !EmuFN::AmountInRange(total) || !EmuFN::AmountInRange(paid))
-        return outOfRange();
+        return AmountRefused(call);
     const Currency nonCash = Sub(paid, closing.payments[1]);
     if (paid < total) {
         call.describe(QStringLiteral("Сумма оплат меньше итога чека"));
@@ -684,10 +693,8 @@ int BuildCorrection(TEmuCall& call, Currency sum, int operation, int taxSystem, 
         return EmuCode::FNBadParameter;
     if (sum < Currency())
         return EmuCode::BadValue;
-    if (!EmuFN::AmountInRange(sum) || !EmuFN::AmountInRange(cash) || !EmuFN::AmountInRange(electronic)) {
-        call.describe(QStringLiteral("Сумма вне допустимых пределов"));
-        return EmuCode::BadValue;
-    }
+    if (!EmuFN::AmountInRange(sum) || !EmuFN::AmountInRange(cash) || !EmuFN::AmountInRange(electronic))
+        return AmountRefused(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     const int checkType = CheckTypeOf(operation);
@@ -737,9 +744,13 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     const int operation = call.inInt(CalculationSign);
     const Currency sum = call.in<Currency>(Summ1);
     const Currency cash = call.in<Currency>(Summ2);
+    // Each part is held before they are added (four held amounts add up without overflow).
     Currency electronic;
-    for (const TFendrixMember m : {Summ3, Summ4, Summ5, Summ6})
-        electronic = Add(electronic, call.in<Currency>(m));
+    bool held = true;
+    for (const TFendrixMember m : {Summ3, Summ4, Summ5, Summ6}) {
+        held = held && EmuFN::AmountInRange(call.in<Currency>(m));
+        electronic = held ? Add(electronic, call.in<Currency>(m)) : electronic;
+    }
     const int taxType = call.inInt(TaxType);
     call.inputInt(quint32(correctionType), 1);
     call.inputInt(quint32(operation), 1);
@@ -747,6 +758,8 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     call.inputInt(quint32(taxType), 1);
     if (correctionType < 0 || correctionType > 1)
         return EmuCode::FNBadParameter;
+    if (!held)
+        return AmountRefused(call);
     return BuildCorrection(call, sum, operation, taxType, cash, electronic);
 }
 
@@ -761,6 +774,8 @@ int CashMove(TEmuCall& call, bool income)
         return EmuCode::WrongReceiptState;
     if (!(amount > Currency()))
         return EmuCode::BadValue;
+    if (!EmuFN::AmountInRange(amount))
+        return AmountRefused(call);
     if (const int paper = EmuPaper::CheckPaper(device))
         return paper;
     if (!income && EmuRegisters::Cash(device, CashInDrawer) < amount) {

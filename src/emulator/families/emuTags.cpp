@@ -81,6 +81,12 @@ QByteArray Cp866(const QString& text)
     return encoder.encode(text);
 }
 
+// A TLV's tag number and its value's length are two bytes each: a tag or a value past them
+// cannot be sent, and is refused rather than written as another.
+constexpr int MaxTlvField = 0xFFFF;
+
+bool FitsTlv(int number, qsizetype length) { return number >= 0 && number <= MaxTlvField && length <= MaxTlvField; }
+
 void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
 {
     tlv += IntToBin(qint64(tag), 2);
@@ -106,6 +112,8 @@ int Attach(TEmuCall& call, const TEmuFNTag& tag, bool item)
     TEmuFNState& s = FN(call);
     if (s.openDocument == 0)
         return EmuCode::FNWrongState;
+    if (!FitsTlv(tag.number, EmuFN::TagBytes(tag).size()))
+        return EmuCode::FNBadParameter;
     call.inputInt(quint32(tag.number), 2);
     call.input(EmuFN::TagBytes(tag));
     if (item)
@@ -126,9 +134,9 @@ int DoBeginSTLVTag(TEmuCall& call)
 {
     TEmuCompositeState& c = Composite(call);
     c.tag = call.inInt(TagNumber);
-    c.open = true;
+    c.open = FitsTlv(c.tag, 0);
     c.tlv.clear();
-    return EmuCode::Ok;
+    return c.open ? EmuCode::Ok : EmuCode::FNBadParameter;
 }
 
 int DoAddTag(TEmuCall& call)
@@ -139,7 +147,11 @@ int DoAddTag(TEmuCall& call)
     TEmuFNTag tag;
     if (const int code = EmuTags::ReadTag(call, tag))
         return code;
-    AppendTlv(c.tlv, tag.number, EmuFN::TagBytes(tag));
+    // The composite's value must still fit its own TLV.
+    const QByteArray value = EmuFN::TagBytes(tag);
+    if (!FitsTlv(c.tag, c.tlv.size() + 4 + value.size()))
+        return EmuCode::FNBadParameter;
+    AppendTlv(c.tlv, tag.number, value);
     return EmuCode::Ok;
 }
 
@@ -259,7 +271,7 @@ int ReadTag(const TEmuCall& call, TEmuFNTag& tag)
         break;
     default: return EmuCode::FNBadParameter;
     }
-    return EmuCode::Ok;
+    return FitsTlv(tag.number, EmuFN::TagBytes(tag).size()) ? EmuCode::Ok : EmuCode::FNBadParameter;
 }
 
 QByteArray VlnBytes(const QString& number)

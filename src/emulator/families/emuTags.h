@@ -9,7 +9,8 @@ class TEmuCall;
 
 namespace EmuTags {
 // Reads the tag the call describes (TagNumber, TagType and the value input of that type).
-// Refused (9) for a type the register does not take.
+// Refused (9) for a type the register does not take, and for a number or a value a TLV cannot
+// hold (past two bytes each).
 int ReadTag(const TEmuCall& call, TEmuFNTag& tag);
 // A VLN: the decimal number, least significant byte first, in as few bytes as it needs.
 QByteArray VlnBytes(const QString& number);

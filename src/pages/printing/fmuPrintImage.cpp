@@ -122,7 +122,7 @@ void TfmPrintImage::OpenFile()
     if (fileName.isEmpty())
         return;
     QImage image;
-    if (!image.load(fileName))
+    if (!ReadImageFile(fileName, image))
         RaiseError(GetRes("Не удалось загрузить изображение из файла \"%1\"").arg(fileName));
     SetPicture(image);
     TDriver& driver = bracket.driver();

@@ -1,0 +1,225 @@
+// The program's settings file (Param.ini) whatever it holds: a start tells the user at most
+// once, reads what it can, keeps the file as found beside itself once, and every save after it
+// passes; the file it leaves reads back at the next start with nothing to tell.
+#include "ScriptedDialogs.h"
+#include "common/settings/ParamStore.h"
+#include "common/widgets/FormBuilder.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QSpinBox>
+
+#include <gtest/gtest.h>
+#include <optional>
+#include <random>
+
+namespace {
+
+// A form with a value control of each kind the program stores most.
+struct TForm {
+    QWidget root;
+    QLineEdit* edt = NewEdit(&root, "edt");
+    QPlainTextEdit* memo = NewMemo(&root, "memo");
+    QSpinBox* spin = NewSpin(&root, "spin", 0, 1000, 5);
+    QCheckBox* chk = NewCheckBox(&root, "chk", "x");
+};
+
+struct TValues {
+    QString edt;
+    QString memo;
+    int spin = 0;
+    bool chk = false;
+    bool operator==(const TValues&) const = default;
+};
+
+TValues ValuesOf(const TForm& form)
+{
+    return {form.edt->text(), form.memo->toPlainText(), form.spin->value(), form.chk->isChecked()};
+}
+
+void SetValues(TForm& form, const TValues& values)
+{
+    form.edt->setText(values.edt);
+    form.memo->setPlainText(values.memo);
+    form.spin->setValue(values.spin);
+    form.chk->setChecked(values.chk);
+}
+
+// One run of a program that keeps two forms in the store, as the main window and its dialogs
+// do: both read at the start through one shared copy, then given `values` and saved at the
+// close. What each form read at the start, and the messages the run showed.
+struct TRun {
+    TValues readA;
+    TValues readB;
+    QStringList messages;
+};
+
+TRun RunProgram(const TValues& valuesA, const TValues& valuesB)
+{
+    auto& dialogs = InstallScriptedDialogs();
+    TRun run;
+    TForm a, b;
+    {
+        const TParamsReadSharing sharing;
+        LoadFormParams("fmA", &a.root);
+        LoadFormParams("fmB", &b.root);
+    }
+    run.readA = ValuesOf(a);
+    run.readB = ValuesOf(b);
+    SetValues(a, valuesA);
+    SetValues(b, valuesB);
+    SaveFormParams("fmA", &a.root);
+    SaveFormParams("fmB", &b.root);
+    run.messages = dialogs.messages();
+    return run;
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The copies of damaged files kept beside the store.
+QStringList DamagedCopies()
+{
+    const QFileInfo store(ParamsStoreLocation());
+    return QDir(store.absolutePath()).entryList({store.fileName() + ".damaged*"}, QDir::Files);
+}
+
+void RemoveStore()
+{
+    const QFileInfo store(ParamsStoreLocation());
+    for (const QString& copy : DamagedCopies())
+        QFile::remove(store.absoluteDir().filePath(copy));
+    QFile::remove(store.absoluteFilePath());
+}
+
+void WriteStore(const QByteArray& bytes)
+{
+    RemoveStore();
+    QDir().mkpath(QFileInfo(ParamsStoreLocation()).absolutePath());
+    QFile file(ParamsStoreLocation());
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// The store holding `bytes` goes through two runs of the program: the first tells at most
+// once, and only that the file was damaged, keeping it as found; the second tells nothing and
+// reads what the first saved; a third reads what the second saved.
+void ExpectRunsKeepTheRules(const QByteArray& bytes)
+{
+    WriteStore(bytes);
+    const TValues firstA {"первый", "строка 1\nстрока 2", 17, true};
+    const TValues firstB {"другая форма", "", 999, false};
+    const TRun first = RunProgram(firstA, firstB);
+    ASSERT_LE(first.messages.size(), 1) << first.messages.join('\n').toStdString();
+    const QStringList copies = DamagedCopies();
+    if (first.messages.isEmpty()) {
+        EXPECT_TRUE(copies.isEmpty()) << copies.join(' ').toStdString();
+    } else {
+        EXPECT_TRUE(first.messages[0].startsWith(QStringLiteral("Файл настроек"))
+            && first.messages[0].contains(QStringLiteral("повреждён")))
+            << first.messages[0].toStdString();
+        ASSERT_EQ(copies.size(), 1) << copies.join(' ').toStdString();
+        EXPECT_EQ(FileBytes(QFileInfo(ParamsStoreLocation()).absoluteDir().filePath(copies[0])), bytes)
+            << "the file is kept as it was found";
+    }
+    {
+        QSettings left(ParamsStoreLocation(), QSettings::IniFormat);
+        left.allKeys();
+        EXPECT_EQ(left.status(), QSettings::NoError) << FileBytes(ParamsStoreLocation()).toStdString();
+    }
+
+    const TValues secondA {"второй", "", 0, false};
+    const TValues secondB {"ещё", "x=1\n[раздел]", 1, true};
+    const TRun second = RunProgram(secondA, secondB);
+    EXPECT_TRUE(second.messages.isEmpty()) << second.messages.join('\n').toStdString();
+    EXPECT_EQ(second.readA, firstA);
+    EXPECT_EQ(second.readB, firstB);
+    EXPECT_EQ(DamagedCopies(), copies) << "no second copy";
+
+    const TRun third = RunProgram(firstA, firstB);
+    EXPECT_TRUE(third.messages.isEmpty()) << third.messages.join('\n').toStdString();
+    EXPECT_EQ(third.readA, secondA);
+    EXPECT_EQ(third.readB, secondB);
+}
+
+} // namespace
+
+TEST(SettingsFile, WhateverTheFileHoldsOneNoticeAtMostAndEverySaveAfterItPasses)
+{
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"a header of a semicolon", "[;]"},
+        {"a header of a semicolon and a letter", "[;a]"},
+        {"a header of a letter and a semicolon", "[a;]"},
+        {"a header of a blank and a semicolon", "[ ;]"},
+        {"a value the writer gives back otherwise", QByteArray("h=\\0,", 5)},
+        {"a key of a backslash", "\\=1"},
+        {"a percent sign, a carriage return and a key", "%\ra="},
+        {"a line that is not UTF-8", "[General]\nk=\xff\xfe\n"},
+        {"a key of one slash", "/=1"},
+        {"a section of slashes", "[//]\na=1\n"},
+        {"a value cut short", "a=\"x"},
+        {"a line continued", "a=1\\\nb=2"},
+        {"nothing but a header", "["},
+        {"nothing but NUL bytes", QByteArray(7, '\0')},
+        {"values of the forms among them", "[General]\nfmA.edt=старое\n[;]\nfmB.spin=3\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectRunsKeepTheRules(c.bytes);
+    }
+    RemoveStore();
+}
+
+TEST(SettingsFile, ValuesAroundADamagedLineAreReadAndKept)
+{
+    // Each damage between good values: the values before and after it are read, and saved
+    // again at the close.
+    const QByteArray damages[]
+        = {"[;]", "[;a]", "[a;]", "[ ;]", QByteArray("h=\\0,", 5), "\\=1", "%\ra=", "k\xff=1", "/=1", "[x\xfe]"};
+    for (const QByteArray& damage : damages) {
+        SCOPED_TRACE(damage.toStdString());
+        WriteStore("[General]\nfmA.edt=до\nfmA.spin=12\n" + damage + "\n[General]\nfmB.edt=после\n");
+        const TRun first = RunProgram({"a", "", 1, false}, {"b", "", 2, true});
+        EXPECT_EQ(first.messages.size(), 1) << first.messages.join('\n').toStdString();
+        EXPECT_EQ(first.readA.edt, "до");
+        EXPECT_EQ(first.readA.spin, 12);
+        EXPECT_EQ(first.readB.edt, "после");
+        const TRun second = RunProgram({}, {});
+        EXPECT_TRUE(second.messages.isEmpty()) << second.messages.join('\n').toStdString();
+        EXPECT_EQ(second.readA.edt, "a");
+        EXPECT_EQ(second.readB.spin, 2);
+    }
+    RemoveStore();
+}
+
+TEST(SettingsFile, RandomBytesKeepTheRules)
+{
+    // Bytes an INI file is made of, more often than others, so that most files come near to
+    // one the reader takes.
+    static const char FrequentBytes[] = "[]=;\\%\"@,/ \r\n\t\0ab01General";
+    static const QByteArray Frequent(FrequentBytes, sizeof(FrequentBytes) - 1);
+    for (quint32 seed = 1; seed <= 100; ++seed) {
+        std::mt19937 random(seed);
+        const int length = int(random() % 48);
+        QByteArray bytes;
+        for (int i = 0; i < length; ++i)
+            bytes += random() % 4 == 0 ? char(random() % 256) : Frequent[qsizetype(random() % Frequent.size())];
+        SCOPED_TRACE(seed);
+        SCOPED_TRACE(bytes.toHex(' ').toStdString());
+        ExpectRunsKeepTheRules(bytes);
+        if (HasFatalFailure())
+            break;
+    }
+    RemoveStore();
+}
