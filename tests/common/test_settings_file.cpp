@@ -2,6 +2,7 @@
 // once, reads what it can, keeps the file as found beside itself once, and every save after it
 // passes; the file it leaves reads back at the next start with nothing to tell.
 #include "ScriptedDialogs.h"
+#include "SettingsForm.h"
 #include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 
@@ -19,36 +20,6 @@
 #include <random>
 
 namespace {
-
-// A form with a value control of each kind the program stores most.
-struct TForm {
-    QWidget root;
-    QLineEdit* edt = NewEdit(&root, "edt");
-    QPlainTextEdit* memo = NewMemo(&root, "memo");
-    QSpinBox* spin = NewSpin(&root, "spin", 0, 1000, 5);
-    QCheckBox* chk = NewCheckBox(&root, "chk", "x");
-};
-
-struct TValues {
-    QString edt;
-    QString memo;
-    int spin = 0;
-    bool chk = false;
-    bool operator==(const TValues&) const = default;
-};
-
-TValues ValuesOf(const TForm& form)
-{
-    return {form.edt->text(), form.memo->toPlainText(), form.spin->value(), form.chk->isChecked()};
-}
-
-void SetValues(TForm& form, const TValues& values)
-{
-    form.edt->setText(values.edt);
-    form.memo->setPlainText(values.memo);
-    form.spin->setValue(values.spin);
-    form.chk->setChecked(values.chk);
-}
 
 // One run of a program that keeps two forms in the store, as the main window and its dialogs
 // do: both read at the start through one shared copy, then given `values` and saved at the

@@ -8,6 +8,7 @@
 //   reads every value the first one saved as it was saved (texts made of the input's bytes
 //   among them).
 #include "FuzzSupport.h"
+#include "SettingsForm.h"
 #include "common/settings/ParamStore.h"
 #include "common/widgets/FormBuilder.h"
 
@@ -26,40 +27,20 @@ namespace {
 // What ControlParams keeps of a text.
 constexpr int StoredTextLength = 4096;
 
-struct TForm {
-    QWidget root;
-    QLineEdit* edt = NewEdit(&root, "edt");
-    QPlainTextEdit* memo = NewMemo(&root, "memo");
-    QSpinBox* spin = NewSpin(&root, "spin", 0, 1000, 5);
-    QCheckBox* chk = NewCheckBox(&root, "chk", "x");
-};
-
-struct TValues {
-    QString edt;
-    QString memo;
-    int spin = 0;
-    bool chk = false;
-    bool operator==(const TValues&) const = default;
-    QString text() const
-    {
-        return QStringLiteral("edt \"%1\" memo \"%2\" spin %3 chk %4").arg(edt, memo).arg(spin).arg(chk);
-    }
-};
-
-TValues ValuesOf(const TForm& form)
+// The values a form holds as the store keeps them.
+TValues StoredValuesOf(const TForm& form)
 {
-    return {form.edt->text().left(StoredTextLength), form.memo->toPlainText().left(StoredTextLength),
-        form.spin->value(), form.chk->isChecked()};
+    TValues values = ValuesOf(form);
+    values.edt.truncate(StoredTextLength);
+    values.memo.truncate(StoredTextLength);
+    return values;
 }
 
 // The values the controls hold once given these (a control takes a text its own way).
-TValues SetValues(TForm& form, const TValues& values)
+TValues GivenValues(TForm& form, const TValues& values)
 {
-    form.edt->setText(values.edt);
-    form.memo->setPlainText(values.memo);
-    form.spin->setValue(values.spin);
-    form.chk->setChecked(values.chk);
-    return ValuesOf(form);
+    SetValues(form, values);
+    return StoredValuesOf(form);
 }
 
 struct TRun {
@@ -78,10 +59,10 @@ TRun Start(const TValues& a, const TValues& b)
         LoadFormParams(QStringLiteral("fmA"), &formA.root);
         LoadFormParams(QStringLiteral("fmB"), &formB.root);
     }
-    run.readA = ValuesOf(formA);
-    run.readB = ValuesOf(formB);
-    run.savedA = SetValues(formA, a);
-    run.savedB = SetValues(formB, b);
+    run.readA = StoredValuesOf(formA);
+    run.readB = StoredValuesOf(formB);
+    run.savedA = GivenValues(formA, a);
+    run.savedB = GivenValues(formB, b);
     SaveFormParams(QStringLiteral("fmA"), &formA.root);
     SaveFormParams(QStringLiteral("fmB"), &formB.root);
     run.messages = TakeFuzzMessages();

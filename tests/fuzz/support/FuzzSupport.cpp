@@ -1,11 +1,11 @@
 #include "FuzzSupport.h"
 
 #include "ScriptedDialogs.h"
+#include "TestEnvironment.h"
 #include "emulator/EmuBackend.h"
 #include "emulator/EmuUi.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -26,22 +26,10 @@ void FuzzEnvironment()
         std::abort();
     }
     // The offscreen platform with one 1280x1024 screen, as the tests have it.
-    QFile screens(home.filePath(QStringLiteral("screens.json")));
-    if (!screens.open(QIODevice::WriteOnly)
-        || screens.write(R"({"screens": [{"name": "Screen", "x": 0, "y": 0, "width": 1280, "height": 1024,
-            "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})")
-            < 0) {
-        std::fprintf(stderr, "fuzz: cannot write %s\n", qPrintable(screens.fileName()));
+    if (QString error; !UseTestEnvironment(home.path(), error)) {
+        std::fprintf(stderr, "fuzz: %s\n", qPrintable(error));
         std::abort();
     }
-    screens.close();
-    qputenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + screens.fileName()).toLocal8Bit());
-    qputenv("HOME", home.path().toLocal8Bit());
-    qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toLocal8Bit());
-    qputenv("XDG_DATA_HOME", (home.path() + "/data").toLocal8Bit());
-    qputenv("XDG_CACHE_HOME", (home.path() + "/cache").toLocal8Bit());
-    qputenv("XDG_RUNTIME_DIR", (home.path() + "/runtime").toLocal8Bit());
-    QStandardPaths::setTestModeEnabled(true);
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
