@@ -12,6 +12,8 @@
 #include <QScopeGuard>
 #include <QStringList>
 
+#include <algorithm>
+
 namespace {
 
 // A record a step cannot read as the earlier layout wrote it: the file is no upgrade.
@@ -462,6 +464,15 @@ TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
                                       .arg(current));
         const bool world = device == QLatin1String(TEmuWorld::RecordKey);
         const std::vector<TEmuStateCodec>& codecs = world ? EmuWorldRecordCodecs() : EmuStateCodecs();
+        // Once the steps are done a register the store knows has every family's record or the
+        // mark of its reset, as the register reads it: one missing is damage found here, before
+        // the file takes the new layout.
+        if (current >= 1)
+            for (const TEmuStateCodec& codec : codecs)
+                if (std::none_of(versions.cbegin(), versions.cend(),
+                        [&codec](const auto& kept) { return kept.first == QLatin1String(codec.family); }))
+                    return Unreadable(
+                        QStringLiteral("%1: the record %2 is missing").arg(device, QLatin1String(codec.family)));
         TEmuDeviceConfig config;
         // Reads one family's record into a state made for `scratch`; what it read in `read`.
         const auto load = [&](const TEmuStateCodec& codec, TEmuDevice& scratch,

@@ -506,9 +506,14 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
         {3, "a document past the last its record names",
             "INSERT INTO documents SELECT device, number + 1, session, ticket, data FROM documents"
             " WHERE number=(SELECT max(number) FROM documents)"},
+        // From layout 4 on a register has every family's record (or its reset's mark).
+        {4, "a record missing", "DELETE FROM records WHERE family='tax officer'"},
+        {4, "the registers' record missing", "DELETE FROM records WHERE family='registers'"},
     };
     // Layout 3 in its later form, which the step into layout 4 changes least.
     const auto source = [](int layout) {
+        if (layout == 4)
+            return DataFolder + QStringLiteral("/store-layout4-40b0f67.db");
         return layout == 3 ? DataFolder + QStringLiteral("/store-layout3-164b148.db") : Written(layout);
     };
     for (const TCase& c : cases) {
