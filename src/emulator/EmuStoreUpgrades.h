@@ -10,7 +10,8 @@
 // - A step reads the records of layout n with the checks of the current reader: bounded, typed,
 //   each record whole or not at all. What it cannot read that way is no upgrade: the file is put
 //   aside as it was found and the user told that an earlier version wrote it. Once the steps
-//   are done every record is read as the register reads it, before the new layout is set.
+//   are done every record is read as the register reads it, and every family's record of a
+//   register the store knows must be there, before the new layout is set.
 // - A step writes layout n + 1 exactly, and nothing else: a record as it is kept through the
 //   store's own writer (TEmuStoreTables::writeRecord), the forms an earlier layout had alone
 //   with statements of its own. A step that reads records through the
