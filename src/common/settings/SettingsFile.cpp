@@ -34,16 +34,11 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
-// Writes a file of the scratch folder: checked, but not forced to the disk, since nothing in
-// that folder outlives the program.
+// Writes a file of the scratch folder through the one atomic writer, so that a reader never
+// takes a file half written.
 bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    QFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        error = file.errorString();
-        return false;
-    }
-    return true;
+    return WriteFileAtomically(fileName, bytes, &error);
 }
 
 // A value in a form that compares equal however it was typed: what was set (a number, a
