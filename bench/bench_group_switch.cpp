@@ -16,6 +16,7 @@
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
 // offscreen platform paints differently).
 #include "BenchMain.h"
+#include "FirstPaint.h"
 #include "app/zelvik/PageTable.h"
 #include "app/zelvik/ZelvikForms.h"
 #include "shell/fmuMain.h"
@@ -43,28 +44,6 @@ double Median(std::vector<double> values)
     const size_t middle = values.size() / 2;
     return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
 }
-
-// Set once the widget has been painted and the painting pass that did it has ended.
-class TPainted : public QObject {
-public:
-    explicit TPainted(QWidget* widget) { widget->installEventFilter(this); }
-    bool done() const { return FDone; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !FSeen) {
-            FSeen = true;
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] { FDone = true; });
-        }
-        return false;
-    }
-
-private:
-    bool FSeen = false;
-    bool FDone = false;
-};
 
 // Runs the event loop until the flag is set, for at most five seconds; the flag.
 bool RunUntil(const std::function<bool()>& done)
@@ -146,7 +125,7 @@ TSwitches MeasureSwitches()
         TfmMain window(PageGroups());
     }
     TfmMain window(PageGroups());
-    TPainted shown(&window);
+    TFirstPaint shown(&window);
     window.show();
     if (!RunUntil([&] { return shown.done(); }) || !RunUntil([&] { return window.PagesReady(); })) {
         result.error = QStringLiteral("the main window was not painted or did not make its pages");
@@ -165,7 +144,7 @@ TSwitches MeasureSwitches()
             const int group = (window.ListBox->currentRow() + 1) % groups;
             TfmTabbedPage* tabbed = window.Group(group);
             // A page fills its background, so it is painted itself whenever it is shown.
-            TPainted painted(tabbed->SheetPage(tabbed->ActiveTab()));
+            TFirstPaint painted(tabbed->SheetPage(tabbed->ActiveTab()));
             QElapsedTimer timer;
             std::optional<TPaintCount> count;
             if (round == rounds)

@@ -27,6 +27,7 @@
 //
 // BM_MainWindowStartAndClose builds, restores, shows and closes the main window in this process.
 #include "BenchMain.h"
+#include "FirstPaint.h"
 #include "XWindowWatch.h"
 #include "app/zelvik/PageTable.h"
 #include "app/zelvik/ZelvikForms.h"
@@ -75,37 +76,6 @@ double Max(const std::vector<double>& values)
 {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
-
-// Calls back once, when the widget has been painted for the first time and the painting pass
-// that did it (the widget's children included) has ended.
-class TFirstPaint : public QObject {
-public:
-    TFirstPaint(QWidget* widget, std::function<void()> painted) : FPainted(std::move(painted))
-    {
-        widget->installEventFilter(this);
-    }
-    bool done() const { return FDone; }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && !FSeen) {
-            FSeen = true;
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                FDone = true;
-                if (FPainted)
-                    FPainted();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> FPainted;
-    bool FSeen = false;
-    bool FDone = false;
-};
 
 // ---- The child processes --------------------------------------------------------------------
 
