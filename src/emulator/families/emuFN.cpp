@@ -184,6 +184,11 @@ TEmuFNFound Append(TEmuFNState& s, TEmuFNDocument doc)
 {
     doc.number = s.lastDocument + 1;
     doc.tlv = BuildTlv(doc);
+    // A document's length is two bytes wherever it is sent: the tags a document gathered may
+    // not make it longer.
+    if (doc.tlv.size() > 0xFFFF)
+        return TEmuFNFound::refused(EmuCode::FNBadParameter,
+            QStringLiteral("Фискальный документ %1 не сформирован: он длиннее 65535 байт").arg(doc.number));
     doc.fiscalSign = FiscalSignOf(doc.tlv);
     // Nothing is kept that would not be read back: the makers refuse values out of range first.
     const QByteArray bytes = EmuEncodeDocument(doc);
@@ -520,6 +525,8 @@ void TEmuFNState::SeedSessions(TEmuDevice& device)
 TEmuFNFound TEmuFNFound::missing() { return TEmuFNFound(EmuCode::FNNoData, {}); }
 
 TEmuFNFound TEmuFNFound::failed(QString why) { return TEmuFNFound(EmuCode::FNFailure, std::move(why)); }
+
+TEmuFNFound TEmuFNFound::refused(int code, QString why) { return TEmuFNFound(code, std::move(why)); }
 
 int TEmuFNFound::refuse(TEmuCall& call) const
 {

@@ -93,6 +93,8 @@ public:
     TEmuFNFound(TEmuFNDocument document) : FDocument(std::move(document)) { }
     static TEmuFNFound missing();
     static TEmuFNFound failed(QString why);
+    // Refused as the register refuses a document it cannot make (with `code`).
+    static TEmuFNFound refused(int code, QString why);
 
     explicit operator bool() const { return FDocument.has_value(); }
     const TEmuFNDocument& operator*() const { return *FDocument; }
