@@ -52,16 +52,36 @@ public:
     }
     TRowCheck& operator<<(const QString& text)
     {
-        const QByteArray utf8 = text.toUtf8();
-        add("t", 1);
-        raw(utf8.size());
-        add(utf8.constData(), utf8.size());
-        return *this;
+        // A short text of ASCII alone (a device's key, a family's name) is its own UTF-8.
+        char plain[64];
+        qsizetype size = text.size() <= qsizetype(sizeof plain) ? text.size() : -1;
+        for (qsizetype n = 0; n < size; ++n) {
+            const char16_t c = text[n].unicode();
+            if (c >= 0x80)
+                size = -1;
+            else
+                plain[n] = char(c);
+        }
+        if (size < 0)
+            return *this << Text(text.toUtf8());
+        return *this << Text(QByteArrayView(plain, size));
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
     qint64 value() const { return qint32(quint32(FCrc)); }
 
 private:
+    // A text's UTF-8.
+    struct Text {
+        QByteArrayView utf8;
+    };
+    TRowCheck& operator<<(Text text)
+    {
+        add("t", 1);
+        raw(text.utf8.size());
+        add(text.utf8.data(), text.utf8.size());
+        return *this;
+    }
+
     void add(const char* bytes, qsizetype size)
     {
         // (No bytes given as null would start the CRC anew.)
@@ -93,6 +113,11 @@ qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qin
 {
     return (TRowCheck("rows") << device << family << list << index << data).value();
 }
+
+// The check of a piece as PieceCheck() gives it, from the check of its key's first values
+// (`list` the check of "rows", the device, the family and the list), taken once for a record's
+// pieces.
+qint64 PieceCheck(TRowCheck list, qint64 index, QByteArrayView data) { return (list << index << data).value(); }
 
 // A document's ticket, the one value of its row that changes after it is made, is mixed into
 // its check as this mark: the ticket given, the check takes the mark in place (SQL's
@@ -786,12 +811,13 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     // Only the pieces whose bytes changed are written.
     const qsizetype pieces = PieceCount(bytes, piece);
     const qsizetype savedPieces = PieceCount(before, piece);
+    const TRowCheck list = TRowCheck("rows") << device << family << qint64(PiecesList);
     for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
         const QByteArrayView part = Piece(bytes, n, piece);
         if (n < savedPieces && part == Piece(before, n, piece))
             continue;
-        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
-            PieceCheck(device, family, PiecesList, n, part)};
+        const QList<TEmuSqlValue> values {
+            device, family, qint64(PiecesList), qint64(n), part.toByteArray(), PieceCheck(list, n, part)};
         // A piece the store holds is updated in place (cheaper than an insert that finds it);
         // one it turns out not to hold is inserted.
         bool updated = false;
