@@ -48,7 +48,10 @@ void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
 
 QByteArray Cp866(const QString& text)
 {
-    QStringEncoder encoder("IBM866");
+    // Made once per thread (finding the code page by its name costs more than encoding a
+    // line), its state cleared for each text.
+    thread_local QStringEncoder encoder("IBM866");
+    encoder.resetState();
     return encoder.encode(text);
 }
 
