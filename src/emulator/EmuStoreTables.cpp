@@ -62,9 +62,10 @@ public:
             else
                 plain[n] = char(c);
         }
-        if (size < 0)
-            return *this << Text(text.toUtf8());
-        return *this << Text(QByteArrayView(plain, size));
+        if (size >= 0)
+            return *this << Text {QByteArrayView(plain, size)};
+        const QByteArray utf8 = text.toUtf8();
+        return *this << Text {utf8};
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
     qint64 value() const { return qint32(quint32(FCrc)); }
