@@ -10,7 +10,9 @@
 // layout with no step up, a newer one, or records its steps cannot read are damage (below).
 //
 // Every register call runs in one IMMEDIATE transaction: it reads the device's version first
-// (another program may have moved it) and commits what the call changed before it answers, so
+// (another program may have moved it; while nothing was committed since this connection's last
+// call, the version that call left is the file's, EmuStoreTables.h) and commits what the call
+// changed before it answers, so
 // that a document made by a call is in the file when the call answers success and no two
 // programs issue the same number. A call whose commit failed answers an error and its changes
 // are rolled back; a commit refused for want of space is tried once more after the log was
