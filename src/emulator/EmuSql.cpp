@@ -1,5 +1,7 @@
 #include "EmuSql.h"
 
+#include <QVarLengthArray>
+
 #include <sqlite3.h>
 #include <utility>
 
@@ -16,7 +18,7 @@ TEmuStatement::TEmuStatement(sqlite3* db, const char* sql, bool kept)
 TEmuStatement::~TEmuStatement() { sqlite3_finalize(FStmt); }
 
 TEmuStatement::TEmuStatement(TEmuStatement&& other) noexcept
-    : FStmt(std::exchange(other.FStmt, nullptr)), FCode(other.FCode)
+    : FStmt(std::exchange(other.FStmt, nullptr)), FCode(other.FCode), FTexts(std::move(other.FTexts))
 { }
 
 TEmuStatement& TEmuStatement::operator=(TEmuStatement&& other) noexcept
@@ -25,40 +27,67 @@ TEmuStatement& TEmuStatement::operator=(TEmuStatement&& other) noexcept
         sqlite3_finalize(FStmt);
         FStmt = std::exchange(other.FStmt, nullptr);
         FCode = other.FCode;
+        FTexts = std::move(other.FTexts);
     }
     return *this;
 }
 
 TEmuStatement& TEmuStatement::bind(std::initializer_list<TEmuSqlValue> values)
 {
-    reset();
-    sqlite3_clear_bindings(FStmt);
-    int index = 1;
-    for (const TEmuSqlValue& value : values)
-        bindAt(index++, value);
+    bindAll(values.begin(), values.end());
     return *this;
 }
 
 TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
 {
-    reset();
-    sqlite3_clear_bindings(FStmt);
-    int index = 1;
-    for (const TEmuSqlValue& value : values)
-        bindAt(index++, value);
+    bindAll(values.constData(), values.constData() + values.size());
     return *this;
 }
 
-void TEmuStatement::bindAt(int index, const TEmuSqlValue& value)
+void TEmuStatement::bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end)
 {
-    if (const auto* text = std::get_if<QString>(&value)) {
-        const QByteArray utf8 = text->toUtf8();
-        sqlite3_bind_text(FStmt, index, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
-    } else if (const auto* blob = std::get_if<QByteArray>(&value)) {
-        // An empty blob is still a blob (never NULL).
-        sqlite3_bind_blob(FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_TRANSIENT);
-    } else {
-        sqlite3_bind_int64(FStmt, index, std::get<qint64>(value));
+    reset();
+    sqlite3_clear_bindings(FStmt);
+    // The texts' UTF-8 is written into the statement's own buffer first, all of them, and bound
+    // from there once it no longer moves; blobs are bound from the caller's bytes, which live
+    // until the statement has run (a statement is bound anew before every run). SQLite copies
+    // neither.
+    FTexts.resize(0);
+    QVarLengthArray<qsizetype, 8> at;
+    for (const TEmuSqlValue* value = begin; value != end; ++value) {
+        const auto* text = std::get_if<QString>(value);
+        if (!text)
+            continue;
+        at.append(FTexts.size());
+        const qsizetype from = FTexts.size();
+        FTexts.resize(from + text->size());
+        char* out = FTexts.data() + from;
+        bool plain = true;
+        for (const QChar c : *text) {
+            if (c.unicode() >= 0x80) {
+                plain = false;
+                break;
+            }
+            *out++ = char(c.unicode());
+        }
+        if (!plain) {
+            FTexts.resize(from);
+            FTexts += text->toUtf8();
+        }
+    }
+    at.append(FTexts.size());
+    int index = 1;
+    qsizetype texts = 0;
+    for (const TEmuSqlValue* value = begin; value != end; ++value, ++index) {
+        if (std::holds_alternative<QString>(*value)) {
+            const qsizetype from = at[texts++];
+            sqlite3_bind_text(FStmt, index, FTexts.constData() + from, int(at[texts] - from), SQLITE_STATIC);
+        } else if (const auto* blob = std::get_if<QByteArray>(value)) {
+            // An empty blob is still a blob (never NULL).
+            sqlite3_bind_blob(FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_STATIC);
+        } else {
+            sqlite3_bind_int64(FStmt, index, std::get<qint64>(*value));
+        }
     }
 }
 

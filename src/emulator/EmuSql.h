@@ -53,10 +53,12 @@ public:
     QByteArray blob(int column) const;
 
 private:
-    void bindAt(int index, const TEmuSqlValue& value);
+    void bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end);
 
     sqlite3_stmt* FStmt = nullptr;
     int FCode = 0;
+    // The UTF-8 of the texts bound for the next run.
+    QByteArray FTexts;
 };
 
 // Runs SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.

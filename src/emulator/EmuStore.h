@@ -10,15 +10,16 @@
 // layout with no step up, a newer one, or records its steps cannot read are damage (below).
 //
 // Every register call runs in one IMMEDIATE transaction: it reads the device's version first
-// (another program may have moved it) and commits what the call changed before it answers, so
-// that a document made by a call is in the file when the call answers success and no two
-// programs issue the same number. A call whose commit failed answers an error and its changes
-// are rolled back; a commit refused for want of space is tried once more after the log was
-// written into the file and cut back. WAL journal with synchronous=NORMAL, checkpointed once it
-// holds 1 MB of pages and cut back to 1 MB, so that the log stays small beside the data on a
-// small volume or under a file-size limit: a commit is in the log before the call returns,
-// which survives a killed process; a power loss may lose the last commits but never damages
-// the file.
+// (another program may have moved it; while nothing was committed since this connection's last
+// call, the version that call left is the file's, EmuStoreTables.h) and commits what the call
+// changed before it answers, so that a document made by a call is in the file when the call
+// answers success and no two programs issue the same number. A call whose commit failed
+// answers an error and its changes are rolled back; a commit refused for want of space is
+// tried once more after the log was written into the file and cut back. WAL journal with
+// synchronous=NORMAL, checkpointed once it holds 1 MB of pages and cut back to 1 MB, so that
+// the log stays small beside the data on a small volume or under a file-size limit: a commit
+// is in the log before the call returns, which survives a killed process; a power loss may
+// lose the last commits but never damages the file.
 //
 // Opening never presumes damage. A file that is busy, read-only, on a full disk or in a folder
 // that cannot be written is left as it is: the store is unavailable, every transaction fails

@@ -52,16 +52,37 @@ public:
     }
     TRowCheck& operator<<(const QString& text)
     {
+        // A short text of ASCII alone (a device's key, a family's name) is its own UTF-8.
+        char plain[64];
+        qsizetype size = text.size() <= qsizetype(sizeof plain) ? text.size() : -1;
+        for (qsizetype n = 0; n < size; ++n) {
+            const char16_t c = text[n].unicode();
+            if (c >= 0x80)
+                size = -1;
+            else
+                plain[n] = char(c);
+        }
+        if (size >= 0)
+            return *this << Text {QByteArrayView(plain, size)};
         const QByteArray utf8 = text.toUtf8();
-        add("t", 1);
-        raw(utf8.size());
-        add(utf8.constData(), utf8.size());
-        return *this;
+        return *this << Text {utf8};
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
     qint64 value() const { return qint32(quint32(FCrc)); }
 
 private:
+    // A text's UTF-8.
+    struct Text {
+        QByteArrayView utf8;
+    };
+    TRowCheck& operator<<(Text text)
+    {
+        add("t", 1);
+        raw(text.utf8.size());
+        add(text.utf8.data(), text.utf8.size());
+        return *this;
+    }
+
     void add(const char* bytes, qsizetype size)
     {
         // (No bytes given as null would start the CRC anew.)
@@ -93,6 +114,11 @@ qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qin
 {
     return (TRowCheck("rows") << device << family << list << index << data).value();
 }
+
+// The check of a piece as PieceCheck() gives it, from the check of its key's first values
+// (`list` the check of "rows", the device, the family and the list), taken once for a record's
+// pieces.
+qint64 PieceCheck(TRowCheck list, qint64 index, QByteArrayView data) { return (list << index << data).value(); }
 
 // A document's ticket, the one value of its row that changes after it is made, is mixed into
 // its check as this mark: the ticket given, the check takes the mark in place (SQL's
@@ -258,6 +284,7 @@ void TEmuStoreTables::close(bool checkpoint)
     FDb = nullptr;
     FPageSize = 0;
     forgetWrites();
+    dropKept();
 }
 
 void TEmuStoreTables::setBusyTimeout(int ms)
@@ -374,9 +401,74 @@ TEmuOutcome TEmuStoreTables::countCommit()
 {
     QByteArray id;
     qint64 commits = 0;
-    if (const TEmuOutcome read = identity(id, commits); !read.ok())
+    // The count this connection's last commit left, when nothing was committed since.
+    if (FKeeping && FSeenCommits < 0 && FKept.valid && FKept.commits >= 0) {
+        id = FKept.id;
+        commits = FKept.commits;
+    } else if (const TEmuOutcome read = identity(id, commits); !read.ok()) {
         return read;
-    return runOnce("UPDATE identity SET commits=?1, crc=?2", {commits + 1, IdentityCheck(id, commits + 1)});
+    }
+    const TEmuOutcome counted
+        = runOnce("UPDATE identity SET commits=?1, crc=?2", {commits + 1, IdentityCheck(id, commits + 1)});
+    if (counted.ok() && FKeeping) {
+        FSeenId = id;
+        FSeenCommits = commits + 1;
+    }
+    return counted;
+}
+
+// ---- What a call's transaction read and wrote, kept after its commit ----
+
+bool TEmuStoreTables::dataVersion(unsigned& version) const
+{
+    return FDb && sqlite3_file_control(FDb, "main", SQLITE_FCNTL_DATA_VERSION, &version) == SQLITE_OK;
+}
+
+void TEmuStoreTables::beginKept()
+{
+    // A commit since the last one kept (of anyone) moved the data version: all is read again.
+    unsigned now = 0;
+    if (!FKept.valid || !dataVersion(now) || now != FKept.at)
+        FKept = {};
+    FKeeping = true;
+    FSeenId.clear();
+    FSeenCommits = -1;
+    FSeenVersions.clear();
+}
+
+void TEmuStoreTables::keptCommitted()
+{
+    if (!FKeeping)
+        return dropKept();
+    unsigned now = 0;
+    if (!dataVersion(now))
+        return dropKept();
+    // What the transaction saw is what the file holds now: kept with what was kept before
+    // (valid then, and not written since unless the transaction wrote it).
+    FKept.valid = true;
+    FKept.at = now;
+    if (FSeenCommits >= 0) {
+        FKept.id = FSeenId;
+        FKept.commits = FSeenCommits;
+    }
+    for (auto it = FSeenVersions.cbegin(); it != FSeenVersions.cend(); ++it) {
+        if (it.value())
+            FKept.versions.insert(it.key(), *it.value());
+        else
+            FKept.versions.remove(it.key());
+    }
+    FKeeping = false;
+    FSeenVersions.clear();
+    FSeenCommits = -1;
+}
+
+void TEmuStoreTables::dropKept()
+{
+    FKept = {};
+    FKeeping = false;
+    FSeenId.clear();
+    FSeenCommits = -1;
+    FSeenVersions.clear();
 }
 
 // ---- Bringing a file up ----
@@ -562,6 +654,19 @@ TEmuOutcome TEmuStoreTables::makeWritesAgain()
 
 TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 {
+    // In a call's transaction: what it wrote or read already, or what the last commit left.
+    if (FKeeping) {
+        if (const auto seen = FSeenVersions.constFind(device); seen != FSeenVersions.cend()) {
+            if (!seen.value())
+                return TEmuOutcome::nothing();
+            version = *seen.value();
+            return TEmuOutcome::done();
+        }
+        if (const auto kept = FKept.versions.constFind(device); FKept.valid && kept != FKept.versions.cend()) {
+            version = kept.value();
+            return TEmuOutcome::done();
+        }
+    }
     bool found = false;
     bool whole = true;
     const TEmuOutcome read
@@ -574,6 +679,8 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
           });
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the device's row fails its check").arg(device));
+    if (read.ok() && found && FKeeping)
+        FSeenVersions.insert(device, version);
     return read.ok() && !found ? TEmuOutcome::nothing() : read;
 }
 
@@ -581,16 +688,20 @@ TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
     // The row of a device the store knows is updated in place; a new device's is inserted.
     const QList<TEmuSqlValue> values {device, qint64(version), DeviceCheck(device, qint64(version))};
-    const TEmuOutcome updated = runValues("UPDATE devices SET version=?2, crc=?3 WHERE key=?1", values);
-    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
-        return updated;
-    return runValues("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
-                     " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
-        values);
+    TEmuOutcome written = runValues("UPDATE devices SET version=?2, crc=?3 WHERE key=?1", values);
+    if (written.ok() && sqlite3_changes64(FDb) != 1)
+        written = runValues("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
+                            " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
+            values);
+    if (written.ok() && FKeeping)
+        FSeenVersions.insert(device, qint64(version));
+    return written;
 }
 
 TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
 {
+    if (FKeeping)
+        FSeenVersions.insert(device, std::nullopt);
     for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
              "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
         if (const TEmuOutcome removed = run(sql, {device}); !removed.ok())
@@ -701,12 +812,13 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     // Only the pieces whose bytes changed are written.
     const qsizetype pieces = PieceCount(bytes, piece);
     const qsizetype savedPieces = PieceCount(before, piece);
+    const TRowCheck list = TRowCheck("rows") << device << family << qint64(PiecesList);
     for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
         const QByteArrayView part = Piece(bytes, n, piece);
         if (n < savedPieces && part == Piece(before, n, piece))
             continue;
-        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n), part.toByteArray(),
-            PieceCheck(device, family, PiecesList, n, part)};
+        const QList<TEmuSqlValue> values {
+            device, family, qint64(PiecesList), qint64(n), part.toByteArray(), PieceCheck(list, n, part)};
         // A piece the store holds is updated in place (cheaper than an insert that finds it);
         // one it turns out not to hold is inserted.
         bool updated = false;

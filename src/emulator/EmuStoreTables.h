@@ -45,12 +45,14 @@
 #include "emulator/EmuStoreOutcome.h"
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
 
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -128,6 +130,19 @@ public:
     // Counts a commit of the open transaction in the identity (which is read and checked first).
     // Not one of the writes kept to be made again: a transaction made again counts itself.
     TEmuOutcome countCommit();
+
+    // ---- What a call's transaction read and wrote, kept after its commit ----
+    // The identity's count and the devices' versions a call's transaction read or wrote are kept
+    // once it commits, with the file's data version just after that commit (SQLite's, which any
+    // commit moves: this connection's, another connection's or another program's). While a
+    // later call's transaction finds that data version still the file's as it begins, nothing
+    // was committed since and what was kept is what the file holds: it is used instead of read
+    // again. Otherwise it is dropped and read (and checked) as ever. beginKept() once a call's
+    // BEGIN holds the file; keptCommitted() once its COMMIT held; dropKept() after a rollback,
+    // a failure, or a commit made otherwise (a commit made again after room was made).
+    void beginKept();
+    void keptCommitted();
+    void dropKept();
 
     // ---- Bringing a file up (EmuStoreUpgrades.h) ----
     // While on, a row an earlier layout wrote, before the step that checks rows, is read
@@ -227,6 +242,9 @@ private:
     // A record's row: its head (or the mark of a reset) under `version`.
     TEmuOutcome putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& head);
 
+    // The data version of the file as this connection sees it (false: not known).
+    bool dataVersion(unsigned& version) const;
+
     struct TWrite {
         const char* sql;
         QList<TEmuSqlValue> values;
@@ -240,6 +258,21 @@ private:
     // Rows an earlier layout wrote, without their check, are read as they are (a file being
     // brought up).
     bool FEarlierRows = false;
+    // What the last call's commit left: valid while the file's data version is `at`.
+    struct TKept {
+        bool valid = false;
+        unsigned at = 0;
+        QByteArray id;
+        qint64 commits = -1; // -1: not kept
+        QHash<QString, qint64> versions;
+    };
+    TKept FKept;
+    // A call's transaction is open (between beginKept() and its end): what it read or wrote of
+    // the identity and the devices' versions (a device removed: none), kept if it commits.
+    bool FKeeping = false;
+    QByteArray FSeenId;
+    qint64 FSeenCommits = -1;
+    QHash<QString, std::optional<qint64>> FSeenVersions;
 };
 
 template <typename Values>

@@ -76,6 +76,8 @@ bool TEmuStore::begin()
     FTx.ok = true;
     // Its writes are kept, to be made again should its commit want room.
     FTables.keepWrites();
+    // What the last call's commit left is used while nothing was committed since.
+    FTables.beginKept();
     return true;
 }
 
@@ -95,7 +97,14 @@ bool TEmuStore::finish(bool keep)
         FTx.ok = false;
     if (--FTx.depth == 0) {
         const qint64 changes = ok ? FTables.totalChanges() - FTx.changes : 0;
-        if (ok && !FTables.execKept("COMMIT")) {
+        const bool committed = ok && FTables.execKept("COMMIT");
+        // What it read and wrote is kept only after its own commit: a commit made again read
+        // afresh, and a rollback leaves the file as the last commit kept it.
+        if (committed)
+            FTables.keptCommitted();
+        else
+            FTables.dropKept();
+        if (ok && !committed) {
             const int code = FTables.lastCode();
             qWarning("The emulated registers' memory: COMMIT: %s", FTables.lastMessage());
             const QString why = reason(code);

@@ -1,3 +1,5 @@
+#include "SaleLine.h"
+#include "StoreScenario.h"
 #include "common/numbers/RNM.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
@@ -279,4 +281,61 @@ TEST(EmuFN, FiscalSignsFollowTheSeedAndTheContents)
     EXPECT_EQ(sign(1, "7707083893"), sign(1, "7707083893"));
     EXPECT_NE(sign(1, "7707083893"), sign(2, "7707083893"));
     EXPECT_NE(sign(1, "7707083893"), sign(1, "7736207543"));
+}
+
+TEST(EmuFN, ADocumentsTlvIsItsFieldsAsTheirTextShowsThem)
+{
+    // A document's TLV is made from its fields without their names and texts, which its text
+    // shows: every document of a register's life reads as the TLV kept for it (fields in
+    // order, each a two-byte tag and length, an item's own fields within it, the tags sent
+    // after them).
+    ResetEmuWorld(WorldOf(TEmuPreset::Base, TEmuFNPhase::Fresh));
+    TFendrix driver;
+    RegisterFN(driver);
+    for (const int lines : {1, 3}) {
+        driver.setCheckType(0);
+        ASSERT_EQ(driver.OpenCheck(), 0);
+        for (int line = 1; line <= lines; ++line) {
+            SetSaleLine(
+                driver, Currency::fromRaw(1234500 * line + 1), line, QStringLiteral("Товар №%1 «мука» 1/2").arg(line));
+            driver.setQuantity(1.5 * line);
+            ASSERT_EQ(driver.FNOperation(), 0);
+        }
+        ASSERT_EQ(driver.CheckSubTotal(), 0);
+        driver.setSumm1(Currency::fromRaw(100000000));
+        driver.setSumm2(Currency::fromRaw(50000));
+        driver.setTaxType(1);
+        ASSERT_EQ(driver.FNCloseCheckEx(), 0);
+    }
+    ASSERT_EQ(driver.FNBeginCloseSession(), 0);
+    ASSERT_EQ(driver.PrintReportWithCleaning(), 0);
+    const auto tlv = [](int tag, const QByteArray& value) {
+        QByteArray bytes;
+        for (const int number : {tag, int(value.size())})
+            bytes += char(number & 0xFF), bytes += char(number >> 8 & 0xFF);
+        return bytes + value;
+    };
+    const QList<TEmuFNDocument> archive = EmuFN::Archive(EmuWorld().device());
+    ASSERT_GE(archive.size(), 5); // the registration, the session's opening, two receipts, its closing
+    int items = 0;
+    for (const TEmuFNDocument& doc : archive) {
+        QByteArray expected;
+        for (const TEmuFNField& field : EmuFN::DocumentFields(doc)) {
+            EXPECT_FALSE(field.name.isEmpty()) << field.tag;
+            QByteArray children;
+            for (const TEmuFNField& child : field.children) {
+                EXPECT_FALSE(child.name.isEmpty()) << child.tag;
+                children += tlv(child.tag, child.value);
+            }
+            if (!field.children.isEmpty()) {
+                EXPECT_EQ(field.value, children) << doc.number;
+                ++items;
+            }
+            expected += tlv(field.tag, field.value);
+        }
+        for (const TEmuFNTag& tag : doc.tags)
+            expected += tlv(tag.number, EmuFN::TagBytes(tag));
+        EXPECT_EQ(doc.tlv, expected) << doc.number;
+    }
+    EXPECT_EQ(items, 4);
 }

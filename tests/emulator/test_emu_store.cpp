@@ -336,6 +336,60 @@ TEST(EmuStore, TwoProgramsShareOneRegisterAndNeverIssueANumberTwice)
     ExpectCountersAgree(device);
 }
 
+TEST(EmuStore, WhatALastCommitLeftGivesWayToAnyCommitSinceAndToARollback)
+{
+    // A call's transaction takes a device's version and the identity's count from what its
+    // connection's last commit left while nothing was committed since. Three writers take
+    // turns on one file in a random order: two stores (as two programs), each raising the
+    // device's version it reads, one of them at times rolling back what it wrote, and a plain
+    // connection raising the version by SQL. Whoever went before, every call
+    // reads the version the file holds (one kept from before another's commit would write a
+    // lower one) and counts its commit from the file's count.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    const std::shared_ptr<TEmuStore> first = TEmuStore::openFile(file);
+    const std::shared_ptr<TEmuStore> second = TEmuStore::openFile(file);
+    ASSERT_TRUE(first->available() && second->available());
+    const QString device = QStringLiteral("COM9");
+    const qint64 countAtStart = SqlNumber(file, "SELECT commits FROM identity");
+    qint64 version = 0;
+    qint64 commits = 0;
+    const auto call = [&](TEmuStore& store, bool keep) {
+        TEmuStoreTransaction transaction(store);
+        ASSERT_TRUE(transaction.ok());
+        EXPECT_EQ(store.version(device), quint64(version));
+        store.setVersion(device, quint64(version + 1));
+        EXPECT_EQ(store.version(device), quint64(version + 1));
+        if (!keep)
+            return;
+        ASSERT_TRUE(transaction.commit()) << store.error().toStdString();
+        ++version;
+        ++commits;
+    };
+    QRandomGenerator random(46);
+    for (int turn = 0; turn < 120; ++turn) {
+        switch (random.bounded(4)) {
+        case 0: call(*first, true); break;
+        case 1: call(*second, true); break;
+        case 2: call(*first, false); break;
+        default:
+            // Another program's change of the device's row by SQL, resealed with its check.
+            if (version == 0)
+                break;
+            SqlResealed(file, QStringLiteral("UPDATE devices SET version=version+1 WHERE key='%1'").arg(device));
+            ++version;
+            break;
+        }
+        ASSERT_EQ(SqlNumber(file, "SELECT count(*) FROM devices WHERE key='COM9'"), version > 0 ? 1 : 0);
+        if (version > 0) {
+            ASSERT_EQ(SqlNumber(file, "SELECT version FROM devices WHERE key='COM9'"), version) << turn;
+        }
+        ASSERT_EQ(SqlNumber(file, "SELECT commits FROM identity"), countAtStart + commits) << turn;
+    }
+    EXPECT_FALSE(first->damaged());
+    EXPECT_FALSE(second->damaged());
+}
+
 TEST(EmuStore, AKilledProgramLosesNoDocumentWhoseCallReturned)
 {
     QTemporaryDir folder;

@@ -48,14 +48,19 @@ void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
 
 QByteArray Cp866(const QString& text)
 {
-    QStringEncoder encoder("IBM866");
+    // Made once per thread (finding the code page by its name costs more than encoding a
+    // line), its state cleared for each text.
+    thread_local QStringEncoder encoder("IBM866");
+    encoder.resetState();
     return encoder.encode(text);
 }
+
+QList<TEmuFNField> Fields(const TEmuFNDocument& doc, bool texts);
 
 QByteArray BuildTlv(const TEmuFNDocument& doc)
 {
     QByteArray tlv;
-    for (const TEmuFNField& field : EmuFN::DocumentFields(doc))
+    for (const TEmuFNField& field : Fields(doc, false))
         AppendTlv(tlv, field.tag, field.value);
     for (const TEmuFNTag& tag : doc.tags)
         AppendTlv(tlv, tag.number, EmuFN::TagBytes(tag));
@@ -84,24 +89,34 @@ QString AmountText(Currency amount)
 }
 
 // An item as a composite field: its own fields, then the tags sent to it.
-TEmuFNField ItemField(const TEmuFNItem& item)
+// An item's field with its own fields; `texts`: with their names and texts as a document's
+// text shows them (without, only their tags and TLV bytes, which are all a TLV takes).
+TEmuFNField ItemField(const TEmuFNItem& item, bool texts)
 {
-    QList<TEmuFNField> children {
-        {1030, QStringLiteral("НАИМЕНОВАНИЕ"), Cp866(item.name), item.name, {}},
-        {1079, QStringLiteral("ЦЕНА"), Vln(item.price), AmountText(item.price), {}},
-        {1023, QStringLiteral("КОЛ-ВО"), EmuTags::FvlnBytes(item.quantity), QString::number(item.quantity, 'f', 3), {}},
-        {1043, QStringLiteral("СТОИМОСТЬ"), Vln(item.sum), AmountText(item.sum), {}},
-        {1199, QStringLiteral("СТАВКА НДС"), IntToBin(item.tax, 1), QString::number(item.tax), {}},
-        {1214, QStringLiteral("ПРИЗН. СПОСОБА РАСЧ."), IntToBin(item.paymentTypeSign, 1),
-            QString::number(item.paymentTypeSign), {}},
-        {1212, QStringLiteral("ПРИЗН. ПРЕДМЕТА РАСЧ."), IntToBin(item.paymentItemSign, 1),
-            QString::number(item.paymentItemSign), {}},
+    QList<TEmuFNField> children;
+    const auto add = [&](int tag, const QString& name, QByteArray value, const auto& text) {
+        if (texts)
+            children.append({tag, name, std::move(value), text(), {}});
+        else
+            children.append({tag, {}, std::move(value), {}, {}});
     };
+    add(1030, QStringLiteral("НАИМЕНОВАНИЕ"), Cp866(item.name), [&] { return item.name; });
+    add(1079, QStringLiteral("ЦЕНА"), Vln(item.price), [&] { return AmountText(item.price); });
+    add(1023, QStringLiteral("КОЛ-ВО"), EmuTags::FvlnBytes(item.quantity),
+        [&] { return QString::number(item.quantity, 'f', 3); });
+    add(1043, QStringLiteral("СТОИМОСТЬ"), Vln(item.sum), [&] { return AmountText(item.sum); });
+    add(1199, QStringLiteral("СТАВКА НДС"), IntToBin(item.tax, 1), [&] { return QString::number(item.tax); });
+    add(1214, QStringLiteral("ПРИЗН. СПОСОБА РАСЧ."), IntToBin(item.paymentTypeSign, 1),
+        [&] { return QString::number(item.paymentTypeSign); });
+    add(1212, QStringLiteral("ПРИЗН. ПРЕДМЕТА РАСЧ."), IntToBin(item.paymentItemSign, 1),
+        [&] { return QString::number(item.paymentItemSign); });
     for (const TEmuFNTag& tag : item.tags)
-        children.append({tag.number, QStringLiteral("ТЕГ"), EmuFN::TagBytes(tag), EmuFN::TagText(tag), {}});
+        add(tag.number, QStringLiteral("ТЕГ"), EmuFN::TagBytes(tag), [&] { return EmuFN::TagText(tag); });
     QByteArray value;
     for (const TEmuFNField& child : children)
         AppendTlv(value, child.tag, child.value);
+    if (!texts)
+        return {1059, {}, value, {}, children};
     return {1059, QStringLiteral("ПРЕДМЕТ РАСЧЕТА"), value, item.name, children};
 }
 
@@ -589,18 +604,30 @@ bool IsReceipt(int findCode)
 
 QDateTime Now(TEmuDevice& device) { return EmuDateTime::Now(device); }
 
-QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
+QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc) { return Fields(doc, true); }
+
+} // namespace EmuFN
+
+namespace {
+
+// A document's fields; `texts`: with their names and texts (else only their tags and bytes).
+QList<TEmuFNField> Fields(const TEmuFNDocument& doc, bool texts)
 {
+    using namespace EmuFN;
     QList<TEmuFNField> fields;
-    auto add = [&](int tag, const char* name, const QByteArray& value, const QString& text) {
-        fields.append({tag, QString::fromUtf8(name), value, text, {}});
+    const auto add = [&](int tag, const char* name, QByteArray value, const auto& text) {
+        if (texts)
+            fields.append({tag, QString::fromUtf8(name), std::move(value), text(), {}});
+        else
+            fields.append({tag, {}, std::move(value), {}, {}});
     };
     auto number = [&](int tag, const char* name, quint32 value, int size = 4) {
-        add(tag, name, IntToBin(qint64(value), size), QString::number(value));
+        add(tag, name, IntToBin(qint64(value), size), [&] { return QString::number(value); });
     };
-    auto text = [&](int tag, const char* name, const QString& value) { add(tag, name, Cp866(value), value); };
+    auto text
+        = [&](int tag, const char* name, const QString& value) { add(tag, name, Cp866(value), [&] { return value; }); };
     auto time = [&](int tag, const char* name, const QDateTime& value) {
-        add(tag, name, IntToBin(value.toSecsSinceEpoch(), 4), DateTimeText(value));
+        add(tag, name, IntToBin(value.toSecsSinceEpoch(), 4), [&] { return DateTimeText(value); });
     };
 
     number(1040, "ФД", quint32(doc.number));
@@ -634,20 +661,24 @@ QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc)
             number(1038, "СМЕНА", quint32(doc.sessionNumber));
             number(1042, "ЧЕК", quint32(doc.receiptNumber));
             number(1054, "ПРИЗН. РАСЧ.", quint32(doc.operationType) & 0xFF, 1);
-            add(1020, "ИТОГ", Vln(doc.sum), AmountText(doc.sum));
+            add(1020, "ИТОГ", Vln(doc.sum), [&] { return AmountText(doc.sum); });
             if (doc.taxSystem != 0)
                 number(1055, "СНО", quint32(doc.taxSystem) & 0xFF, 1);
             if (doc.cash != Currency())
-                add(1031, "НАЛИЧНЫМИ", Vln(doc.cash), AmountText(doc.cash));
+                add(1031, "НАЛИЧНЫМИ", Vln(doc.cash), [&] { return AmountText(doc.cash); });
             if (doc.electronic != Currency())
-                add(1081, "БЕЗНАЛИЧНЫМИ", Vln(doc.electronic), AmountText(doc.electronic));
+                add(1081, "БЕЗНАЛИЧНЫМИ", Vln(doc.electronic), [&] { return AmountText(doc.electronic); });
             for (const TEmuFNItem& item : doc.items)
-                fields.append(ItemField(item));
+                fields.append(ItemField(item, texts));
         }
         break;
     }
     return fields;
 }
+
+} // namespace
+
+namespace EmuFN {
 
 int LifeState(TEmuFNPhase phase)
 {
