@@ -4,7 +4,7 @@
 #include "common/errors/Errors.h"
 #include "common/platform/NetSockets.h"
 #include "common/platform/ProgramModules.h"
-#include "modules/qr/QrModule.h"
+#include "common/platform/QrModule.h"
 
 #include <QCoreApplication>
 #include <QDir>

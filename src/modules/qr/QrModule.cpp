@@ -1,4 +1,4 @@
-#include "modules/qr/QrModule.h"
+#include "common/platform/QrModule.h"
 
 #include <ZXing/BarcodeFormat.h>
 #include <ZXing/BitMatrix.h>

@@ -1,7 +1,7 @@
 #include "QrPaintBox.h"
 
 #include "common/platform/ProgramModules.h"
-#include "modules/qr/QrModule.h"
+#include "common/platform/QrModule.h"
 
 #include <QPainter>
 
