@@ -5,6 +5,7 @@
 #include "common/settings/ControlParams.h"
 #include "common/widgets/FormBuilder.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -88,6 +89,10 @@ void TfmTabbedPage::AddWaitingSheets()
     for (; FSheetsLater > 0; --FSheetsLater)
         FPageControl->addTab(new TPageSheet, QString());
     FShownTab = FPageControl->currentIndex();
+    // Qt asks to polish every new widget soon; a sheet and its tab are polished when first shown,
+    // as the window's other widgets made at start are (see TfmMain::CreatePages).
+    for (QWidget* made : FPageControl->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(made, QEvent::PolishRequest);
 }
 
 void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
