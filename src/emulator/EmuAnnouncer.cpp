@@ -1,10 +1,10 @@
 #include "EmuAnnouncer.h"
 
+#include "common/errors/Errors.h"
 #include "emulator/EmuMethods.h"
 #include "emulator/EmuWorld.h"
 
 #include <QCoreApplication>
-#include <QHostAddress>
 #include <QPointer>
 
 TEmuAnnouncer::TEmuAnnouncer(quint16 port, QObject* parent) : QObject(parent), FPort(port)
@@ -40,7 +40,14 @@ int TEmuAnnouncer::announceNow()
 
 bool TEmuAnnouncer::sendRaw(const QByteArray& datagram)
 {
-    return FSocket.writeDatagram(datagram, QHostAddress(QHostAddress::LocalHost), FPort) == datagram.size();
+    if (!FSocket) {
+        try {
+            FSocket = NetSockets().NewUdpSocket();
+        } catch (const EError&) {
+            return false;
+        }
+    }
+    return FSocket->SendToLocalHost(datagram, FPort) == datagram.size();
 }
 
 void TEmuAnnouncer::start(int intervalMs) { FTimer.start(intervalMs); }

@@ -2,9 +2,12 @@
 // The announcer: the emulated registers make themselves known on the local network the
 // way registers with a network interface do, by a UDP datagram per device. It sends only
 // to 127.0.0.1; the destination port is injectable (16327 by default).
+#include "common/platform/NetSockets.h"
+
 #include <QObject>
 #include <QTimer>
-#include <QUdpSocket>
+
+#include <memory>
 
 class TEmuAnnouncer : public QObject {
     Q_OBJECT
@@ -22,7 +25,9 @@ public:
     // Sends one datagram for each TCP endpoint of each device of the world; returns how
     // many were sent.
     int announceNow();
-    // Sends a datagram as given (malformed announcements for tests).
+    // Sends a datagram as given (malformed announcements for tests). The socket, and the
+    // network module behind it, is made at the first; nothing is sent when the module cannot
+    // be loaded (the TCP step's listener, which needs it too, tells the user).
     bool sendRaw(const QByteArray& datagram);
 
     // Announces every intervalMs until stop().
@@ -32,7 +37,7 @@ public:
 
 private:
     quint16 FPort;
-    QUdpSocket FSocket;
+    std::unique_ptr<INetUdpSocket> FSocket;
     QTimer FTimer;
 };
 

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -20,6 +22,31 @@ qint64 SizeOf(const QString& file)
     struct stat st { };
     return ::stat(file.toLocal8Bit().constData(), &st) == 0 ? qint64(st.st_size) : 0;
 }
+
+#ifdef Q_OS_LINUX
+// Whether anybody holds a lock (POSIX or open file description, as SQLite takes them) on any
+// byte of the file `id` names by `name`; unknown (nullopt) when that cannot be told: the name no
+// longer gives the file, or the system does not answer.
+std::optional<bool> LockedByAnyone(const QString& name, const EmuStoreFiles::TFileId& id)
+{
+    const int fd = ::open(name.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st { };
+    std::optional<bool> locked;
+    if (::fstat(fd, &st) == 0 && EmuStoreFiles::TFileId {quint64(st.st_dev), quint64(st.st_ino)} == id) {
+        // A write lock over the whole file conflicts with every lock another holds (a lock taken
+        // with flock, which SQLite does not take, is not seen).
+        struct flock probe { };
+        probe.l_type = F_WRLCK;
+        probe.l_whence = SEEK_SET;
+        if (::fcntl(fd, F_OFD_GETLK, &probe) == 0)
+            locked = probe.l_type != F_UNLCK;
+    }
+    ::close(fd);
+    return locked;
+}
+#endif
 
 } // namespace
 
@@ -175,6 +202,13 @@ bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& 
     const TFileId shm = FileIdOf(index);
     const TFileId db = FileIdOf(file);
     if (!shm.known())
+        return false;
+    // Most often nobody holds the index (one left beside the file by a program that ended without
+    // letting go): asking the index itself costs nothing, where reading the system's list of
+    // locks stops every lock operation of the system until it is read (8 to 27 ms under load). An
+    // index this process holds open is not opened again here, since closing another descriptor of
+    // it would drop the locks SQLite holds on it.
+    if (!IsOpenHere(shm) && LockedByAnyone(index, shm) == false)
         return false;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))

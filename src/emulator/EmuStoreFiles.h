@@ -42,7 +42,8 @@ bool RenameIfSame(const QString& name, const TFileId& file, const QString& to);
 // The index (SQLite's "-shm", in which every program using a file in its log mode holds a lock)
 // is held by a program that holds no lock on `file`: a program uses it, and the log beside it,
 // for another file (one that stood at this path, and was moved away or replaced while the
-// program held it). Told from the system's list of locks.
+// program held it). Told from the system's list of locks, which is read only when somebody
+// holds a lock on the index (its own locks asked of the index first).
 bool IndexServesAnotherFile(const QString& index, const QString& file);
 // A free name beside `file`: "<file>.<what>-<date>", numbered when taken.
 QString DatedName(const QString& file, const char* what);

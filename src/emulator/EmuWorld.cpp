@@ -14,9 +14,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QHostInfo>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QSysInfo>
 
 #include <algorithm>
 #include <functional>
@@ -472,7 +472,7 @@ bool TEmuWorld::isLocalName(const QString& name)
 {
     const QString n = NormalHost(name);
     return n.isEmpty() || n == QLatin1String(".") || n == QLatin1String("127.0.0.1")
-        || n == QHostInfo::localHostName().toLower();
+        || n == QSysInfo::machineHostName().toLower();
 }
 
 TEmuConnectionSettings TEmuWorld::storedSettings() const

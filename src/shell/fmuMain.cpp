@@ -318,8 +318,12 @@ void TfmMain::CreatePages(const std::vector<TPageGroup>& groups)
     for (const TPageGroup& group : groups) {
         TfmTabbedPage* page = AddTabbedPage(group.caption);
         const int first = FPages->Count();
+        // The group's tabs and sheets are made when the group is first shown or its pages are
+        // made (see AddSheetsLater).
+        page->AddSheetsLater(static_cast<int>(group.pages.size()));
+        int tab = 0;
         for (const TPageFactory& create : group.pages)
-            AddTabItem(page, create);
+            AddTabItem(page, tab++, create);
         const int end = FPages->Count();
         page->SetPageMaker([this, first, end] {
             for (int i = first; i < end; ++i)
@@ -348,17 +352,15 @@ TfmTabbedPage* TfmMain::AddTabbedPage(const QString& caption)
     return group;
 }
 
-void TfmMain::AddTabItem(TfmTabbedPage* group, const TPageFactory& factory)
+void TfmMain::AddTabItem(TfmTabbedPage* group, int tab, const TPageFactory& factory)
 {
-    QWidget* sheet = group->AddSheet(QString());
-    const int tab = group->TabCount() - 1;
-    FPages->InsertLater(factory.pageClass, [group, sheet, tab, create = factory.create] {
+    FPages->InsertLater(factory.pageClass, [group, tab, create = factory.create] {
         // The page's widgets are built before it joins the window: it is moved in once, whole.
         TPage* page = create(nullptr);
         if (page->objectName().isEmpty())
             page->setObjectName(PageObjectName(page));
         group->PageControl()->setTabText(tab, page->windowTitle());
-        group->PlacePage(sheet, page);
+        group->PlacePage(group->PageControl()->widget(tab), page);
         return page;
     });
 }

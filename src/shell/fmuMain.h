@@ -93,7 +93,7 @@ private:
     void FormCreate(const std::vector<TPageGroup>& groups);
     void CreatePages(const std::vector<TPageGroup>& groups);
     TfmTabbedPage* AddTabbedPage(const QString& caption);
-    void AddTabItem(TfmTabbedPage* group, const TPageFactory& factory);
+    void AddTabItem(TfmTabbedPage* group, int tab, const TPageFactory& factory);
     // A page made after the start gets what the start gives every page.
     void PageMade(TPage* page);
     void FitListBox();

@@ -5,6 +5,7 @@
 #include "common/settings/ControlParams.h"
 #include "common/widgets/FormBuilder.h"
 
+#include <QCoreApplication>
 #include <QScrollArea>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -74,11 +75,24 @@ TfmTabbedPage::TfmTabbedPage(QWidget* parent) : TPage(parent), FPageControl(Name
 
 QWidget* TfmTabbedPage::AddSheet(const QString& caption)
 {
+    MakeSheets();
     auto* sheet = new TPageSheet;
     const QSignalBlocker blocker(FPageControl);
     FPageControl->addTab(sheet, caption);
     FShownTab = FPageControl->currentIndex();
     return sheet;
+}
+
+void TfmTabbedPage::AddWaitingSheets()
+{
+    const QSignalBlocker blocker(FPageControl);
+    for (; FSheetsLater > 0; --FSheetsLater)
+        FPageControl->addTab(new TPageSheet, QString());
+    FShownTab = FPageControl->currentIndex();
+    // Qt asks to polish every new widget soon; a sheet and its tab are polished when first shown,
+    // as the window's other widgets made at start are (see TfmMain::CreatePages).
+    for (QWidget* made : FPageControl->findChildren<QWidget*>())
+        QCoreApplication::removePostedEvents(made, QEvent::PolishRequest);
 }
 
 void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
@@ -91,6 +105,7 @@ void TfmTabbedPage::PlacePage(QWidget* sheet, TPage* page)
 
 bool TfmTabbedPage::PrepareNextPage()
 {
+    MakeSheets();
     for (int i = 0; i < FPageControl->count(); ++i) {
         auto* sheet = dynamic_cast<TPageSheet*>(FPageControl->widget(i));
         if (sheet && sheet->Waiting()) {
@@ -103,6 +118,7 @@ bool TfmTabbedPage::PrepareNextPage()
 
 TPage* TfmTabbedPage::SheetPage(int index) const
 {
+    MakeSheets();
     QWidget* sheet = FPageControl->widget(index);
     if (!sheet)
         return nullptr;
@@ -116,17 +132,20 @@ TPage* TfmTabbedPage::SheetPage(int index) const
 
 void TfmTabbedPage::setVisible(bool visible)
 {
-    if (visible)
+    if (visible) {
+        MakeSheets();
         MakePages();
+    }
     TPage::setVisible(visible);
 }
 
-int TfmTabbedPage::TabCount() const { return FPageControl->count(); }
+int TfmTabbedPage::TabCount() const { return PageControl()->count(); }
 
-int TfmTabbedPage::ActiveTab() const { return FPageControl->currentIndex(); }
+int TfmTabbedPage::ActiveTab() const { return PageControl()->currentIndex(); }
 
 void TfmTabbedPage::SetActiveTab(int index)
 {
+    MakeSheets();
     const QSignalBlocker blocker(FPageControl);
     FPageControl->setCurrentIndex(index);
     FShownTab = FPageControl->currentIndex();

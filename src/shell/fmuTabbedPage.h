@@ -12,9 +12,18 @@ class TfmTabbedPage : public TPage {
 public:
     explicit TfmTabbedPage(QWidget* parent = nullptr);
 
-    TTabControl* PageControl() const { return FPageControl; }
+    // The tab control (its sheets waiting are made first, see AddSheetsLater).
+    TTabControl* PageControl() const
+    {
+        MakeSheets();
+        return FPageControl;
+    }
     // Adds an unnamed sheet with the caption and returns it (the page is parented to it).
     QWidget* AddSheet(const QString& caption);
+    // Adds that many unnamed sheets without a caption, made when the group's tabs are first
+    // needed (the group is shown, or a tab or sheet is asked for): a group that is not shown at
+    // start costs the start nothing but its place in the list. They follow the sheets added.
+    void AddSheetsLater(int count) { FSheetsLater += count; }
     // Puts the page on a sheet that AddSheet made. The page is shown, inside a scroll area (a
     // page larger than the sheet scrolls in both directions instead of growing the window), when
     // the sheet is shown for the first time.
@@ -41,6 +50,12 @@ public:
     void setVisible(bool visible) override;
 
 private:
+    void MakeSheets() const
+    {
+        if (FSheetsLater > 0)
+            const_cast<TfmTabbedPage*>(this)->AddWaitingSheets();
+    }
+    void AddWaitingSheets();
     void MakePages() const
     {
         if (FMakePages)
@@ -52,6 +67,7 @@ private:
     void TabChanged(int index);
 
     TTabControl* FPageControl;
+    int FSheetsLater = 0; // sheets to add when the tabs are first needed
     int FShownTab = -1; // the sheet whose page is shown (the active one outside a change)
     std::function<void()> FMakePages;
 };

@@ -285,6 +285,47 @@ TEST_F(MainWindow, TheWindowMakesEveryPageWhileWaitingAndAPageMadeLaterHasItsSto
     EXPECT_EQ(LogPage(w, 1, 0)->cbChoice->currentIndex(), 2);
 }
 
+TEST_F(MainWindow, AGroupNotShownHasNoTabsUntilItIsNeededAndThenTheSameTabsAndValues)
+{
+    {
+        TfmMain w(TestGroups());
+        LogPage(w, 1, 0)->edtField->setText("четвёртая");
+    }
+    const auto tabsMade
+        = [](const TfmMain& w, int group) { return w.Group(group)->findChild<TTabControl*>()->count(); };
+    // Shown first: the second group's tabs, its page and the value stored for it.
+    Store({{"PageIndex", 1}, {"TabIndex", 0}});
+    {
+        TfmMain w(TestGroups());
+        EXPECT_EQ(tabsMade(w, 0), 0) << "the first group is not shown";
+        EXPECT_EQ(tabsMade(w, 1), 1);
+        EXPECT_EQ(w.Group(1)->PageControl()->tabText(0), "P4");
+        EXPECT_EQ(LogPage(w, 1, 0)->edtField->text(), "четвёртая");
+        // Visited before the window made it: its three tabs, in order, and its first page shown.
+        w.show();
+        w.ListBox->setCurrentRow(0);
+        EXPECT_EQ(w.ShownPage(), w.Group(0));
+        EXPECT_EQ(w.Group(0)->TabCount(), 3);
+        for (int tab = 0; tab < 3; ++tab)
+            EXPECT_EQ(w.Group(0)->PageControl()->tabText(tab), QStringLiteral("P%1").arg(tab + 1));
+        EXPECT_TRUE(LogPage(w, 0, 0)->isVisible());
+    }
+    // Closed before the window made the other groups: every group's values are kept.
+    Store({{"PageIndex", 0}, {"TabIndex", 2}});
+    {
+        TfmMain w(TestGroups());
+        EXPECT_EQ(tabsMade(w, 1), 0);
+        EXPECT_EQ(tabsMade(w, 2), 0);
+        EXPECT_EQ(w.GetTabIndex(), 2);
+    }
+    EXPECT_EQ(Stored("fmMain.pnlMain.pnlSite.fmTabbedPage_1.PageControl..fmLog4.edtField"), "четвёртая");
+    EXPECT_EQ(Stored("TabIndex"), 2);
+    // The empty group's tab control has no tab, however often it is asked.
+    TfmMain w(TestGroups());
+    EXPECT_EQ(w.Group(2)->TabCount(), 0);
+    EXPECT_EQ(w.Group(2)->ActiveTab(), -1);
+}
+
 TEST_F(MainWindow, NoPageIsMadeWhileAnOperationProcessesWindowMessages)
 {
     static const std::vector<TPageGroup> groups = {{"Первая", {MakeLoopPage}}, {"Вторая", {MakeLogPage<4>}}};

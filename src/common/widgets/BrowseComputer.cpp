@@ -8,11 +8,11 @@
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QHBoxLayout>
-#include <QHostInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QVBoxLayout>
 
 TBrowseFolderDlg::TBrowseFolderDlg(QWidget* parent, const QString& computerName, const QString& title, int helpContext)
@@ -63,7 +63,7 @@ void TBrowseFolderDlg::updateButtons() { buttons->button(QDialogButtonBox::Ok)->
 
 QStringList KnownComputerNames()
 {
-    QStringList names {QHostInfo::localHostName()};
+    QStringList names {QSysInfo::machineHostName()};
     QFile hosts(QStringLiteral("/etc/hosts"));
     if (hosts.open(QIODevice::ReadOnly | QIODevice::Text)) {
         static const QRegularExpression blanks(QStringLiteral("\\s+"));

@@ -1,31 +1,16 @@
 #include "QrPaintBox.h"
 
+#include "common/platform/ProgramModules.h"
+#include "common/platform/QrModule.h"
+
 #include <QPainter>
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/BitMatrix.h>
-#include <ZXing/MultiFormatWriter.h>
-#include <exception>
-
-namespace {
-constexpr int QuietZone = 2;
-}
 
 QImage QrBitmap(const QString& text)
 {
-    ZXing::BitMatrix matrix;
-    try {
-        // Size 0: the smallest symbol, one pixel per module, with the quiet zone around it.
-        matrix = ZXing::MultiFormatWriter(ZXing::BarcodeFormat::QRCode)
-                     .setMargin(QuietZone)
-                     .encode(text.toStdWString(), 0, 0);
-    } catch (const std::exception&) {
-        return {};
-    }
-    QImage bitmap(matrix.width(), matrix.height(), QImage::Format_RGB32);
-    for (int y = 0; y < matrix.height(); ++y)
-        for (int x = 0; x < matrix.width(); ++x)
-            bitmap.setPixel(x, y, matrix.get(x, y) ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    // The encoder, with the barcode library behind it, is loaded when first needed.
+    const auto encode = reinterpret_cast<TQrBitmapFunction>(ModuleFunction(QrModuleName, QrBitmapFunction));
+    QImage bitmap;
+    encode(text, bitmap);
     return bitmap;
 }
 

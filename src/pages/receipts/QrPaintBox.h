@@ -6,6 +6,8 @@
 
 // The text as a QR code (automatic encoding mode, a quiet zone of 2 modules on every side):
 // black where a module is dark, white elsewhere. A null image when the text cannot be encoded.
+// The encoder is a module of its own, loaded at the first call: when it cannot be loaded, EError
+// says so.
 QImage QrBitmap(const QString& text);
 
 class TQrPaintBox : public QWidget {

@@ -2,6 +2,7 @@
 
 #include "common/errors/Dialogs.h"
 #include "common/errors/Errors.h"
+#include "common/platform/NetSockets.h"
 #include "common/platform/TextFile.h"
 #include "common/text/CodePage.h"
 #include "common/text/Texts.h"
@@ -10,15 +11,11 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkDatagram>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QTcpServer>
-#include <QTcpSocket>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
-#include <QUdpSocket>
 
 using namespace Layouting;
 
@@ -72,8 +69,7 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
       btnClosePort(NewButton(this, "btnClosePort", GetRes("Закрыть порт"), [this] { btnClosePortClick(); })),
       btnClear(NewButton(this, "btnClear", GetRes("Очистить"), [this] { btnClearClick(); })),
       btnSaveData(NewButton(this, "btnSaveData", GetRes("Сохранить"), [this] { btnSaveDataClick(); })),
-      FTCPServer(new QTcpServer(this)), FUDPServer(new QUdpSocket(this)), FDrainTimer(new QTimer(this)),
-      FFlushTimer(new QTimer(this))
+      FDrainTimer(new QTimer(this)), FFlushTimer(new QTimer(this))
 {
     setWindowTitle(QStringLiteral("Ormelle"));
     Memo->setFont(QFont(QStringLiteral("Courier")));
@@ -92,23 +88,31 @@ TfmOrmelle::TfmOrmelle(QWidget* parent)
     FFlushTimer->setInterval(AppendIntervalMs);
     Bind(FDrainTimer, &QTimer::timeout, this, [this] { Drain(); });
     Bind(FFlushTimer, &QTimer::timeout, this, [this] { Flush(); });
-    Bind(FTCPServer, &QTcpServer::newConnection, this, [this] { NewConnections(); });
-    Bind(FUDPServer, &QUdpSocket::readyRead, this, [this] { FDrainTimer->start(); });
 }
 
 TfmOrmelle::~TfmOrmelle() { ClosePorts(); }
 
 void TfmOrmelle::ClosePorts()
 {
-    FTCPServer->close();
-    FUDPServer->close();
-    const auto clients = FClients.keys();
-    FClients.clear();
-    for (QTcpSocket* socket : clients) {
-        socket->disconnect(this);
-        socket->abort();
-        socket->deleteLater();
-    }
+    if (FTCPServer)
+        FTCPServer->Close();
+    if (FUDPServer)
+        FUDPServer->Close();
+    FClients.clear(); // each connection is aborted as it is freed
+}
+
+void TfmOrmelle::MakeSockets()
+{
+    // The sockets, and the network module behind them, are made when a port is first opened.
+    if (FTCPServer)
+        return;
+    const INetSockets& sockets = NetSockets();
+    auto tcp = sockets.NewTcpServer();
+    auto udp = sockets.NewUdpSocket();
+    tcp->SetOnNewConnection([this] { RunGuarded([this] { NewConnections(); }); });
+    udp->SetOnReadyRead([this] { FDrainTimer->start(); });
+    FTCPServer = std::move(tcp);
+    FUDPServer = std::move(udp);
 }
 
 void TfmOrmelle::btnOpenPortClick()
@@ -116,15 +120,16 @@ void TfmOrmelle::btnOpenPortClick()
     FLineCount = 0;
     const int port = PortOf(edtPort->text());
     ClosePorts();
-    const bool opened = rbTCP->isChecked() ? FTCPServer->listen(QHostAddress::Any, quint16(port))
-                                           : FUDPServer->bind(QHostAddress::Any, quint16(port));
+    MakeSockets();
+    const bool opened
+        = rbTCP->isChecked() ? FTCPServer->Listen(quint16(port)) : FUDPServer->Bind(quint16(port), false, false);
     if (!opened) {
-        const QString reason = rbTCP->isChecked() ? FTCPServer->errorString() : FUDPServer->errorString();
+        const QString reason = rbTCP->isChecked() ? FTCPServer->ErrorString() : FUDPServer->ErrorString();
         throw EError(GetRes("Не удалось открыть порт %1: %2").arg(port).arg(reason));
     }
     // Room for the datagrams of a moment in which the window is busy (the system may give less).
     if (rbUDP->isChecked())
-        FUDPServer->setSocketOption(QAbstractSocket::ReceiveBufferSizeSocketOption, 4 * 1024 * 1024);
+        FUDPServer->SetReceiveBufferSize(4 * 1024 * 1024);
     btnOpenPort->setEnabled(false);
     btnClosePort->setEnabled(true);
     btnClosePort->setFocus();
@@ -150,21 +155,18 @@ void TfmOrmelle::btnClearClick()
 
 void TfmOrmelle::NewConnections()
 {
-    while (QTcpSocket* socket = FTCPServer->nextPendingConnection()) {
-        if (FClients.size() >= MaxClients) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
-        }
+    while (std::unique_ptr<INetTcpConnection> connection = FTCPServer->NextPendingConnection()) {
+        if (FClients.size() >= MaxClients)
+            continue; // aborted as it is freed
+        INetTcpConnection* socket = connection.get();
         // A bounded buffer: a sender faster than the window waits for it.
-        socket->setReadBufferSize(4 * ReadSlice);
-        FClients.insert(socket, TLineStream {});
-        Bind(socket, &QTcpSocket::readyRead, this, [this] { FDrainTimer->start(); });
-        Bind(socket, &QTcpSocket::disconnected, this, [this, socket] {
-            ReadTcp(socket, socket->bytesAvailable());
-            FClients.remove(socket);
-            socket->deleteLater();
+        socket->SetReadBufferSize(4 * ReadSlice);
+        socket->SetOnReadyRead([this] { FDrainTimer->start(); });
+        socket->SetOnDisconnected([this, socket] {
+            RunGuarded([this, socket] { ReadTcp(socket, socket->BytesAvailable()); });
+            FClients.erase(socket);
         });
+        FClients.emplace(socket, TClient {std::move(connection), {}});
     }
 }
 
@@ -172,31 +174,34 @@ void TfmOrmelle::Drain()
 {
     // Only the socket that is open is asked: a UDP socket that is not bound warns at every
     // question.
-    const bool udp = FUDPServer->state() == QAbstractSocket::BoundState;
+    const bool udp = FUDPServer && FUDPServer->Bound();
     qint64 budget = ReadSlice;
-    while (udp && budget > 0 && FUDPServer->hasPendingDatagrams()) {
-        const QNetworkDatagram datagram = FUDPServer->receiveDatagram();
-        budget -= qMax<qint64>(1, datagram.data().size());
+    while (udp && budget > 0 && FUDPServer->HasPendingDatagrams()) {
+        const QByteArray datagram = FUDPServer->ReceiveDatagram();
+        budget -= qMax<qint64>(1, datagram.size());
         TLineStream stream;
-        ServerData(datagram.data(), stream);
+        ServerData(datagram, stream);
     }
-    bool more = udp && FUDPServer->hasPendingDatagrams();
-    for (QTcpSocket* socket : FClients.keys()) {
+    bool more = udp && FUDPServer->HasPendingDatagrams();
+    std::vector<INetTcpConnection*> clients;
+    for (const auto& client : FClients)
+        clients.push_back(client.first);
+    for (INetTcpConnection* socket : clients) {
         ReadTcp(socket, ReadSlice);
-        more = more || (FClients.contains(socket) && socket->bytesAvailable() > 0);
+        more = more || (FClients.count(socket) && socket->BytesAvailable() > 0);
     }
     if (more)
         FDrainTimer->start();
 }
 
-void TfmOrmelle::ReadTcp(QTcpSocket* socket, qint64 limit)
+void TfmOrmelle::ReadTcp(INetTcpConnection* socket, qint64 limit)
 {
     const auto it = FClients.find(socket);
     if (it == FClients.end() || limit <= 0)
         return;
-    const QByteArray data = socket->read(limit);
+    const QByteArray data = socket->Read(limit);
     if (!data.isEmpty())
-        ServerData(data, *it);
+        ServerData(data, it->second.stream);
 }
 
 void TfmOrmelle::ServerData(const QByteArray& data, TLineStream& stream)

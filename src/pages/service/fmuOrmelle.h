@@ -2,21 +2,19 @@
 // The page "Ormelle": a receive-only TCP or UDP listener on a port typed by the user. What
 // arrives is shown (optionally recoded from code page 866) and its lines are counted; the
 // page never answers.
+#include "common/platform/NetSockets.h"
 #include "shell/Page.h"
 
-#include <QHash>
-
 #include <deque>
+#include <map>
+#include <memory>
 
 class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QRadioButton;
-class QTcpServer;
-class QTcpSocket;
 class QTimer;
-class QUdpSocket;
 
 // Line counting and display text of one stream (a TCP connection or one datagram). A line is
 // counted once: at its first character or at the break that ends it; CR, LF and CR LF are
@@ -78,10 +76,11 @@ private:
     void btnClearClick();
     void btnSaveDataClick();
     void ClosePorts();
+    void MakeSockets();
     void NewConnections();
     // Reads one slice from every socket with data waiting; comes back while any has more.
     void Drain();
-    void ReadTcp(QTcpSocket* socket, qint64 limit);
+    void ReadTcp(INetTcpConnection* socket, qint64 limit);
     // The data handler of both servers: recode, show and count.
     void ServerData(const QByteArray& data, TLineStream& stream);
     // Queues the display text (lines cut at LineLimit) and its bytes for the memo.
@@ -90,9 +89,14 @@ private:
     void Flush();
 
     qint64 FLineCount = 0;
-    QTcpServer* FTCPServer;
-    QUdpSocket* FUDPServer;
-    QHash<QTcpSocket*, TLineStream> FClients;
+    // A connection and the lines of what it sent.
+    struct TClient {
+        std::unique_ptr<INetTcpConnection> connection;
+        TLineStream stream;
+    };
+    std::unique_ptr<INetTcpServer> FTCPServer; // made with FUDPServer when a port is first opened
+    std::unique_ptr<INetUdpSocket> FUDPServer;
+    std::map<INetTcpConnection*, TClient> FClients;
     QTimer* FDrainTimer;
     QTimer* FFlushTimer;
     QString FPending; // text not yet in the memo

@@ -3,10 +3,6 @@
 #include "common/errors/Errors.h"
 #include "wizard/discovery/TCPAnnouncement.h"
 
-#include <QHostAddress>
-#include <QNetworkDatagram>
-#include <QUdpSocket>
-
 #include <atomic>
 
 namespace {
@@ -20,8 +16,7 @@ bool ValidAnnouncement(const TTCPAnnouncement& announcement)
         return false;
     if (announcement.Port < 1 || announcement.Port > 65535)
         return false;
-    QHostAddress address;
-    return address.setAddress(announcement.IP) && address.protocol() == QAbstractSocket::IPv4Protocol;
+    return NetSockets().IsIPv4Address(announcement.IP);
 }
 } // namespace
 
@@ -36,15 +31,13 @@ TTCPSearchItem& TTCPSearchItems::Add(const QString& serial)
 
 TTCPSearchItem* TTCPSearchItems::FindBySerial(const QString& serial) const { return FBySerial.value(serial, nullptr); }
 
-TTCPDeviceSearch::TTCPDeviceSearch() : FServer(std::make_unique<QUdpSocket>()), FPort(NewPort)
-{
-    Bind(FServer.get(), &QUdpSocket::readyRead, FServer.get(), [this] { ReadPending(); });
-}
+TTCPDeviceSearch::TTCPDeviceSearch() : FPort(NewPort) { }
 
 TTCPDeviceSearch::~TTCPDeviceSearch()
 {
     FItems.Clear();
-    FServer->close();
+    if (FServer)
+        FServer->Close();
 }
 
 void TTCPDeviceSearch::setNewListenerPort(quint16 port) { NewPort = port; }
@@ -54,29 +47,40 @@ bool TTCPDeviceSearch::Start()
     if (Active())
         return true;
     FError.clear();
+    if (!FServer) {
+        // The socket, and the network module behind it, is made at the first start.
+        try {
+            FServer = NetSockets().NewUdpSocket();
+        } catch (const EError& error) {
+            FError = error.message();
+            return false;
+        }
+        FServer->SetOnReadyRead([this] { RunGuarded([this] { ReadPending(); }); });
+    }
     // Exclusive, as another listener on the port would take the datagrams away.
-    if (FServer->bind(QHostAddress::AnyIPv4, FPort, QAbstractSocket::DontShareAddress))
+    if (FServer->Bind(FPort, true, true))
         return true;
-    FError = FServer->errorString();
-    FServer->close();
+    FError = FServer->ErrorString();
+    FServer->Close();
     return false;
 }
 
 void TTCPDeviceSearch::Stop()
 {
-    FServer->close();
+    if (FServer)
+        FServer->Close();
     FItems.Clear();
 }
 
-bool TTCPDeviceSearch::Active() const { return FServer->state() == QAbstractSocket::BoundState; }
+bool TTCPDeviceSearch::Active() const { return FServer && FServer->Bound(); }
 
-quint16 TTCPDeviceSearch::Port() const { return Active() ? FServer->localPort() : FPort; }
+quint16 TTCPDeviceSearch::Port() const { return Active() ? FServer->LocalPort() : FPort; }
 
 void TTCPDeviceSearch::ReadPending()
 {
     // Only what has arrived by now: a flood of datagrams cannot keep the handler here.
-    for (int n = 0; n < 256 && FServer->hasPendingDatagrams(); ++n)
-        DatagramReceived(FServer->receiveDatagram().data());
+    for (int n = 0; n < 256 && FServer->HasPendingDatagrams(); ++n)
+        DatagramReceived(FServer->ReceiveDatagram());
 }
 
 void TTCPDeviceSearch::DatagramReceived(const QByteArray& datagram)

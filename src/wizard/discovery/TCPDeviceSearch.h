@@ -2,6 +2,8 @@
 // The listener behind the TCP step's list: it receives the registers' announcements on
 // UDP port 16327 of every local address (it never sends) and reports each new serial once.
 // Announcements whose address or port is not valid are ignored, and the list is bounded.
+#include "common/platform/NetSockets.h"
+
 #include <QHash>
 #include <QString>
 
@@ -9,7 +11,6 @@
 #include <memory>
 #include <vector>
 
-class QUdpSocket;
 class TTCPSearchItems;
 
 class TTCPSearchItem {
@@ -52,8 +53,8 @@ public:
     TTCPDeviceSearch(const TTCPDeviceSearch&) = delete;
     TTCPDeviceSearch& operator=(const TTCPDeviceSearch&) = delete;
 
-    // Starts listening; false when the port cannot be opened (ErrorString tells why).
-    // Datagrams are read on the user-interface thread.
+    // Starts listening; false when the port cannot be opened (ErrorString tells why, also when
+    // the network module cannot be loaded). Datagrams are read on the user-interface thread.
     bool Start();
     // Stops listening and forgets the registers heard.
     void Stop();
@@ -73,7 +74,7 @@ private:
     void ReadPending();
     void DatagramReceived(const QByteArray& datagram);
 
-    std::unique_ptr<QUdpSocket> FServer;
+    std::unique_ptr<INetUdpSocket> FServer; // made at the first start
     TTCPSearchItems FItems;
     TFoundEvent FOnFound;
     quint16 FPort;

@@ -4,6 +4,7 @@
 // and every socket closed with the page.
 #include "NothingMoreHappens.h"
 #include "ScriptedDialogs.h"
+#include "common/platform/ProgramModules.h"
 #include "common/platform/TextFile.h"
 #include "common/text/CodePage.h"
 #include "pages/service/fmuOrmelle.h"
@@ -260,6 +261,27 @@ TEST_F(TOrmelleTest, PortThatCannotBeOpenedLeavesThePageClosed)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].startsWith("Не удалось открыть порт"));
     EXPECT_TRUE(page->btnOpenPort->isEnabled());
+}
+
+TEST_F(TOrmelleTest, APortOpenedWithoutTheNetworkModuleIsARussianMessageAndThePageStaysClosed)
+{
+    // The sockets are made, and the network module loaded, when a port is first opened: here
+    // the module is not where the program looks for it.
+    QTemporaryDir empty;
+    ASSERT_TRUE(empty.isValid());
+    SetModuleFolder(empty.path());
+    const auto restore = qScopeGuard([] { SetModuleFolder({}); });
+    page->edtPort->setText(QString::number(FreePort()));
+    page->btnOpenPort->click();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].contains("Не удалось загрузить модуль программы liblumidor_network.so"))
+        << dialogs.messages()[0].toStdString();
+    EXPECT_TRUE(page->btnOpenPort->isEnabled());
+    EXPECT_FALSE(page->btnClosePort->isEnabled());
+    // Once the module can be found, the same click opens the port.
+    SetModuleFolder({});
+    dialogs.clear();
+    Open(true);
 }
 
 TEST_F(TOrmelleTest, LongLinesAreShownInPiecesWhileCountAndSaveKeepTheBytesReceived)
