@@ -27,7 +27,15 @@ TModules& Modules()
     return modules;
 }
 
-QString ModuleFileName(const char* name) { return QStringLiteral("lib%1.so").arg(QLatin1String(name)); }
+// The file name the system gives a shared object of that name.
+QString ModuleFileName(const char* name)
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("%1.dll").arg(QLatin1String(name));
+#else
+    return QStringLiteral("lib%1.so").arg(QLatin1String(name));
+#endif
+}
 
 // The places a module is looked for, in order: the folder set for tests or the executable's
 // folder, then the folder the build puts the modules in.

@@ -4,7 +4,7 @@
 // starting the program does not load and bind those libraries. A module is loaded the first
 // time one of its functions is asked for and stays loaded for the rest of the run.
 //
-// A module lies beside the executable (lib<name>.so); the programs, tests and benchmarks run
+// A module lies beside the executable (lib<name>.so, <name>.dll on Windows); the programs, tests and benchmarks run
 // from the build folder also find it in the folder the build puts it in.
 #include <QString>
 #include <QtGlobal>
