@@ -5,12 +5,14 @@
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStyleOption>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <atomic>
@@ -21,6 +23,7 @@
 namespace {
 
 std::atomic<int> Misses {0};
+std::atomic<int> TextPicturesMade {0};
 
 // True when a picture drawn beforehand and copied gives what drawing on the painter would give.
 bool CanCopy(const QPainter* painter)
@@ -133,6 +136,24 @@ constexpr int SmallWidth = 2 * Edge + 1;
 constexpr int SmallHeight = 64;
 constexpr int MiddleRow = SmallHeight - Edge - 1;
 
+// Where the glyphs of a laid text fall, drawn at a fraction of a pixel past a whole one with
+// the render hints: the rectangle of every pixel they touch, from that whole pixel.
+struct TInk {
+    qreal fx = 0, fy = 0;
+    QPainter::RenderHints hints;
+    QRect box;
+    bool kept = true; // false: glyphs that reach too far to be kept
+};
+
+// A laid text drawn over rows of one colour each: what was under it, and the pixels after.
+struct TTextPicture {
+    qreal fx = 0, fy = 0;
+    QPainter::RenderHints hints;
+    QRgb pen = 0;
+    std::vector<QRgb> rows;
+    QImage image;
+};
+
 // A text laid out in one line as QPainter::drawText lays out a text of one line in a rectangle.
 struct TLaidText {
     QFont font;
@@ -142,7 +163,172 @@ struct TLaidText {
     qreal width = 0; // the line's natural width
     qreal height = 0; // its ascent and descent
     qreal advance = 0;
+    std::vector<TInk> inks;
+    std::vector<TTextPicture> pictures;
 };
+
+} // namespace
+
+struct TLaidTexts {
+    std::unordered_map<QString, std::vector<TLaidText>> byText;
+    int count = 0;
+    int pictures = 0; // the text pictures kept
+};
+
+namespace {
+
+// The image a raster painter draws on, when it draws on one of the formats the text pictures
+// are kept in.
+const QImage* RasterImage(const QPainter* painter)
+{
+    const QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const auto* image = static_cast<const QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
+// True when the region holds the whole rectangle (QRegion::contains tells an overlap).
+bool Holds(const QRegion& region, const QRect& rect)
+{
+    qint64 covered = 0;
+    for (const QRect& each : region) {
+        const QRect common = each & rect;
+        covered += qint64(common.width()) * common.height();
+    }
+    return covered == qint64(rect.width()) * rect.height();
+}
+
+// The colour of each row of the image within the rectangle, when each row is one colour there.
+bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows)
+{
+    rows.resize(static_cast<size_t>(rect.height()));
+    for (int y = 0; y < rect.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(rect.y() + y)) + rect.x();
+        const QRgb colour = line[0];
+        for (int x = 1; x < rect.width(); ++x)
+            if (line[x] != colour)
+                return false;
+        rows[static_cast<size_t>(y)] = colour;
+    }
+    return true;
+}
+
+// Draws the laid text's line at the point (in the painter's coordinates) from a picture of it
+// kept over what lies under it, where that is rows of one colour each: the same pixels for a
+// copy of them. False, with nothing drawn, where the picture does not apply (another paint
+// device or format, a clip that cuts the glyphs, a painter that clips or a pen that is not one
+// opaque colour, or what lies under the text varies along a row).
+bool DrawTextPicture(QPainter* painter, TLaidText& laid, const QPointF& at, TLaidTexts& all)
+{
+    int& pictures = all.pictures;
+    const QImage* image = RasterImage(painter);
+    if (!image || painter->hasClipping() || painter->pen().brush().style() != Qt::SolidPattern
+        || painter->pen().color().alpha() != 255)
+        return false;
+    const QPointF device = painter->deviceTransform().map(at);
+    const QPoint whole(qFloor(device.x()), qFloor(device.y()));
+    const qreal fx = device.x() - whole.x(), fy = device.y() - whole.y();
+    const QPainter::RenderHints hints = painter->renderHints();
+    const QRgb pen = painter->pen().color().rgba();
+    const QTextLine line = laid.layout->lineAt(0);
+
+    auto ink = std::find_if(laid.inks.begin(), laid.inks.end(),
+        [&](const TInk& each) { return each.fx == fx && each.fy == fy && each.hints == hints; });
+    if (ink == laid.inks.end()) {
+        // Drawn once on a clear picture with room around it: the pixels its glyphs touch.
+        const int room = qCeil(laid.height) + 4;
+        QImage probe(qCeil(laid.advance + laid.width) + 2 * room, qCeil(laid.height) + 2 * room,
+            QImage::Format_ARGB32_Premultiplied);
+        probe.setDotsPerMeterX(image->dotsPerMeterX());
+        probe.setDotsPerMeterY(image->dotsPerMeterY());
+        probe.fill(Qt::transparent);
+        {
+            QPainter on(&probe);
+            on.setRenderHints(~QPainter::RenderHints(), false);
+            on.setRenderHints(hints, true);
+            on.setPen(QColor(Qt::black));
+            line.draw(&on, QPointF(room + fx, room + fy));
+        }
+        int left = probe.width(), top = probe.height(), right = -1, bottom = -1;
+        for (int y = 0; y < probe.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            for (int x = 0; x < probe.width(); ++x)
+                if (qAlpha(row[x]) != 0) {
+                    left = qMin(left, x), right = qMax(right, x);
+                    top = qMin(top, y), bottom = qMax(bottom, y);
+                }
+        }
+        if (laid.inks.size() >= 8)
+            laid.inks.clear();
+        TInk found {fx, fy, hints, {}, true};
+        if (right >= 0)
+            found.box = QRect(QPoint(left - room, top - room), QPoint(right - room, bottom - room));
+        // Glyphs that touch the picture's edge may reach beyond it: drawn as they are.
+        found.kept = right < 0 || (left > 0 && top > 0 && right < probe.width() - 1 && bottom < probe.height() - 1);
+        laid.inks.push_back(found);
+        ink = laid.inks.end() - 1;
+    }
+    if (!ink->kept)
+        return false;
+    if (ink->box.isEmpty())
+        return true; // nothing to draw: a text of blanks
+    const QRect box = ink->box.translated(whole);
+    const QRegion clip = painter->paintEngine()->systemClip();
+    if (!image->rect().contains(box) || (!clip.isEmpty() && !Holds(clip, box)))
+        return false;
+    std::vector<QRgb> rows;
+    if (!RowColours(*image, box, rows))
+        return false;
+
+    auto picture = std::find_if(laid.pictures.begin(), laid.pictures.end(), [&](const TTextPicture& each) {
+        return each.fx == fx && each.fy == fy && each.hints == hints && each.pen == pen && each.rows == rows
+            && each.image.format() == image->format();
+    });
+    if (picture == laid.pictures.end()) {
+        if (pictures > 2000) { // each a few kilobytes: the least of them drawn again later
+            for (auto& [text, laidOut] : all.byText)
+                for (TLaidText& each : laidOut)
+                    each.pictures.clear();
+            pictures = 0;
+        }
+        // Drawn where the text's origin falls at the same fraction of a pixel past a whole one, and
+        // never left or above the picture's corner: the glyphs' places are rounded as they are
+        // on the device only where they are not negative.
+        const QRect& relative = ink->box;
+        const QPoint corner(qMin(0, relative.x()), qMin(0, relative.y()));
+        QImage canvas(relative.right() - corner.x() + 1, relative.bottom() - corner.y() + 1, image->format());
+        canvas.setDotsPerMeterX(image->dotsPerMeterX());
+        canvas.setDotsPerMeterY(image->dotsPerMeterY());
+        for (int y = 0; y < canvas.height(); ++y) {
+            const int row = qBound(0, y + corner.y() - relative.y(), box.height() - 1);
+            auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+            std::fill(line, line + canvas.width(), rows[static_cast<size_t>(row)]);
+        }
+        {
+            QPainter on(&canvas);
+            on.setRenderHints(~QPainter::RenderHints(), false);
+            on.setRenderHints(hints, true);
+            on.setPen(painter->pen());
+            line.draw(&on, QPointF(fx - corner.x(), fy - corner.y()));
+        }
+        TTextPicture made {fx, fy, hints, pen, rows, canvas.copy(QRect(relative.topLeft() - corner, box.size()))};
+        if (laid.pictures.size() >= 4) {
+            pictures -= static_cast<int>(laid.pictures.size());
+            laid.pictures.clear();
+        }
+        laid.pictures.push_back(std::move(made));
+        ++pictures;
+        ++TextPicturesMade;
+        picture = laid.pictures.end() - 1;
+    }
+    // Placed in the painter's coordinates, where the device's whole pixel falls.
+    const QPointF place = painter->deviceTransform().inverted().map(QPointF(box.topLeft()));
+    painter->drawImage(place, picture->image);
+    return true;
+}
 
 // An icon of the style stood in for, asked for when it is first drawn or measured.
 class TLaterIcon : public QIconEngine {
@@ -192,11 +378,6 @@ private:
 
 } // namespace
 
-struct TLaidTexts {
-    std::unordered_map<QString, std::vector<TLaidText>> byText;
-    int count = 0;
-};
-
 TPaintCacheStyle::TPaintCacheStyle(QStyle* base) : QProxyStyle(base), FTexts(std::make_unique<TLaidTexts>()) { }
 
 TPaintCacheStyle::~TPaintCacheStyle() = default;
@@ -220,19 +401,20 @@ void TPaintCacheStyle::drawItemText(QPainter* painter, const QRect& rect, int fl
                     || c == QChar::ParagraphSeparator || c == u'\x9c';
             })
         && !((flags & Qt::AlignRight) && text.front().isSpace());
-    const TLaidText* laid = nullptr;
+    TLaidText* laid = nullptr;
     if (plain) {
         const int dpi = painter->device()->logicalDpiY();
         const Qt::LayoutDirection direction
             = flags & Qt::TextForceLeftToRight ? Qt::LeftToRight : painter->layoutDirection();
         std::vector<TLaidText>& laidOut = FTexts->byText[text];
-        for (const TLaidText& each : laidOut)
+        for (TLaidText& each : laidOut)
             if (each.dpi == dpi && each.direction == direction && each.font == font)
                 laid = &each;
         if (!laid) {
             if (FTexts->count > 4000) {
                 FTexts->byText.clear();
                 FTexts->count = 0;
+                FTexts->pictures = 0;
             }
             TLaidText made;
             made.font = font;
@@ -287,17 +469,41 @@ void TPaintCacheStyle::drawItemText(QPainter* painter, const QRect& rect, int fl
     const QPen saved = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), saved.widthF()));
-    laid->layout->lineAt(0).draw(painter, QPointF(place.x() + x, place.y() + y));
+    const QPointF at(place.x() + x, place.y() + y);
+    if (!DrawTextPicture(painter, *laid, at, *FTexts))
+        laid->layout->lineAt(0).draw(painter, at);
     painter->setPen(saved);
 }
 
 int TPaintCacheStyle::Drawn() { return Misses; }
+
+int TPaintCacheStyle::TextPictures() { return TextPicturesMade; }
 
 QIcon TPaintCacheStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
     if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
         return QIcon(new TLaterIcon(baseStyle(), which));
     return QProxyStyle::standardIcon(which, option, widget);
+}
+
+QRect TPaintCacheStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex* option, SubControl part, const QWidget* widget) const
+{
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box || !widget)
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    TKey key = CommonKey('p', *box);
+    key << box->rect.x() << box->rect.y() << static_cast<qint64>(part) << static_cast<qint64>(box->subControls)
+        << static_cast<qint64>(box->activeSubControls) << static_cast<qint64>(box->features)
+        << static_cast<qint64>(box->textAlignment) << box->lineWidth << box->midLineWidth << box->text
+        << widget->font().key() << QString::fromLatin1(widget->metaObject()->className());
+    if (const auto found = FGroupBoxParts.constFind(key.text()); found != FGroupBoxParts.constEnd())
+        return *found;
+    if (FGroupBoxParts.size() > 4000)
+        FGroupBoxParts.clear();
+    const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    FGroupBoxParts.insert(key.text(), rect);
+    return rect;
 }
 
 void TPaintCacheStyle::drawComplexControl(

@@ -19,7 +19,13 @@
 //   its layout, made once and kept: later paints draw the glyphs of the kept layout where the
 //   style would have laid the same text out again (a single line of plain text that fits its
 //   place; any other text is drawn by the style itself, as is any text on a painter that
-//   scales or turns);
+//   scales or turns). Where what lies under the text on the window's image is rows of one
+//   colour each (a page's background, a button's gradient) and the paint reaches all of it,
+//   the text is copied from a picture of its glyphs drawn once over those rows, which gives
+//   the same pixels (blending the glyphs at every paint cost a page with thirty captions
+//   more than anything else it drew);
+// - a group box's parts (frame, title, contents) worked out once for each size, title and
+//   font: Fusion lays the title out again for each part, several times a paint;
 // - Fusion's group box frame without the tint Fusion gives its inside (a group box only
 //   frames; the page's background shows through): the frame is drawn by Fusion once, small,
 //   over the window colour (the colour the page under the box fills its background with), and
@@ -50,6 +56,10 @@ public:
         const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
+    // A group box's parts, worked out once for each look (Fusion lays the title out again at
+    // every call, several times a paint).
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+        const QWidget* widget = nullptr) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
         const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     // The icons of a tool or menu bar's extension button are read when first drawn or measured,
@@ -60,6 +70,8 @@ public:
 
     // How many pictures were drawn by the style stood in for (cache misses), for tests.
     static int Drawn();
+    // How many text pictures were made (see drawItemText), for tests.
+    static int TextPictures();
 
 private:
     // False when the piece drawing does not apply (another style, a small or scaled box).
@@ -67,5 +79,6 @@ private:
 
     mutable QHash<QString, QRgb> FInsides; // the line edit pictures that are one colour inside
     mutable QHash<QString, QImage> FSmalls; // the small group box pictures, by what they depend on
+    mutable QHash<QString, QRect> FGroupBoxParts; // a group box's parts, by what they depend on
     std::unique_ptr<TLaidTexts> FTexts; // the texts laid out
 };
