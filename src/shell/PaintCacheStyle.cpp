@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -89,6 +90,117 @@ std::optional<QRgb> InsideColour(const QPixmap& picture)
     return colour;
 }
 
+// The image a raster painter draws on, when it is of a format the pictures over what lies
+// under them are kept in.
+const QImage* RasterImage(const QPainter* painter)
+{
+    const QPaintEngine* engine = painter->paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
+        || engine->paintDevice()->devType() != QInternal::Image)
+        return nullptr;
+    const auto* image = static_cast<const QImage*>(engine->paintDevice());
+    const QImage::Format format = image->format();
+    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
+}
+
+// True when the region holds the whole rectangle (QRegion::contains tells an overlap).
+bool Holds(const QRegion& region, const QRect& rect)
+{
+    qint64 covered = 0;
+    for (const QRect& each : region) {
+        const QRect common = each & rect;
+        covered += qint64(common.width()) * common.height();
+    }
+    return covered == qint64(rect.width()) * rect.height();
+}
+
+// The image the painter draws on, when every pixel of the rectangle (in the image's
+// coordinates) is on it and reached by this paint and by the painter's clip: there a picture
+// copied gives what drawing gives.
+const QImage* Reached(const QPainter* painter, const QRect& device)
+{
+    const QImage* image = RasterImage(painter);
+    if (!image || device.isEmpty() || !image->rect().contains(device))
+        return nullptr;
+    const QRegion system = painter->paintEngine()->systemClip();
+    if (!system.isEmpty() && !Holds(system, device))
+        return nullptr;
+    if (painter->hasClipping()) {
+        const QTransform& to = painter->deviceTransform();
+        if (!Holds(painter->clipRegion().translated(qRound(to.dx()), qRound(to.dy())), device))
+            return nullptr;
+    }
+    return image;
+}
+
+// The painter's place on its device in whole pixels, when it only moves by whole pixels.
+std::optional<QPoint> WholeOffset(const QPainter* painter)
+{
+    const QTransform& to = painter->deviceTransform();
+    if (to.type() > QTransform::TxTranslate || to.dx() != qRound(to.dx()) || to.dy() != qRound(to.dy()))
+        return std::nullopt;
+    return QPoint(qRound(to.dx()), qRound(to.dy()));
+}
+
+// True when each row of the image within the rectangle is one colour; then `rows` holds them.
+bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows)
+{
+    rows.resize(static_cast<size_t>(rect.height()));
+    const size_t rest = static_cast<size_t>(rect.width() - 1) * sizeof(QRgb);
+    for (int y = 0; y < rect.height(); ++y) {
+        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(rect.y() + y)) + rect.x();
+        if (std::memcmp(line, line + 1, rest) != 0) // each pixel the one after it
+            return false;
+        rows[static_cast<size_t>(y)] = line[0];
+    }
+    return true;
+}
+
+// Draws the picture kept under the key at the place, drawn first over what lies under it on
+// the painter's image where that is rows of one colour each and the paint reaches it all: the
+// same pixels as drawing there, copied without blending. False, with nothing drawn, elsewhere.
+template <typename Draw> bool DrawOverRows(QPainter* painter, const QRect& place, TKey key, Draw draw)
+{
+    const std::optional<QPoint> offset = WholeOffset(painter);
+    if (!offset || !qFuzzyCompare(painter->opacity(), 1.0)
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRect device = place.translated(*offset);
+    const QImage* image = Reached(painter, device);
+    thread_local std::vector<QRgb> rows;
+    if (!image || !RowColours(*image, device, rows))
+        return false;
+    key << static_cast<qint64>(image->format()) << static_cast<qint64>(painter->renderHints());
+    for (size_t at = 0; at < rows.size();) { // the rows as runs of one colour
+        size_t next = at + 1;
+        while (next < rows.size() && rows[next] == rows[at])
+            ++next;
+        key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
+        at = next;
+    }
+    QPixmap picture;
+    if (!QPixmapCache::find(key.text(), &picture)) {
+        QImage canvas(place.size(), image->format());
+        canvas.setDotsPerMeterX(image->dotsPerMeterX());
+        canvas.setDotsPerMeterY(image->dotsPerMeterY());
+        for (int y = 0; y < canvas.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+            std::fill(line, line + canvas.width(), rows[static_cast<size_t>(y)]);
+        }
+        QPainter on(&canvas);
+        on.setRenderHints(~QPainter::RenderHints(), false);
+        on.setRenderHints(painter->renderHints(), true);
+        on.translate(-place.topLeft()); // drawn at its own place
+        draw(on);
+        on.end();
+        picture = QPixmap::fromImage(std::move(canvas));
+        QPixmapCache::insert(key.text(), picture);
+        ++Misses;
+    }
+    painter->drawPixmap(place.topLeft(), picture);
+    return true;
+}
+
 // Draws the picture kept under the key at the option's place, drawing it first when it is not
 // kept (or no longer: the cache lets the least used go). With `insides`, a picture that is one
 // opaque colour inside its rim is drawn as that colour filled (which costs less than a copy
@@ -97,6 +209,8 @@ template <typename Draw>
 void DrawKept(
     QPainter* painter, const QStyleOption& option, const TKey& key, Draw draw, QHash<QString, QRgb>* insides = nullptr)
 {
+    if (DrawOverRows(painter, option.rect, key, draw))
+        return;
     QPixmap picture;
     if (!QPixmapCache::find(key.text(), &picture)) {
         picture = QPixmap(option.rect.size());
@@ -177,45 +291,6 @@ struct TLaidTexts {
 
 namespace {
 
-// The image a raster painter draws on, when it draws on one of the formats the text pictures
-// are kept in.
-const QImage* RasterImage(const QPainter* painter)
-{
-    const QPaintEngine* engine = painter->paintEngine();
-    if (!engine || engine->type() != QPaintEngine::Raster || !engine->paintDevice()
-        || engine->paintDevice()->devType() != QInternal::Image)
-        return nullptr;
-    const auto* image = static_cast<const QImage*>(engine->paintDevice());
-    const QImage::Format format = image->format();
-    return format == QImage::Format_RGB32 || format == QImage::Format_ARGB32_Premultiplied ? image : nullptr;
-}
-
-// True when the region holds the whole rectangle (QRegion::contains tells an overlap).
-bool Holds(const QRegion& region, const QRect& rect)
-{
-    qint64 covered = 0;
-    for (const QRect& each : region) {
-        const QRect common = each & rect;
-        covered += qint64(common.width()) * common.height();
-    }
-    return covered == qint64(rect.width()) * rect.height();
-}
-
-// The colour of each row of the image within the rectangle, when each row is one colour there.
-bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows)
-{
-    rows.resize(static_cast<size_t>(rect.height()));
-    for (int y = 0; y < rect.height(); ++y) {
-        const QRgb* line = reinterpret_cast<const QRgb*>(image.constScanLine(rect.y() + y)) + rect.x();
-        const QRgb colour = line[0];
-        for (int x = 1; x < rect.width(); ++x)
-            if (line[x] != colour)
-                return false;
-        rows[static_cast<size_t>(y)] = colour;
-    }
-    return true;
-}
-
 // Draws the laid text's line at the point (in the painter's coordinates) from a picture of it
 // kept over what lies under it, where that is rows of one colour each: the same pixels for a
 // copy of them. False, with nothing drawn, where the picture does not apply (another paint
@@ -225,8 +300,7 @@ bool DrawTextPicture(QPainter* painter, TLaidText& laid, const QPointF& at, TLai
 {
     int& pictures = all.pictures;
     const QImage* image = RasterImage(painter);
-    if (!image || painter->hasClipping() || painter->pen().brush().style() != Qt::SolidPattern
-        || painter->pen().color().alpha() != 255)
+    if (!image || painter->pen().brush().style() != Qt::SolidPattern || painter->pen().color().alpha() != 255)
         return false;
     const QPointF device = painter->deviceTransform().map(at);
     const QPoint whole(qFloor(device.x()), qFloor(device.y()));
@@ -276,11 +350,8 @@ bool DrawTextPicture(QPainter* painter, TLaidText& laid, const QPointF& at, TLai
     if (ink->box.isEmpty())
         return true; // nothing to draw: a text of blanks
     const QRect box = ink->box.translated(whole);
-    const QRegion clip = painter->paintEngine()->systemClip();
-    if (!image->rect().contains(box) || (!clip.isEmpty() && !Holds(clip, box)))
-        return false;
     std::vector<QRgb> rows;
-    if (!RowColours(*image, box, rows))
+    if (!Reached(painter, box) || !RowColours(*image, box, rows))
         return false;
 
     auto picture = std::find_if(laid.pictures.begin(), laid.pictures.end(), [&](const TTextPicture& each) {

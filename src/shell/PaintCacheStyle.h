@@ -13,8 +13,11 @@
 //   box's or radio button's mark once by the style it stands in for, into a picture kept in
 //   Qt's picture cache under everything that decides its look (size, state, palette, layout
 //   direction and what the control shows: a scroll bar's range and position, ...); later
-//   paints copy the picture (a line edit's panel: its inside filled with its one colour, its
-//   rim copied). The texts of these controls are drawn as any text;
+//   paints copy the picture. Where what lies under the control on the window's image is rows
+//   of one colour each and the paint reaches all of it, the picture is drawn over those rows
+//   and copied as it is (the same pixels, nothing blended); elsewhere it is drawn on a clear
+//   picture and blended (a line edit's panel: its inside filled with its one colour, its rim
+//   copied). The texts of these controls are drawn as any text;
 // - a text the style draws (labels, buttons, check boxes, group box titles, combo boxes) from
 //   its layout, made once and kept: later paints draw the glyphs of the kept layout where the
 //   style would have laid the same text out again (a single line of plain text that fits its

@@ -268,9 +268,7 @@ TEST(PaintCacheStyle, TextsLookAsDrawnDirectly)
     bold->setFont(font);
     combo->setCurrentIndex(1);
     page.resize(page.sizeHint());
-    // Drawn apart first, a pixel of a translucent layer may come out one step of a colour
-    // channel apart.
-    EXPECT_EQ(styles.Differences(page, 1), "");
+    EXPECT_EQ(styles.Differences(page), "");
 }
 
 // A caption is drawn from a picture kept of it over what lies under it when that is rows of one
@@ -394,9 +392,8 @@ TEST(PaintCacheStyle, TabsLookAsDrawnDirectly)
     tabs.show();
     for (const int current : {0, 3, 5}) {
         tabs.setCurrentIndex(current);
-        // A tab's shape is drawn in translucent layers: drawn apart first, a pixel may come out one
-        // step of a colour channel apart.
-        EXPECT_EQ(styles.Differences(tabs, 1), "") << "tab " << current;
+        // A tab's shape is drawn in translucent layers, drawn over what lies under it.
+        EXPECT_EQ(styles.Differences(tabs), "") << "tab " << current;
     }
 }
 
@@ -427,9 +424,8 @@ TEST(PaintCacheStyle, MarksAndComboBoxesLookAsDrawnDirectly)
         }
     }
     page.resize(page.sizeHint());
-    // Drawn apart first, a pixel of a translucent layer may come out one step of a colour
-    // channel apart.
-    EXPECT_EQ(styles.Differences(page, 1), "");
+    // Marks and frames in translucent layers, drawn over what lies under them.
+    EXPECT_EQ(styles.Differences(page), "");
 }
 
 // The extension button's icons (read when first drawn) are the style's own.
