@@ -36,31 +36,7 @@ bool CanCopy(const QPainter* painter)
         && qFuzzyCompare(painter->device()->devicePixelRatioF(), 1.0);
 }
 
-// A cache key: a kind and numbers, each number as four 16-bit units (keys are compared, not read).
-class TKey {
-public:
-    explicit TKey(char kind)
-    {
-        FText.reserve(64);
-        FText += QLatin1Char(kind);
-    }
-    TKey& operator<<(qint64 value)
-    {
-        for (int shift = 0; shift < 64; shift += 16)
-            FText += QChar(static_cast<char16_t>(static_cast<quint64>(value) >> shift));
-        return *this;
-    }
-    TKey& operator<<(const QString& text)
-    {
-        *this << text.size();
-        FText += text;
-        return *this;
-    }
-    const QString& text() const { return FText; }
-
-private:
-    QString FText;
-};
+using TKey = TPictureKey;
 
 // What every picture's look depends on.
 TKey CommonKey(char kind, const QStyleOption& option)
@@ -114,8 +90,9 @@ template <typename Draw> bool DrawOverRows(QPainter* painter, const QRect& place
         key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
         at = next;
     }
+    const QString name = key.text();
     QPixmap picture;
-    if (!QPixmapCache::find(key.text(), &picture)) {
+    if (!QPixmapCache::find(name, &picture)) {
         QImage canvas(place.size(), image->format());
         canvas.setDotsPerMeterX(image->dotsPerMeterX());
         canvas.setDotsPerMeterY(image->dotsPerMeterY());
@@ -130,7 +107,7 @@ template <typename Draw> bool DrawOverRows(QPainter* painter, const QRect& place
         draw(on);
         on.end();
         picture = QPixmap::fromImage(std::move(canvas));
-        QPixmapCache::insert(key.text(), picture);
+        QPixmapCache::insert(name, picture);
         ++Misses;
     }
     painter->drawPixmap(place.topLeft(), picture);
@@ -147,27 +124,28 @@ void DrawKept(
 {
     if (DrawOverRows(painter, option.rect, key, draw))
         return;
+    const QString name = key.text();
     QPixmap picture;
-    if (!QPixmapCache::find(key.text(), &picture)) {
+    if (!QPixmapCache::find(name, &picture)) {
         picture = QPixmap(option.rect.size());
         picture.fill(Qt::transparent);
         QPainter on(&picture);
         on.translate(-option.rect.topLeft()); // the option is drawn at its own place
         draw(on);
         on.end();
-        QPixmapCache::insert(key.text(), picture);
+        QPixmapCache::insert(name, picture);
         ++Misses;
         if (insides) {
             if (insides->size() > 4000)
                 insides->clear();
             if (const auto colour = InsideColour(picture))
-                insides->insert(key.text(), *colour);
+                insides->insert(name, *colour);
             else
-                insides->remove(key.text());
+                insides->remove(name);
         }
     }
     const QRect& place = option.rect;
-    const auto inside = insides ? insides->constFind(key.text()) : QHash<QString, QRgb>::const_iterator();
+    const auto inside = insides ? insides->constFind(name) : QHash<QString, QRgb>::const_iterator();
     if (!insides || inside == insides->constEnd()) {
         painter->drawPixmap(place.topLeft(), picture);
         return;
@@ -385,7 +363,12 @@ private:
 
 } // namespace
 
-TPaintCacheStyle::TPaintCacheStyle(QStyle* base) : QProxyStyle(base), FTexts(std::make_unique<TLaidTexts>()) { }
+TPaintCacheStyle::TPaintCacheStyle(QStyle* base) : QProxyStyle(base), FTexts(std::make_unique<TLaidTexts>())
+{
+    // Room for the pictures of every page group's controls (some 1.5 MB a group), so that a
+    // switch finds them kept instead of drawing them again and letting others go.
+    QPixmapCache::setCacheLimit(qMax(QPixmapCache::cacheLimit(), 32 * 1024));
+}
 
 TPaintCacheStyle::~TPaintCacheStyle() = default;
 
@@ -502,14 +485,15 @@ QRect TPaintCacheStyle::subControlRect(
     TKey key = CommonKey('p', *box);
     key << box->rect.x() << box->rect.y() << static_cast<qint64>(part) << static_cast<qint64>(box->subControls)
         << static_cast<qint64>(box->activeSubControls) << static_cast<qint64>(box->features)
-        << static_cast<qint64>(box->textAlignment) << box->lineWidth << box->midLineWidth << box->text
-        << widget->font().key() << QString::fromLatin1(widget->metaObject()->className());
-    if (const auto found = FGroupBoxParts.constFind(key.text()); found != FGroupBoxParts.constEnd())
+        << static_cast<qint64>(box->textAlignment) << box->lineWidth << box->midLineWidth << box->text << widget->font()
+        << QString::fromLatin1(widget->metaObject()->className());
+    const QString name = key.text();
+    if (const auto found = FGroupBoxParts.constFind(name); found != FGroupBoxParts.constEnd())
         return *found;
     if (FGroupBoxParts.size() > 4000)
         FGroupBoxParts.clear();
     const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
-    FGroupBoxParts.insert(key.text(), rect);
+    FGroupBoxParts.insert(name, rect);
     return rect;
 }
 

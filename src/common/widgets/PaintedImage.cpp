@@ -2,6 +2,7 @@
 
 #include <QPaintEngine>
 #include <QPainter>
+#include <QStringList>
 #include <QTransform>
 
 #include <cstring>
@@ -62,4 +63,20 @@ bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows)
         rows[static_cast<size_t>(y)] = line[0];
     }
     return true;
+}
+
+TPictureKey& TPictureKey::operator<<(const QFont& font)
+{
+    qint64 bits = 0;
+    const qreal points = font.pointSizeF();
+    static_assert(sizeof(bits) == sizeof(points));
+    std::memcpy(&bits, &points, sizeof(bits));
+    *this << font.families().join(QLatin1Char(',')) << font.styleName() << bits << font.pixelSize()
+          << static_cast<qint64>(font.weight()) << static_cast<qint64>(font.style()) << font.stretch()
+          << static_cast<qint64>(font.styleHint()) << static_cast<qint64>(font.styleStrategy())
+          << static_cast<qint64>(font.hintingPreference()) << static_cast<qint64>(font.capitalization())
+          << font.underline() << font.overline() << font.strikeOut() << font.fixedPitch() << font.kerning()
+          << static_cast<qint64>(font.letterSpacingType()) << qRound64(font.letterSpacing() * 64)
+          << qRound64(font.wordSpacing() * 64);
+    return *this;
 }

@@ -2,10 +2,14 @@
 // What a painter paints on, where it paints on an image, and what lies under a place there: a
 // picture of a control drawn once over what lies under it gives, copied, the pixels drawing it
 // there would give.
+#include <QFont>
 #include <QImage>
+#include <QMargins>
 #include <QPoint>
 #include <QRect>
 #include <QRegion>
+#include <QString>
+#include <QVarLengthArray>
 
 #include <optional>
 #include <vector>
@@ -25,3 +29,38 @@ const QImage* Reached(const QPainter* painter, const QRect& device);
 std::optional<QPoint> WholeOffset(const QPainter* painter);
 // True when each row of the image within the rectangle is one colour; then `rows` holds them.
 bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows);
+
+// A kept picture's key: a kind, numbers as four 16-bit units each, texts with their length
+// (keys are compared, not read), built in place and made a text once.
+class TPictureKey {
+public:
+    explicit TPictureKey(char kind) { FUnits.append(static_cast<char16_t>(kind)); }
+    TPictureKey& operator<<(qint64 value)
+    {
+        const auto bits = static_cast<quint64>(value);
+        const char16_t units[4] = {static_cast<char16_t>(bits), static_cast<char16_t>(bits >> 16),
+            static_cast<char16_t>(bits >> 32), static_cast<char16_t>(bits >> 48)};
+        FUnits.append(units, 4);
+        return *this;
+    }
+    TPictureKey& operator<<(const QString& text)
+    {
+        *this << text.size();
+        FUnits.append(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+        return *this;
+    }
+    TPictureKey& operator<<(const QRect& rect)
+    {
+        return *this << rect.x() << rect.y() << rect.width() << rect.height();
+    }
+    TPictureKey& operator<<(const QMargins& margins)
+    {
+        return *this << margins.left() << margins.top() << margins.right() << margins.bottom();
+    }
+    // Everything a font is asked for by (QFont::key() writes much the same as a text, for more).
+    TPictureKey& operator<<(const QFont& font);
+    QString text() const { return QString(reinterpret_cast<const QChar*>(FUnits.constData()), FUnits.size()); }
+
+private:
+    QVarLengthArray<char16_t, 256> FUnits;
+};
