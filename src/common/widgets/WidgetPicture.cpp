@@ -38,10 +38,11 @@ bool LineEditKey(const QLineEdit* edit, TPictureKey& key, QRect& caret)
     return true;
 }
 
-// A drop-down list's, closed and not editable.
+// A drop-down list's, closed, not editable and not under the mouse (which part of it the mouse
+// is over shows, and no key tells it).
 bool ComboKey(const QComboBox* combo, TPictureKey& key)
 {
-    if (combo->isEditable() || (combo->view() && combo->view()->isVisible()))
+    if (combo->isEditable() || (combo->view() && combo->view()->isVisible()) || combo->testAttribute(Qt::WA_UnderMouse))
         return false;
     key << 'c' << combo->currentIndex() << combo->currentText() << combo->itemIcon(combo->currentIndex()).cacheKey()
         << combo->iconSize().width() << combo->iconSize().height() << combo->hasFrame() << combo->placeholderText()
