@@ -1,19 +1,24 @@
 #include "PaintCacheStyle.h"
 
+#include "common/widgets/PaintedImage.h"
+
 #include <QGroupBox>
 #include <QHash>
 #include <QIcon>
 #include <QIconEngine>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPixmap>
 #include <QPixmapCache>
 #include <QPointer>
 #include <QStyleOption>
 #include <QTextLayout>
+#include <QtMath>
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -21,6 +26,7 @@
 namespace {
 
 std::atomic<int> Misses {0};
+std::atomic<int> TextPicturesMade {0};
 
 // True when a picture drawn beforehand and copied gives what drawing on the painter would give.
 bool CanCopy(const QPainter* painter)
@@ -30,31 +36,7 @@ bool CanCopy(const QPainter* painter)
         && qFuzzyCompare(painter->device()->devicePixelRatioF(), 1.0);
 }
 
-// A cache key: a kind and numbers, each number as four 16-bit units (keys are compared, not read).
-class TKey {
-public:
-    explicit TKey(char kind)
-    {
-        FText.reserve(64);
-        FText += QLatin1Char(kind);
-    }
-    TKey& operator<<(qint64 value)
-    {
-        for (int shift = 0; shift < 64; shift += 16)
-            FText += QChar(static_cast<char16_t>(static_cast<quint64>(value) >> shift));
-        return *this;
-    }
-    TKey& operator<<(const QString& text)
-    {
-        *this << text.size();
-        FText += text;
-        return *this;
-    }
-    const QString& text() const { return FText; }
-
-private:
-    QString FText;
-};
+using TKey = TPictureKey;
 
 // What every picture's look depends on.
 TKey CommonKey(char kind, const QStyleOption& option)
@@ -86,6 +68,52 @@ std::optional<QRgb> InsideColour(const QPixmap& picture)
     return colour;
 }
 
+// Draws the picture kept under the key at the place, drawn first over what lies under it on
+// the painter's image where that is rows of one colour each and the paint reaches it all: the
+// same pixels as drawing there, copied without blending. False, with nothing drawn, elsewhere.
+template <typename Draw> bool DrawOverRows(QPainter* painter, const QRect& place, TKey key, Draw draw)
+{
+    const std::optional<QPoint> offset = WholeOffset(painter);
+    if (!offset || !qFuzzyCompare(painter->opacity(), 1.0)
+        || painter->compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRect device = place.translated(*offset);
+    const QImage* image = Reached(painter, device);
+    thread_local std::vector<QRgb> rows;
+    if (!image || !RowColours(*image, device, rows))
+        return false;
+    key << static_cast<qint64>(image->format()) << static_cast<qint64>(painter->renderHints());
+    for (size_t at = 0; at < rows.size();) { // the rows as runs of one colour
+        size_t next = at + 1;
+        while (next < rows.size() && rows[next] == rows[at])
+            ++next;
+        key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
+        at = next;
+    }
+    const QString name = key.text();
+    QPixmap picture;
+    if (!QPixmapCache::find(name, &picture)) {
+        QImage canvas(place.size(), image->format());
+        canvas.setDotsPerMeterX(image->dotsPerMeterX());
+        canvas.setDotsPerMeterY(image->dotsPerMeterY());
+        for (int y = 0; y < canvas.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+            std::fill(line, line + canvas.width(), rows[static_cast<size_t>(y)]);
+        }
+        QPainter on(&canvas);
+        on.setRenderHints(~QPainter::RenderHints(), false);
+        on.setRenderHints(painter->renderHints(), true);
+        on.translate(-place.topLeft()); // drawn at its own place
+        draw(on);
+        on.end();
+        picture = QPixmap::fromImage(std::move(canvas));
+        QPixmapCache::insert(name, picture);
+        ++Misses;
+    }
+    painter->drawPixmap(place.topLeft(), picture);
+    return true;
+}
+
 // Draws the picture kept under the key at the option's place, drawing it first when it is not
 // kept (or no longer: the cache lets the least used go). With `insides`, a picture that is one
 // opaque colour inside its rim is drawn as that colour filled (which costs less than a copy
@@ -94,27 +122,30 @@ template <typename Draw>
 void DrawKept(
     QPainter* painter, const QStyleOption& option, const TKey& key, Draw draw, QHash<QString, QRgb>* insides = nullptr)
 {
+    if (DrawOverRows(painter, option.rect, key, draw))
+        return;
+    const QString name = key.text();
     QPixmap picture;
-    if (!QPixmapCache::find(key.text(), &picture)) {
+    if (!QPixmapCache::find(name, &picture)) {
         picture = QPixmap(option.rect.size());
         picture.fill(Qt::transparent);
         QPainter on(&picture);
         on.translate(-option.rect.topLeft()); // the option is drawn at its own place
         draw(on);
         on.end();
-        QPixmapCache::insert(key.text(), picture);
+        QPixmapCache::insert(name, picture);
         ++Misses;
         if (insides) {
             if (insides->size() > 4000)
                 insides->clear();
             if (const auto colour = InsideColour(picture))
-                insides->insert(key.text(), *colour);
+                insides->insert(name, *colour);
             else
-                insides->remove(key.text());
+                insides->remove(name);
         }
     }
     const QRect& place = option.rect;
-    const auto inside = insides ? insides->constFind(key.text()) : QHash<QString, QRgb>::const_iterator();
+    const auto inside = insides ? insides->constFind(name) : QHash<QString, QRgb>::const_iterator();
     if (!insides || inside == insides->constEnd()) {
         painter->drawPixmap(place.topLeft(), picture);
         return;
@@ -133,6 +164,24 @@ constexpr int SmallWidth = 2 * Edge + 1;
 constexpr int SmallHeight = 64;
 constexpr int MiddleRow = SmallHeight - Edge - 1;
 
+// Where the glyphs of a laid text fall, drawn at a fraction of a pixel past a whole one with
+// the render hints: the rectangle of every pixel they touch, from that whole pixel.
+struct TInk {
+    qreal fx = 0, fy = 0;
+    QPainter::RenderHints hints;
+    QRect box;
+    bool kept = true; // false: glyphs that reach too far to be kept
+};
+
+// A laid text drawn over rows of one colour each: what was under it, and the pixels after.
+struct TTextPicture {
+    qreal fx = 0, fy = 0;
+    QPainter::RenderHints hints;
+    QRgb pen = 0;
+    std::vector<QRgb> rows;
+    QImage image;
+};
+
 // A text laid out in one line as QPainter::drawText lays out a text of one line in a rectangle.
 struct TLaidText {
     QFont font;
@@ -142,7 +191,129 @@ struct TLaidText {
     qreal width = 0; // the line's natural width
     qreal height = 0; // its ascent and descent
     qreal advance = 0;
+    std::vector<TInk> inks;
+    std::vector<TTextPicture> pictures;
 };
+
+} // namespace
+
+struct TLaidTexts {
+    std::unordered_map<QString, std::vector<TLaidText>> byText;
+    int count = 0;
+    int pictures = 0; // the text pictures kept
+};
+
+namespace {
+
+// Draws the laid text's line at the point (in the painter's coordinates) from a picture of it
+// kept over what lies under it, where that is rows of one colour each: the same pixels for a
+// copy of them. False, with nothing drawn, where the picture does not apply (another paint
+// device or format, a clip that cuts the glyphs, a painter that clips or a pen that is not one
+// opaque colour, or what lies under the text varies along a row).
+bool DrawTextPicture(QPainter* painter, TLaidText& laid, const QPointF& at, TLaidTexts& all)
+{
+    int& pictures = all.pictures;
+    const QImage* image = RasterImage(painter);
+    if (!image || painter->pen().brush().style() != Qt::SolidPattern || painter->pen().color().alpha() != 255)
+        return false;
+    const QPointF device = painter->deviceTransform().map(at);
+    const QPoint whole(qFloor(device.x()), qFloor(device.y()));
+    const qreal fx = device.x() - whole.x(), fy = device.y() - whole.y();
+    const QPainter::RenderHints hints = painter->renderHints();
+    const QRgb pen = painter->pen().color().rgba();
+    const QTextLine line = laid.layout->lineAt(0);
+
+    auto ink = std::find_if(laid.inks.begin(), laid.inks.end(),
+        [&](const TInk& each) { return each.fx == fx && each.fy == fy && each.hints == hints; });
+    if (ink == laid.inks.end()) {
+        // Drawn once on a clear picture with room around it: the pixels its glyphs touch.
+        const int room = qCeil(laid.height) + 4;
+        QImage probe(qCeil(laid.advance + laid.width) + 2 * room, qCeil(laid.height) + 2 * room,
+            QImage::Format_ARGB32_Premultiplied);
+        probe.setDotsPerMeterX(image->dotsPerMeterX());
+        probe.setDotsPerMeterY(image->dotsPerMeterY());
+        probe.fill(Qt::transparent);
+        {
+            QPainter on(&probe);
+            on.setRenderHints(~QPainter::RenderHints(), false);
+            on.setRenderHints(hints, true);
+            on.setPen(QColor(Qt::black));
+            line.draw(&on, QPointF(room + fx, room + fy));
+        }
+        int left = probe.width(), top = probe.height(), right = -1, bottom = -1;
+        for (int y = 0; y < probe.height(); ++y) {
+            const QRgb* row = reinterpret_cast<const QRgb*>(probe.constScanLine(y));
+            for (int x = 0; x < probe.width(); ++x)
+                if (qAlpha(row[x]) != 0) {
+                    left = qMin(left, x), right = qMax(right, x);
+                    top = qMin(top, y), bottom = qMax(bottom, y);
+                }
+        }
+        if (laid.inks.size() >= 8)
+            laid.inks.clear();
+        TInk found {fx, fy, hints, {}, true};
+        if (right >= 0)
+            found.box = QRect(QPoint(left - room, top - room), QPoint(right - room, bottom - room));
+        // Glyphs that touch the picture's edge may reach beyond it: drawn as they are.
+        found.kept = right < 0 || (left > 0 && top > 0 && right < probe.width() - 1 && bottom < probe.height() - 1);
+        laid.inks.push_back(found);
+        ink = laid.inks.end() - 1;
+    }
+    if (!ink->kept)
+        return false;
+    if (ink->box.isEmpty())
+        return true; // nothing to draw: a text of blanks
+    const QRect box = ink->box.translated(whole);
+    std::vector<QRgb> rows;
+    if (!Reached(painter, box) || !RowColours(*image, box, rows))
+        return false;
+
+    auto picture = std::find_if(laid.pictures.begin(), laid.pictures.end(), [&](const TTextPicture& each) {
+        return each.fx == fx && each.fy == fy && each.hints == hints && each.pen == pen && each.rows == rows
+            && each.image.format() == image->format();
+    });
+    if (picture == laid.pictures.end()) {
+        if (pictures > 2000) { // each a few kilobytes: the least of them drawn again later
+            for (auto& [text, laidOut] : all.byText)
+                for (TLaidText& each : laidOut)
+                    each.pictures.clear();
+            pictures = 0;
+        }
+        // Drawn where the text's origin falls at the same fraction of a pixel past a whole one, and
+        // never left or above the picture's corner: the glyphs' places are rounded as they are
+        // on the device only where they are not negative.
+        const QRect& relative = ink->box;
+        const QPoint corner(qMin(0, relative.x()), qMin(0, relative.y()));
+        QImage canvas(relative.right() - corner.x() + 1, relative.bottom() - corner.y() + 1, image->format());
+        canvas.setDotsPerMeterX(image->dotsPerMeterX());
+        canvas.setDotsPerMeterY(image->dotsPerMeterY());
+        for (int y = 0; y < canvas.height(); ++y) {
+            const int row = qBound(0, y + corner.y() - relative.y(), box.height() - 1);
+            auto* line = reinterpret_cast<QRgb*>(canvas.scanLine(y));
+            std::fill(line, line + canvas.width(), rows[static_cast<size_t>(row)]);
+        }
+        {
+            QPainter on(&canvas);
+            on.setRenderHints(~QPainter::RenderHints(), false);
+            on.setRenderHints(hints, true);
+            on.setPen(painter->pen());
+            line.draw(&on, QPointF(fx - corner.x(), fy - corner.y()));
+        }
+        TTextPicture made {fx, fy, hints, pen, rows, canvas.copy(QRect(relative.topLeft() - corner, box.size()))};
+        if (laid.pictures.size() >= 4) {
+            pictures -= static_cast<int>(laid.pictures.size());
+            laid.pictures.clear();
+        }
+        laid.pictures.push_back(std::move(made));
+        ++pictures;
+        ++TextPicturesMade;
+        picture = laid.pictures.end() - 1;
+    }
+    // Placed in the painter's coordinates, where the device's whole pixel falls.
+    const QPointF place = painter->deviceTransform().inverted().map(QPointF(box.topLeft()));
+    painter->drawImage(place, picture->image);
+    return true;
+}
 
 // An icon of the style stood in for, asked for when it is first drawn or measured.
 class TLaterIcon : public QIconEngine {
@@ -192,12 +363,12 @@ private:
 
 } // namespace
 
-struct TLaidTexts {
-    std::unordered_map<QString, std::vector<TLaidText>> byText;
-    int count = 0;
-};
-
-TPaintCacheStyle::TPaintCacheStyle(QStyle* base) : QProxyStyle(base), FTexts(std::make_unique<TLaidTexts>()) { }
+TPaintCacheStyle::TPaintCacheStyle(QStyle* base) : QProxyStyle(base), FTexts(std::make_unique<TLaidTexts>())
+{
+    // Room for the pictures of every page group's controls (some 1.5 MB a group), so that a
+    // switch finds them kept instead of drawing them again and letting others go.
+    QPixmapCache::setCacheLimit(qMax(QPixmapCache::cacheLimit(), 32 * 1024));
+}
 
 TPaintCacheStyle::~TPaintCacheStyle() = default;
 
@@ -220,19 +391,20 @@ void TPaintCacheStyle::drawItemText(QPainter* painter, const QRect& rect, int fl
                     || c == QChar::ParagraphSeparator || c == u'\x9c';
             })
         && !((flags & Qt::AlignRight) && text.front().isSpace());
-    const TLaidText* laid = nullptr;
+    TLaidText* laid = nullptr;
     if (plain) {
         const int dpi = painter->device()->logicalDpiY();
         const Qt::LayoutDirection direction
             = flags & Qt::TextForceLeftToRight ? Qt::LeftToRight : painter->layoutDirection();
         std::vector<TLaidText>& laidOut = FTexts->byText[text];
-        for (const TLaidText& each : laidOut)
+        for (TLaidText& each : laidOut)
             if (each.dpi == dpi && each.direction == direction && each.font == font)
                 laid = &each;
         if (!laid) {
             if (FTexts->count > 4000) {
                 FTexts->byText.clear();
                 FTexts->count = 0;
+                FTexts->pictures = 0;
             }
             TLaidText made;
             made.font = font;
@@ -287,17 +459,42 @@ void TPaintCacheStyle::drawItemText(QPainter* painter, const QRect& rect, int fl
     const QPen saved = painter->pen();
     if (textRole != QPalette::NoRole)
         painter->setPen(QPen(palette.brush(textRole), saved.widthF()));
-    laid->layout->lineAt(0).draw(painter, QPointF(place.x() + x, place.y() + y));
+    const QPointF at(place.x() + x, place.y() + y);
+    if (!DrawTextPicture(painter, *laid, at, *FTexts))
+        laid->layout->lineAt(0).draw(painter, at);
     painter->setPen(saved);
 }
 
 int TPaintCacheStyle::Drawn() { return Misses; }
+
+int TPaintCacheStyle::TextPictures() { return TextPicturesMade; }
 
 QIcon TPaintCacheStyle::standardIcon(StandardPixmap which, const QStyleOption* option, const QWidget* widget) const
 {
     if (which == SP_ToolBarHorizontalExtensionButton || which == SP_ToolBarVerticalExtensionButton)
         return QIcon(new TLaterIcon(baseStyle(), which));
     return QProxyStyle::standardIcon(which, option, widget);
+}
+
+QRect TPaintCacheStyle::subControlRect(
+    ComplexControl control, const QStyleOptionComplex* option, SubControl part, const QWidget* widget) const
+{
+    const auto* box = qstyleoption_cast<const QStyleOptionGroupBox*>(option);
+    if (control != CC_GroupBox || !box || !widget)
+        return QProxyStyle::subControlRect(control, option, part, widget);
+    TKey key = CommonKey('p', *box);
+    key << box->rect.x() << box->rect.y() << static_cast<qint64>(part) << static_cast<qint64>(box->subControls)
+        << static_cast<qint64>(box->activeSubControls) << static_cast<qint64>(box->features)
+        << static_cast<qint64>(box->textAlignment) << box->lineWidth << box->midLineWidth << box->text << widget->font()
+        << QString::fromLatin1(widget->metaObject()->className());
+    const QString name = key.text();
+    if (const auto found = FGroupBoxParts.constFind(name); found != FGroupBoxParts.constEnd())
+        return *found;
+    if (FGroupBoxParts.size() > 4000)
+        FGroupBoxParts.clear();
+    const QRect rect = QProxyStyle::subControlRect(control, option, part, widget);
+    FGroupBoxParts.insert(name, rect);
+    return rect;
 }
 
 void TPaintCacheStyle::drawComplexControl(

@@ -13,13 +13,22 @@
 //   box's or radio button's mark once by the style it stands in for, into a picture kept in
 //   Qt's picture cache under everything that decides its look (size, state, palette, layout
 //   direction and what the control shows: a scroll bar's range and position, ...); later
-//   paints copy the picture (a line edit's panel: its inside filled with its one colour, its
-//   rim copied). The texts of these controls are drawn as any text;
+//   paints copy the picture. Where what lies under the control on the window's image is rows
+//   of one colour each and the paint reaches all of it, the picture is drawn over those rows
+//   and copied as it is (the same pixels, nothing blended); elsewhere it is drawn on a clear
+//   picture and blended (a line edit's panel: its inside filled with its one colour, its rim
+//   copied). The texts of these controls are drawn as any text;
 // - a text the style draws (labels, buttons, check boxes, group box titles, combo boxes) from
 //   its layout, made once and kept: later paints draw the glyphs of the kept layout where the
 //   style would have laid the same text out again (a single line of plain text that fits its
 //   place; any other text is drawn by the style itself, as is any text on a painter that
-//   scales or turns);
+//   scales or turns). Where what lies under the text on the window's image is rows of one
+//   colour each (a page's background, a button's gradient) and the paint reaches all of it,
+//   the text is copied from a picture of its glyphs drawn once over those rows, which gives
+//   the same pixels (blending the glyphs at every paint cost a page with thirty captions
+//   more than anything else it drew);
+// - a group box's parts (frame, title, contents) worked out once for each size, title and
+//   font: Fusion lays the title out again for each part, several times a paint;
 // - Fusion's group box frame without the tint Fusion gives its inside (a group box only
 //   frames; the page's background shows through): the frame is drawn by Fusion once, small,
 //   over the window colour (the colour the page under the box fills its background with), and
@@ -50,6 +59,10 @@ public:
         const QWidget* widget = nullptr) const override;
     void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
         const QWidget* widget = nullptr) const override;
+    // A group box's parts, worked out once for each look (Fusion lays the title out again at
+    // every call, several times a paint).
+    QRect subControlRect(ComplexControl control, const QStyleOptionComplex* option, SubControl part,
+        const QWidget* widget = nullptr) const override;
     void drawItemText(QPainter* painter, const QRect& rect, int flags, const QPalette& palette, bool enabled,
         const QString& text, QPalette::ColorRole textRole = QPalette::NoRole) const override;
     // The icons of a tool or menu bar's extension button are read when first drawn or measured,
@@ -60,6 +73,8 @@ public:
 
     // How many pictures were drawn by the style stood in for (cache misses), for tests.
     static int Drawn();
+    // How many text pictures were made (see drawItemText), for tests.
+    static int TextPictures();
 
 private:
     // False when the piece drawing does not apply (another style, a small or scaled box).
@@ -67,5 +82,6 @@ private:
 
     mutable QHash<QString, QRgb> FInsides; // the line edit pictures that are one colour inside
     mutable QHash<QString, QImage> FSmalls; // the small group box pictures, by what they depend on
+    mutable QHash<QString, QRect> FGroupBoxParts; // a group box's parts, by what they depend on
     std::unique_ptr<TLaidTexts> FTexts; // the texts laid out
 };

@@ -10,11 +10,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QStyleFactory>
+#include <QStyleOptionGroupBox>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -51,6 +53,27 @@ public:
         for (int y = 0; y < direct.height(); ++y)
             for (int x = 0; x < direct.width(); ++x)
                 if (Distance(direct.pixel(x, y), cached.pixel(x, y)) > tolerance)
+                    return QStringLiteral("(%1, %2): %3 instead of %4")
+                        .arg(x)
+                        .arg(y)
+                        .arg(cached.pixel(x, y), 8, 16)
+                        .arg(direct.pixel(x, y), 8, 16)
+                        .toStdString();
+        return {};
+    }
+
+    // The widget and its children drawn by the picture style or by Fusion.
+    void Use(QWidget& widget, bool cached)
+    {
+        SetStyle(widget, cached ? static_cast<QStyle*>(&FCached) : FFusion.get());
+    }
+
+    // Empty when the images are the same; else where they differ first.
+    static std::string FirstDifference(const QImage& direct, const QImage& cached)
+    {
+        for (int y = 0; y < direct.height(); ++y)
+            for (int x = 0; x < direct.width(); ++x)
+                if (direct.pixel(x, y) != cached.pixel(x, y))
                     return QStringLiteral("(%1, %2): %3 instead of %4")
                         .arg(x)
                         .arg(y)
@@ -245,9 +268,118 @@ TEST(PaintCacheStyle, TextsLookAsDrawnDirectly)
     bold->setFont(font);
     combo->setCurrentIndex(1);
     page.resize(page.sizeHint());
-    // Drawn apart first, a pixel of a translucent layer may come out one step of a colour
-    // channel apart.
-    EXPECT_EQ(styles.Differences(page, 1), "");
+    EXPECT_EQ(styles.Differences(page), "");
+}
+
+// A caption is drawn from a picture kept of it over what lies under it when that is rows of one
+// colour each (a page's background, a button's gradient); over anything else, where the paint
+// event's region cuts it, or on a device other than an image, it is drawn as any text. Every
+// case gives the pixels Fusion gives.
+TEST(PaintCacheStyle, CaptionsOverTheirBackgroundLookAsDrawnDirectly)
+{
+    // A page that paints what lies under its captions.
+    class TBackground : public QWidget {
+    public:
+        QBrush brush;
+
+    protected:
+        void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), brush); }
+    };
+    TBothStyles styles;
+    QLinearGradient down(0, 0, 0, 120), across(0, 0, 300, 0);
+    down.setColorAt(0, QColor(250, 250, 250));
+    down.setColorAt(1, QColor(190, 200, 230));
+    across.setColorAt(0, QColor(250, 250, 250));
+    across.setColorAt(1, QColor(190, 200, 230));
+    const QBrush backgrounds[] = {QColor(239, 239, 239), QColor(40, 40, 90), down, across};
+    const QImage::Format formats[] = {QImage::Format_ARGB32_Premultiplied, QImage::Format_RGB32};
+    for (const QBrush& background : backgrounds)
+        for (const QImage::Format format : formats) {
+            TBackground page;
+            page.brush = background;
+            auto* grid = new QGridLayout(&page);
+            auto* left = new QLabel(QStringLiteral("Наименов.: jgÿ"));
+            auto* centred = new QLabel(QStringLiteral("Закрытие чека"));
+            centred->setAlignment(Qt::AlignCenter);
+            centred->setMinimumWidth(151); // centred half a pixel off the grid
+            auto* italic = new QLabel(QStringLiteral("Сумма чека: fff"));
+            QFont font = italic->font();
+            font.setItalic(true);
+            font.setPixelSize(17);
+            italic->setFont(font);
+            auto* disabled = new QLabel(QStringLiteral("Отдел:"));
+            disabled->setEnabled(false);
+            grid->addWidget(left, 0, 0);
+            grid->addWidget(centred, 0, 1);
+            grid->addWidget(italic, 1, 0);
+            grid->addWidget(disabled, 1, 1);
+            grid->addWidget(new QPushButton(QStringLiteral("Открыть чек")), 2, 0);
+            page.resize(300, 120);
+            const auto rendered = [&](const QRegion& region) {
+                QImage image(page.size(), format);
+                image.fill(Qt::white);
+                page.render(&image, QPoint(), region);
+                return image;
+            };
+            const std::string where = std::to_string(static_cast<int>(background.style())) + " on format "
+                + std::to_string(static_cast<int>(format));
+            // Painted whole twice (the second time from the kept pictures), then with the paint
+            // event's region cutting through the captions.
+            for (const QRegion& region : {QRegion(), QRegion(), QRegion(0, 0, 300, 8) + QRegion(0, 50, 120, 70)}) {
+                styles.Use(page, false);
+                const QImage direct = rendered(region);
+                styles.Use(page, true);
+                const QImage cached = rendered(region);
+                EXPECT_EQ(TBothStyles::FirstDifference(direct, cached), "") << where;
+            }
+        }
+    // A caption over one colour is kept once and drawn from its picture after.
+    QWidget page;
+    page.setAutoFillBackground(true);
+    auto* label = new QLabel(QStringLiteral("Итог:"), &page);
+    page.resize(200, 40);
+    styles.Use(page, true);
+    QImage image(page.size(), QImage::Format_RGB32);
+    page.render(&image);
+    const int kept = TPaintCacheStyle::TextPictures();
+    page.render(&image);
+    EXPECT_EQ(TPaintCacheStyle::TextPictures(), kept);
+    QPalette palette = page.palette();
+    palette.setColor(QPalette::Window, QColor(200, 230, 200));
+    page.setPalette(palette);
+    page.render(&image);
+    EXPECT_EQ(TPaintCacheStyle::TextPictures(), kept + 1) << "another background, another picture";
+    styles.Use(page, false);
+    (void)label;
+}
+
+// A group box's parts are worked out once per look: the same rectangles as the style gives.
+TEST(PaintCacheStyle, GroupBoxPartsAreTheStylesOwn)
+{
+    std::unique_ptr<QStyle> fusion(QStyleFactory::create(QStringLiteral("Fusion")));
+    TPaintCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
+    QGroupBox box(QStringLiteral("Позиция"));
+    box.resize(300, 200);
+    const QStyle::SubControl parts[] = {
+        QStyle::SC_GroupBoxFrame, QStyle::SC_GroupBoxLabel, QStyle::SC_GroupBoxContents, QStyle::SC_GroupBoxCheckBox};
+    for (const bool checkable : {false, true})
+        for (const QString& title : {QStringLiteral("Позиция"), QStringLiteral("Закрытие чека, длиннее"), QString()})
+            for (const int width : {300, 120})
+                for (int round = 0; round < 2; ++round) { // worked out, then kept
+                    box.setCheckable(checkable);
+                    box.setTitle(title);
+                    box.resize(width, 200);
+                    QStyleOptionGroupBox option;
+                    option.initFrom(&box);
+                    option.text = title;
+                    option.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+                    if (checkable)
+                        option.subControls |= QStyle::SC_GroupBoxCheckBox;
+                    for (const QStyle::SubControl part : parts)
+                        EXPECT_EQ(cached.subControlRect(QStyle::CC_GroupBox, &option, part, &box),
+                            fusion->subControlRect(QStyle::CC_GroupBox, &option, part, &box))
+                            << title.toStdString() << " " << width << " part " << part;
+                }
 }
 
 TEST(PaintCacheStyle, TabsLookAsDrawnDirectly)
@@ -260,9 +392,8 @@ TEST(PaintCacheStyle, TabsLookAsDrawnDirectly)
     tabs.show();
     for (const int current : {0, 3, 5}) {
         tabs.setCurrentIndex(current);
-        // A tab's shape is drawn in translucent layers: drawn apart first, a pixel may come out one
-        // step of a colour channel apart.
-        EXPECT_EQ(styles.Differences(tabs, 1), "") << "tab " << current;
+        // A tab's shape is drawn in translucent layers, drawn over what lies under it.
+        EXPECT_EQ(styles.Differences(tabs), "") << "tab " << current;
     }
 }
 
@@ -293,9 +424,8 @@ TEST(PaintCacheStyle, MarksAndComboBoxesLookAsDrawnDirectly)
         }
     }
     page.resize(page.sizeHint());
-    // Drawn apart first, a pixel of a translucent layer may come out one step of a colour
-    // channel apart.
-    EXPECT_EQ(styles.Differences(page, 1), "");
+    // Marks and frames in translucent layers, drawn over what lies under them.
+    EXPECT_EQ(styles.Differences(page), "");
 }
 
 // The extension button's icons (read when first drawn) are the style's own.

@@ -1,6 +1,7 @@
 #include "FormBuilder.h"
 
 #include "RadioGroup.h"
+#include "WidgetPicture.h"
 #include "common/settings/ControlParams.h"
 #include "common/text/ValueTexts.h"
 
@@ -230,6 +231,7 @@ QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text, int m
     auto* edit = Named(new QLineEdit(text, parent), name);
     if (maxLength > 0)
         edit->setMaxLength(maxLength);
+    KeepPictures(edit); // a page shows dozens of them
     return edit;
 }
 
@@ -300,6 +302,7 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const QStringList& items,
 {
     auto* combo = Named(new QComboBox(parent), name);
     FillCombo(combo, items, index);
+    KeepPictures(combo);
     return combo;
 }
 
@@ -307,6 +310,7 @@ QComboBox* NewCombo(QWidget* parent, const char* name, const std::vector<TComboI
 {
     auto* combo = Named(new QComboBox(parent), name);
     FillCombo(combo, items, index);
+    KeepPictures(combo);
     return combo;
 }
 

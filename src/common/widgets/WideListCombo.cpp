@@ -1,5 +1,7 @@
 #include "common/widgets/WideListCombo.h"
 
+#include "WidgetPicture.h"
+
 #include <QAbstractItemView>
 #include <QGuiApplication>
 #include <QLayout>
@@ -112,6 +114,7 @@ TWideListCombo* NewWideListCombo(QWidget* parent, const char* name, const std::v
 {
     auto* combo = Named(new TWideListCombo(parent), name);
     FillCombo(combo, items, index);
+    KeepPictures(combo);
     return combo;
 }
 
@@ -119,5 +122,6 @@ TWideListCombo* NewWideListCombo(QWidget* parent, const char* name, const QStrin
 {
     auto* combo = Named(new TWideListCombo(parent), name);
     FillCombo(combo, items, index);
+    KeepPictures(combo);
     return combo;
 }

@@ -1,0 +1,146 @@
+#include "WidgetPicture.h"
+
+#include "PaintedImage.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmapCache>
+#include <QPointer>
+#include <QStyle>
+
+#include <atomic>
+#include <optional>
+#include <vector>
+
+namespace {
+
+std::atomic<int> Kept {0};
+
+// A line edit a drag is over shows a caret where the text would drop, without focus.
+const char* const Dragged = "lumidorDragOver";
+
+// What a line edit's look depends on besides what every widget's does; false when it paints
+// what no key tells (a selection, an input mask). `caret`: where its caret would be, which
+// tells where its text is scrolled to.
+bool LineEditKey(const QLineEdit* edit, TPictureKey& key, QRect& caret)
+{
+    if (edit->hasSelectedText() || !edit->inputMask().isEmpty() || edit->property(Dragged).isValid())
+        return false;
+    caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    key << 'e' << edit->hasFrame() << edit->isReadOnly() << static_cast<qint64>(edit->alignment())
+        << static_cast<qint64>(edit->echoMode()) << edit->textMargins() << edit->actions().size()
+        << edit->isClearButtonEnabled() << edit->cursorPosition() << caret << edit->displayText()
+        << edit->placeholderText();
+    return true;
+}
+
+// A drop-down list's, closed, not editable and not under the mouse (which part of it the mouse
+// is over shows, and no key tells it).
+bool ComboKey(const QComboBox* combo, TPictureKey& key)
+{
+    if (combo->isEditable() || (combo->view() && combo->view()->isVisible()) || combo->testAttribute(Qt::WA_UnderMouse))
+        return false;
+    key << 'c' << combo->currentIndex() << combo->currentText() << combo->itemIcon(combo->currentIndex()).cacheKey()
+        << combo->iconSize().width() << combo->iconSize().height() << combo->hasFrame() << combo->placeholderText()
+        << combo->count();
+    return true;
+}
+
+class TWidgetPictures : public QObject {
+public:
+    using QObject::QObject;
+
+    static TWidgetPictures* Instance()
+    {
+        static QPointer<TWidgetPictures> instance;
+        if (!instance)
+            instance = new TWidgetPictures(QCoreApplication::instance());
+        return instance;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::DragEnter: watched->setProperty(Dragged, true); break;
+        case QEvent::DragLeave:
+        case QEvent::Drop: watched->setProperty(Dragged, QVariant()); break;
+        case QEvent::Paint:
+            if (watched->isWidgetType())
+                return Paint(static_cast<QWidget*>(watched), event);
+            break;
+        default: break;
+        }
+        return false;
+    }
+
+private:
+    // True when the widget has been painted here, from its picture or by itself.
+    static bool Paint(QWidget* widget, QEvent* event)
+    {
+        // A large widget is painted by itself: its picture would cost more to keep and to copy.
+        if (widget->hasFocus() || widget->isWindow() || qint64(widget->width()) * widget->height() > 64 * 1024
+            || widget->graphicsEffect() || !widget->styleSheet().isEmpty() || !qApp->styleSheet().isEmpty()
+            || !qFuzzyCompare(widget->devicePixelRatioF(), 1.0))
+            return false;
+        TPictureKey key('W');
+        std::optional<QRect> caret;
+        if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
+            if (!LineEditKey(edit, key, caret.emplace()))
+                return false;
+        } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
+            if (!ComboKey(combo, key))
+                return false;
+        } else {
+            return false;
+        }
+        QPainter painter(widget);
+        const std::optional<QPoint> offset = WholeOffset(&painter);
+        if (!offset)
+            return false;
+        const QRect device = widget->rect().translated(*offset);
+        const QImage* image = Reached(&painter, device);
+        thread_local std::vector<QRgb> rows;
+        if (!image || !RowColours(*image, device, rows))
+            return false;
+
+        key << widget->width() << widget->height() << static_cast<qint64>(image->format())
+            << static_cast<qint64>(reinterpret_cast<quintptr>(widget->style())) << widget->style()->name()
+            << widget->palette().cacheKey() << widget->font() << widget->isEnabled() << widget->isActiveWindow()
+            << widget->testAttribute(Qt::WA_UnderMouse) << static_cast<qint64>(widget->layoutDirection())
+            << widget->contentsMargins();
+        for (size_t at = 0; at < rows.size();) { // the rows under it, as runs of one colour
+            size_t next = at + 1;
+            while (next < rows.size() && rows[next] == rows[at])
+                ++next;
+            key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
+            at = next;
+        }
+        const QString name = key.text();
+        QPixmap picture;
+        if (QPixmapCache::find(name, &picture)) {
+            painter.drawPixmap(0, 0, picture);
+            return true;
+        }
+        painter.end();
+        // Painted by itself; what it painted is kept when the paint left a line edit's text where
+        // it was (a paint that scrolls the text is a look the key would not tell apart).
+        static_cast<QObject*>(widget)->event(event);
+        if (!caret
+            || qobject_cast<const QLineEdit*>(widget)->inputMethodQuery(Qt::ImCursorRectangle).toRect() == *caret) {
+            QPixmapCache::insert(name, QPixmap::fromImage(image->copy(device)));
+            ++Kept;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+void KeepPictures(QWidget* widget) { widget->installEventFilter(TWidgetPictures::Instance()); }
+
+int WidgetPicturesKept() { return Kept; }

@@ -1,0 +1,241 @@
+// A line edit or a drop-down list painted from a picture of itself gives the pixels it paints
+// itself, in every state its look depends on and over every background, and shows every change
+// at once.
+#include "common/widgets/FormBuilder.h"
+#include "common/widgets/WidgetPicture.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QImage>
+#include <QLineEdit>
+#include <QPainter>
+
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+namespace {
+
+// A page that paints what lies under its line edits.
+class TBackground : public QWidget {
+public:
+    explicit TBackground(const QBrush& brush) : FBrush(brush) { }
+
+protected:
+    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FBrush); }
+
+private:
+    QBrush FBrush;
+};
+
+// The line edits of a page, each set up by one of the steps.
+using TSetUp = std::function<void(QLineEdit*)>;
+
+const std::vector<TSetUp>& States()
+{
+    static const std::vector<TSetUp> states {
+        [](QLineEdit* edit) { edit->setText(QStringLiteral("100")); },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("1234,56"));
+            edit->setAlignment(Qt::AlignRight);
+        },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("Товар"));
+            edit->setAlignment(Qt::AlignCenter);
+        },
+        [](QLineEdit* edit) { // longer than its place: scrolled to the caret at its end
+            edit->setText(QStringLiteral("Строка для печати, длиннее, чем поле может показать целиком"));
+        },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("Строка для печати, длиннее, чем поле может показать целиком"));
+            edit->setCursorPosition(3);
+        },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("0"));
+            SetReadOnlyLook(edit);
+        },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("0"));
+            edit->setEnabled(false);
+        },
+        [](QLineEdit* edit) { edit->setPlaceholderText(QStringLiteral("ИНН")); },
+        [](QLineEdit* edit) {
+            edit->setEchoMode(QLineEdit::Password);
+            edit->setText(QStringLiteral("30"));
+        },
+        [](QLineEdit* edit) {
+            edit->setText(QStringLiteral("выделено"));
+            edit->selectAll();
+        },
+        [](QLineEdit* edit) {
+            edit->setFrame(false);
+            edit->setText(QStringLiteral("без рамки"));
+        },
+    };
+    return states;
+}
+
+// A page of line edits in every state over the background; kept: painted from pictures.
+std::unique_ptr<QWidget> Page(const QBrush& background, bool kept, std::vector<QLineEdit*>& edits)
+{
+    auto page = std::make_unique<TBackground>(background);
+    auto* grid = new QGridLayout(page.get());
+    edits.clear();
+    for (size_t i = 0; i < States().size(); ++i) {
+        auto* edit = new QLineEdit(page.get());
+        if (kept)
+            KeepPictures(edit);
+        States()[i](edit);
+        grid->addWidget(edit, static_cast<int>(i / 2), static_cast<int>(i % 2));
+        edits.push_back(edit);
+    }
+    page->resize(420, 260);
+    return page;
+}
+
+QImage Rendered(QWidget& page, QImage::Format format)
+{
+    QImage image(page.size(), format);
+    image.fill(Qt::white);
+    page.render(&image);
+    return image;
+}
+
+std::string FirstDifference(const QImage& own, const QImage& kept)
+{
+    for (int y = 0; y < own.height(); ++y)
+        for (int x = 0; x < own.width(); ++x)
+            if (own.pixel(x, y) != kept.pixel(x, y))
+                return QStringLiteral("(%1, %2): %3 instead of %4")
+                    .arg(x)
+                    .arg(y)
+                    .arg(kept.pixel(x, y), 8, 16)
+                    .arg(own.pixel(x, y), 8, 16)
+                    .toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
+{
+    QLinearGradient down(0, 0, 0, 260), across(0, 0, 420, 0);
+    for (QLinearGradient* gradient : {&down, &across}) {
+        gradient->setColorAt(0, QColor(250, 250, 250));
+        gradient->setColorAt(1, QColor(180, 190, 230));
+    }
+    const QBrush backgrounds[] = {QColor(239, 239, 239), down, across};
+    for (const QBrush& background : backgrounds)
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            std::vector<QLineEdit*> own, kept;
+            const auto ownPage = Page(background, false, own);
+            const auto keptPage = Page(background, true, kept);
+            const std::string where = std::to_string(static_cast<int>(background.style())) + " on format "
+                + std::to_string(static_cast<int>(format));
+            // Painted first by themselves, then from their pictures.
+            for (int round = 0; round < 3; ++round)
+                EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+                    << where << " round " << round;
+            // Every change shows at once.
+            const std::vector<std::function<void(QLineEdit*)>> changes {
+                [](QLineEdit* edit) { edit->setText(edit->text() + QStringLiteral("7")); },
+                [](QLineEdit* edit) { edit->setCursorPosition(0); },
+                [](QLineEdit* edit) { edit->setEnabled(!edit->isEnabled()); },
+                [](QLineEdit* edit) { edit->setAlignment(Qt::AlignRight); },
+                [](QLineEdit* edit) {
+                    QFont font = edit->font();
+                    font.setPixelSize(15);
+                    edit->setFont(font);
+                },
+                [](QLineEdit* edit) { edit->setReadOnly(true); },
+                [](QLineEdit* edit) { edit->deselect(); },
+            };
+            for (size_t c = 0; c < changes.size(); ++c) {
+                for (QLineEdit* edit : own)
+                    changes[c](edit);
+                for (QLineEdit* edit : kept)
+                    changes[c](edit);
+                for (int round = 0; round < 2; ++round)
+                    EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+                        << where << " change " << c << " round " << round;
+            }
+            ownPage->resize(300, 200);
+            keptPage->resize(300, 200);
+            EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+                << where << " resized";
+        }
+}
+
+// Over rows of one colour the pictures are used: a later paint of the same look draws none (the
+// line edit scrolled to its caret is kept from its second paint on: the first one scrolls it).
+TEST(WidgetPicture, AKeptLookIsCopied)
+{
+    std::vector<QLineEdit*> kept;
+    const auto page = Page(QColor(239, 239, 239), true, kept);
+    Rendered(*page, QImage::Format_RGB32);
+    Rendered(*page, QImage::Format_RGB32);
+    const int drawn = WidgetPicturesKept();
+    Rendered(*page, QImage::Format_RGB32);
+    EXPECT_EQ(WidgetPicturesKept(), drawn);
+    kept.front()->setText(QStringLiteral("200"));
+    Rendered(*page, QImage::Format_RGB32);
+    EXPECT_EQ(WidgetPicturesKept(), drawn + 1);
+}
+
+// Drop-down lists likewise, over every background, with every change shown at once.
+TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
+{
+    const auto page = [](const QBrush& background, bool kept, std::vector<QComboBox*>& combos) {
+        auto made = std::make_unique<TBackground>(background);
+        auto* grid = new QGridLayout(made.get());
+        combos = {new QComboBox, new QComboBox, new QComboBox, new QComboBox};
+        combos[0]->addItems({QStringLiteral("1. НДС 22%"), QStringLiteral("2. НДС 10%")});
+        combos[1]->addItems({QStringLiteral("Приход"), QStringLiteral("Возврат прихода")});
+        combos[1]->setEnabled(false);
+        combos[2]->setPlaceholderText(QStringLiteral("нет"));
+        combos[3]->addItems({QStringLiteral("0. шт. или ед."), QStringLiteral("255. Иное")});
+        combos[3]->setEditable(true); // paints itself
+        int row = 0;
+        for (QComboBox* combo : combos) {
+            if (kept)
+                KeepPictures(combo);
+            grid->addWidget(combo, row++, 0);
+        }
+        made->resize(300, 160);
+        return made;
+    };
+    QLinearGradient down(0, 0, 0, 160), across(0, 0, 300, 0);
+    for (QLinearGradient* gradient : {&down, &across}) {
+        gradient->setColorAt(0, QColor(250, 250, 250));
+        gradient->setColorAt(1, QColor(180, 190, 230));
+    }
+    for (const QBrush& background : {QBrush(QColor(239, 239, 239)), QBrush(down), QBrush(across)}) {
+        std::vector<QComboBox*> ownCombos, keptCombos;
+        const auto own = page(background, false, ownCombos);
+        const auto kept = page(background, true, keptCombos);
+        const std::string where = std::to_string(static_cast<int>(background.style()));
+        for (int round = 0; round < 2; ++round)
+            EXPECT_EQ(FirstDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
+                << where << " round " << round;
+        const std::vector<std::function<void(QComboBox*)>> changes {
+            [](QComboBox* combo) { combo->setCurrentIndex(combo->count() - 1); },
+            [](QComboBox* combo) { combo->setEnabled(!combo->isEnabled()); },
+            [](QComboBox* combo) {
+                QFont font = combo->font();
+                font.setBold(true);
+                combo->setFont(font);
+            },
+            [](QComboBox* combo) { combo->setItemText(0, QStringLiteral("другой")); },
+            [](QComboBox* combo) { combo->setCurrentIndex(0); },
+        };
+        for (size_t c = 0; c < changes.size(); ++c) {
+            for (size_t i = 0; i < ownCombos.size(); ++i) {
+                changes[c](ownCombos[i]);
+                changes[c](keptCombos[i]);
+            }
+            EXPECT_EQ(FirstDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
+                << where << " change " << c;
+        }
+    }
+}
