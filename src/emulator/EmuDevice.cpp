@@ -4,7 +4,10 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuStoreNotices.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -18,6 +21,38 @@ QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, qsi
             codec.save(state, writer);
         },
         expected);
+}
+
+// The same values and, where equal values are written differently (a model parameter's kind, a
+// real's sign of zero, a time's zone), the same bytes: a configuration equal to the one whose
+// bytes the store holds is written as those bytes.
+bool SameVariant(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return memcmp(&x, &y, sizeof x) == 0;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return x == y && x.timeSpec() == y.timeSpec() && (!x.isValid() || x.offsetFromUtc() == y.offsetFromUtc());
+    }
+    default: return a == b;
+    }
+}
+
+bool SameConfig(const TEmuDeviceConfig& a, const TEmuDeviceConfig& b)
+{
+    if (!(a == b))
+        return false;
+    for (auto x = a.modelParams.cbegin(), y = b.modelParams.cbegin(); x != a.modelParams.cend(); ++x, ++y)
+        if (!SameVariant(x.value(), y.value()))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -85,6 +120,8 @@ bool TEmuDevice::load(TSlot& slot)
         // No record, or the mark of a register reset: the family starts as it makes itself.
         codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
         slot.saved.clear();
+        if (&slot == FConfigSlot)
+            FConfigSaved.reset();
         return true;
     case TEmuStore::TRead::Found: break;
     }
@@ -98,6 +135,8 @@ bool TEmuDevice::load(TSlot& slot)
     codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
     slot.saved = Encode(codec, *slot.state);
+    if (&slot == FConfigSlot)
+        FConfigSaved = config();
     return true;
 }
 
@@ -153,9 +192,17 @@ bool TEmuDevice::write(quint64 next)
     QList<std::type_index> kept;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
-        QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
-        if (bytes == slot->saved)
+        const bool isConfig = slot == FConfigSlot;
+        if (isConfig && FConfigSaved && SameConfig(config(), *FConfigSaved))
             continue;
+        QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
+        if (bytes == slot->saved) {
+            if (isConfig)
+                FConfigSaved = config();
+            continue;
+        }
+        if (isConfig)
+            FConfigPending = config();
         // Only the pieces whose bytes changed are written.
         FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
         FPending.push_back({slot, std::move(bytes)});
@@ -177,6 +224,7 @@ bool TEmuDevice::write(quint64 next)
 void TEmuDevice::restore()
 {
     FPending.clear();
+    FConfigPending.reset();
     FTouched.clear();
     for (auto& [type, slot] : FSlots)
         slot.touched = false;
@@ -232,6 +280,8 @@ bool TEmuDevice::endCall()
     for (TPending& pending : FPending)
         pending.slot->saved = std::move(pending.bytes);
     FPending.clear();
+    if (FConfigPending)
+        FConfigSaved = std::exchange(FConfigPending, std::nullopt);
     if (written)
         FVersion = next;
     return true;
@@ -291,11 +341,13 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
             return false;
         }
         FConfigSlot->saved = bytes;
+        FConfigSaved = fresh;
         FVersion = version;
         FSynced = true;
     }
     FTouched.clear();
     FPending.clear();
+    FConfigPending.reset();
     for (auto it = FSlots.begin(); it != FSlots.end();)
         it = &it->second == FConfigSlot ? std::next(it) : FSlots.erase(it);
     static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = fresh;

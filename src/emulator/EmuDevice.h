@@ -133,6 +133,10 @@ private:
     std::vector<TSlot*> FTouched;
     TSlot* FConfigSlot = nullptr;
     std::vector<TPending> FPending;
+    // The configuration as the store holds it (as slot.saved was encoded from), while known: a
+    // call that left the configuration equal to it writes nothing of it, without encoding it.
+    std::optional<TEmuDeviceConfig> FConfigSaved;
+    std::optional<TEmuDeviceConfig> FConfigPending;
     bool FSynced = false;
     bool FCallOk = false;
     QString FError;

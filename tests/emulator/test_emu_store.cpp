@@ -31,9 +31,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -1209,6 +1211,113 @@ TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files).isEmpty());
     EXPECT_EQ(device.state<TEmuOFDState>().deliveryPerExchange, -1);
     ExpectSameDocuments(EmuFN::Archive(device), archive);
+    ResetEmuWorld();
+}
+
+// A call writes the configuration only when it differs from what the store holds, found by
+// comparing values: every kind of value changed through config(), before a call or between two,
+// is in the file for the next program, values that compare equal but are written differently
+// included; and a change whose commit failed leaves the device as the file holds it, the same
+// change kept once there is room.
+TEST(EmuStore, EveryChangeOfTheConfigurationIsKeptAndAFailedOneLeavesDeviceAndFileAgreeing)
+{
+    using TChange = std::function<void(TEmuDeviceConfig&)>;
+    const QDateTime when(QDate(2025, 5, 6), QTime(7, 8, 9), QTimeZone(3 * 3600));
+    const std::vector<std::pair<const char*, TChange>> changes = {
+        {"a text", [](TEmuDeviceConfig& c) { c.serial = QStringLiteral("0099887766"); }},
+        {"a number", [](TEmuDeviceConfig& c) { c.servicePassword = 30; }},
+        {"a switch", [](TEmuDeviceConfig& c) { c.networkAtReboot = !c.networkAtReboot; }},
+        {"a date", [](TEmuDeviceConfig& c) { c.softDate = c.softDate.addDays(1); }},
+        {"a phase", [](TEmuDeviceConfig& c) { c.fnPhase = TEmuFNPhase::Closed; }},
+        {"an endpoint", [](TEmuDeviceConfig& c) { c.endpoints[0].port = 7780; }},
+        {"a font",
+            [](TEmuDeviceConfig& c) {
+                c.fonts.append({512, 10, 20});
+            }},
+        {"a raw code", [](TEmuDeviceConfig& c) { c.unsupportedRawCodes.insert(0xFE10); }},
+        {"a model parameter", [](TEmuDeviceConfig& c) { c.modelParams[7] = 1; }},
+        // Equal as values (1 == true, 0.0 == -0.0, one instant in two zones), written differently.
+        {"a parameter's kind", [](TEmuDeviceConfig& c) { c.modelParams[7] = true; }},
+        {"a real's sign", [](TEmuDeviceConfig& c) { c.modelParams[8] = -0.0; }},
+        {"a time's zone", [when](TEmuDeviceConfig& c) { c.modelParams[9] = when.toUTC(); }},
+    };
+    // What the file holds, read by the next program.
+    const auto kept = [](const QString& file) {
+        TEmuWorld next;
+        next.reset(FileWorld(file));
+        return next.device().config();
+    };
+    // The same values, written the same (the test's own encoding, not the device's comparison).
+    const auto sameBytes = [](const TEmuDeviceConfig& a, const TEmuDeviceConfig& b) {
+        const auto bytes = [](const TEmuDeviceConfig& c) {
+            TEmuConfigRecord record(c);
+            return EmuEncode([&](TEmuBytesOut& out) {
+                TEmuStateWriter writer(out);
+                EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)))->save(record, writer);
+            });
+        };
+        return bytes(a) == bytes(b);
+    };
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    TFaultyDisk disk;
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    {
+        TEmuDeviceLock lock(device.mutex());
+        device.config().modelParams[8] = 0.0;
+        device.config().modelParams[9] = when;
+        ASSERT_TRUE(device.save());
+    }
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        // Changed outside a call and kept by save(); then changed between calls and kept by the
+        // next register call.
+        for (const bool byCall : {false, true}) {
+            TEmuDeviceConfig wanted;
+            {
+                TEmuDeviceLock lock(device.mutex());
+                TEmuDeviceConfig& config = device.config();
+                change(config);
+                if (byCall)
+                    config.osuStatus = config.osuStatus == 1 ? 0 : 1;
+                wanted = config;
+                if (!byCall) {
+                    ASSERT_TRUE(device.save()) << device.callError().toStdString();
+                }
+            }
+            if (byCall)
+                driver.GetECRStatus();
+            EXPECT_TRUE(sameBytes(kept(file), wanted));
+        }
+    }
+
+    // A change whose commit fails: the device goes back to what the file holds, and the same
+    // change made again once there is room is kept.
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const TEmuDeviceConfig before = kept(file);
+        TEmuDeviceConfig wanted;
+        disk.fillAfter(0);
+        {
+            TEmuDeviceLock lock(device.mutex());
+            change(device.config());
+            device.config().scPassword += 1;
+            wanted = device.config();
+            EXPECT_FALSE(device.save());
+            EXPECT_TRUE(sameBytes(device.config(), before));
+        }
+        disk.free();
+        EXPECT_TRUE(sameBytes(kept(file), before));
+        {
+            TEmuDeviceLock lock(device.mutex());
+            device.config() = wanted;
+            ASSERT_TRUE(device.save()) << device.callError().toStdString();
+        }
+        EXPECT_TRUE(sameBytes(kept(file), wanted));
+    }
     ResetEmuWorld();
 }
 
