@@ -11,6 +11,12 @@
 
 namespace {
 
+// Copies of a record's fields as the store takes them, when the record is of plain fields.
+std::shared_ptr<const TEmuFieldsKept> Kept(const TEmuStateCodec& codec, const TEmuFamilyState& state)
+{
+    return codec.keep ? codec.keep(state) : nullptr;
+}
+
 // A record's bytes as this program writes them (`expected`: their length, likely that of what
 // the store holds).
 QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, qsizetype expected = 0)
@@ -120,6 +126,7 @@ bool TEmuDevice::load(TSlot& slot)
         // No record, or the mark of a register reset: the family starts as it makes itself.
         codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
         slot.saved.clear();
+        slot.kept.reset();
         if (&slot == FConfigSlot)
             FConfigSaved.reset();
         return true;
@@ -135,6 +142,7 @@ bool TEmuDevice::load(TSlot& slot)
     codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
     slot.saved = Encode(codec, *slot.state);
+    slot.kept = Kept(codec, *slot.state);
     if (&slot == FConfigSlot)
         FConfigSaved = config();
     return true;
@@ -195,17 +203,21 @@ bool TEmuDevice::write(quint64 next)
         const bool isConfig = slot == FConfigSlot;
         if (isConfig && FConfigSaved && SameConfig(config(), *FConfigSaved))
             continue;
+        // A record proved to hold the fields the store took is neither encoded nor written.
+        if (slot->kept && slot->codec->same(*slot->state, *slot->kept))
+            continue;
         QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
         if (bytes == slot->saved) {
             if (isConfig)
                 FConfigSaved = config();
+            slot->kept = Kept(*slot->codec, *slot->state);
             continue;
         }
         if (isConfig)
             FConfigPending = config();
         // Only the pieces whose bytes changed are written.
         FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
-        FPending.push_back({slot, std::move(bytes)});
+        FPending.push_back({slot, std::move(bytes), Kept(*slot->codec, *slot->state)});
         kept.append(std::type_index(*slot->codec->type));
         written = true;
     }
@@ -277,8 +289,10 @@ bool TEmuDevice::endCall()
         restore();
         return false;
     }
-    for (TPending& pending : FPending)
+    for (TPending& pending : FPending) {
         pending.slot->saved = std::move(pending.bytes);
+        pending.slot->kept = std::move(pending.kept);
+    }
     FPending.clear();
     if (FConfigPending)
         FConfigSaved = std::exchange(FConfigPending, std::nullopt);
@@ -341,6 +355,7 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
             return false;
         }
         FConfigSlot->saved = bytes;
+        FConfigSlot->kept.reset();
         FConfigSaved = fresh;
         FVersion = version;
         FSynced = true;

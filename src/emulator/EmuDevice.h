@@ -17,6 +17,7 @@
 
 class TEmuWorld;
 struct TEmuStateCodec;
+struct TEmuFieldsKept;
 
 // Base of the per-device state record of a family. A family's record is constructed from
 // the device (TState(TEmuDevice&)) the first time the family touches it.
@@ -90,6 +91,8 @@ private:
         const TEmuStateCodec* codec = nullptr;
         bool touched = false;
         QByteArray saved; // the record as the store holds it
+        // Its fields as the store took them (null: not known, or not a record of plain fields).
+        std::shared_ptr<const TEmuFieldsKept> kept;
     };
     using TSlots = std::map<std::type_index, TSlot>;
 
@@ -118,6 +121,7 @@ private:
     struct TPending {
         TSlot* slot;
         QByteArray bytes;
+        std::shared_ptr<const TEmuFieldsKept> kept;
     };
 
     int FId;
