@@ -612,7 +612,9 @@ template <typename S> bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader&
 // equal value, or a list whose data is the very data kept (a list shared with the copy kept here
 // cannot be changed in place: any change through it makes it a list of its own first). Any
 // other kind of field (a real, a time, a map, a record part, ...) counts as changed, and the
-// record is then encoded and compared as bytes.
+// record is then encoded and compared as bytes. So a family keeps no reference or pointer into
+// its record's lists from one call to the next: a write through one would change the copy kept
+// too and go unseen.
 struct TEmuFieldsKept {
     struct TValue {
         virtual ~TValue() = default;
