@@ -217,7 +217,9 @@ bool TEmuDevice::write(quint64 next)
             FConfigPending = config();
         // Only the pieces whose bytes changed are written.
         FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
-        FPending.push_back({slot, std::move(bytes), Kept(*slot->codec, *slot->state)});
+        // Its fields are kept once a call finds it as written (most records a call changes
+        // change at every call, and keeping their fields would cost more than it saves).
+        FPending.push_back({slot, std::move(bytes)});
         kept.append(std::type_index(*slot->codec->type));
         written = true;
     }
@@ -291,7 +293,7 @@ bool TEmuDevice::endCall()
     }
     for (TPending& pending : FPending) {
         pending.slot->saved = std::move(pending.bytes);
-        pending.slot->kept = std::move(pending.kept);
+        pending.slot->kept.reset();
     }
     FPending.clear();
     if (FConfigPending)

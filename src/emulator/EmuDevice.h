@@ -121,7 +121,6 @@ private:
     struct TPending {
         TSlot* slot;
         QByteArray bytes;
-        std::shared_ptr<const TEmuFieldsKept> kept;
     };
 
     int FId;
