@@ -33,6 +33,7 @@
 // register's take the register's from the run of its benchmark before them (run them together).
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuSql.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
@@ -801,6 +802,9 @@ int main(int argc, char** argv)
         return FirstCall(QString::fromLocal8Bit(argv[2]));
     if (argc == 4 && std::strcmp(argv[1], "--sell") == 0)
         return Sell(QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    // SQLite set up as the programs' first store sets it up, before the counting layer
+    // initialises it.
+    EmuSqlSetUp();
     InstallCountingVfs();
     Program = QString::fromLocal8Bit(argv[0]);
     benchmark::Initialize(&argc, argv);

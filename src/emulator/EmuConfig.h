@@ -29,6 +29,7 @@ struct TEmuFontMetrics {
     int printWidth = 576;
     int charWidth = 12;
     int charHeight = 24;
+    bool operator==(const TEmuFontMetrics&) const = default;
 };
 
 // The driver's connection settings (the object properties of the same names).
@@ -101,6 +102,8 @@ struct TEmuDeviceConfig {
 
     // The configuration of a preset with its identity.
     static TEmuDeviceConfig make(TEmuPreset preset);
+    // Field by field; a model parameter's value compares as QVariant does (1 equals true).
+    bool operator==(const TEmuDeviceConfig&) const = default;
 };
 
 // One entry of the emulated serial-port lister, as the system's device list shows it.

@@ -4,9 +4,18 @@
 #include "emulator/EmuStore.h"
 #include "emulator/EmuStoreNotices.h"
 
+#include <QDateTime>
+
 #include <algorithm>
+#include <cstring>
 
 namespace {
+
+// Copies of a record's fields as the store takes them, when the record is of plain fields.
+std::shared_ptr<const TEmuFieldsKept> Kept(const TEmuStateCodec& codec, const TEmuFamilyState& state)
+{
+    return codec.keep ? codec.keep(state) : nullptr;
+}
 
 // A record's bytes as this program writes them (`expected`: their length, likely that of what
 // the store holds).
@@ -18,6 +27,38 @@ QByteArray Encode(const TEmuStateCodec& codec, const TEmuFamilyState& state, qsi
             codec.save(state, writer);
         },
         expected);
+}
+
+// The same values and, where equal values are written differently (a model parameter's kind, a
+// real's sign of zero, a time's zone), the same bytes: a configuration equal to the one whose
+// bytes the store holds is written as those bytes.
+bool SameVariant(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    switch (a.typeId()) {
+    case QMetaType::Double: {
+        const double x = a.toDouble();
+        const double y = b.toDouble();
+        return memcmp(&x, &y, sizeof x) == 0;
+    }
+    case QMetaType::QDateTime: {
+        const QDateTime x = a.toDateTime();
+        const QDateTime y = b.toDateTime();
+        return x == y && x.timeSpec() == y.timeSpec() && (!x.isValid() || x.offsetFromUtc() == y.offsetFromUtc());
+    }
+    default: return a == b;
+    }
+}
+
+bool SameConfig(const TEmuDeviceConfig& a, const TEmuDeviceConfig& b)
+{
+    if (!(a == b))
+        return false;
+    for (auto x = a.modelParams.cbegin(), y = b.modelParams.cbegin(); x != a.modelParams.cend(); ++x, ++y)
+        if (!SameVariant(x.value(), y.value()))
+            return false;
+    return true;
 }
 
 } // namespace
@@ -85,6 +126,9 @@ bool TEmuDevice::load(TSlot& slot)
         // No record, or the mark of a register reset: the family starts as it makes itself.
         codec.assign(*slot.state, std::move(*codec.make(*this, nullptr)));
         slot.saved.clear();
+        slot.kept.reset();
+        if (&slot == FConfigSlot)
+            FConfigSaved.reset();
         return true;
     case TEmuStore::TRead::Found: break;
     }
@@ -98,6 +142,9 @@ bool TEmuDevice::load(TSlot& slot)
     codec.assign(*slot.state, std::move(*fresh));
     // What the store now holds, as this program writes it.
     slot.saved = Encode(codec, *slot.state);
+    slot.kept = Kept(codec, *slot.state);
+    if (&slot == FConfigSlot)
+        FConfigSaved = config();
     return true;
 }
 
@@ -153,11 +200,25 @@ bool TEmuDevice::write(quint64 next)
     QList<std::type_index> kept;
     for (TSlot* slot : FTouched) {
         slot->touched = false;
-        QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
-        if (bytes == slot->saved)
+        const bool isConfig = slot == FConfigSlot;
+        if (isConfig && FConfigSaved && SameConfig(config(), *FConfigSaved))
             continue;
+        // A record proved to hold the fields the store took is neither encoded nor written.
+        if (slot->kept && slot->codec->same(*slot->state, *slot->kept))
+            continue;
+        QByteArray bytes = Encode(*slot->codec, *slot->state, slot->saved.size() + 64);
+        if (bytes == slot->saved) {
+            if (isConfig)
+                FConfigSaved = config();
+            slot->kept = Kept(*slot->codec, *slot->state);
+            continue;
+        }
+        if (isConfig)
+            FConfigPending = config();
         // Only the pieces whose bytes changed are written.
         FStore->writeRecord(FKey, QString::fromLatin1(slot->codec->family), next, bytes, &slot->saved);
+        // Its fields are kept once a call finds it as written (most records a call changes
+        // change at every call, and keeping their fields would cost more than it saves).
         FPending.push_back({slot, std::move(bytes)});
         kept.append(std::type_index(*slot->codec->type));
         written = true;
@@ -177,6 +238,7 @@ bool TEmuDevice::write(quint64 next)
 void TEmuDevice::restore()
 {
     FPending.clear();
+    FConfigPending.reset();
     FTouched.clear();
     for (auto& [type, slot] : FSlots)
         slot.touched = false;
@@ -229,9 +291,13 @@ bool TEmuDevice::endCall()
         restore();
         return false;
     }
-    for (TPending& pending : FPending)
+    for (TPending& pending : FPending) {
         pending.slot->saved = std::move(pending.bytes);
+        pending.slot->kept.reset();
+    }
     FPending.clear();
+    if (FConfigPending)
+        FConfigSaved = std::exchange(FConfigPending, std::nullopt);
     if (written)
         FVersion = next;
     return true;
@@ -291,11 +357,14 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
             return false;
         }
         FConfigSlot->saved = bytes;
+        FConfigSlot->kept.reset();
+        FConfigSaved = fresh;
         FVersion = version;
         FSynced = true;
     }
     FTouched.clear();
     FPending.clear();
+    FConfigPending.reset();
     for (auto it = FSlots.begin(); it != FSlots.end();)
         it = &it->second == FConfigSlot ? std::next(it) : FSlots.erase(it);
     static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = fresh;

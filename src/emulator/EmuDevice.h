@@ -17,6 +17,7 @@
 
 class TEmuWorld;
 struct TEmuStateCodec;
+struct TEmuFieldsKept;
 
 // Base of the per-device state record of a family. A family's record is constructed from
 // the device (TState(TEmuDevice&)) the first time the family touches it.
@@ -90,6 +91,8 @@ private:
         const TEmuStateCodec* codec = nullptr;
         bool touched = false;
         QByteArray saved; // the record as the store holds it
+        // Its fields as the store took them (null: not known, or not a record of plain fields).
+        std::shared_ptr<const TEmuFieldsKept> kept;
     };
     using TSlots = std::map<std::type_index, TSlot>;
 
@@ -133,6 +136,10 @@ private:
     std::vector<TSlot*> FTouched;
     TSlot* FConfigSlot = nullptr;
     std::vector<TPending> FPending;
+    // The configuration as the store holds it (as slot.saved was encoded from), while known: a
+    // call that left the configuration equal to it writes nothing of it, without encoding it.
+    std::optional<TEmuDeviceConfig> FConfigSaved;
+    std::optional<TEmuDeviceConfig> FConfigPending;
     bool FSynced = false;
     bool FCallOk = false;
     QString FError;

@@ -299,6 +299,8 @@ public:
     TEmuBytesIn& data;
 };
 
+struct TEmuFieldsKept;
+
 struct TEmuStateCodec {
     const char* family;
     const std::type_info* type;
@@ -311,6 +313,11 @@ struct TEmuStateCodec {
     std::unique_ptr<TEmuFamilyState> (*make)(TEmuDevice& device, const TEmuFamilyState* like);
     // Moves a whole decoded state into the one in use (references to it stay valid).
     void (*assign)(TEmuFamilyState& to, TEmuFamilyState&& from);
+    // For a record of plain fields (null otherwise): copies of its fields as the store took them,
+    // and whether a state is proved to hold exactly those (true only when encoding it would give
+    // the bytes they gave; see TEmuFieldsKept).
+    std::shared_ptr<const TEmuFieldsKept> (*keep)(const TEmuFamilyState& state) = nullptr;
+    bool (*same)(const TEmuFamilyState& state, const TEmuFieldsKept& kept) = nullptr;
 };
 
 // The codecs of the registers' families (a reset to a new register clears each of them).

@@ -604,6 +604,100 @@ template <typename S> bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader&
     return in.data.ok();
 }
 
+// ---- Proof that a record holds what the store took ----
+//
+// The fields of a record as the store took them, each kept as a copy: Qt's texts, bytes and lists
+// share their data with the record's, so that keeping them copies no data. A state is the same
+// as what was kept only when each field is proved to be: a number, a switch, a text or bytes of
+// equal value, or a list whose data is the very data kept (a list shared with the copy kept here
+// cannot be changed in place: any change through it makes it a list of its own first). Any
+// other kind of field (a real, a time, a map, a record part, ...) counts as changed, and the
+// record is then encoded and compared as bytes. So a family keeps no reference or pointer into
+// its record's lists from one call to the next: a write through one would change the copy kept
+// too and go unseen.
+struct TEmuFieldsKept {
+    struct TValue {
+        virtual ~TValue() = default;
+    };
+    template <typename T> struct TValueOf final : TValue {
+        explicit TValueOf(const T& v) : value(v) { }
+        const T value;
+    };
+    std::vector<std::unique_ptr<TValue>> values;
+};
+
+namespace EmuFields {
+
+template <typename T> constexpr bool IsProvable()
+{
+    return std::is_same_v<T,
+               bool> || std::is_integral_v<T> || std::is_enum_v<T> || std::is_same_v<T, QString> || std::is_same_v<T, QByteArray> || IsQList<T>::value;
+}
+
+class TKeep {
+public:
+    explicit TKeep(TEmuFieldsKept& kept) : FKept(kept) { }
+    template <typename... T> void operator()(const T&... values) { (keep(values), ...); }
+
+private:
+    template <typename T> void keep(const T& v)
+    {
+        if constexpr (IsProvable<T>())
+            FKept.values.push_back(std::make_unique<TEmuFieldsKept::TValueOf<T>>(v));
+        else
+            FKept.values.push_back(nullptr);
+    }
+    TEmuFieldsKept& FKept;
+};
+
+class TSame {
+public:
+    explicit TSame(const TEmuFieldsKept& kept) : FKept(kept) { }
+    template <typename... T> void operator()(const T&... values) { (check(values), ...); }
+    // Every field was proved the same, and there were as many as were kept.
+    bool same() const { return FSame && FAt == FKept.values.size(); }
+
+private:
+    template <typename T> void check(const T& v)
+    {
+        if (!FSame)
+            return;
+        if constexpr (!IsProvable<T>()) {
+            FSame = false;
+        } else {
+            const TEmuFieldsKept::TValue* value = FAt < FKept.values.size() ? FKept.values[FAt++].get() : nullptr;
+            const auto* kept = dynamic_cast<const TEmuFieldsKept::TValueOf<T>*>(value);
+            if (!kept)
+                FSame = false;
+            else if constexpr (IsQList<T>::value)
+                FSame = v.size() == kept->value.size() && v.constData() == kept->value.constData();
+            else
+                FSame = v == kept->value;
+        }
+    }
+    const TEmuFieldsKept& FKept;
+    size_t FAt = 0;
+    bool FSame = true;
+};
+
+} // namespace EmuFields
+
+template <typename S> std::shared_ptr<const TEmuFieldsKept> EmuKeepPlain(const TEmuFamilyState& state)
+{
+    auto kept = std::make_shared<TEmuFieldsKept>();
+    EmuFields::TKeep keep(*kept);
+    // The field lists serve both directions; this one only reads what it is given.
+    Fields(keep, const_cast<S&>(static_cast<const S&>(state)));
+    return kept;
+}
+
+template <typename S> bool EmuSamePlain(const TEmuFamilyState& state, const TEmuFieldsKept& kept)
+{
+    EmuFields::TSame same(kept);
+    Fields(same, const_cast<S&>(static_cast<const S&>(state)));
+    return same.same();
+}
+
 // A new state of the family, or a copy of the one in use.
 template <typename S> std::unique_ptr<TEmuFamilyState> EmuMakeState(TEmuDevice& device, const TEmuFamilyState* like)
 {
@@ -625,18 +719,29 @@ template <typename S> void EmuAssignState(TEmuFamilyState& to, TEmuFamilyState&&
 // Registers the record of the family's state `S` under `family`, its name in the store (a
 // name or a type registered twice is a programming error). Call it from the family's
 // RegisterEmuXxx, beside its methods; the order of registration does not matter.
+// A record of plain fields, written and read as its fields list them.
+template <typename S> TEmuStateCodec EmuStateCodecFor(const char* family)
+{
+    return {family, &typeid(S), &EmuSavePlain<S>, &EmuLoadPlain<S>, &EmuMakeState<S>, &EmuAssignState<S>,
+        &EmuKeepPlain<S>, &EmuSamePlain<S>};
+}
+
+// A record with its own writing and reading: always encoded to be compared.
 template <typename S>
-TEmuStateCodec EmuStateCodecFor(const char* family,
-    void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &EmuSavePlain<S>,
-    bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &EmuLoadPlain<S>)
+TEmuStateCodec EmuStateCodecFor(const char* family, void (*save)(const TEmuFamilyState&, TEmuStateWriter&),
+    bool (*load)(TEmuFamilyState&, TEmuStateReader&))
 {
     return {family, &typeid(S), save, load, &EmuMakeState<S>, &EmuAssignState<S>};
 }
 
+template <typename S> void EmuAddStateCodec(TEmuMethodTable& table, const char* family)
+{
+    table.addStateCodec(EmuStateCodecFor<S>(family));
+}
+
 template <typename S>
 void EmuAddStateCodec(TEmuMethodTable& table, const char* family,
-    void (*save)(const TEmuFamilyState&, TEmuStateWriter&) = &EmuSavePlain<S>,
-    bool (*load)(TEmuFamilyState&, TEmuStateReader&) = &EmuLoadPlain<S>)
+    void (*save)(const TEmuFamilyState&, TEmuStateWriter&), bool (*load)(TEmuFamilyState&, TEmuStateReader&))
 {
     table.addStateCodec(EmuStateCodecFor<S>(family, save, load));
 }

@@ -2,8 +2,20 @@
 
 #include <QVarLengthArray>
 
+#include <mutex>
 #include <sqlite3.h>
 #include <utility>
+
+void EmuSqlSetUp()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // Only taken before SQLite has initialised: when something in the process opened a
+        // connection first, this answers SQLITE_MISUSE and SQLite keeps counting, which costs
+        // time only.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+    });
+}
 
 TEmuStatement::TEmuStatement(sqlite3* db, const char* sql, bool kept)
 {

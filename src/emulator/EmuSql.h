@@ -63,6 +63,11 @@ private:
 
 // Runs SQL that returns no rows and binds nothing (pragmas, BEGIN, COMMIT); false when it failed.
 bool EmuSqlExec(sqlite3* db, const char* sql);
+
+// Sets SQLite up for this process once, before its first connection: no count of the memory it
+// takes, which costs a lock at every allocation and which nothing here reads. Called before
+// every connection the store opens.
+void EmuSqlSetUp();
 // A result code that proves the file is no sound database: damage SQLite found, bytes that are no
 // database, or out of memory while memory is at hand (SQLite asked for more than a store of this
 // program ever takes, for what the file says: a damaged page or schema; no later try changes that).

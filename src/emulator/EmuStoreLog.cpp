@@ -1,5 +1,7 @@
 #include "EmuStoreLog.h"
 
+#include "emulator/EmuSql.h"
+
 #include <QFile>
 #include <QUrl>
 #include <QtEndian>
@@ -56,6 +58,7 @@ QByteArray ReadIdentity(const QString& file, quint32& page, qint64& commits)
     url.setQuery(QStringLiteral("immutable=1"));
     sqlite3* db = nullptr;
     QByteArray id;
+    EmuSqlSetUp();
     if (sqlite3_open_v2(url.toEncoded().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr)
         == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;

@@ -257,6 +257,7 @@ bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRo
 TEmuOutcome TEmuStoreTables::openFile(const QString& path, int busyMs)
 {
     close(true);
+    EmuSqlSetUp();
     const int code = sqlite3_open_v2(
         path.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (code != SQLITE_OK)
@@ -269,6 +270,7 @@ TEmuOutcome TEmuStoreTables::openFile(const QString& path, int busyMs)
 TEmuOutcome TEmuStoreTables::openMemory()
 {
     close(true);
+    EmuSqlSetUp();
     const int code = sqlite3_open_v2(":memory:", &FDb, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
     return code == SQLITE_OK ? TEmuOutcome::done() : TEmuOutcome::failure(code);
 }

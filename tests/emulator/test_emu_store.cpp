@@ -16,12 +16,26 @@
 #include "emulator/EmuStoreNotices.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/dialogs/EmuPropertiesDialog.h"
+#include "emulator/families/emuBarcodes.h"
+#include "emulator/families/emuConnection.h"
+#include "emulator/families/emuDateTime.h"
 #include "emulator/families/emuFN.h"
+#include "emulator/families/emuFirmware.h"
+#include "emulator/families/emuFiscalMemory.h"
 #include "emulator/families/emuGoods.h"
+#include "emulator/families/emuGraphics.h"
+#include "emulator/families/emuMarking.h"
+#include "emulator/families/emuModelParams.h"
+#include "emulator/families/emuNotifications.h"
 #include "emulator/families/emuOFD.h"
+#include "emulator/families/emuPaper.h"
+#include "emulator/families/emuRaw.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
+#include "emulator/families/emuService.h"
+#include "emulator/families/emuStatus.h"
 #include "emulator/families/emuTables.h"
+#include "emulator/families/emuTaxOfficer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -31,9 +45,11 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimeZone>
 #include <QWidget>
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -1209,6 +1225,276 @@ TEST(EmuStore, EveryFamilyKeptIsReadBackByTheNextProgramAndTheFileStaysInUse)
     EXPECT_TRUE(QDir(folder.path()).entryList({QStringLiteral("registers.db.damaged-*")}, QDir::Files).isEmpty());
     EXPECT_EQ(device.state<TEmuOFDState>().deliveryPerExchange, -1);
     ExpectSameDocuments(EmuFN::Archive(device), archive);
+    ResetEmuWorld();
+}
+
+namespace {
+
+// A record's bytes as this program writes them.
+template <typename S> QByteArray RecordBytes(const S& state)
+{
+    return EmuEncode([&](TEmuBytesOut& out) {
+        TEmuStateWriter writer(out);
+        EmuStateCodecOf(std::type_index(typeid(S)))->save(state, writer);
+    });
+}
+
+// Every family of `device` is as another program reads it from the file (their names where not).
+template <typename... S> QStringList DifferFromTheFile(TEmuDevice& device, const QString& file)
+{
+    TEmuWorld next;
+    next.reset(FileWorld(file));
+    TEmuDevice& kept = next.device();
+    QStringList differ;
+    TEmuDeviceLock lock(device.mutex());
+    TEmuDeviceLock other(kept.mutex());
+    ((RecordBytes(device.state<S>()) == RecordBytes(kept.state<S>())
+             ? void()
+             : differ.append(QLatin1String(EmuStateCodecOf(std::type_index(typeid(S)))->family))),
+        ...);
+    return differ;
+}
+
+QStringList EveryFamilyDifferingFromTheFile(TEmuDevice& device, const QString& file)
+{
+    return DifferFromTheFile<TEmuPaperState, TEmuFiscalMemoryState, TEmuDateTimeState, TEmuReceiptState,
+        TEmuServiceState, TEmuBarcodesState, TEmuFNState, TEmuModelParamsState, TEmuConnectionState,
+        TEmuNotificationsState, TEmuRegistersState, TEmuGoodsState, TEmuTablesState, TEmuFirmwareState, TEmuStatusState,
+        TEmuGraphicsState, TEmuTaxOfficerState, TEmuMarkingState, TEmuRawState, TEmuOFDState>(device, file);
+}
+
+} // namespace
+
+// A record is written only when it is not proved to hold what the store took, so that after
+// every call of a register's working day each family is in the file as the register holds it.
+TEST(EmuStore, AfterEveryCallEachFamilyIsInTheFileAsTheRegisterHoldsIt)
+{
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    RegisterFN(driver);
+    const auto print = [&](const QString& text) {
+        driver.setStringForPrinting(text);
+        return driver.PrintString();
+    };
+    const std::vector<std::pair<const char*, std::function<void()>>> steps = {
+        {"a line printed", [&] { print(QStringLiteral("Строка")); }},
+        {"a beep", [&] { driver.Beep(); }},
+        {"a receipt",
+            [&] {
+                SellReceipt(driver, {100, 250});
+            }},
+        {"a receipt with a client", [&] { SellReceipt(driver, {999}, 3); }},
+        {"a cash income",
+            [&] {
+                driver.setSumm1(Currency::fromRaw(150000));
+                driver.CashIncome();
+            }},
+        {"a receipt cancelled",
+            [&] {
+                driver.setCheckType(0);
+                driver.OpenCheck();
+                SetSaleItem(driver, 500);
+                driver.FNOperation();
+                driver.CancelCheck();
+            }},
+        {"a table field",
+            [&] {
+                driver.setTableNumber(1);
+                driver.setRowNumber(1);
+                driver.setFieldNumber(1);
+                driver.setValueOfFieldInteger(1);
+                driver.WriteTable();
+            }},
+        {"a report", [&] { driver.PrintReportWithoutCleaning(); }},
+        {"the cliche", [&] { driver.PrintCliche(); }},
+        {"a cut", [&] { driver.CutCheck(); }},
+        {"a line again", [&] { print(QStringLiteral("Ещё строка")); }},
+        {"a receipt again",
+            [&] {
+                SellReceipt(driver, {1, 2, 3});
+            }},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        step();
+        EXPECT_EQ(EveryFamilyDifferingFromTheFile(device, file), QStringList());
+    }
+    ResetEmuWorld();
+}
+
+// The paper's record changed in place between calls, by each way its fields change, is written:
+// an element of a list changed where it lies, a list grown or cut, a text or bytes changed in
+// place, a number; a change whose commit failed leaves the register as the file holds it, and the
+// same change is kept once there is room.
+TEST(EmuStore, EveryWayTheRecordOfTheFamiliesFieldsChangesIsWritten)
+{
+    using TChange = std::function<void(TEmuPaperState&)>;
+    const std::vector<std::pair<const char*, TChange>> changes = {
+        {"an item of the last document", [](TEmuPaperState& p) { p.lastDocument[0].text += QLatin1Char('!'); }},
+        {"an item through an iterator", [](TEmuPaperState& p) { p.lastDocument.begin()->font = 3; }},
+        {"an item added", [](TEmuPaperState& p) { p.lastDocument.append(p.lastDocument.constFirst()); }},
+        {"an item removed", [](TEmuPaperState& p) { p.lastDocument.removeLast(); }},
+        {"a list made anew", [](TEmuPaperState& p) { p.lastDocument = QList<TEmuPaperItem>(p.lastDocument.mid(1)); }},
+        {"a font in place", [](TEmuPaperState& p) { ++p.fonts[0].charWidth; }},
+        {"a cliche line", [](TEmuPaperState& p) { p.cliche.append(QStringLiteral("Клише")); }},
+        {"a cliche line in place", [](TEmuPaperState& p) { p.cliche.last()[0] = QLatin1Char('K'); }},
+        {"bytes in place", [](TEmuPaperState& p) { p.loadedFont.append('x').data()[0] = 'y'; }},
+        {"a number", [](TEmuPaperState& p) { ++p.documentNumber; }},
+        {"a switch", [](TEmuPaperState& p) { p.nonfiscalOpen = !p.nonfiscalOpen; }},
+    };
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    TFaultyDisk disk;
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    RegisterFN(driver);
+    SellReceipt(driver, {100, 250});
+    const auto kept = [&] {
+        TEmuWorld next;
+        next.reset(FileWorld(file));
+        TEmuDeviceLock lock(next.device().mutex());
+        return RecordBytes(next.device().state<TEmuPaperState>());
+    };
+    for (const bool failing : {false, true}) {
+        for (const auto& [name, change] : changes) {
+            SCOPED_TRACE(name);
+            SCOPED_TRACE(failing);
+            QByteArray wanted;
+            // Read by a call first, so that the store took the record as it is now.
+            driver.GetECRStatus();
+            const QByteArray before = kept();
+            {
+                TEmuDeviceLock lock(device.mutex());
+                auto& paper = device.state<TEmuPaperState>();
+                ASSERT_FALSE(paper.lastDocument.isEmpty());
+                change(paper);
+                wanted = RecordBytes(paper);
+                ASSERT_NE(wanted, before);
+                if (failing) {
+                    disk.fillAfter(0);
+                    EXPECT_FALSE(device.save());
+                    disk.free();
+                    // Back to what the file holds; the same change made again.
+                    EXPECT_EQ(RecordBytes(device.state<TEmuPaperState>()), before);
+                    change(device.state<TEmuPaperState>());
+                }
+            }
+            // Kept by the next register call.
+            driver.GetECRStatus();
+            EXPECT_EQ(kept(), wanted);
+        }
+    }
+    ResetEmuWorld();
+}
+
+// A call writes the configuration only when it differs from what the store holds, found by
+// comparing values: every kind of value changed through config(), before a call or between two,
+// is in the file for the next program, values that compare equal but are written differently
+// included; and a change whose commit failed leaves the device as the file holds it, the same
+// change kept once there is room.
+TEST(EmuStore, EveryChangeOfTheConfigurationIsKeptAndAFailedOneLeavesDeviceAndFileAgreeing)
+{
+    using TChange = std::function<void(TEmuDeviceConfig&)>;
+    const QDateTime when(QDate(2025, 5, 6), QTime(7, 8, 9), QTimeZone(3 * 3600));
+    const std::vector<std::pair<const char*, TChange>> changes = {
+        {"a text", [](TEmuDeviceConfig& c) { c.serial = QStringLiteral("0099887766"); }},
+        {"a number", [](TEmuDeviceConfig& c) { c.servicePassword = 30; }},
+        {"a switch", [](TEmuDeviceConfig& c) { c.networkAtReboot = !c.networkAtReboot; }},
+        {"a date", [](TEmuDeviceConfig& c) { c.softDate = c.softDate.addDays(1); }},
+        {"a phase", [](TEmuDeviceConfig& c) { c.fnPhase = TEmuFNPhase::Closed; }},
+        {"an endpoint", [](TEmuDeviceConfig& c) { c.endpoints[0].port = 7780; }},
+        {"a font",
+            [](TEmuDeviceConfig& c) {
+                c.fonts.append({512, 10, 20});
+            }},
+        {"a raw code", [](TEmuDeviceConfig& c) { c.unsupportedRawCodes.insert(0xFE10); }},
+        {"a model parameter", [](TEmuDeviceConfig& c) { c.modelParams[7] = 1; }},
+        // Equal as values (1 == true, 0.0 == -0.0, one instant in two zones), written differently.
+        {"a parameter's kind", [](TEmuDeviceConfig& c) { c.modelParams[7] = true; }},
+        {"a real's sign", [](TEmuDeviceConfig& c) { c.modelParams[8] = -0.0; }},
+        {"a time's zone", [when](TEmuDeviceConfig& c) { c.modelParams[9] = when.toUTC(); }},
+    };
+    // What the file holds, read by the next program.
+    const auto kept = [](const QString& file) {
+        TEmuWorld next;
+        next.reset(FileWorld(file));
+        return next.device().config();
+    };
+    // The same values, written the same (the test's own encoding, not the device's comparison).
+    const auto sameBytes = [](const TEmuDeviceConfig& a, const TEmuDeviceConfig& b) {
+        const auto bytes = [](const TEmuDeviceConfig& c) {
+            TEmuConfigRecord record(c);
+            return EmuEncode([&](TEmuBytesOut& out) {
+                TEmuStateWriter writer(out);
+                EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)))->save(record, writer);
+            });
+        };
+        return bytes(a) == bytes(b);
+    };
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    TFaultyDisk disk;
+    auto setup = ResetEmuWorld(FileWorld(file));
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    {
+        TEmuDeviceLock lock(device.mutex());
+        device.config().modelParams[8] = 0.0;
+        device.config().modelParams[9] = when;
+        ASSERT_TRUE(device.save());
+    }
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        // Changed outside a call and kept by save(); then changed between calls and kept by the
+        // next register call.
+        for (const bool byCall : {false, true}) {
+            TEmuDeviceConfig wanted;
+            {
+                TEmuDeviceLock lock(device.mutex());
+                TEmuDeviceConfig& config = device.config();
+                change(config);
+                if (byCall)
+                    config.osuStatus = config.osuStatus == 1 ? 0 : 1;
+                wanted = config;
+                if (!byCall) {
+                    ASSERT_TRUE(device.save()) << device.callError().toStdString();
+                }
+            }
+            if (byCall)
+                driver.GetECRStatus();
+            EXPECT_TRUE(sameBytes(kept(file), wanted));
+        }
+    }
+
+    // A change whose commit fails: the device goes back to what the file holds, and the same
+    // change made again once there is room is kept.
+    for (const auto& [name, change] : changes) {
+        SCOPED_TRACE(name);
+        const TEmuDeviceConfig before = kept(file);
+        TEmuDeviceConfig wanted;
+        disk.fillAfter(0);
+        {
+            TEmuDeviceLock lock(device.mutex());
+            change(device.config());
+            device.config().scPassword += 1;
+            wanted = device.config();
+            EXPECT_FALSE(device.save());
+            EXPECT_TRUE(sameBytes(device.config(), before));
+        }
+        disk.free();
+        EXPECT_TRUE(sameBytes(kept(file), before));
+        {
+            TEmuDeviceLock lock(device.mutex());
+            device.config() = wanted;
+            ASSERT_TRUE(device.save()) << device.callError().toStdString();
+        }
+        EXPECT_TRUE(sameBytes(kept(file), wanted));
+    }
     ResetEmuWorld();
 }
 
