@@ -555,6 +555,22 @@ TEmuOutcome EarlierParts(TEmuStoreTables& tables, int layout)
         {"rows", "SELECT device, family, list, idx, data FROM rows", true},
         {"documents", "SELECT device, number, session, ticket, data FROM documents", layout >= 2},
     };
+    // The file's identity and a check on every row came with layout 4: a file that says it is of
+    // an earlier layout and has either was never written so, and the step that makes the checks
+    // would make them anew over whatever its rows hold now.
+    if (layout < 4) {
+        qint64 later = 0;
+        if (const TEmuOutcome read = tables.each(
+                "SELECT (SELECT count(*) FROM sqlite_schema WHERE type='table' AND name='identity')"
+                " + (SELECT count(*) FROM sqlite_schema AS t, pragma_table_info(t.name) AS c"
+                " WHERE t.type='table' AND t.name IN ('devices', 'records', 'rows', 'documents') AND c.name='crc')",
+                {}, [&later](const TEmuStatement& row) { later = row.number(0); });
+            !read.ok())
+            return read;
+        if (later > 0)
+            return Unreadable(
+                QStringLiteral("layout %1 has no checks, yet the file has the checks of a later one").arg(layout));
+    }
     for (const auto& part : parts) {
         qint64 found = 0;
         if (const TEmuOutcome read = tables.each("SELECT count(*) FROM sqlite_schema WHERE type='table' AND name=?1",

@@ -569,6 +569,9 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             false},
         {"an older layout whose records are not what it wrote",
             [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=1")); }, false},
+        // The step into layout 4 would make checks anew over whatever the rows hold now.
+        {"an earlier layout's mark on a file with the checks only later layouts keep",
+            [](const QString& file) { Sql(file, QStringLiteral("PRAGMA user_version=3")); }, false},
         {"another program's database",
             [](const QString& file) {
                 QFile::remove(file);
