@@ -82,14 +82,7 @@ template <typename Draw> bool DrawOverRows(QPainter* painter, const QRect& place
     thread_local std::vector<QRgb> rows;
     if (!image || !RowColours(*image, device, rows))
         return false;
-    key << static_cast<qint64>(image->format()) << static_cast<qint64>(painter->renderHints());
-    for (size_t at = 0; at < rows.size();) { // the rows as runs of one colour
-        size_t next = at + 1;
-        while (next < rows.size() && rows[next] == rows[at])
-            ++next;
-        key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
-        at = next;
-    }
+    key << static_cast<qint64>(image->format()) << static_cast<qint64>(painter->renderHints()) << rows;
     const QString name = key.text();
     QPixmap picture;
     if (!QPixmapCache::find(name, &picture)) {

@@ -59,6 +59,18 @@ public:
     }
     // Everything a font is asked for by (QFont::key() writes much the same as a text, for more).
     TPictureKey& operator<<(const QFont& font);
+    // The colours of the rows under a place (RowColours), as runs of one colour.
+    TPictureKey& operator<<(const std::vector<QRgb>& rows)
+    {
+        for (size_t at = 0; at < rows.size();) {
+            size_t next = at + 1;
+            while (next < rows.size() && rows[next] == rows[at])
+                ++next;
+            *this << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
+            at = next;
+        }
+        return *this;
+    }
     QString text() const { return QString(reinterpret_cast<const QChar*>(FUnits.constData()), FUnits.size()); }
 
 private:

@@ -112,14 +112,7 @@ private:
             << static_cast<qint64>(reinterpret_cast<quintptr>(widget->style())) << widget->style()->name()
             << widget->palette().cacheKey() << widget->font() << widget->isEnabled() << widget->isActiveWindow()
             << widget->testAttribute(Qt::WA_UnderMouse) << static_cast<qint64>(widget->layoutDirection())
-            << widget->contentsMargins();
-        for (size_t at = 0; at < rows.size();) { // the rows under it, as runs of one colour
-            size_t next = at + 1;
-            while (next < rows.size() && rows[next] == rows[at])
-                ++next;
-            key << static_cast<qint64>(rows[at]) << static_cast<qint64>(next - at);
-            at = next;
-        }
+            << widget->contentsMargins() << rows;
         const QString name = key.text();
         QPixmap picture;
         if (QPixmapCache::find(name, &picture)) {
