@@ -4,7 +4,8 @@
 
 const INetSockets& NetSockets()
 {
-    // Loaded once; the module's sockets object lives as long as the process.
+    // The module is loaded and its entry found once; its sockets object lives as long as the
+    // process.
     const auto entry = reinterpret_cast<TNetSocketsFunction>(ModuleFunction(NetModuleName, NetSocketsFunction));
     return *entry();
 }

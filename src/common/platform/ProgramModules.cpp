@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -19,6 +20,8 @@ struct TModules {
     QMutex mutex;
     QString folder;
     std::map<std::string, std::unique_ptr<QLibrary>> loaded;
+    // The entry points found, by module and function: each is looked up in its module once.
+    std::map<std::pair<std::string, std::string>, QFunctionPointer> entries;
 };
 
 TModules& Modules()
@@ -70,6 +73,9 @@ QFunctionPointer ModuleFunction(const char* name, const char* function)
 {
     TModules& modules = Modules();
     const QMutexLocker locker(&modules.mutex);
+    const auto entryKey = std::make_pair(std::string(name), std::string(function));
+    if (const auto known = modules.entries.find(entryKey); known != modules.entries.end())
+        return known->second;
     auto found = modules.loaded.find(name);
     if (found == modules.loaded.end()) {
         QString reason = QStringLiteral("файл не найден");
@@ -91,6 +97,7 @@ QFunctionPointer ModuleFunction(const char* name, const char* function)
     const QFunctionPointer entry = found->second->resolve(function);
     if (!entry)
         ModuleFailed(name, QStringLiteral("нет функции %1").arg(QLatin1String(function)));
+    modules.entries.emplace(entryKey, entry);
     return entry;
 }
 
