@@ -1,6 +1,7 @@
 // A line edit or a drop-down list painted from a picture of itself gives the pixels it paints
 // itself, in every state its look depends on and over every background, and shows every change
 // at once.
+#include "PixelDifference.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/WidgetPicture.h"
 
@@ -102,20 +103,6 @@ QImage Rendered(QWidget& page, QImage::Format format)
     return image;
 }
 
-std::string FirstDifference(const QImage& own, const QImage& kept)
-{
-    for (int y = 0; y < own.height(); ++y)
-        for (int x = 0; x < own.width(); ++x)
-            if (own.pixel(x, y) != kept.pixel(x, y))
-                return QStringLiteral("(%1, %2): %3 instead of %4")
-                    .arg(x)
-                    .arg(y)
-                    .arg(kept.pixel(x, y), 8, 16)
-                    .arg(own.pixel(x, y), 8, 16)
-                    .toStdString();
-    return {};
-}
-
 } // namespace
 
 TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
@@ -135,7 +122,7 @@ TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
                 + std::to_string(static_cast<int>(format));
             // Painted first by themselves, then from their pictures.
             for (int round = 0; round < 3; ++round)
-                EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+                EXPECT_EQ(FirstPixelDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
                     << where << " round " << round;
             // Every change shows at once.
             const std::vector<std::function<void(QLineEdit*)>> changes {
@@ -157,12 +144,12 @@ TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
                 for (QLineEdit* edit : kept)
                     changes[c](edit);
                 for (int round = 0; round < 2; ++round)
-                    EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+                    EXPECT_EQ(FirstPixelDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
                         << where << " change " << c << " round " << round;
             }
             ownPage->resize(300, 200);
             keptPage->resize(300, 200);
-            EXPECT_EQ(FirstDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
+            EXPECT_EQ(FirstPixelDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
                 << where << " resized";
         }
 }
@@ -216,7 +203,8 @@ TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
         const auto kept = page(background, true, keptCombos);
         const std::string where = std::to_string(static_cast<int>(background.style()));
         for (int round = 0; round < 2; ++round)
-            EXPECT_EQ(FirstDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
+            EXPECT_EQ(
+                FirstPixelDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
                 << where << " round " << round;
         const std::vector<std::function<void(QComboBox*)>> changes {
             [](QComboBox* combo) { combo->setCurrentIndex(combo->count() - 1); },
@@ -234,7 +222,8 @@ TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
                 changes[c](ownCombos[i]);
                 changes[c](keptCombos[i]);
             }
-            EXPECT_EQ(FirstDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
+            EXPECT_EQ(
+                FirstPixelDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
                 << where << " change " << c;
         }
     }

@@ -1,5 +1,6 @@
 // The style that draws scroll bars, line edit panels and group box frames from pictures gives
 // the pixels the style it stands in for gives, for every state those pictures depend on.
+#include "PixelDifference.h"
 #include "shell/PaintCacheStyle.h"
 #include "shell/TabControl.h"
 
@@ -50,43 +51,13 @@ public:
         SetStyle(widget, &FCached);
         const QImage cached = Rendered(widget);
         SetStyle(widget, FFusion.get());
-        for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x)
-                if (Distance(direct.pixel(x, y), cached.pixel(x, y)) > tolerance)
-                    return QStringLiteral("(%1, %2): %3 instead of %4")
-                        .arg(x)
-                        .arg(y)
-                        .arg(cached.pixel(x, y), 8, 16)
-                        .arg(direct.pixel(x, y), 8, 16)
-                        .toStdString();
-        return {};
+        return FirstPixelDifference(direct, cached, tolerance);
     }
 
     // The widget and its children drawn by the picture style or by Fusion.
     void Use(QWidget& widget, bool cached)
     {
         SetStyle(widget, cached ? static_cast<QStyle*>(&FCached) : FFusion.get());
-    }
-
-    // Empty when the images are the same; else where they differ first.
-    static std::string FirstDifference(const QImage& direct, const QImage& cached)
-    {
-        for (int y = 0; y < direct.height(); ++y)
-            for (int x = 0; x < direct.width(); ++x)
-                if (direct.pixel(x, y) != cached.pixel(x, y))
-                    return QStringLiteral("(%1, %2): %3 instead of %4")
-                        .arg(x)
-                        .arg(y)
-                        .arg(cached.pixel(x, y), 8, 16)
-                        .arg(direct.pixel(x, y), 8, 16)
-                        .toStdString();
-        return {};
-    }
-
-    static int Distance(QRgb a, QRgb b)
-    {
-        return qMax(qMax(qAbs(qRed(a) - qRed(b)), qAbs(qGreen(a) - qGreen(b))),
-            qMax(qAbs(qBlue(a) - qBlue(b)), qAbs(qAlpha(a) - qAlpha(b))));
     }
 
 private:
@@ -198,13 +169,8 @@ TEST(PaintCacheStyle, GroupBoxesAreFusionsFrameAroundThePage)
                         const QRgb was = direct.pixel(x, y), now = drawn.pixel(x, y);
                         if (pieces && was == tint && now == pageColour)
                             ++inside;
-                        else if (TBothStyles::Distance(was, now) > 1)
-                            first = QStringLiteral("(%1, %2): %3 instead of %4")
-                                        .arg(x)
-                                        .arg(y)
-                                        .arg(now, 8, 16)
-                                        .arg(was, 8, 16)
-                                        .toStdString();
+                        else if (ChannelDistance(was, now) > 1)
+                            first = PixelDifferenceText(x, y, now, was);
                     }
                 const std::string where = std::to_string(size.width()) + "x" + std::to_string(size.height()) + " '"
                     + title.toStdString() + "' role " + std::to_string(role);
@@ -330,7 +296,7 @@ TEST(PaintCacheStyle, CaptionsOverTheirBackgroundLookAsDrawnDirectly)
                 const QImage direct = rendered(region);
                 styles.Use(page, true);
                 const QImage cached = rendered(region);
-                EXPECT_EQ(TBothStyles::FirstDifference(direct, cached), "") << where;
+                EXPECT_EQ(FirstPixelDifference(direct, cached), "") << where;
             }
         }
     // A caption over one colour is kept once and drawn from its picture after.
