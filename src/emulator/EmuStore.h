@@ -322,7 +322,7 @@ private:
         // The connection's changes when it began.
         qint64 changes = 0;
         // The device versions it read: its writes are made again only on them.
-        QHash<QString, qint64> versions;
+        TEmuByDevice<qint64> versions;
     };
     TTransaction FTx;
     bool FCommitStoppedByDamage = false;

@@ -431,7 +431,7 @@ void TEmuStoreTables::beginKept()
     // A commit since the last one kept (of anyone) moved the data version: all is read again.
     unsigned now = 0;
     if (!FKept.valid || !dataVersion(now) || now != FKept.at)
-        FKept = {};
+        forgetKept();
     FKeeping = true;
     FSeenId.clear();
     FSeenCommits = -1;
@@ -453,20 +453,29 @@ void TEmuStoreTables::keptCommitted()
         FKept.id = FSeenId;
         FKept.commits = FSeenCommits;
     }
-    for (auto it = FSeenVersions.cbegin(); it != FSeenVersions.cend(); ++it) {
-        if (it.value())
-            FKept.versions.insert(it.key(), *it.value());
+    for (const auto& [device, version] : FSeenVersions) {
+        if (version)
+            FKept.versions.insert(device, *version);
         else
-            FKept.versions.remove(it.key());
+            FKept.versions.remove(device);
     }
     FKeeping = false;
     FSeenVersions.clear();
     FSeenCommits = -1;
 }
 
+void TEmuStoreTables::forgetKept()
+{
+    FKept.valid = false;
+    FKept.at = 0;
+    FKept.id.clear();
+    FKept.commits = -1;
+    FKept.versions.clear();
+}
+
 void TEmuStoreTables::dropKept()
 {
-    FKept = {};
+    forgetKept();
     FKeeping = false;
     FSeenId.clear();
     FSeenCommits = -1;
@@ -658,14 +667,14 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 {
     // In a call's transaction: what it wrote or read already, or what the last commit left.
     if (FKeeping) {
-        if (const auto seen = FSeenVersions.constFind(device); seen != FSeenVersions.cend()) {
-            if (!seen.value())
+        if (const std::optional<qint64>* seen = FSeenVersions.find(device)) {
+            if (!*seen)
                 return TEmuOutcome::nothing();
-            version = *seen.value();
+            version = **seen;
             return TEmuOutcome::done();
         }
-        if (const auto kept = FKept.versions.constFind(device); FKept.valid && kept != FKept.versions.cend()) {
-            version = kept.value();
+        if (const qint64* kept = FKept.valid ? FKept.versions.find(device) : nullptr) {
+            version = *kept;
             return TEmuOutcome::done();
         }
     }
