@@ -289,6 +289,8 @@ private:
     // The connection to the file and how things are kept in it.
     TEmuStoreTables FTables;
     QString FFileName;
+    // The same in the system's encoding, for the look at the path every call begins with.
+    QByteArray FFileNameLocal;
     mutable std::recursive_mutex FLock;
     int FBusyMs;
     TCondition FCondition = TCondition::Unavailable;
