@@ -5,6 +5,7 @@
 #include <QRandomGenerator>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
 #include <zlib.h>
@@ -68,7 +69,11 @@ public:
         return *this << Text {utf8};
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
-    qint64 value() const { return qint32(quint32(FCrc)); }
+    qint64 value() const
+    {
+        const uLong crc = FUsed > 0 ? crc32(FCrc, reinterpret_cast<const Bytef*>(FHeld), uInt(FUsed)) : FCrc;
+        return qint32(quint32(crc));
+    }
 
 private:
     // A text's UTF-8.
@@ -83,7 +88,24 @@ private:
         return *this;
     }
 
+    // The bytes are gathered and taken into the CRC in runs (a row's values are many short
+    // pieces, each of which would cost a call of its own): the CRC of the bytes in their order.
     void add(const char* bytes, qsizetype size)
+    {
+        if (size <= 0)
+            return;
+        if (FUsed + size > qsizetype(sizeof FHeld)) {
+            take(FHeld, FUsed);
+            FUsed = 0;
+        }
+        if (size >= qsizetype(sizeof FHeld)) {
+            take(bytes, size);
+            return;
+        }
+        std::memcpy(FHeld + FUsed, bytes, size_t(size));
+        FUsed += size;
+    }
+    void take(const char* bytes, qsizetype size)
     {
         // (No bytes given as null would start the CRC anew.)
         if (size > 0)
@@ -98,6 +120,8 @@ private:
         return *this;
     }
     uLong FCrc = crc32(0L, Z_NULL, 0);
+    char FHeld[256];
+    qsizetype FUsed = 0;
 };
 
 // The checks of each table's rows: of its key and its values.
