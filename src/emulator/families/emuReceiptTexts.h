@@ -24,8 +24,8 @@ inline QString TypeName(int checkType)
     return QString::fromUtf8(names[checkType & 3]);
 }
 
-// An amount in roubles and kopecks, "1234.50".
-// Written digit by digit from the end (a receipt prints one for every line and total).
+// An amount in roubles and kopecks, "1234.50", written digit by digit from the end (a receipt
+// prints one for every line and total).
 inline QString Money(Currency amount)
 {
     const qint64 kopecks = std::llround(double(amount.raw()) / 100.0);
