@@ -365,6 +365,7 @@ bool TEmuDevice::resetTo(const TEmuDeviceConfig& factory)
     FTouched.clear();
     FPending.clear();
     FConfigPending.reset();
+    FRecent = {};
     for (auto it = FSlots.begin(); it != FSlots.end();)
         it = &it->second == FConfigSlot ? std::next(it) : FSlots.erase(it);
     static_cast<TEmuConfigRecord&>(*FConfigSlot->state).config = fresh;

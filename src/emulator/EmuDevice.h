@@ -9,10 +9,12 @@
 
 #include <QByteArray>
 
+#include <array>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 class TEmuWorld;
@@ -47,11 +49,16 @@ public:
     template <typename S> S& state()
     {
         std::lock_guard guard(FLock);
-        auto it = FSlots.find(std::type_index(typeid(S)));
-        if (it == FSlots.end())
-            it = adopt(std::type_index(typeid(S)), std::make_unique<S>(*this));
-        touch(it->second);
-        return static_cast<S&>(*it->second.state);
+        TSlot* slot = recent(typeid(S));
+        if (!slot) {
+            auto it = FSlots.find(std::type_index(typeid(S)));
+            if (it == FSlots.end())
+                it = adopt(std::type_index(typeid(S)), std::make_unique<S>(*this));
+            slot = &it->second;
+            remember(typeid(S), slot);
+        }
+        touch(*slot);
+        return static_cast<S&>(*slot->state);
     }
 
     // Device switches: offline (every register call gives -1) and a reboot window (the
@@ -117,6 +124,26 @@ private:
     // After a failed commit: every record back to what the store holds.
     void restore();
     TSlot* slotOf(const TEmuStateCodec& codec);
+    // The slots of the families last asked for, by the address of their type's description: a
+    // call asks for a family many times, and the map compares the types' names. (A type has one
+    // description in a program; found by another, a slot is found in the map as ever.) Forgotten
+    // when a slot goes.
+    struct TRecent {
+        const std::type_info* type = nullptr;
+        TSlot* slot = nullptr;
+    };
+    TSlot* recent(const std::type_info& type) const
+    {
+        for (const TRecent& r : FRecent)
+            if (r.type == &type)
+                return r.slot;
+        return nullptr;
+    }
+    void remember(const std::type_info& type, TSlot* slot)
+    {
+        FRecent[FNextRecent] = {&type, slot};
+        FNextRecent = (FNextRecent + 1) % FRecent.size();
+    }
 
     struct TPending {
         TSlot* slot;
@@ -133,6 +160,8 @@ private:
     quint64 FVersion = 0;
     int FCallDepth = 0;
     TSlots FSlots;
+    std::array<TRecent, 16> FRecent {};
+    size_t FNextRecent = 0;
     std::vector<TSlot*> FTouched;
     TSlot* FConfigSlot = nullptr;
     std::vector<TPending> FPending;

@@ -59,7 +59,9 @@ TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
 void TEmuStatement::bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end)
 {
     reset();
-    sqlite3_clear_bindings(FStmt);
+    // A parameter given no value is NULL, not the last run's (every value given is bound anew).
+    if (end - begin < sqlite3_bind_parameter_count(FStmt))
+        sqlite3_clear_bindings(FStmt);
     // The texts' UTF-8 is written into the statement's own buffer first, all of them, and bound
     // from there once it no longer moves; blobs are bound from the caller's bytes, which live
     // until the statement has run (a statement is bound anew before every run). SQLite copies

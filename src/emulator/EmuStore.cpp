@@ -17,7 +17,9 @@ std::atomic<int> DefaultBusyMs {15000};
 
 using namespace EmuStoreNotices;
 
-TEmuStore::TEmuStore(QString fileName) : FFileName(std::move(fileName)), FBusyMs(DefaultBusyMs) { }
+TEmuStore::TEmuStore(QString fileName)
+    : FFileName(std::move(fileName)), FFileNameLocal(FFileName.toLocal8Bit()), FBusyMs(DefaultBusyMs)
+{ }
 
 TEmuStore::~TEmuStore()
 {

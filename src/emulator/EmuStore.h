@@ -289,6 +289,8 @@ private:
     // The connection to the file and how things are kept in it.
     TEmuStoreTables FTables;
     QString FFileName;
+    // The same in the system's encoding, for the look at the path every call begins with.
+    QByteArray FFileNameLocal;
     mutable std::recursive_mutex FLock;
     int FBusyMs;
     TCondition FCondition = TCondition::Unavailable;
@@ -322,7 +324,7 @@ private:
         // The connection's changes when it began.
         qint64 changes = 0;
         // The device versions it read: its writes are made again only on them.
-        QHash<QString, qint64> versions;
+        TEmuByDevice<qint64> versions;
     };
     TTransaction FTx;
     bool FCommitStoppedByDamage = false;

@@ -90,10 +90,12 @@ bool EmuStoreFiles::NeverWritten(const QString& file)
     return head.size() + rest.size() == f.size() && zeroes(rest);
 }
 
-EmuStoreFiles::TFileId EmuStoreFiles::FileIdOf(const QString& name)
+EmuStoreFiles::TFileId EmuStoreFiles::FileIdOf(const QString& name) { return FileIdOf(name.toLocal8Bit()); }
+
+EmuStoreFiles::TFileId EmuStoreFiles::FileIdOf(const QByteArray& name)
 {
     struct stat st { };
-    if (name.isEmpty() || ::stat(name.toLocal8Bit().constData(), &st) != 0)
+    if (name.isEmpty() || ::stat(name.constData(), &st) != 0)
         return {};
     return {quint64(st.st_dev), quint64(st.st_ino)};
 }

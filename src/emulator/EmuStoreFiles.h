@@ -24,6 +24,8 @@ struct TFileId {
 };
 // What the name gives now (unknown when it names nothing).
 TFileId FileIdOf(const QString& name);
+// The same for a name already in the system's encoding (asked at every call: nothing converted).
+TFileId FileIdOf(const QByteArray& name);
 // This process holds the file open (a descriptor of it is among the process's open files).
 bool IsOpenHere(const TFileId& file);
 // Where a file this process has open is now, found by its device and inode among the process's

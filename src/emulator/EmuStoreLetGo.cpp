@@ -24,7 +24,7 @@ QString IndexOf(const QString& file) { return file + QStringLiteral("-shm"); }
 
 void TEmuStore::close(bool checkpoint) { FTables.close(checkpoint); }
 
-bool TEmuStore::sameFile() const { return FFile.known() && FileIdOf(FFileName) == FFile; }
+bool TEmuStore::sameFile() const { return FFile.known() && FileIdOf(FFileNameLocal) == FFile; }
 
 void TEmuStore::letGo(bool here)
 {

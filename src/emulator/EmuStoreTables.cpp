@@ -3,11 +3,12 @@
 #include "emulator/EmuRecordBytes.h"
 
 #include <QRandomGenerator>
+#include <QtEndian>
 
 #include <atomic>
+#include <cstring>
 #include <limits>
 #include <sqlite3.h>
-#include <zlib.h>
 
 namespace {
 
@@ -33,6 +34,45 @@ const char* const Schema[] = {
 const char* const Tables[] = {"devices", "records", "rows", "documents", "identity"};
 
 // ---- A row's check ----
+// The CRC-32 of zlib (its polynomial, reflected, its start and end inverted), eight bytes at a
+// step through eight tables: a row's values are checked at every call, and zlib's own takes about
+// twice as long over them.
+struct TCrcTables {
+    quint32 t[8][256];
+};
+
+constexpr TCrcTables MakeCrcTables()
+{
+    TCrcTables tables {};
+    for (quint32 n = 0; n < 256; ++n) {
+        quint32 c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        tables.t[0][n] = c;
+    }
+    for (int k = 1; k < 8; ++k)
+        for (quint32 n = 0; n < 256; ++n)
+            tables.t[k][n] = (tables.t[k - 1][n] >> 8) ^ tables.t[0][tables.t[k - 1][n] & 0xFF];
+    return tables;
+}
+
+constexpr TCrcTables CrcTables = MakeCrcTables();
+
+quint32 Crc32(quint32 crc, const char* bytes, qsizetype size)
+{
+    const auto& t = CrcTables.t;
+    crc = ~crc;
+    for (; size >= 8; bytes += 8, size -= 8) {
+        const quint32 low = qFromLittleEndian<quint32>(bytes) ^ crc;
+        const quint32 high = qFromLittleEndian<quint32>(bytes + 4);
+        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
+            ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
+    }
+    for (; size > 0; ++bytes, --size)
+        crc = t[0][(crc ^ quint8(*bytes)) & 0xFF] ^ (crc >> 8);
+    return ~crc;
+}
+
 // The CRC-32 of a row: its table's name, then each value with its kind and, for a text or
 // bytes, its length, so that no value passes for another of another kind, length or place.
 class TRowCheck {
@@ -68,7 +108,7 @@ public:
         return *this << Text {utf8};
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
-    qint64 value() const { return qint32(quint32(FCrc)); }
+    qint64 value() const { return qint32(Crc32(FCrc, FHeld, FUsed)); }
 
 private:
     // A text's UTF-8.
@@ -83,12 +123,24 @@ private:
         return *this;
     }
 
+    // The bytes are gathered and taken into the CRC in runs (a row's values are many short
+    // pieces, each of which would cost a call of its own): the CRC of the bytes in their order.
     void add(const char* bytes, qsizetype size)
     {
-        // (No bytes given as null would start the CRC anew.)
-        if (size > 0)
-            FCrc = crc32(FCrc, reinterpret_cast<const Bytef*>(bytes), uInt(size));
+        if (size <= 0)
+            return;
+        if (FUsed + size > qsizetype(sizeof FHeld)) {
+            take(FHeld, FUsed);
+            FUsed = 0;
+        }
+        if (size >= qsizetype(sizeof FHeld)) {
+            take(bytes, size);
+            return;
+        }
+        std::memcpy(FHeld + FUsed, bytes, size_t(size));
+        FUsed += size;
     }
+    void take(const char* bytes, qsizetype size) { FCrc = Crc32(FCrc, bytes, size); }
     TRowCheck& raw(qint64 number)
     {
         char bytes[8];
@@ -97,7 +149,9 @@ private:
         add(bytes, 8);
         return *this;
     }
-    uLong FCrc = crc32(0L, Z_NULL, 0);
+    quint32 FCrc = 0;
+    char FHeld[256];
+    qsizetype FUsed = 0;
 };
 
 // The checks of each table's rows: of its key and its values.
@@ -431,7 +485,7 @@ void TEmuStoreTables::beginKept()
     // A commit since the last one kept (of anyone) moved the data version: all is read again.
     unsigned now = 0;
     if (!FKept.valid || !dataVersion(now) || now != FKept.at)
-        FKept = {};
+        forgetKept();
     FKeeping = true;
     FSeenId.clear();
     FSeenCommits = -1;
@@ -453,20 +507,29 @@ void TEmuStoreTables::keptCommitted()
         FKept.id = FSeenId;
         FKept.commits = FSeenCommits;
     }
-    for (auto it = FSeenVersions.cbegin(); it != FSeenVersions.cend(); ++it) {
-        if (it.value())
-            FKept.versions.insert(it.key(), *it.value());
+    for (const auto& [device, version] : FSeenVersions) {
+        if (version)
+            FKept.versions.insert(device, *version);
         else
-            FKept.versions.remove(it.key());
+            FKept.versions.remove(device);
     }
     FKeeping = false;
     FSeenVersions.clear();
     FSeenCommits = -1;
 }
 
+void TEmuStoreTables::forgetKept()
+{
+    FKept.valid = false;
+    FKept.at = 0;
+    FKept.id.clear();
+    FKept.commits = -1;
+    FKept.versions.clear();
+}
+
 void TEmuStoreTables::dropKept()
 {
-    FKept = {};
+    forgetKept();
     FKeeping = false;
     FSeenId.clear();
     FSeenCommits = -1;
@@ -658,14 +721,14 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 {
     // In a call's transaction: what it wrote or read already, or what the last commit left.
     if (FKeeping) {
-        if (const auto seen = FSeenVersions.constFind(device); seen != FSeenVersions.cend()) {
-            if (!seen.value())
+        if (const std::optional<qint64>* seen = FSeenVersions.find(device)) {
+            if (!*seen)
                 return TEmuOutcome::nothing();
-            version = *seen.value();
+            version = **seen;
             return TEmuOutcome::done();
         }
-        if (const auto kept = FKept.versions.constFind(device); FKept.valid && kept != FKept.versions.cend()) {
-            version = kept.value();
+        if (const qint64* kept = FKept.valid ? FKept.versions.find(device) : nullptr) {
+            version = *kept;
             return TEmuOutcome::done();
         }
     }

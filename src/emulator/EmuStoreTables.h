@@ -56,6 +56,7 @@
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 struct sqlite3;
 
@@ -64,6 +65,39 @@ struct TEmuDocumentRow {
     qint64 number = 0;
     bool ticket = false;
     QByteArray data;
+};
+
+// Values by a device's key, for the few devices a call touches: kept in a list searched in
+// order, whose room stays when it is emptied, so that a call's transaction allocates nothing for
+// them once the first has run (a hash would be made and freed at every call).
+template <typename T> class TEmuByDevice {
+public:
+    const T* find(const QString& device) const
+    {
+        for (const auto& [key, value] : FItems)
+            if (key == device)
+                return &value;
+        return nullptr;
+    }
+    void insert(const QString& device, const T& value)
+    {
+        for (auto& [key, kept] : FItems)
+            if (key == device) {
+                kept = value;
+                return;
+            }
+        FItems.emplace_back(device, value);
+    }
+    void remove(const QString& device)
+    {
+        std::erase_if(FItems, [&device](const auto& item) { return item.first == device; });
+    }
+    void clear() { FItems.clear(); }
+    auto begin() const { return FItems.cbegin(); }
+    auto end() const { return FItems.cend(); }
+
+private:
+    std::vector<std::pair<QString, T>> FItems;
 };
 
 class TEmuStoreTables {
@@ -242,6 +276,8 @@ private:
     // A record's row: its head (or the mark of a reset) under `version`.
     TEmuOutcome putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& head);
 
+    // What the last commit left, forgotten (its room kept).
+    void forgetKept();
     // The data version of the file as this connection sees it (false: not known).
     bool dataVersion(unsigned& version) const;
 
@@ -264,7 +300,7 @@ private:
         unsigned at = 0;
         QByteArray id;
         qint64 commits = -1; // -1: not kept
-        QHash<QString, qint64> versions;
+        TEmuByDevice<qint64> versions;
     };
     TKept FKept;
     // A call's transaction is open (between beginKept() and its end): what it read or wrote of
@@ -272,7 +308,7 @@ private:
     bool FKeeping = false;
     QByteArray FSeenId;
     qint64 FSeenCommits = -1;
-    QHash<QString, std::optional<qint64>> FSeenVersions;
+    TEmuByDevice<std::optional<qint64>> FSeenVersions;
 };
 
 template <typename Values>

@@ -155,11 +155,11 @@ bool TEmuStore::commitAgain()
         return false;
     bool ok = true;
     // Made again only on what the call read: no device changed since.
-    for (auto it = FTx.versions.cbegin(); ok && it != FTx.versions.cend(); ++it) {
+    for (auto it = FTx.versions.begin(); ok && it != FTx.versions.end(); ++it) {
         qint64 now = -1;
-        const TEmuOutcome read = FTables.version(it.key(), now);
+        const TEmuOutcome read = FTables.version(it->first, now);
         checked(read);
-        ok = !read.failed() && now == it.value();
+        ok = !read.failed() && now == it->second;
     }
     if (ok)
         ok = done(FTables.makeWritesAgain()) && done(FTables.countCommit());

@@ -5,6 +5,7 @@
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuPaper.h"
+#include "emulator/families/emuReceiptTexts.h"
 #include "emulator/families/emuReceipts.h"
 #include "emulator/families/emuRegisters.h"
 
@@ -60,6 +61,27 @@ TEST(EmuReceipts, ItemsOpenAReceiptOfTheirTypeInAnOpenedSession)
     setup.clock.advance(25 * 3600 * 1000);
     Item(driver, 1);
     EXPECT_EQ(driver.FNOperation(), EmuCode::FNSessionOver24h);
+}
+
+TEST(EmuReceipts, AnAmountIsPrintedInRoublesAndKopecksRoundedToTheKopeck)
+{
+    // (raw: ten-thousandths of a rouble)
+    const struct {
+        qint64 raw;
+        const char* text;
+    } cases[] = {
+        {0, "0.00"},
+        {500, "0.05"},
+        {12345000, "1234.50"},
+        {1234567, "123.46"},
+        {1234549, "123.45"},
+        {-500, "-0.05"},
+        {-12345600, "-1234.56"},
+        {9999999999900, "999999999.99"},
+        {-9999999999900, "-999999999.99"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Money(Currency::fromRaw(c.raw)), QLatin1String(c.text)) << c.raw;
 }
 
 TEST(EmuReceipts, ClosingRefusesWhatDoesNotAddUp)

@@ -51,7 +51,10 @@ namespace EmuDateTime {
 QDateTime Now(TEmuDevice& device)
 {
     TEmuDeviceLock lock(device.mutex());
-    return EmuWorld().clock()->now().addMSecs(device.state<TEmuDateTimeState>().offsetMs);
+    const qint64 offset = device.state<TEmuDateTimeState>().offsetMs;
+    // (A local time moved by nothing is the same time, worked out again through the time zone.)
+    const QDateTime now = EmuWorld().clock()->now();
+    return offset == 0 ? now : now.addMSecs(offset);
 }
 
 void Set(TEmuDevice& device, const QDateTime& time)

@@ -39,10 +39,15 @@ QString FSText(TEmuDevice& device, int field)
 }
 
 // TLV: a 2-byte tag and a 2-byte length, least significant byte first.
+void AppendTlvHead(QByteArray& tlv, int tag, qsizetype length)
+{
+    const char head[4] = {char(tag & 0xFF), char((tag >> 8) & 0xFF), char(length & 0xFF), char((length >> 8) & 0xFF)};
+    tlv.append(head, 4);
+}
+
 void AppendTlv(QByteArray& tlv, int tag, const QByteArray& value)
 {
-    tlv += IntToBin(qint64(tag), 2);
-    tlv += IntToBin(qint64(value.size()), 2);
+    AppendTlvHead(tlv, tag, value.size());
     tlv += value;
 }
 
@@ -55,13 +60,24 @@ QByteArray Cp866(const QString& text)
     return encoder.encode(text);
 }
 
-QList<TEmuFNField> Fields(const TEmuFNDocument& doc, bool texts);
+QList<TEmuFNField> Fields(const TEmuFNDocument& doc);
+template <typename Field, typename Item> void EachField(const TEmuFNDocument& doc, Field&& add, Item&& item);
+template <typename Field> void EachItemField(const TEmuFNItem& item, Field&& add);
 
+// The document's TLV, written as its fields are met (an item's length set once its fields are in).
 QByteArray BuildTlv(const TEmuFNDocument& doc)
 {
     QByteArray tlv;
-    for (const TEmuFNField& field : Fields(doc, false))
-        AppendTlv(tlv, field.tag, field.value);
+    tlv.reserve(1024);
+    const auto put = [&tlv](int tag, const char*, const QByteArray& value, const auto&) { AppendTlv(tlv, tag, value); };
+    EachField(doc, put, [&](const TEmuFNItem& item) {
+        const qsizetype at = tlv.size();
+        AppendTlvHead(tlv, 1059, 0);
+        EachItemField(item, put);
+        const qsizetype length = tlv.size() - at - 4;
+        tlv[at + 2] = char(length & 0xFF);
+        tlv[at + 3] = char((length >> 8) & 0xFF);
+    });
     for (const TEmuFNTag& tag : doc.tags)
         AppendTlv(tlv, tag.number, EmuFN::TagBytes(tag));
     return tlv;
@@ -88,35 +104,32 @@ QString AmountText(Currency amount)
         .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
 }
 
-// An item as a composite field: its own fields, then the tags sent to it.
-// An item's field with its own fields; `texts`: with their names and texts as a document's
-// text shows them (without, only their tags and TLV bytes, which are all a TLV takes).
-TEmuFNField ItemField(const TEmuFNItem& item, bool texts)
+// An item's own fields, then the tags sent to it, each given to `add(tag, name, value, text)`
+// (`text` makes the value's text as a document's text shows it, when asked).
+template <typename Field> void EachItemField(const TEmuFNItem& item, Field&& add)
 {
-    QList<TEmuFNField> children;
-    const auto add = [&](int tag, const QString& name, QByteArray value, const auto& text) {
-        if (texts)
-            children.append({tag, name, std::move(value), text(), {}});
-        else
-            children.append({tag, {}, std::move(value), {}, {}});
-    };
-    add(1030, QStringLiteral("НАИМЕНОВАНИЕ"), Cp866(item.name), [&] { return item.name; });
-    add(1079, QStringLiteral("ЦЕНА"), Vln(item.price), [&] { return AmountText(item.price); });
-    add(1023, QStringLiteral("КОЛ-ВО"), EmuTags::FvlnBytes(item.quantity),
-        [&] { return QString::number(item.quantity, 'f', 3); });
-    add(1043, QStringLiteral("СТОИМОСТЬ"), Vln(item.sum), [&] { return AmountText(item.sum); });
-    add(1199, QStringLiteral("СТАВКА НДС"), IntToBin(item.tax, 1), [&] { return QString::number(item.tax); });
-    add(1214, QStringLiteral("ПРИЗН. СПОСОБА РАСЧ."), IntToBin(item.paymentTypeSign, 1),
+    add(1030, "НАИМЕНОВАНИЕ", Cp866(item.name), [&] { return item.name; });
+    add(1079, "ЦЕНА", Vln(item.price), [&] { return AmountText(item.price); });
+    add(1023, "КОЛ-ВО", EmuTags::FvlnBytes(item.quantity), [&] { return QString::number(item.quantity, 'f', 3); });
+    add(1043, "СТОИМОСТЬ", Vln(item.sum), [&] { return AmountText(item.sum); });
+    add(1199, "СТАВКА НДС", IntToBin(item.tax, 1), [&] { return QString::number(item.tax); });
+    add(1214, "ПРИЗН. СПОСОБА РАСЧ.", IntToBin(item.paymentTypeSign, 1),
         [&] { return QString::number(item.paymentTypeSign); });
-    add(1212, QStringLiteral("ПРИЗН. ПРЕДМЕТА РАСЧ."), IntToBin(item.paymentItemSign, 1),
+    add(1212, "ПРИЗН. ПРЕДМЕТА РАСЧ.", IntToBin(item.paymentItemSign, 1),
         [&] { return QString::number(item.paymentItemSign); });
     for (const TEmuFNTag& tag : item.tags)
-        add(tag.number, QStringLiteral("ТЕГ"), EmuFN::TagBytes(tag), [&] { return EmuFN::TagText(tag); });
+        add(tag.number, "ТЕГ", EmuFN::TagBytes(tag), [&] { return EmuFN::TagText(tag); });
+}
+
+// An item as a composite field: its own fields with their names and texts, below it.
+TEmuFNField ItemField(const TEmuFNItem& item)
+{
+    QList<TEmuFNField> children;
     QByteArray value;
-    for (const TEmuFNField& child : children)
-        AppendTlv(value, child.tag, child.value);
-    if (!texts)
-        return {1059, {}, value, {}, children};
+    EachItemField(item, [&](int tag, const char* name, QByteArray bytes, const auto& text) {
+        AppendTlv(value, tag, bytes);
+        children.append({tag, QString::fromUtf8(name), std::move(bytes), text(), {}});
+    });
     return {1059, QStringLiteral("ПРЕДМЕТ РАСЧЕТА"), value, item.name, children};
 }
 
@@ -604,23 +617,30 @@ bool IsReceipt(int findCode)
 
 QDateTime Now(TEmuDevice& device) { return EmuDateTime::Now(device); }
 
-QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc) { return Fields(doc, true); }
+QList<TEmuFNField> DocumentFields(const TEmuFNDocument& doc) { return Fields(doc); }
 
 } // namespace EmuFN
 
 namespace {
 
-// A document's fields; `texts`: with their names and texts (else only their tags and bytes).
-QList<TEmuFNField> Fields(const TEmuFNDocument& doc, bool texts)
+// A document's fields with their names and texts.
+QList<TEmuFNField> Fields(const TEmuFNDocument& doc)
+{
+    QList<TEmuFNField> fields;
+    EachField(
+        doc,
+        [&](int tag, const char* name, QByteArray value, const auto& text) {
+            fields.append({tag, QString::fromUtf8(name), std::move(value), text(), {}});
+        },
+        [&](const TEmuFNItem& item) { fields.append(ItemField(item)); });
+    return fields;
+}
+
+// A document's fields in order, each given to `add(tag, name, value, text)` (`text` makes the
+// value's text when asked), and each item to `item`.
+template <typename Field, typename Item> void EachField(const TEmuFNDocument& doc, Field&& add, Item&& item)
 {
     using namespace EmuFN;
-    QList<TEmuFNField> fields;
-    const auto add = [&](int tag, const char* name, QByteArray value, const auto& text) {
-        if (texts)
-            fields.append({tag, QString::fromUtf8(name), std::move(value), text(), {}});
-        else
-            fields.append({tag, {}, std::move(value), {}, {}});
-    };
     auto number = [&](int tag, const char* name, quint32 value, int size = 4) {
         add(tag, name, IntToBin(qint64(value), size), [&] { return QString::number(value); });
     };
@@ -668,12 +688,11 @@ QList<TEmuFNField> Fields(const TEmuFNDocument& doc, bool texts)
                 add(1031, "НАЛИЧНЫМИ", Vln(doc.cash), [&] { return AmountText(doc.cash); });
             if (doc.electronic != Currency())
                 add(1081, "БЕЗНАЛИЧНЫМИ", Vln(doc.electronic), [&] { return AmountText(doc.electronic); });
-            for (const TEmuFNItem& item : doc.items)
-                fields.append(ItemField(item, texts));
+            for (const TEmuFNItem& it : doc.items)
+                item(it);
         }
         break;
     }
-    return fields;
 }
 
 } // namespace

@@ -24,14 +24,25 @@ inline QString TypeName(int checkType)
     return QString::fromUtf8(names[checkType & 3]);
 }
 
-// An amount in roubles and kopecks, "1234.50".
+// An amount in roubles and kopecks, "1234.50", written digit by digit from the end (a receipt
+// prints one for every line and total).
 inline QString Money(Currency amount)
 {
     const qint64 kopecks = std::llround(double(amount.raw()) / 100.0);
-    return QStringLiteral("%1%2.%3")
-        .arg(kopecks < 0 ? QStringLiteral("-") : QString())
-        .arg(std::abs(kopecks) / 100)
-        .arg(std::abs(kopecks) % 100, 2, 10, QLatin1Char('0'));
+    quint64 rest = kopecks < 0 ? 0 - quint64(kopecks) : quint64(kopecks);
+    char text[24];
+    char* const end = text + sizeof text;
+    char* at = end;
+    for (int n = 0; n < 2; ++n, rest /= 10)
+        *--at = char('0' + rest % 10);
+    *--at = '.';
+    do {
+        *--at = char('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    if (kopecks < 0)
+        *--at = '-';
+    return QString::fromLatin1(at, end - at);
 }
 
 inline QString QuantityText(double quantity) { return QString::number(quantity, 'f', 3); }
