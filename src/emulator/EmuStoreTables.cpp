@@ -3,10 +3,10 @@
 #include "emulator/EmuRecordBytes.h"
 
 #include <QRandomGenerator>
-#include <QtEndian>
 
 #include <atomic>
 #include <cstring>
+#include <libdeflate.h>
 #include <limits>
 #include <sqlite3.h>
 
@@ -34,45 +34,6 @@ const char* const Schema[] = {
 const char* const Tables[] = {"devices", "records", "rows", "documents", "identity"};
 
 // ---- A row's check ----
-// The CRC-32 of zlib (its polynomial, reflected, its start and end inverted), eight bytes at a
-// step through eight tables: a row's values are checked at every call, and zlib's own takes about
-// twice as long over them.
-struct TCrcTables {
-    quint32 t[8][256];
-};
-
-constexpr TCrcTables MakeCrcTables()
-{
-    TCrcTables tables {};
-    for (quint32 n = 0; n < 256; ++n) {
-        quint32 c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        tables.t[0][n] = c;
-    }
-    for (int k = 1; k < 8; ++k)
-        for (quint32 n = 0; n < 256; ++n)
-            tables.t[k][n] = (tables.t[k - 1][n] >> 8) ^ tables.t[0][tables.t[k - 1][n] & 0xFF];
-    return tables;
-}
-
-constexpr TCrcTables CrcTables = MakeCrcTables();
-
-quint32 Crc32(quint32 crc, const char* bytes, qsizetype size)
-{
-    const auto& t = CrcTables.t;
-    crc = ~crc;
-    for (; size >= 8; bytes += 8, size -= 8) {
-        const quint32 low = qFromLittleEndian<quint32>(bytes) ^ crc;
-        const quint32 high = qFromLittleEndian<quint32>(bytes + 4);
-        crc = t[7][low & 0xFF] ^ t[6][(low >> 8) & 0xFF] ^ t[5][(low >> 16) & 0xFF] ^ t[4][low >> 24]
-            ^ t[3][high & 0xFF] ^ t[2][(high >> 8) & 0xFF] ^ t[1][(high >> 16) & 0xFF] ^ t[0][high >> 24];
-    }
-    for (; size > 0; ++bytes, --size)
-        crc = t[0][(crc ^ quint8(*bytes)) & 0xFF] ^ (crc >> 8);
-    return ~crc;
-}
-
 // The CRC-32 of a row: its table's name, then each value with its kind and, for a text or
 // bytes, its length, so that no value passes for another of another kind, length or place.
 class TRowCheck {
@@ -108,7 +69,7 @@ public:
         return *this << Text {utf8};
     }
     // As a signed 32-bit number, which a row keeps in 4 bytes whatever its value.
-    qint64 value() const { return qint32(Crc32(FCrc, FHeld, FUsed)); }
+    qint64 value() const { return qint32(libdeflate_crc32(FCrc, FHeld, size_t(FUsed))); }
 
 private:
     // A text's UTF-8.
@@ -140,7 +101,7 @@ private:
         std::memcpy(FHeld + FUsed, bytes, size_t(size));
         FUsed += size;
     }
-    void take(const char* bytes, qsizetype size) { FCrc = Crc32(FCrc, bytes, size); }
+    void take(const char* bytes, qsizetype size) { FCrc = libdeflate_crc32(FCrc, bytes, size_t(size)); }
     TRowCheck& raw(qint64 number)
     {
         char bytes[8];
