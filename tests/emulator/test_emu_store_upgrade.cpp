@@ -465,6 +465,13 @@ TEST(EmuStoreUpgrade, ALayoutFourFileComesUpWhole)
     ExpectBroughtUpAsWritten(QStringLiteral("store-layout4-40b0f67"), 4);
 }
 
+// This layout's own file as the release before this one wrote it: its rows' checks were worked
+// out by zlib, and each is proved as it is read.
+TEST(EmuStoreUpgrade, ALayoutFiveFileOfTheLastReleaseComesUpWhole)
+{
+    ExpectBroughtUpAsWritten(QStringLiteral("store-layout5-f3efd70"), 5);
+}
+
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)
 {
     struct TCase {
