@@ -1,5 +1,6 @@
 // Zelvik, the driver test bench: the main window, then the dialogs that live for the whole run.
 #include "app/zelvik/ZelvikForms.h"
+#include "common/platform/FontStart.h"
 #include "common/platform/GuiStart.h"
 #include "emulator/EmuStore.h"
 
@@ -10,10 +11,13 @@ int main(int argc, char** argv)
     // A display that refuses the connection is tried again; at last the start ends with a
     // message, not a crash.
     TGuiStart start(argc, argv);
+    // Fontconfig reads its configuration and fonts meanwhile (see FontStart.h).
+    TFontConfigStart fonts;
     QApplication app(argc, argv);
     start.Started();
     // The registers keep their memory between runs in the file shared with Morantis.
     PrepareZelvik(TEmuStore::defaultPath());
+    fonts.Wait();
 
     TZelvikForms forms;
     forms.ShowMainWindow();
