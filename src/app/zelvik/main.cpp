@@ -2,6 +2,9 @@
 #include "app/zelvik/ZelvikForms.h"
 #include "common/platform/FontStart.h"
 #include "common/platform/GuiStart.h"
+#include "common/platform/SessionBusStart.h"
+#include "common/settings/ParamStore.h"
+#include "common/settings/SettingsFile.h"
 #include "emulator/EmuStore.h"
 
 #include <QApplication>
@@ -15,6 +18,10 @@ int main(int argc, char** argv)
     TFontConfigStart fonts;
     QApplication app(argc, argv);
     start.Started();
+    // The session bus that Qt's accessibility support connects to is reached meanwhile too.
+    TSessionBusStart bus;
+    // And the settings store, which the main window reads as it is made, is checked meanwhile.
+    TSettingsFileCheck params(ParamsStoreLocation());
     // The registers keep their memory between runs in the file shared with Morantis.
     PrepareZelvik(TEmuStore::defaultPath());
     fonts.Wait();
