@@ -36,11 +36,22 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
-// Writes a file of the scratch folder through the one atomic writer, so that a reader never
-// takes a file half written.
+// Writes a file of the scratch folder, which only this settings object reads, and reads only
+// once it is written and closed. Every write is checked (a full disk, a size limit) but not
+// forced onto the disk as a file the user keeps is: a scratch file does not outlive the run,
+// and waiting for the disk cost a start up to a few milliseconds a file.
 bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    return WriteFileAtomically(fileName, bytes, &error);
+    QFile file(fileName);
+    bool ok
+        = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    if (ok) {
+        file.close();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok)
+        error = file.errorString();
+    return ok;
 }
 
 // A value in a form that compares equal however it was typed: what was set (a number, a
@@ -463,8 +474,7 @@ TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
                     if (Healthy(bench, bytes, healthy, error) && healthy)
                         KnownHealthy().remember(fileName, bytes);
                 }
-            } catch (...) {
-            }
+            } catch (...) { }
             ChecksAhead().end(fileName);
         });
     } catch (const std::system_error&) {
