@@ -9,6 +9,8 @@
 
 #include <QApplication>
 
+#include <optional>
+
 int main(int argc, char** argv)
 {
     // A display that refuses the connection is tried again; at last the start ends with a
@@ -22,11 +24,15 @@ int main(int argc, char** argv)
     TSessionBusStart bus;
     // And the settings store, which the main window reads as it is made, is checked meanwhile.
     TSettingsFileCheck params(ParamsStoreLocation());
-    // The registers keep their memory between runs in the file shared with Morantis.
-    PrepareZelvik(TEmuStore::defaultPath());
+    // The registers keep their memory between runs in the file shared with Morantis. Their
+    // world is made meanwhile too; the main window waits for it where it first reads a driver
+    // object.
+    SetUpZelvik(TEmuStore::defaultPath());
+    std::optional<TZelvikWorldOpening> world {std::in_place};
     fonts.Wait();
 
     TZelvikForms forms;
+    world.reset();
     forms.ShowMainWindow();
     return app.exec();
 }
