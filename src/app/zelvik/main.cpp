@@ -20,15 +20,15 @@ int main(int argc, char** argv)
     TFontConfigStart fonts;
     QApplication app(argc, argv);
     start.Started();
-    // The session bus that Qt's accessibility support connects to is reached meanwhile too.
-    TSessionBusStart bus;
-    // And the settings store, which the main window reads as it is made, is checked meanwhile.
-    TSettingsFileCheck params(ParamsStoreLocation());
-    // The registers keep their memory between runs in the file shared with Morantis. Their
-    // world is made meanwhile too; the main window waits for it where it first reads a driver
-    // object.
+    // The registers keep their memory between runs in the file shared with Morantis. The
+    // program's names are set here, before any of the threads below reads them.
     SetUpZelvik(TEmuStore::defaultPath());
+    // Made meanwhile: the registers' world (the main window waits for it where it first reads
+    // a driver object), the connection to the session bus that Qt's accessibility support makes
+    // when the group list is made, and the check of the settings store the window reads.
     std::optional<TZelvikWorldOpening> world {std::in_place};
+    TSessionBusStart bus;
+    TSettingsFileCheck params(ParamsStoreLocation());
     fonts.Wait();
 
     TZelvikForms forms;
