@@ -8,6 +8,7 @@
 #include "emulator/EmuStore.h"
 
 #include <QApplication>
+#include <QThread>
 
 #include <optional>
 
@@ -18,17 +19,21 @@ int main(int argc, char** argv)
     TGuiStart start(argc, argv);
     // Fontconfig reads its configuration and fonts meanwhile (see FontStart.h).
     TFontConfigStart fonts;
+    // And the settings store, which the main window reads as it is made, is checked meanwhile
+    // (while the application object waits for the display). This thread is made known to Qt as
+    // the program's main thread first, before the check's thread makes Qt objects.
+    QThread::currentThread();
+    TSettingsFileCheck params(ParamsStoreLocation());
     QApplication app(argc, argv);
     start.Started();
     // The registers keep their memory between runs in the file shared with Morantis. The
     // program's names are set here, before any of the threads below reads them.
     SetUpZelvik(TEmuStore::defaultPath());
     // Made meanwhile: the registers' world (the main window waits for it where it first reads
-    // a driver object), the connection to the session bus that Qt's accessibility support makes
-    // when the group list is made, and the check of the settings store the window reads.
+    // a driver object) and the connection to the session bus that Qt's accessibility support
+    // makes when the group list is made.
     std::optional<TZelvikWorldOpening> world {std::in_place};
     TSessionBusStart bus;
-    TSettingsFileCheck params(ParamsStoreLocation());
     fonts.Wait();
 
     TZelvikForms forms;

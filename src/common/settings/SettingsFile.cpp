@@ -467,7 +467,9 @@ TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
             try {
                 QByteArray bytes;
                 QString error;
-                const QTemporaryDir folder;
+                // A folder named without the application's name, which the program may not have
+                // set yet (the check may begin before the application object).
+                const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/settings-check-XXXXXX"));
                 bool healthy = false;
                 if (folder.isValid() && ReadWhole(fileName, bytes, error) && !bytes.isEmpty()) {
                     TIniBench bench(folder.path());

@@ -57,6 +57,8 @@ void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
 // changed since, is checked and repaired there as always (the user is told there).
 class TSettingsFileCheck {
 public:
+    // May be made before the application object, once the thread that makes it has been made
+    // known to Qt as the program's main thread (QThread::currentThread()).
     explicit TSettingsFileCheck(const QString& fileName);
     // Waits for the check.
     ~TSettingsFileCheck();
