@@ -4,6 +4,7 @@
 #include "ScriptedDialogs.h"
 #include "SettingsForm.h"
 #include "common/settings/ParamStore.h"
+#include "common/settings/SettingsFile.h"
 #include "common/widgets/FormBuilder.h"
 
 #include <QCheckBox>
@@ -30,9 +31,14 @@ struct TRun {
     QStringList messages;
 };
 
-TRun RunProgram(const TValues& valuesA, const TValues& valuesB)
+// With `checkedAhead` the store is checked on a thread of its own from the run's start, as
+// Zelvik's start has it checked (TSettingsFileCheck).
+TRun RunProgram(const TValues& valuesA, const TValues& valuesB, bool checkedAhead = false)
 {
     auto& dialogs = InstallScriptedDialogs();
+    std::optional<TSettingsFileCheck> check;
+    if (checkedAhead)
+        check.emplace(ParamsStoreLocation());
     TRun run;
     TForm a, b;
     {
@@ -83,12 +89,12 @@ void WriteStore(const QByteArray& bytes)
 // The store holding `bytes` goes through two runs of the program: the first tells at most
 // once, and only that the file was damaged, keeping it as found; the second tells nothing and
 // reads what the first saved; a third reads what the second saved.
-void ExpectRunsKeepTheRules(const QByteArray& bytes)
+void ExpectRunsKeepTheRules(const QByteArray& bytes, bool checkedAhead = false)
 {
     WriteStore(bytes);
     const TValues firstA {"первый", "строка 1\nстрока 2", 17, true};
     const TValues firstB {"другая форма", "", 999, false};
-    const TRun first = RunProgram(firstA, firstB);
+    const TRun first = RunProgram(firstA, firstB, checkedAhead);
     ASSERT_LE(first.messages.size(), 1) << first.messages.join('\n').toStdString();
     const QStringList copies = DamagedCopies();
     if (first.messages.isEmpty()) {
@@ -109,7 +115,7 @@ void ExpectRunsKeepTheRules(const QByteArray& bytes)
 
     const TValues secondA {"второй", "", 0, false};
     const TValues secondB {"ещё", "x=1\n[раздел]", 1, true};
-    const TRun second = RunProgram(secondA, secondB);
+    const TRun second = RunProgram(secondA, secondB, checkedAhead);
     EXPECT_TRUE(second.messages.isEmpty()) << second.messages.join('\n').toStdString();
     EXPECT_EQ(second.readA, firstA);
     EXPECT_EQ(second.readB, firstB);
@@ -145,10 +151,35 @@ TEST(SettingsFile, WhateverTheFileHoldsOneNoticeAtMostAndEverySaveAfterItPasses)
         {"nothing but NUL bytes", QByteArray(7, '\0')},
         {"values of the forms among them", "[General]\nfmA.edt=старое\n[;]\nfmB.spin=3\n"},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        ExpectRunsKeepTheRules(c.bytes);
+    for (const bool checkedAhead : {false, true}) {
+        SCOPED_TRACE(checkedAhead ? "checked ahead" : "checked where read");
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            ExpectRunsKeepTheRules(c.bytes, checkedAhead);
+        }
     }
+    RemoveStore();
+}
+
+TEST(SettingsFile, AFileChangedAfterItsCheckAheadIsCheckedAgain)
+{
+    // The check ahead found the file healthy; another program then left a damaged one in its
+    // place before this one read it: the damage is found and told as in any other run.
+    const QByteArray damaged = "[General]\nfmA.edt=до\nfmA.spin=12\n[;]\n[General]\nfmB.edt=после\n";
+    WriteStore("[General]\nfmA.edt=до\nfmA.spin=12\nfmB.edt=после\n");
+    {
+        const TSettingsFileCheck check(ParamsStoreLocation()); // its verdict kept once it has ended
+    }
+    WriteStore(damaged);
+    const TRun first = RunProgram({"a", "", 1, false}, {"b", "", 2, true});
+    ASSERT_EQ(first.messages.size(), 1) << first.messages.join('\n').toStdString();
+    EXPECT_TRUE(first.messages[0].contains(QStringLiteral("повреждён"))) << first.messages[0].toStdString();
+    EXPECT_EQ(first.readA.edt, "до");
+    EXPECT_EQ(first.readA.spin, 12);
+    EXPECT_EQ(first.readB.edt, "после");
+    const QStringList copies = DamagedCopies();
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(FileBytes(QFileInfo(ParamsStoreLocation()).absoluteDir().filePath(copies[0])), damaged);
     RemoveStore();
 }
 

@@ -10,7 +10,9 @@
 #include <QApplication>
 #include <QThreadPool>
 
-void PrepareZelvik(const QString& storeFile)
+#include <system_error>
+
+void SetUpZelvik(const QString& storeFile)
 {
     QApplication::setOrganizationName(QStringLiteral("Lumidor"));
     QApplication::setApplicationName(QStringLiteral("Zelvik"));
@@ -38,10 +40,35 @@ void PrepareZelvik(const QString& storeFile)
     emulator.announce = false;
     emulator.storeFile = storeFile;
     EmuInstallForProgram(emulator);
+}
+
+void PrepareZelvik(const QString& storeFile)
+{
+    SetUpZelvik(storeFile);
     // The main window's title and password field read a driver object as it is made, so the
-    // world is needed before the first paint: it is made here, before the window, where it
-    // delays the window's first paint least.
+    // world is needed before the first paint: it is made here, before the window.
     EmuOpenProgramWorld();
+}
+
+TZelvikWorldOpening::TZelvikWorldOpening()
+{
+    try {
+        FThread = std::thread([] {
+            // A world that could not be made is made again, and fails as it did, where the
+            // main window first needs it.
+            try {
+                EmuOpenProgramWorld();
+            } catch (...) { }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the world is made where the main window first needs it.
+    }
+}
+
+TZelvikWorldOpening::~TZelvikWorldOpening()
+{
+    if (FThread.joinable())
+        FThread.join();
 }
 
 TZelvikForms::TZelvikForms() : mainForm(PageGroups()) { }

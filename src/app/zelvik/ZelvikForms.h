@@ -9,11 +9,31 @@
 #include "shell/fmuMain.h"
 
 #include <optional>
+#include <thread>
 
 // The application's names and title, Qt's Russian texts and the emulated registers (see
 // EmuInstallForProgram; their memory is kept in `storeFile`, empty: in memory only, as the
-// benchmarks keep it). Call once, after the application object.
+// benchmarks keep it), their world made (its store opened). Call once, after the application
+// object.
 void PrepareZelvik(const QString& storeFile);
+// The same without making the registers' world: the main window makes it where it first reads
+// a driver object, unless a TZelvikWorldOpening has made it by then.
+void SetUpZelvik(const QString& storeFile);
+
+// Makes the registers' world that SetUpZelvik set up (its store opened) on a thread of its own,
+// while the program makes its main window up to the first reading of a driver object, which
+// then waits for it. What the opening found is told once the event loop runs, as always.
+class TZelvikWorldOpening {
+public:
+    TZelvikWorldOpening();
+    // Waits for the world.
+    ~TZelvikWorldOpening();
+    TZelvikWorldOpening(const TZelvikWorldOpening&) = delete;
+    TZelvikWorldOpening& operator=(const TZelvikWorldOpening&) = delete;
+
+private:
+    std::thread FThread;
+};
 
 struct TZelvikForms {
     // The main window.

@@ -11,7 +11,9 @@
 #include <QMap>
 #include <QStringDecoder>
 
+#include <condition_variable>
 #include <mutex>
+#include <system_error>
 
 namespace {
 
@@ -34,11 +36,22 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
-// Writes a file of the scratch folder through the one atomic writer, so that a reader never
-// takes a file half written.
+// Writes a file of the scratch folder, which only this settings object reads, and reads only
+// once it is written and closed. Every write is checked (a full disk, a size limit) but not
+// forced onto the disk as a file the user keeps is: a scratch file does not outlive the run,
+// and waiting for the disk cost a start up to a few milliseconds a file.
 bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    return WriteFileAtomically(fileName, bytes, &error);
+    QFile file(fileName);
+    bool ok
+        = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
+    if (ok) {
+        file.close();
+        ok = file.error() == QFileDevice::NoError;
+    }
+    if (!ok)
+        error = file.errorString();
+    return ok;
 }
 
 // A value in a form that compares equal however it was typed: what was set (a number, a
@@ -265,6 +278,41 @@ TKnownHealthy& KnownHealthy()
     return known;
 }
 
+// The files a TSettingsFileCheck is checking now: the first opening of one waits for its
+// verdict (TKnownHealthy) rather than making the same check beside it.
+class TChecksAhead {
+public:
+    void begin(const QString& fileName)
+    {
+        const std::lock_guard guard(FLock);
+        FFiles.append(fileName);
+    }
+    void end(const QString& fileName)
+    {
+        {
+            const std::lock_guard guard(FLock);
+            FFiles.removeOne(fileName);
+        }
+        FEnded.notify_all();
+    }
+    void waitFor(const QString& fileName)
+    {
+        std::unique_lock guard(FLock);
+        FEnded.wait(guard, [&] { return !FFiles.contains(fileName); });
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FEnded;
+    QStringList FFiles;
+};
+
+TChecksAhead& ChecksAhead()
+{
+    static TChecksAhead checks;
+    return checks;
+}
+
 // Keeps the damaged text beside the file as "<name>.damaged" (".damaged.1" and on when that
 // name is taken), once: a copy already there with the same bytes is that copy, and `made`
 // says whether a new one was written. False with the reason when no copy could be written.
@@ -304,6 +352,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     // writes reads back whole, so the next start finds nothing to repair; the next save writes
     // it into the file (FSaved still holds the damaged text).
     TIniBench bench(FDir.path());
+    ChecksAhead().waitFor(FTarget);
     bool healthy = KnownHealthy().holds(FTarget, FSaved);
     if (!healthy && !Healthy(bench, FSaved, healthy, FError))
         return;
@@ -406,6 +455,40 @@ bool TSettingsFile::Save()
         return true;
     ReportSettingsNotSaved(FTarget, reason);
     return false;
+}
+
+TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
+{
+    ChecksAhead().begin(fileName);
+    try {
+        FThread = std::thread([fileName] {
+            // Only the verdict on a healthy file is kept: anything else is found again, and
+            // dealt with, where the file is opened.
+            try {
+                QByteArray bytes;
+                QString error;
+                // A folder named without the application's name, which the program may not have
+                // set yet (the check may begin before the application object).
+                const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/settings-check-XXXXXX"));
+                bool healthy = false;
+                if (folder.isValid() && ReadWhole(fileName, bytes, error) && !bytes.isEmpty()) {
+                    TIniBench bench(folder.path());
+                    if (Healthy(bench, bytes, healthy, error) && healthy)
+                        KnownHealthy().remember(fileName, bytes);
+                }
+            } catch (...) { }
+            ChecksAhead().end(fileName);
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the file is checked where it is opened, as always.
+        ChecksAhead().end(fileName);
+    }
+}
+
+TSettingsFileCheck::~TSettingsFileCheck()
+{
+    if (FThread.joinable())
+        FThread.join();
 }
 
 void ReportSettingsNotSaved(const QString& fileName, const QString& reason)

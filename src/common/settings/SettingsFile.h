@@ -13,6 +13,8 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <thread>
+
 namespace settings_detail {
 // The scratch copy, made before the settings object that works on it.
 struct TScratch {
@@ -47,3 +49,22 @@ private:
 
 // Tells the user that the settings could not be saved into the file, and why.
 void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
+
+// Checks a settings file on a thread of its own, as the first TSettingsFile of that file in the
+// run would (whether the writer can give back what the reader finds in it), so that a program
+// can have it checked while it makes what comes before its window. The first TSettingsFile of
+// the file then waits for the check instead of making it again; a file found damaged, or one
+// changed since, is checked and repaired there as always (the user is told there).
+class TSettingsFileCheck {
+public:
+    // May be made before the application object, once the thread that makes it has been made
+    // known to Qt as the program's main thread (QThread::currentThread()).
+    explicit TSettingsFileCheck(const QString& fileName);
+    // Waits for the check.
+    ~TSettingsFileCheck();
+    TSettingsFileCheck(const TSettingsFileCheck&) = delete;
+    TSettingsFileCheck& operator=(const TSettingsFileCheck&) = delete;
+
+private:
+    std::thread FThread;
+};
