@@ -1,5 +1,6 @@
 #include "FormBuilder.h"
 
+#include "HostedCaption.h"
 #include "RadioGroup.h"
 #include "WidgetPicture.h"
 #include "common/settings/ControlParams.h"
@@ -53,7 +54,13 @@ private:
     QWidget* FPrevious;
 };
 
-QLabel* MakeLabel(const QString& text) { return new QLabel(text, gHost); }
+// A caption: drawn by the widget it stands on (HostedCaption.h), its text fixed.
+QLabel* MakeLabel(const QString& text)
+{
+    auto* label = new QLabel(text, gHost);
+    HostCaption(label);
+    return label;
+}
 
 // The widget that a label placed before this item describes, if any.
 QWidget* BuddyOf(const TLayoutItem* item)
