@@ -347,6 +347,7 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption
 {
     auto* box = Named(new QCheckBox(caption, parent), name);
     box->setChecked(checked);
+    KeepPictures(box);
     return box;
 }
 
@@ -398,7 +399,9 @@ QListWidget* NewListBox(QWidget* parent, const char* name, const QStringList& it
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption)
 {
-    return Named(new QPushButton(caption, parent), name);
+    auto* button = Named(new QPushButton(caption, parent), name);
+    KeepPictures(button);
+    return button;
 }
 
 int ComboCode(const QComboBox* combo)

@@ -228,8 +228,9 @@ template <typename W> W* Named(W* widget, const char* name)
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
-// A single-line edit; maxLength 0 keeps Qt's limit. The line edits and drop-down lists made here
-// are painted from pictures of themselves where they apply (WidgetPicture.h).
+// A single-line edit; maxLength 0 keeps Qt's limit. The line edits, drop-down lists, buttons and
+// check boxes made here are painted from pictures of themselves where they apply
+// (WidgetPicture.h).
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = {}, int maxLength = 0);
 // A read-only single-line edit for results (grey, as read-only fields are shown).
 QLineEdit* NewOutputEdit(QWidget* parent, const char* name, const QString& text = {});

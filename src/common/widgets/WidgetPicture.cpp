@@ -4,12 +4,14 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QPushButton>
 #include <QStyle>
 
 #include <atomic>
@@ -48,6 +50,27 @@ bool ComboKey(const QComboBox* combo, TPictureKey& key)
         << combo->iconSize().width() << combo->iconSize().height() << combo->hasFrame() << combo->placeholderText()
         << combo->count();
     return true;
+}
+
+// A push button's or a check box's, not pressed and without a menu; other buttons paint
+// themselves.
+bool ButtonKey(const QAbstractButton* button, TPictureKey& key)
+{
+    if (button->isDown())
+        return false;
+    key << 'b' << button->text() << button->icon().cacheKey() << button->iconSize().width()
+        << button->iconSize().height() << button->isCheckable() << button->isChecked();
+    if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+        if (push->menu())
+            return false;
+        key << 'p' << push->isDefault() << push->autoDefault() << push->isFlat();
+        return true;
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(button)) {
+        key << 'x' << static_cast<qint64>(check->checkState()) << check->isTristate();
+        return true;
+    }
+    return false;
 }
 
 class TWidgetPictures : public QObject {
@@ -94,6 +117,9 @@ private:
                 return false;
         } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
             if (!ComboKey(combo, key))
+                return false;
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            if (!ButtonKey(button, key))
                 return false;
         } else {
             return false;
