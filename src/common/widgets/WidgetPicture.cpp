@@ -12,6 +12,7 @@
 #include <QPixmapCache>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QStyle>
 
 #include <atomic>
@@ -22,15 +23,12 @@ namespace {
 
 std::atomic<int> Kept {0};
 
-// A line edit a drag is over shows a caret where the text would drop, without focus.
-const char* const Dragged = "lumidorDragOver";
-
 // What a line edit's look depends on besides what every widget's does; false when it paints
 // what no key tells (a selection, an input mask). `caret`: where its caret would be, which
 // tells where its text is scrolled to.
-bool LineEditKey(const QLineEdit* edit, TPictureKey& key, QRect& caret)
+bool LineEditKey(const QLineEdit* edit, bool dragged, TPictureKey& key, QRect& caret)
 {
-    if (edit->hasSelectedText() || !edit->inputMask().isEmpty() || edit->property(Dragged).isValid())
+    if (dragged || edit->hasSelectedText() || !edit->inputMask().isEmpty())
         return false;
     caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     key << 'e' << edit->hasFrame() << edit->isReadOnly() << static_cast<qint64>(edit->alignment())
@@ -89,9 +87,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::DragEnter: watched->setProperty(Dragged, true); break;
+        case QEvent::DragEnter:
+            FDragged.insert(watched);
+            connect(watched, &QObject::destroyed, this, &TWidgetPictures::Forget, Qt::UniqueConnection);
+            break;
         case QEvent::DragLeave:
-        case QEvent::Drop: watched->setProperty(Dragged, QVariant()); break;
+        case QEvent::Drop: FDragged.remove(watched); break;
         case QEvent::Paint:
             if (watched->isWidgetType())
                 return Paint(static_cast<QWidget*>(watched), event);
@@ -102,8 +103,10 @@ protected:
     }
 
 private:
+    void Forget(QObject* gone) { FDragged.remove(gone); }
+
     // True when the widget has been painted here, from its picture or by itself.
-    static bool Paint(QWidget* widget, QEvent* event)
+    bool Paint(QWidget* widget, QEvent* event)
     {
         // A large widget is painted by itself: its picture would cost more to keep and to copy.
         if (widget->hasFocus() || widget->isWindow() || qint64(widget->width()) * widget->height() > 64 * 1024
@@ -113,7 +116,7 @@ private:
         TPictureKey key('W');
         std::optional<QRect> caret;
         if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-            if (!LineEditKey(edit, key, caret.emplace()))
+            if (!LineEditKey(edit, FDragged.contains(widget), key, caret.emplace()))
                 return false;
         } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
             if (!ComboKey(combo, key))
@@ -156,6 +159,9 @@ private:
         }
         return true;
     }
+
+    // The line edits a drag is over: they show a caret where the text would drop, without focus.
+    QSet<const QObject*> FDragged;
 };
 
 } // namespace
