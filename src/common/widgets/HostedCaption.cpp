@@ -139,6 +139,7 @@ private:
                 return true;
             // As QLabel paints such a text: on its contents rectangle, in its font, palette
             // (whose colour group its state sets) and state, left to right.
+            painter.resetTransform(); // the clip is set in the host's coordinates
             painter.setClipRect(place);
             painter.setTransform(QTransform::fromTranslate(place.x(), place.y()));
             if (painter.font() != caption->font())
