@@ -1,15 +1,17 @@
-// A line edit or a drop-down list painted from a picture of itself gives the pixels it paints
-// itself, in every state its look depends on and over every background, and shows every change
-// at once.
+// A line edit, a drop-down list or a button painted from a picture of itself gives the pixels it
+// paints itself, in every state its look depends on and over every background, and shows every
+// change at once.
 #include "PixelDifference.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/WidgetPicture.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QImage>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPushButton>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -227,4 +229,86 @@ TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
                 << where << " change " << c;
         }
     }
+}
+
+// Push buttons and check boxes likewise, in the states a page shows them in, with every change
+// shown at once.
+TEST(WidgetPicture, ButtonsLookAsTheyPaintThemselves)
+{
+    const auto page = [](const QBrush& background, bool kept, std::vector<QAbstractButton*>& buttons) {
+        auto made = std::make_unique<TBackground>(background);
+        auto* grid = new QGridLayout(made.get());
+        auto* plain = new QPushButton(QStringLiteral("Открыть чек"));
+        auto* byDefault = new QPushButton(QStringLiteral("Продажа"));
+        byDefault->setDefault(true);
+        auto* flat = new QPushButton(QStringLiteral("Гудок"));
+        flat->setFlat(true);
+        auto* toggled = new QPushButton(QStringLiteral("&Сторно"));
+        toggled->setCheckable(true);
+        toggled->setChecked(true);
+        auto* disabled = new QPushButton(QStringLiteral("Аннулировать"));
+        disabled->setEnabled(false);
+        auto* check = new QCheckBox(QStringLiteral("Сумма:"));
+        auto* checked = new QCheckBox(QStringLiteral("Налог:"));
+        checked->setChecked(true);
+        auto* partly = new QCheckBox(QStringLiteral("Передавать НДС"));
+        partly->setTristate(true);
+        partly->setCheckState(Qt::PartiallyChecked);
+        buttons = {plain, byDefault, flat, toggled, disabled, check, checked, partly};
+        int row = 0;
+        for (QAbstractButton* button : buttons) {
+            if (kept)
+                KeepPictures(button);
+            grid->addWidget(button, row / 2, row % 2);
+            ++row;
+        }
+        made->resize(360, 200);
+        return made;
+    };
+    QLinearGradient down(0, 0, 0, 200), across(0, 0, 360, 0);
+    for (QLinearGradient* gradient : {&down, &across}) {
+        gradient->setColorAt(0, QColor(250, 250, 250));
+        gradient->setColorAt(1, QColor(180, 190, 230));
+    }
+    for (const QBrush& background : {QBrush(QColor(239, 239, 239)), QBrush(down), QBrush(across)})
+        for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
+            std::vector<QAbstractButton*> ownButtons, keptButtons;
+            const auto own = page(background, false, ownButtons);
+            const auto kept = page(background, true, keptButtons);
+            const std::string where = std::to_string(static_cast<int>(background.style())) + " on format "
+                + std::to_string(static_cast<int>(format));
+            // Painted first by themselves, then from their pictures.
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(FirstPixelDifference(Rendered(*own, format), Rendered(*kept, format)), "")
+                    << where << " round " << round;
+            const std::vector<std::function<void(QAbstractButton*)>> changes {
+                [](QAbstractButton* button) { button->setText(button->text() + QStringLiteral(" 2")); },
+                [](QAbstractButton* button) { button->setEnabled(!button->isEnabled()); },
+                [](QAbstractButton* button) {
+                    button->setCheckable(true);
+                    button->setChecked(!button->isChecked());
+                },
+                [](QAbstractButton* button) {
+                    if (auto* push = qobject_cast<QPushButton*>(button))
+                        push->setDefault(!push->isDefault());
+                    else if (auto* check = qobject_cast<QCheckBox*>(button))
+                        check->setCheckState(Qt::PartiallyChecked);
+                },
+                [](QAbstractButton* button) {
+                    QFont font = button->font();
+                    font.setBold(true);
+                    button->setFont(font);
+                },
+                [](QAbstractButton* button) { button->setDown(true); }, // painted by itself
+                [](QAbstractButton* button) { button->setDown(false); },
+            };
+            for (size_t c = 0; c < changes.size(); ++c) {
+                for (size_t i = 0; i < ownButtons.size(); ++i) {
+                    changes[c](ownButtons[i]);
+                    changes[c](keptButtons[i]);
+                }
+                EXPECT_EQ(FirstPixelDifference(Rendered(*own, format), Rendered(*kept, format)), "")
+                    << where << " change " << c;
+            }
+        }
 }

@@ -1,5 +1,6 @@
 #include "FormBuilder.h"
 
+#include "HostedCaption.h"
 #include "RadioGroup.h"
 #include "WidgetPicture.h"
 #include "common/settings/ControlParams.h"
@@ -53,7 +54,13 @@ private:
     QWidget* FPrevious;
 };
 
-QLabel* MakeLabel(const QString& text) { return new QLabel(text, gHost); }
+// A caption: drawn by the widget it stands on (HostedCaption.h), its text fixed.
+QLabel* MakeLabel(const QString& text)
+{
+    auto* label = new QLabel(text, gHost);
+    HostCaption(label);
+    return label;
+}
 
 // The widget that a label placed before this item describes, if any.
 QWidget* BuddyOf(const TLayoutItem* item)
@@ -340,6 +347,7 @@ QCheckBox* NewCheckBox(QWidget* parent, const char* name, const QString& caption
 {
     auto* box = Named(new QCheckBox(caption, parent), name);
     box->setChecked(checked);
+    KeepPictures(box);
     return box;
 }
 
@@ -391,7 +399,9 @@ QListWidget* NewListBox(QWidget* parent, const char* name, const QStringList& it
 
 QPushButton* NewButton(QWidget* parent, const char* name, const QString& caption)
 {
-    return Named(new QPushButton(caption, parent), name);
+    auto* button = Named(new QPushButton(caption, parent), name);
+    KeepPictures(button);
+    return button;
 }
 
 int ComboCode(const QComboBox* combo)

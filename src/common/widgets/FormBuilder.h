@@ -19,7 +19,9 @@
 // A Column lists its items, a Form or a Grid its rows, each row a braced list of items. A list
 // that ends in a comma keeps one element per line under the formatter: a Column of several
 // items and a Form or Grid of several rows are written so, one item or row to a line.
-// A text in a layout becomes a label (the buddy of the control that follows it in its row).
+// A text in a layout becomes a label (the buddy of the control that follows it in its row),
+// drawn by the widget it stands on (HostedCaption.h): its text is fixed; a text that changes is
+// a label of its own (NewLabel) placed as a control.
 #include "common/errors/Errors.h"
 
 #include <QDateTime>
@@ -226,8 +228,9 @@ template <typename W> W* Named(W* widget, const char* name)
 }
 
 QLabel* NewLabel(QWidget* parent, const char* name, const QString& text = {});
-// A single-line edit; maxLength 0 keeps Qt's limit. The line edits and drop-down lists made here
-// are painted from pictures of themselves where they apply (WidgetPicture.h).
+// A single-line edit; maxLength 0 keeps Qt's limit. The line edits, drop-down lists, buttons and
+// check boxes made here are painted from pictures of themselves where they apply
+// (WidgetPicture.h).
 QLineEdit* NewEdit(QWidget* parent, const char* name, const QString& text = {}, int maxLength = 0);
 // A read-only single-line edit for results (grey, as read-only fields are shown).
 QLineEdit* NewOutputEdit(QWidget* parent, const char* name, const QString& text = {});

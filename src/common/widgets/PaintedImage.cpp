@@ -1,8 +1,10 @@
 #include "PaintedImage.h"
 
+#include <QCoreApplication>
 #include <QPaintEngine>
 #include <QPainter>
 #include <QStringList>
+#include <QThread>
 #include <QTransform>
 
 #include <cstring>
@@ -67,6 +69,20 @@ bool RowColours(const QImage& image, const QRect& rect, std::vector<QRgb>& rows)
 
 TPictureKey& TPictureKey::operator<<(const QFont& font)
 {
+    // The pages' controls share a few fonts: on the thread of the widgets, the last one's part of
+    // a key is kept (never freed: a font outliving the application would be let go too late).
+    struct TLast {
+        QFont font;
+        QVarLengthArray<char16_t, 256> units;
+    };
+    static TLast* const last = new TLast {QFont(), {}};
+    const bool widgetsThread
+        = QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
+    if (widgetsThread && !last->units.isEmpty() && last->font == font) {
+        FUnits.append(last->units.constData(), last->units.size());
+        return *this;
+    }
+    const qsizetype from = FUnits.size();
     qint64 bits = 0;
     const qreal points = font.pointSizeF();
     static_assert(sizeof(bits) == sizeof(points));
@@ -78,5 +94,10 @@ TPictureKey& TPictureKey::operator<<(const QFont& font)
           << font.underline() << font.overline() << font.strikeOut() << font.fixedPitch() << font.kerning()
           << static_cast<qint64>(font.letterSpacingType()) << qRound64(font.letterSpacing() * 64)
           << qRound64(font.wordSpacing() * 64);
+    if (widgetsThread) {
+        last->font = font;
+        last->units.clear();
+        last->units.append(FUnits.constData() + from, FUnits.size() - from);
+    }
     return *this;
 }

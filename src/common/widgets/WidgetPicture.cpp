@@ -4,12 +4,15 @@
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmapCache>
 #include <QPointer>
+#include <QPushButton>
+#include <QSet>
 #include <QStyle>
 
 #include <atomic>
@@ -20,15 +23,12 @@ namespace {
 
 std::atomic<int> Kept {0};
 
-// A line edit a drag is over shows a caret where the text would drop, without focus.
-const char* const Dragged = "lumidorDragOver";
-
 // What a line edit's look depends on besides what every widget's does; false when it paints
 // what no key tells (a selection, an input mask). `caret`: where its caret would be, which
 // tells where its text is scrolled to.
-bool LineEditKey(const QLineEdit* edit, TPictureKey& key, QRect& caret)
+bool LineEditKey(const QLineEdit* edit, bool dragged, TPictureKey& key, QRect& caret)
 {
-    if (edit->hasSelectedText() || !edit->inputMask().isEmpty() || edit->property(Dragged).isValid())
+    if (dragged || edit->hasSelectedText() || !edit->inputMask().isEmpty())
         return false;
     caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     key << 'e' << edit->hasFrame() << edit->isReadOnly() << static_cast<qint64>(edit->alignment())
@@ -50,6 +50,27 @@ bool ComboKey(const QComboBox* combo, TPictureKey& key)
     return true;
 }
 
+// A push button's or a check box's, not pressed and without a menu; other buttons paint
+// themselves.
+bool ButtonKey(const QAbstractButton* button, TPictureKey& key)
+{
+    if (button->isDown())
+        return false;
+    key << 'b' << button->text() << button->icon().cacheKey() << button->iconSize().width()
+        << button->iconSize().height() << button->isCheckable() << button->isChecked();
+    if (const auto* push = qobject_cast<const QPushButton*>(button)) {
+        if (push->menu())
+            return false;
+        key << 'p' << push->isDefault() << push->autoDefault() << push->isFlat();
+        return true;
+    }
+    if (const auto* check = qobject_cast<const QCheckBox*>(button)) {
+        key << 'x' << static_cast<qint64>(check->checkState()) << check->isTristate();
+        return true;
+    }
+    return false;
+}
+
 class TWidgetPictures : public QObject {
 public:
     using QObject::QObject;
@@ -66,9 +87,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         switch (event->type()) {
-        case QEvent::DragEnter: watched->setProperty(Dragged, true); break;
+        case QEvent::DragEnter:
+            FDragged.insert(watched);
+            connect(watched, &QObject::destroyed, this, &TWidgetPictures::Forget, Qt::UniqueConnection);
+            break;
         case QEvent::DragLeave:
-        case QEvent::Drop: watched->setProperty(Dragged, QVariant()); break;
+        case QEvent::Drop: FDragged.remove(watched); break;
         case QEvent::Paint:
             if (watched->isWidgetType())
                 return Paint(static_cast<QWidget*>(watched), event);
@@ -79,8 +103,10 @@ protected:
     }
 
 private:
+    void Forget(QObject* gone) { FDragged.remove(gone); }
+
     // True when the widget has been painted here, from its picture or by itself.
-    static bool Paint(QWidget* widget, QEvent* event)
+    bool Paint(QWidget* widget, QEvent* event)
     {
         // A large widget is painted by itself: its picture would cost more to keep and to copy.
         if (widget->hasFocus() || widget->isWindow() || qint64(widget->width()) * widget->height() > 64 * 1024
@@ -90,10 +116,13 @@ private:
         TPictureKey key('W');
         std::optional<QRect> caret;
         if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-            if (!LineEditKey(edit, key, caret.emplace()))
+            if (!LineEditKey(edit, FDragged.contains(widget), key, caret.emplace()))
                 return false;
         } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
             if (!ComboKey(combo, key))
+                return false;
+        } else if (const auto* button = qobject_cast<const QAbstractButton*>(widget)) {
+            if (!ButtonKey(button, key))
                 return false;
         } else {
             return false;
@@ -130,6 +159,9 @@ private:
         }
         return true;
     }
+
+    // The line edits a drag is over: they show a caret where the text would drop, without focus.
+    QSet<const QObject*> FDragged;
 };
 
 } // namespace
