@@ -220,7 +220,9 @@ bool TEmuDevice::write(quint64 next)
         // Its fields are kept once a call finds it as written (most records a call changes
         // change at every call, and keeping their fields would cost more than it saves).
         FPending.push_back({slot, std::move(bytes)});
-        kept.append(std::type_index(*slot->codec->type));
+        // Only the register's first commit needs to know which families it wrote (below).
+        if (FVersion == 0)
+            kept.append(std::type_index(*slot->codec->type));
         written = true;
     }
     FTouched.clear();

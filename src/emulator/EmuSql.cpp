@@ -99,6 +99,9 @@ void TEmuStatement::bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end)
         } else if (const auto* blob = std::get_if<QByteArray>(value)) {
             // An empty blob is still a blob (never NULL).
             sqlite3_bind_blob(FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_STATIC);
+        } else if (const auto* part = std::get_if<TEmuSqlPart>(value)) {
+            const char* bytes = part->size > 0 ? part->bytes.constData() + part->from : "";
+            sqlite3_bind_blob(FStmt, index, bytes, int(part->size), SQLITE_STATIC);
         } else {
             sqlite3_bind_int64(FStmt, index, std::get<qint64>(*value));
         }

@@ -13,9 +13,17 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-// A parameter of a statement: a text (bound as UTF-8), a blob (never NULL, even when empty)
-// or a number.
-using TEmuSqlValue = std::variant<QString, QByteArray, qint64>;
+// A part of a blob, bound as a blob of its own without being copied out (the blob is held,
+// shared, as long as the value is).
+struct TEmuSqlPart {
+    QByteArray bytes;
+    qsizetype from = 0;
+    qsizetype size = 0;
+};
+
+// A parameter of a statement: a text (bound as UTF-8), a blob or a part of one (never NULL, even
+// when empty) or a number.
+using TEmuSqlValue = std::variant<QString, QByteArray, qint64, TEmuSqlPart>;
 
 class TEmuStatement {
 public:

@@ -712,13 +712,9 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 
 TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
-    // The row of a device the store knows is updated in place; a new device's is inserted.
-    const QList<TEmuSqlValue> values {device, qint64(version), DeviceCheck(device, qint64(version))};
-    TEmuOutcome written = runValues("UPDATE devices SET version=?2, crc=?3 WHERE key=?1", values);
-    if (written.ok() && sqlite3_changes64(FDb) != 1)
-        written = runValues("INSERT INTO devices(key, version, crc) VALUES(?1, ?2, ?3)"
-                            " ON CONFLICT(key) DO UPDATE SET version=excluded.version, crc=excluded.crc",
-            values);
+    // One statement, whether the store knows the device or not (see writeRecord()).
+    const TEmuOutcome written = runValues("INSERT OR REPLACE INTO devices(key, version, crc) VALUES(?1, ?2, ?3)",
+        {device, qint64(version), DeviceCheck(device, qint64(version))});
     if (written.ok() && FKeeping)
         FSeenVersions.insert(device, qint64(version));
     return written;
@@ -843,21 +839,15 @@ TEmuOutcome TEmuStoreTables::writeRecord(
         const QByteArrayView part = Piece(bytes, n, piece);
         if (n < savedPieces && part == Piece(before, n, piece))
             continue;
-        const QList<TEmuSqlValue> values {
-            device, family, qint64(PiecesList), qint64(n), part.toByteArray(), PieceCheck(list, n, part)};
-        // A piece the store holds is updated in place (cheaper than an insert that finds it);
-        // one it turns out not to hold is inserted.
-        bool updated = false;
-        if (n < savedPieces) {
-            written = runValues(
-                "UPDATE rows SET data=?5, crc=?6 WHERE device=?1 AND family=?2 AND list=?3 AND idx=?4", values);
-            updated = written.ok() && sqlite3_changes64(FDb) == 1;
-        }
-        if (written.ok() && !updated)
-            written = runValues(
-                "INSERT INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)"
-                " ON CONFLICT(device, family, list, idx) DO UPDATE SET data=excluded.data, crc=excluded.crc",
-                values);
+        // The piece is bound from the record's bytes, which its value holds (shared, not copied).
+        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n),
+            TEmuSqlPart {bytes, n * piece, part.size()}, PieceCheck(list, n, part)};
+        // One statement whether the store holds the piece or not: a row replaced is not read
+        // first (an UPDATE of a table without a rowid reads the old row's values, its 900 bytes
+        // among them, to make the new one), and a piece it turns out not to hold needs no second
+        // statement.
+        written = runValues(
+            "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", values);
     }
     if (written.ok() && savedPieces > pieces)
         written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
@@ -875,17 +865,9 @@ TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& fam
 TEmuOutcome TEmuStoreTables::putRecord(
     const QString& device, const QString& family, quint64 version, const QByteArray& head)
 {
-    // The head of a family kept before is updated in place; a new one is inserted.
-    const QList<TEmuSqlValue> values {
-        device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)};
-    const TEmuOutcome updated
-        = runValues("UPDATE records SET version=?3, data=?4, crc=?5 WHERE device=?1 AND family=?2", values);
-    if (!updated.ok() || sqlite3_changes64(FDb) == 1)
-        return updated;
-    return runValues("INSERT INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)"
-                     " ON CONFLICT(device, family) DO UPDATE SET version=excluded.version, data=excluded.data,"
-                     " crc=excluded.crc",
-        values);
+    // One statement, whether a head of the family is kept or not (see writeRecord()).
+    return runValues("INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)",
+        {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
 }
 
 TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
