@@ -489,12 +489,21 @@ void TfmMain::ShowPage(TPage* page)
 {
     if (page == FPage)
         return;
-    if (FPage)
-        FPage->UpdateObject();
+    TPage* const left = FPage;
+    if (left)
+        left->UpdateObject();
+    // The left group is hidden before the new one is shown: hiding walks the left group's widgets
+    // and looks each one up among those waiting to be painted, which the shown group's would have
+    // filled by then. Both are painted in the same pass. When the keyboard focus is in the left
+    // group, it is hidden after, as Qt then moves the focus on to the next widget that can take it,
+    // in the shown group.
+    const bool focusInLeft = left && left->isAncestorOf(QApplication::focusWidget());
+    if (left && !focusInLeft)
+        left->hide();
     page->show();
     page->UpdatePage();
-    if (FPage)
-        FPage->hide();
+    if (left && focusInLeft)
+        left->hide();
     FPage = page;
     UpdateListBox();
 }
