@@ -489,21 +489,12 @@ void TfmMain::ShowPage(TPage* page)
 {
     if (page == FPage)
         return;
-    TPage* const left = FPage;
-    if (left)
-        left->UpdateObject();
-    // The left group is hidden before the new one is shown: hiding walks the left group's widgets
-    // and looks each one up among those waiting to be painted, which the shown group's would have
-    // filled by then. Both are painted in the same pass. When the keyboard focus is in the left
-    // group, it is hidden after, as Qt then moves the focus on to the next widget that can take it,
-    // in the shown group.
-    const bool focusInLeft = left && left->isAncestorOf(QApplication::focusWidget());
-    if (left && !focusInLeft)
-        left->hide();
+    if (FPage)
+        FPage->UpdateObject();
     page->show();
     page->UpdatePage();
-    if (left && focusInLeft)
-        left->hide();
+    if (FPage)
+        FPage->hide();
     FPage = page;
     UpdateListBox();
 }

@@ -24,7 +24,6 @@
 
 #include "shell/TabControl.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
@@ -859,35 +858,4 @@ TEST_F(MainWindow, TheStartPaintsTheMainWindowBeforeMakingTheDialogs)
         forms.reasonCodes->SetCode(1u << 3);
     }
     EXPECT_EQ(Stored("fmReasonCodes.ScrollBox.chk3"), 1);
-}
-
-TEST_F(MainWindow, SwitchingGroupsKeepsTheFocusOutsideTheLeftGroupAndMovesItOnFromInside)
-{
-    TfmMain w(TestGroups());
-    w.show();
-    QApplication::setActiveWindow(&w);
-    auto firstTab = [&](int group) { return w.Group(group)->PageControl()->findChild<QAbstractButton*>(); };
-    struct TCase {
-        const char* what;
-        int from, to;
-        std::function<QWidget*()> focused, expected;
-    };
-    const TCase cases[] = {
-        {"the group list", 0, 1, [&] { return w.ListBox; }, [&] { return w.ListBox; }},
-        {"the password field", 0, 1, [&] { return w.edtPassword; }, [&] { return w.edtPassword; }},
-        {"a field of the left page", 0, 1, [&] { return LogPage(w, 0, 0)->edtField; }, [&] { return firstTab(1); }},
-        {"a field of the left page, to an empty group", 1, 2, [&] { return LogPage(w, 1, 0)->edtField; },
-            [&] { return w.ListBox; }},
-        {"a field of the left page, to a group before it", 1, 0, [&] { return LogPage(w, 1, 0)->cbChoice; },
-            [&] { return w.ListBox; }},
-    };
-    for (const TCase& c : cases) {
-        w.ListBox->setCurrentRow(c.from);
-        c.focused()->setFocus();
-        ASSERT_EQ(QApplication::focusWidget(), c.focused()) << c.what;
-        w.ListBox->setCurrentRow(c.to);
-        EXPECT_EQ(QApplication::focusWidget(), c.expected()) << c.what;
-        EXPECT_FALSE(w.Group(c.from)->isVisibleTo(&w)) << c.what;
-        EXPECT_TRUE(w.Group(c.to)->isVisibleTo(&w)) << c.what;
-    }
 }
