@@ -36,22 +36,11 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
-// Writes a file of the scratch folder, which only this settings object reads, and reads only
-// once it is written and closed. Every write is checked (a full disk, a size limit) but not
-// forced onto the disk as a file the user keeps is: a scratch file does not outlive the run,
-// and waiting for the disk cost a start up to a few milliseconds a file.
+// Writes a file of the scratch folder through the one atomic writer, so that a reader never
+// takes a file half written.
 bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    QFile file(fileName);
-    bool ok
-        = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size() && file.flush();
-    if (ok) {
-        file.close();
-        ok = file.error() == QFileDevice::NoError;
-    }
-    if (!ok)
-        error = file.errorString();
-    return ok;
+    return WriteFileAtomically(fileName, bytes, &error);
 }
 
 // A value in a form that compares equal however it was typed: what was set (a number, a
