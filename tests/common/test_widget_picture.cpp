@@ -1,6 +1,7 @@
 // A line edit, a drop-down list or a button painted from a picture of itself gives the pixels it
 // paints itself, in every state its look depends on and over every background, and shows every
 // change at once.
+#include "FilledBackground.h"
 #include "PixelDifference.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/WidgetPicture.h"
@@ -19,18 +20,6 @@
 #include <vector>
 
 namespace {
-
-// A page that paints what lies under its line edits.
-class TBackground : public QWidget {
-public:
-    explicit TBackground(const QBrush& brush) : FBrush(brush) { }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FBrush); }
-
-private:
-    QBrush FBrush;
-};
 
 // The line edits of a page, each set up by one of the steps.
 using TSetUp = std::function<void(QLineEdit*)>;
@@ -82,7 +71,7 @@ const std::vector<TSetUp>& States()
 // A page of line edits in every state over the background; kept: painted from pictures.
 std::unique_ptr<QWidget> Page(const QBrush& background, bool kept, std::vector<QLineEdit*>& edits)
 {
-    auto page = std::make_unique<TBackground>(background);
+    auto page = std::make_unique<TFilledBackground>(background);
     auto* grid = new QGridLayout(page.get());
     edits.clear();
     for (size_t i = 0; i < States().size(); ++i) {
@@ -176,7 +165,7 @@ TEST(WidgetPicture, AKeptLookIsCopied)
 TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
 {
     const auto page = [](const QBrush& background, bool kept, std::vector<QComboBox*>& combos) {
-        auto made = std::make_unique<TBackground>(background);
+        auto made = std::make_unique<TFilledBackground>(background);
         auto* grid = new QGridLayout(made.get());
         combos = {new QComboBox, new QComboBox, new QComboBox, new QComboBox};
         combos[0]->addItems({QStringLiteral("1. НДС 22%"), QStringLiteral("2. НДС 10%")});
@@ -236,7 +225,7 @@ TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
 TEST(WidgetPicture, ButtonsLookAsTheyPaintThemselves)
 {
     const auto page = [](const QBrush& background, bool kept, std::vector<QAbstractButton*>& buttons) {
-        auto made = std::make_unique<TBackground>(background);
+        auto made = std::make_unique<TFilledBackground>(background);
         auto* grid = new QGridLayout(made.get());
         auto* plain = new QPushButton(QStringLiteral("Открыть чек"));
         auto* byDefault = new QPushButton(QStringLiteral("Продажа"));

@@ -2,6 +2,7 @@
 // themselves (over plain and graded backgrounds, with Fusion and with the picture style, in every
 // look a caption can have), on a made form and on the receipt pages with the most captions; a
 // change of a caption's look repaints its place; a caption that no longer qualifies paints itself.
+#include "FilledBackground.h"
 #include "PixelDifference.h"
 #include "common/widgets/FormBuilder.h"
 #include "common/widgets/HostedCaption.h"
@@ -28,18 +29,6 @@
 using namespace Layouting;
 
 namespace {
-
-// A page that paints what lies under its captions.
-class TBackground : public QWidget {
-public:
-    explicit TBackground(const QBrush& brush) : FBrush(brush) { }
-
-protected:
-    void paintEvent(QPaintEvent*) override { QPainter(this).fillRect(rect(), FBrush); }
-
-private:
-    QBrush FBrush;
-};
 
 QImage Rendered(QWidget& widget, QImage::Format format = QImage::Format_ARGB32_Premultiplied)
 {
@@ -93,7 +82,7 @@ int PaintThemselves(QWidget& page)
 // A form with captions in a group box, in a grid and in a row, on the background.
 std::unique_ptr<QWidget> CaptionForm(const QBrush& background)
 {
-    auto page = std::make_unique<TBackground>(background);
+    auto page = std::make_unique<TFilledBackground>(background);
     QLineEdit* edtPrice = NewEdit(page.get(), "edtPrice", QStringLiteral("100"));
     QLineEdit* edtName = NewEdit(page.get(), "edtName", QStringLiteral("Товар"));
     QComboBox* cbTax = NewCombo(page.get(), "cbTax", QStringList {QStringLiteral("1. НДС 22%")});
