@@ -577,10 +577,11 @@ private:
                 certain(true, QStringLiteral("a record's version of %1:").arg(value));
             break;
         }
-        case 5: // a row removed: every family's record must be there, and the identity
+        case 5: // a row removed: every family's record must be there, and the identity (one row:
+                // removing a second one an earlier change added gives the file back its own)
             if (row) {
                 OnRow(db, table, *row, QStringLiteral("DELETE FROM %1").arg(name), {});
-                certain(baseRecord || identity, QStringLiteral("removed:"));
+                certain(baseRecord || (identity && rows.size() == 1), QStringLiteral("removed:"));
             }
             break;
         case 6: // a row copied to another register (a second identity)
