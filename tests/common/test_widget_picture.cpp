@@ -13,7 +13,6 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
-#include <QSpinBox>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -337,62 +336,4 @@ TEST(WidgetPicture, ButtonsLookAsTheyPaintThemselves)
                     << where << " change " << c;
             }
         }
-}
-
-// The number boxes the builder makes show their number through a line edit painted from its
-// pictures: the same pixels as a number box that paints everything itself, in every state.
-TEST(WidgetPicture, NumberBoxesLookAsTheyPaintThemselves)
-{
-    const auto page = [](const QBrush& background, bool kept, std::vector<QSpinBox*>& spins) {
-        auto made = std::make_unique<TFilledBackground>(background);
-        auto* grid = new QGridLayout(made.get());
-        spins.clear();
-        for (int i = 0; i < 4; ++i) {
-            QSpinBox* spin
-                = kept ? NewSpin(made.get(), "seNumber", 0, 255, i * 100) : Named(new QSpinBox(made.get()), "seNumber");
-            if (!kept) {
-                spin->setRange(0, 255);
-                spin->setValue(i * 100);
-            }
-            grid->addWidget(spin, i / 2, i % 2);
-            spins.push_back(spin);
-        }
-        spins[1]->setEnabled(false);
-        spins[3]->setAlignment(Qt::AlignRight);
-        made->resize(300, 120);
-        return made;
-    };
-    QLinearGradient across(0, 0, 300, 0);
-    across.setColorAt(0, QColor(250, 250, 250));
-    across.setColorAt(1, QColor(180, 190, 230));
-    const int pictures = WidgetPicturesKept();
-    for (const QBrush& background : {QBrush(QColor(239, 239, 239)), QBrush(across)}) {
-        std::vector<QSpinBox*> ownSpins, keptSpins;
-        const auto own = page(background, false, ownSpins);
-        const auto kept = page(background, true, keptSpins);
-        const std::string where = std::to_string(static_cast<int>(background.style()));
-        for (int round = 0; round < 2; ++round)
-            EXPECT_EQ(
-                FirstPixelDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)), "")
-                << where << " round " << round;
-        const std::vector<std::function<void(QSpinBox*)>> changes {
-            [](QSpinBox* spin) { spin->setValue(spin->value() + 7); },
-            [](QSpinBox* spin) { spin->setEnabled(!spin->isEnabled()); },
-            [](QSpinBox* spin) { spin->setValue(spin->maximum()); },
-            [](QSpinBox* spin) { spin->setSuffix(QStringLiteral(" шт.")); },
-            [](QSpinBox* spin) { spin->setButtonSymbols(QAbstractSpinBox::NoButtons); },
-        };
-        for (size_t c = 0; c < changes.size(); ++c) {
-            for (QSpinBox* spin : ownSpins)
-                changes[c](spin);
-            for (QSpinBox* spin : keptSpins)
-                changes[c](spin);
-            for (int round = 0; round < 2; ++round)
-                EXPECT_EQ(
-                    FirstPixelDifference(Rendered(*own, QImage::Format_RGB32), Rendered(*kept, QImage::Format_RGB32)),
-                    "")
-                    << where << " change " << c << " round " << round;
-        }
-    }
-    EXPECT_GT(WidgetPicturesKept(), pictures); // the numbers were drawn from pictures
 }

@@ -340,9 +340,6 @@ QSpinBox* NewSpin(QWidget* parent, const char* name, int min, int max, int value
     auto* spin = Named(new QSpinBox(parent), name);
     spin->setRange(min, max);
     spin->setValue(value);
-    // Its number is shown by a line edit of its own, painted from its pictures as the others.
-    if (auto* edit = spin->findChild<QLineEdit*>())
-        KeepPictures(edit);
     return spin;
 }
 
