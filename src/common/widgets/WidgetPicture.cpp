@@ -7,8 +7,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFontMetrics>
-#include <QHash>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPixmapCache>
@@ -25,55 +23,18 @@ namespace {
 
 std::atomic<int> Kept {0};
 
-// The width of a text in a font, measured once (the line edits of the pages show a few short
-// texts again and again).
-int TextWidth(const QFont& font, const QString& text)
-{
-    static QHash<QString, int> widths;
-    TPictureKey key('w');
-    key << font << text;
-    const QString name = key.text();
-    if (const auto found = widths.constFind(name); found != widths.constEnd())
-        return *found;
-    if (widths.size() > 4000)
-        widths.clear();
-    const int width = QFontMetrics(font).horizontalAdvance(text);
-    widths.insert(name, width);
-    return width;
-}
-
-// True when the line edit's text fits its place with room to spare: the line edit then puts it
-// where its alignment says at every paint, wherever its caret stands, so where the text is
-// scrolled to needs no asking (asking lays the text out).
-bool FitsWithRoom(const QLineEdit* edit, const QString& shown)
-{
-    if (!edit->actions().isEmpty() || edit->isClearButtonEnabled())
-        return false;
-    // The place the line edit draws its text in: inside the frame and the text margins, less its
-    // own margin on each side, the caret's column and a few pixels to spare.
-    constexpr int Room = 12;
-    const int frame = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit) : 0;
-    const QMargins margins = edit->textMargins();
-    const int place = edit->contentsRect().width() - 2 * frame - margins.left() - margins.right();
-    return shown.isEmpty() || TextWidth(edit->font(), shown) + Room <= place;
-}
-
 // What a line edit's look depends on besides what every widget's does; false when it paints
-// what no key tells (a selection, an input mask). `caret` is set, to where the caret would be
-// (which tells where the text is scrolled to), when the text may be scrolled.
-bool LineEditKey(const QLineEdit* edit, bool dragged, TPictureKey& key, std::optional<QRect>& caret)
+// what no key tells (a selection, an input mask). `caret`: where its caret would be, which
+// tells where its text is scrolled to.
+bool LineEditKey(const QLineEdit* edit, bool dragged, TPictureKey& key, QRect& caret)
 {
     if (dragged || edit->hasSelectedText() || !edit->inputMask().isEmpty())
         return false;
-    const QString shown = edit->displayText();
+    caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect();
     key << 'e' << edit->hasFrame() << edit->isReadOnly() << static_cast<qint64>(edit->alignment())
         << static_cast<qint64>(edit->echoMode()) << edit->textMargins() << edit->actions().size()
-        << edit->isClearButtonEnabled() << edit->cursorPosition();
-    if (FitsWithRoom(edit, shown))
-        key << 'f';
-    else
-        key << *(caret = edit->inputMethodQuery(Qt::ImCursorRectangle).toRect());
-    key << shown << edit->placeholderText();
+        << edit->isClearButtonEnabled() << edit->cursorPosition() << caret << edit->displayText()
+        << edit->placeholderText();
     return true;
 }
 
@@ -155,7 +116,7 @@ private:
         TPictureKey key('W');
         std::optional<QRect> caret;
         if (const auto* edit = qobject_cast<const QLineEdit*>(widget)) {
-            if (!LineEditKey(edit, FDragged.contains(widget), key, caret))
+            if (!LineEditKey(edit, FDragged.contains(widget), key, caret.emplace()))
                 return false;
         } else if (const auto* combo = qobject_cast<const QComboBox*>(widget)) {
             if (!ComboKey(combo, key))
@@ -189,8 +150,7 @@ private:
         }
         painter.end();
         // Painted by itself; what it painted is kept when the paint left a line edit's text where
-        // it was (a paint that scrolls the text is a look the key would not tell apart; a text
-        // that fits is put in its place by every paint).
+        // it was (a paint that scrolls the text is a look the key would not tell apart).
         static_cast<QObject*>(widget)->event(event);
         if (!caret
             || qobject_cast<const QLineEdit*>(widget)->inputMethodQuery(Qt::ImCursorRectangle).toRect() == *caret) {
