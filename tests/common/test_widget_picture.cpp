@@ -128,6 +128,15 @@ TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
                 },
                 [](QLineEdit* edit) { edit->setReadOnly(true); },
                 [](QLineEdit* edit) { edit->deselect(); },
+                // A text that fits after one that was scrolled: placed anew, wherever the caret is.
+                [](QLineEdit* edit) {
+                    edit->setText(QStringLiteral("12"));
+                    edit->setCursorPosition(1);
+                },
+                // A text about as wide as its place, either side of what counts as fitting.
+                [](QLineEdit* edit) { edit->setText(QStringLiteral("Строка для печати 123456")); },
+                [](QLineEdit* edit) { edit->setText(QStringLiteral("Строка для печати 1234567")); },
+                [](QLineEdit* edit) { edit->setText(QStringLiteral("Строка для печати 12345678")); },
             };
             for (size_t c = 0; c < changes.size(); ++c) {
                 for (QLineEdit* edit : own)
@@ -143,6 +152,33 @@ TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
             EXPECT_EQ(FirstPixelDifference(Rendered(*ownPage, format), Rendered(*keptPage, format)), "")
                 << where << " resized";
         }
+}
+
+// A text longer than its place shows where the line edit has scrolled it to, which the same text
+// and caret do not tell: one edit was scrolled to the end and its caret then moved back, the other
+// had its caret there from the start.
+TEST(WidgetPicture, AScrolledTextIsToldFromOneThatIsNot)
+{
+    const QString text = QStringLiteral("Строка для печати, длиннее, чем поле может показать целиком");
+    std::vector<QImage> looks;
+    for (const bool kept : {false, true}) {
+        TFilledBackground page(QColor(239, 239, 239));
+        auto* grid = new QGridLayout(&page);
+        QLineEdit* edits[2] = {new QLineEdit(text, &page), new QLineEdit(&page)};
+        for (int i = 0; i < 2; ++i) {
+            if (kept)
+                KeepPictures(edits[i]);
+            grid->addWidget(edits[i], i, 0);
+        }
+        page.resize(200, 80);
+        Rendered(page, QImage::Format_RGB32); // the first scrolled to its caret at the end
+        edits[0]->setCursorPosition(3);
+        edits[1]->setText(text);
+        edits[1]->setCursorPosition(3);
+        Rendered(page, QImage::Format_RGB32);
+        looks.push_back(Rendered(page, QImage::Format_RGB32));
+    }
+    EXPECT_EQ(FirstPixelDifference(looks[0], looks[1]), "");
 }
 
 // Over rows of one colour the pictures are used: a later paint of the same look draws none (the
