@@ -56,6 +56,12 @@ TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
     return *this;
 }
 
+TEmuStatement& TEmuStatement::bind(std::span<const TEmuSqlValue> values)
+{
+    bindAll(values.data(), values.data() + values.size());
+    return *this;
+}
+
 void TEmuStatement::bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end)
 {
     reset();
