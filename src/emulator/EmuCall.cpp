@@ -26,8 +26,10 @@ void TEmuCall::inputInt(qint64 value, int size)
 {
     if (size < 1 || size > 8)
         return;
+    char bytes[8];
     for (int n = 0; n < size; ++n)
-        FInput.append(char(quint64(value) >> (8 * n) & 0xFF));
+        bytes[n] = char(quint64(value) >> (8 * n) & 0xFF);
+    FInput.append(bytes, size);
 }
 
 void TEmuCall::rawFrame(const QByteArray& sent, const QByteArray& received)

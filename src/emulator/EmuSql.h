@@ -67,6 +67,8 @@ private:
 
     sqlite3_stmt* FStmt = nullptr;
     int FCode = 0;
+    // Stepped since it was last reset (it is reset before it is bound again).
+    bool FStepped = false;
     // The UTF-8 of the texts bound for the next run.
     QByteArray FTexts;
 };
