@@ -35,7 +35,8 @@ public:
 
     // Frame bytes: the input bytes the handler declares and the answer bytes.
     void input(const QByteArray& bytes) { FInput += bytes; }
-    void inputInt(quint32 value, int size);
+    // A number's `size` (1..8) low bytes, least significant first, written in place.
+    void inputInt(qint64 value, int size);
     void answer(const QByteArray& bytes) { FAnswer += bytes; }
     const QByteArray& inputBytes() const { return FInput; }
     const QByteArray& answerBytes() const { return FAnswer; }

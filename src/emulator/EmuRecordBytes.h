@@ -76,6 +76,19 @@ public:
         for (qsizetype n = 0; n < count; ++n, at += 8)
             Number(at, value(n));
     }
+    // Numbers in a row as i64s() writes them, from values whose bytes in memory are those bytes
+    // (8 bytes each, least significant first): copied in one go.
+    void i64Block(const void* values, qsizetype count)
+    {
+        static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN, "the numbers are copied as they are in memory");
+        if (FShape) {
+            for (qsizetype n = 0; n < count; ++n)
+                put("n", 1);
+            return;
+        }
+        if (count > 0)
+            memcpy(room(8 * count), values, size_t(8 * count));
+    }
     void bytes(const QByteArray& v)
     {
         if (FShape) {

@@ -115,7 +115,10 @@ public:
             s.i64(v.raw());
         } else if constexpr (IsNumbers<T>(EmuFields::IsQList<T>::value)) {
             s.i64(v.size());
-            s.i64s(v.size(), [&v](qsizetype n) { return Number(v[n]); });
+            if constexpr (IsRawNumber<typename T::value_type>)
+                s.i64Block(v.constData(), v.size());
+            else
+                s.i64s(v.size(), [&v](qsizetype n) { return Number(v[n]); });
         } else if constexpr (EmuFields::IsQList<T>::value || EmuFields::IsQSet<T>::value) {
             s.i64(v.size());
             for (const auto& e : v)
@@ -130,7 +133,10 @@ public:
             item(v.first);
             item(v.second);
         } else if constexpr (IsNumbers<T>(EmuFields::IsArray<T>::value)) {
-            s.i64s(qsizetype(v.size()), [&v](qsizetype n) { return Number(v[size_t(n)]); });
+            if constexpr (IsRawNumber<typename T::value_type>)
+                s.i64Block(v.data(), qsizetype(v.size()));
+            else
+                s.i64s(qsizetype(v.size()), [&v](qsizetype n) { return Number(v[size_t(n)]); });
         } else if constexpr (EmuFields::IsArray<T>::value) {
             for (const auto& e : v)
                 item(e);
@@ -214,6 +220,11 @@ private:
         else
             return false;
     }
+    // Such a value whose 8 bytes in memory are its number's (a sum's tenths of kopecks, a 64-bit
+    // number): a row of them is copied as it is.
+    template <typename E>
+    static constexpr bool IsRawNumber = std::is_trivially_copyable_v<E> && sizeof(E) == 8
+        && (std::is_same_v<E, Currency> || std::is_same_v<E, qint64> || std::is_same_v<E, quint64>);
     template <typename E> static qint64 Number(const E& e)
     {
         if constexpr (std::is_same_v<E, Currency>)

@@ -1,7 +1,6 @@
 #include "EmuSql.h"
 
-#include <QVarLengthArray>
-
+#include <cstring>
 #include <mutex>
 #include <sqlite3.h>
 #include <utility>
@@ -30,7 +29,8 @@ TEmuStatement::TEmuStatement(sqlite3* db, const char* sql, bool kept)
 TEmuStatement::~TEmuStatement() { sqlite3_finalize(FStmt); }
 
 TEmuStatement::TEmuStatement(TEmuStatement&& other) noexcept
-    : FStmt(std::exchange(other.FStmt, nullptr)), FCode(other.FCode), FTexts(std::move(other.FTexts))
+    : FStmt(std::exchange(other.FStmt, nullptr)), FCode(other.FCode), FStepped(other.FStepped),
+      FTexts(std::move(other.FTexts))
 { }
 
 TEmuStatement& TEmuStatement::operator=(TEmuStatement&& other) noexcept
@@ -39,6 +39,7 @@ TEmuStatement& TEmuStatement::operator=(TEmuStatement&& other) noexcept
         sqlite3_finalize(FStmt);
         FStmt = std::exchange(other.FStmt, nullptr);
         FCode = other.FCode;
+        FStepped = other.FStepped;
         FTexts = std::move(other.FTexts);
     }
     return *this;
@@ -56,46 +57,49 @@ TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
     return *this;
 }
 
+TEmuStatement& TEmuStatement::bind(std::span<const TEmuSqlValue> values)
+{
+    bindAll(values.data(), values.data() + values.size());
+    return *this;
+}
+
 void TEmuStatement::bindAll(const TEmuSqlValue* begin, const TEmuSqlValue* end)
 {
-    reset();
+    if (FStepped)
+        reset();
     // A parameter given no value is NULL, not the last run's (every value given is bound anew).
     if (end - begin < sqlite3_bind_parameter_count(FStmt))
         sqlite3_clear_bindings(FStmt);
-    // The texts' UTF-8 is written into the statement's own buffer first, all of them, and bound
-    // from there once it no longer moves; blobs are bound from the caller's bytes, which live
-    // until the statement has run (a statement is bound anew before every run). SQLite copies
-    // neither.
-    FTexts.resize(0);
-    QVarLengthArray<qsizetype, 8> at;
-    for (const TEmuSqlValue* value = begin; value != end; ++value) {
-        const auto* text = std::get_if<QString>(value);
-        if (!text)
-            continue;
-        at.append(FTexts.size());
-        const qsizetype from = FTexts.size();
-        FTexts.resize(from + text->size());
-        char* out = FTexts.data() + from;
-        bool plain = true;
-        for (const QChar c : *text) {
-            if (c.unicode() >= 0x80) {
-                plain = false;
-                break;
-            }
-            *out++ = char(c.unicode());
-        }
-        if (!plain) {
-            FTexts.resize(from);
-            FTexts += text->toUtf8();
-        }
-    }
-    at.append(FTexts.size());
+    // The texts' UTF-8 is written into the statement's own buffer, made first as long as they can
+    // be (three bytes a unit of UTF-16) so that it does not move while they are bound, and kept
+    // with its room from run to run; blobs are bound from the caller's bytes, which live until
+    // the statement has run (a statement is bound anew before every run). SQLite copies neither.
+    qsizetype room = 0;
+    for (const TEmuSqlValue* value = begin; value != end; ++value)
+        if (const auto* text = std::get_if<QString>(value))
+            room += 3 * text->size();
+    if (FTexts.size() < room)
+        FTexts.resize(room);
+    char* out = room > 0 ? FTexts.data() : nullptr;
     int index = 1;
-    qsizetype texts = 0;
     for (const TEmuSqlValue* value = begin; value != end; ++value, ++index) {
-        if (std::holds_alternative<QString>(*value)) {
-            const qsizetype from = at[texts++];
-            sqlite3_bind_text(FStmt, index, FTexts.constData() + from, int(at[texts] - from), SQLITE_STATIC);
+        if (const auto* text = std::get_if<QString>(value)) {
+            char* const from = out;
+            bool plain = true;
+            for (const QChar c : *text) {
+                if (c.unicode() >= 0x80) {
+                    plain = false;
+                    break;
+                }
+                *out++ = char(c.unicode());
+            }
+            if (!plain) {
+                const QByteArray utf8 = text->toUtf8();
+                memcpy(from, utf8.constData(), size_t(utf8.size()));
+                out = from + utf8.size();
+            }
+            // An empty text is still a text (never NULL).
+            sqlite3_bind_text(FStmt, index, out != from ? from : "", int(out - from), SQLITE_STATIC);
         } else if (const auto* blob = std::get_if<QByteArray>(value)) {
             // An empty blob is still a blob (never NULL).
             sqlite3_bind_blob(FStmt, index, blob->isEmpty() ? "" : blob->constData(), int(blob->size()), SQLITE_STATIC);
@@ -112,6 +116,7 @@ TEmuStatement::TStep TEmuStatement::step()
 {
     if (!FStmt)
         return TStep::Failed;
+    FStepped = true;
     switch (sqlite3_step(FStmt)) {
     case SQLITE_ROW: return TStep::Row;
     case SQLITE_DONE: return TStep::Done;
@@ -119,7 +124,11 @@ TEmuStatement::TStep TEmuStatement::step()
     }
 }
 
-void TEmuStatement::reset() { sqlite3_reset(FStmt); }
+void TEmuStatement::reset()
+{
+    sqlite3_reset(FStmt);
+    FStepped = false;
+}
 
 const char* TEmuStatement::sql() const { return FStmt ? sqlite3_sql(FStmt) : ""; }
 

@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <span>
 #include <variant>
 
 struct sqlite3;
@@ -45,6 +46,7 @@ public:
     // Back at its start with its parameters cleared, then `values` bound from ?1 on.
     TEmuStatement& bind(std::initializer_list<TEmuSqlValue> values);
     TEmuStatement& bind(const QList<TEmuSqlValue>& values);
+    TEmuStatement& bind(std::span<const TEmuSqlValue> values);
     // The next row, the end, or a failure (code() tells which).
     TStep step();
     // Back at its start (its parameters kept), holding nothing of the file between two uses.
@@ -65,6 +67,8 @@ private:
 
     sqlite3_stmt* FStmt = nullptr;
     int FCode = 0;
+    // Stepped since it was last reset (it is reset before it is bound again).
+    bool FStepped = false;
     // The UTF-8 of the texts bound for the next run.
     QByteArray FTexts;
 };

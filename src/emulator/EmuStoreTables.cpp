@@ -205,6 +205,13 @@ QByteArrayView Piece(const QByteArray& bytes, qsizetype n, qsizetype piece)
     return QByteArrayView(bytes).sliced(n * piece, qMin(piece, bytes.size() - n * piece));
 }
 
+// Whether `a` and `b` hold the same `size` bytes from `from` on (both hold that many).
+bool SameSpan(const QByteArray& a, const QByteArray& b, qsizetype from, qsizetype size)
+{
+    return from + size <= a.size() && from + size <= b.size()
+        && std::memcmp(a.constData() + from, b.constData() + from, size_t(size)) == 0;
+}
+
 bool KeptInPieces(const QByteArray& head) { return !head.isEmpty() && head.front() == 'C'; }
 
 // The head of a record's bytes (its pieces are Piece 0..PieceCount - 1).
@@ -601,7 +608,8 @@ TEmuOutcome TEmuStoreTables::remakeWithChecks()
     for (const TCheckedTable* table : std::as_const(there)) {
         TEmuOutcome written;
         const auto copy = [&](const TEmuStatement& row) {
-            written = runValues(table->write, table->checked(row));
+            const QList<TEmuSqlValue> values = table->checked(row);
+            written = runValues(table->write, {values.constData(), size_t(values.size())});
             return written.ok();
         };
         const TEmuOutcome read = each(table->read, {}, copy);
@@ -625,17 +633,19 @@ TEmuOutcome TEmuStoreTables::stepped(TEmuStatement& stmt)
 
 TEmuOutcome TEmuStoreTables::run(const char* sql, std::initializer_list<TEmuSqlValue> values)
 {
-    return runValues(sql, QList<TEmuSqlValue>(values));
+    return runValues(sql, {values.begin(), values.size()});
 }
 
-TEmuOutcome TEmuStoreTables::runValues(const char* sql, const QList<TEmuSqlValue>& values)
+TEmuOutcome TEmuStoreTables::runValues(const char* sql, std::span<const TEmuSqlValue> values)
 {
     TEmuOutcome failure;
     TEmuStatement* stmt = bound(sql, values, failure);
     if (!stmt)
         return failure;
-    if (FKeepWrites)
-        FWrites.append({sql, values});
+    if (FKeepWrites) {
+        FWrites.push_back({sql, FWriteValues.size(), values.size()});
+        FWriteValues.insert(FWriteValues.end(), values.begin(), values.end());
+    }
     return stepped(*stmt);
 }
 
@@ -654,20 +664,23 @@ TEmuOutcome TEmuStoreTables::number(const char* sql, qint64& value)
 void TEmuStoreTables::keepWrites()
 {
     FWrites.clear();
+    FWriteValues.clear();
     FKeepWrites = true;
 }
 
 void TEmuStoreTables::forgetWrites()
 {
     FWrites.clear();
+    FWriteValues.clear();
     FKeepWrites = false;
 }
 
 TEmuOutcome TEmuStoreTables::makeWritesAgain()
 {
-    for (const TWrite& write : std::as_const(FWrites)) {
+    for (const TWrite& write : FWrites) {
         TEmuOutcome failure;
-        TEmuStatement* stmt = bound(write.sql, write.values, failure);
+        const std::span<const TEmuSqlValue> values(FWriteValues.data() + write.from, write.count);
+        TEmuStatement* stmt = bound(write.sql, values, failure);
         if (!stmt)
             return failure;
         if (const TEmuOutcome made = stepped(*stmt); !made.ok())
@@ -713,7 +726,7 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
     // One statement, whether the store knows the device or not (see writeRecord()).
-    const TEmuOutcome written = runValues("INSERT OR REPLACE INTO devices(key, version, crc) VALUES(?1, ?2, ?3)",
+    const TEmuOutcome written = run("INSERT OR REPLACE INTO devices(key, version, crc) VALUES(?1, ?2, ?3)",
         {device, qint64(version), DeviceCheck(device, qint64(version))});
     if (written.ok() && FKeeping)
         FSeenVersions.insert(device, qint64(version));
@@ -835,12 +848,20 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     const qsizetype pieces = PieceCount(bytes, piece);
     const qsizetype savedPieces = PieceCount(before, piece);
     const TRowCheck list = TRowCheck("rows") << device << family << qint64(PiecesList);
+    // Pieces are compared a run at a time: most of a long record is as the store holds it, and
+    // one comparison over a run passes it over where one per piece cost most of the writing.
+    constexpr qsizetype Run = 8;
     for (qsizetype n = 0; n < pieces && written.ok(); ++n) {
+        if (n % Run == 0 && SameSpan(bytes, before, n * piece, Run * piece)) {
+            n += Run - 1;
+            continue;
+        }
         const QByteArrayView part = Piece(bytes, n, piece);
-        if (n < savedPieces && part == Piece(before, n, piece))
+        if (n < savedPieces && part.size() == Piece(before, n, piece).size()
+            && SameSpan(bytes, before, n * piece, part.size()))
             continue;
         // The piece is bound from the record's bytes, which its value holds (shared, not copied).
-        const QList<TEmuSqlValue> values {device, family, qint64(PiecesList), qint64(n),
+        const TEmuSqlValue values[] {device, family, qint64(PiecesList), qint64(n),
             TEmuSqlPart {bytes, n * piece, part.size()}, PieceCheck(list, n, part)};
         // One statement whether the store holds the piece or not: a row replaced is not read
         // first (an UPDATE of a table without a rowid reads the old row's values, its 900 bytes
@@ -866,7 +887,7 @@ TEmuOutcome TEmuStoreTables::putRecord(
     const QString& device, const QString& family, quint64 version, const QByteArray& head)
 {
     // One statement, whether a head of the family is kept or not (see writeRecord()).
-    return runValues("INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)",
+    return run("INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)",
         {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
 }
 

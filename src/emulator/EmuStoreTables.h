@@ -53,6 +53,7 @@
 #include <functional>
 #include <initializer_list>
 #include <optional>
+#include <span>
 #include <type_traits>
 #include <unordered_map>
 #include <utility>
@@ -264,7 +265,7 @@ private:
     template <typename Values> TEmuStatement* bound(const char* sql, const Values& values, TEmuOutcome& failure);
     TEmuOutcome stepped(TEmuStatement& stmt);
     // A write of values listed at run time.
-    TEmuOutcome runValues(const char* sql, const QList<TEmuSqlValue>& values);
+    TEmuOutcome runValues(const char* sql, std::span<const TEmuSqlValue> values);
     // A write that is not kept to be made again.
     TEmuOutcome runOnce(const char* sql, std::initializer_list<TEmuSqlValue> values);
     // The length of a record's pieces in this file.
@@ -281,15 +282,20 @@ private:
     // The data version of the file as this connection sees it (false: not known).
     bool dataVersion(unsigned& version) const;
 
+    // A write kept: its statement and its values, FWriteValues[from, from + count). The values of
+    // all of a transaction's writes are kept in one list whose room stays when it is emptied, so
+    // that keeping them allocates nothing once the first calls have run.
     struct TWrite {
         const char* sql;
-        QList<TEmuSqlValue> values;
+        size_t from;
+        size_t count;
     };
 
     sqlite3* FDb = nullptr;
     std::unordered_map<const char*, TEmuStatement> FStatements;
     bool FKeepWrites = false;
-    QList<TWrite> FWrites;
+    std::vector<TWrite> FWrites;
+    std::vector<TEmuSqlValue> FWriteValues;
     int FPageSize = 0;
     // Rows an earlier layout wrote, without their check, are read as they are (a file being
     // brought up).

@@ -53,21 +53,28 @@ bool TEmuStore::begin()
         FFailures.raise();
         return false;
     };
-    // A file moved, deleted or replaced is let go before anything runs on it (its log into it).
-    if (FCondition == TCondition::Open && !FFileName.isEmpty() && !sameFile())
-        letGo(false);
     if (!ensureOpen())
         return refused(problem());
-    if (!FTables.execKept("BEGIN IMMEDIATE")) {
+    // The path is looked at once the transaction holds the file, so that no other program can
+    // move it after: a file moved, deleted or replaced is let go (the transaction rolled back,
+    // nothing having been written, and its log into it), and the call runs on the file the path
+    // names now. A file put aside or replaced by another program is never written again.
+    bool begun = FTables.execKept("BEGIN IMMEDIATE");
+    if (!FFileName.isEmpty() && !sameFile()) {
+        letGo(false);
+        if (!ensureOpen())
+            return refused(problem());
+        begun = FTables.execKept("BEGIN IMMEDIATE");
+        if (begun && !sameFile()) {
+            letGo(false);
+            return refused(problem());
+        }
+    }
+    if (!begun) {
         const int code = FTables.lastCode();
         if (EmuSqlIsDamage(code))
             markDamaged(QString::fromUtf8(FTables.lastMessage()));
         return refused(reason(code));
-    }
-    // A file put aside or replaced by another program is never written again.
-    if (!FFileName.isEmpty() && !sameFile()) {
-        letGo(false);
-        return refused(problem());
     }
     // The store works: a cause told when a transaction could not be begun is over.
     FFailures.begun();

@@ -1154,11 +1154,14 @@ TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
         QStringLiteral("Товар №1 — «молоко»"), QString::fromUtf8("\xc2\xa9 \xe2\x82\xac \xe4\xb8\xad"),
         QString(QChar(0)) + QStringLiteral("a"), QString::fromUtf8("\xf0\x9f\x98\x80 emoji"),
         QStringLiteral("a") + QChar(0xD800) + QStringLiteral("b"), QString(3000, QChar(0x0416))};
+    // Rows of sums and of 64-bit numbers are copied as they are in memory; other numbers one by one.
     std::array<Currency, 300> sums {};
     QList<int> counts;
+    QList<qint64> wide;
     for (int n = 0; n < 300; ++n) {
         sums[size_t(n)] = Currency::fromRaw((n % 7 == 0 ? -1 : 1) * qint64(n) * 1000003);
         counts.append(n * n - 50);
+        wide.append(n % 2 ? std::numeric_limits<qint64>::min() + n : qint64(n) << 40);
     }
     QByteArray expected = number(-2) + QByteArray(1, char(1));
     for (const QString& t : texts)
@@ -1168,6 +1171,9 @@ TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
     expected += number(counts.size());
     for (const int count : counts)
         expected += number(count);
+    expected += number(wide.size());
+    for (const qint64 value : wide)
+        expected += number(value);
     expected += number(std::numeric_limits<qint64>::min());
     for (const qsizetype room : {qsizetype(0), qsizetype(1), qsizetype(9), expected.size(), 4 * expected.size()}) {
         SCOPED_TRACE(room);
@@ -1177,7 +1183,7 @@ TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
                 fields(qint64(-2), true);
                 for (const QString& t : texts)
                     fields.item(t);
-                fields(sums, counts, std::numeric_limits<qint64>::min());
+                fields(sums, counts, wide, std::numeric_limits<qint64>::min());
             },
             room);
         EXPECT_EQ(bytes.toHex(), expected.toHex());
@@ -1191,10 +1197,13 @@ TEST(EmuStore, ARecordsBytesAreTheEncodingsWhateverRoomTheWriterStartsWith)
             }
             std::array<Currency, 300> sumsRead {};
             QList<int> countsRead;
+            QList<qint64> wideRead;
             TEmuFieldsIn(in).item(sumsRead);
             TEmuFieldsIn(in).item(countsRead);
+            TEmuFieldsIn(in).item(wideRead);
             EXPECT_TRUE(sumsRead == sums);
             EXPECT_EQ(countsRead, counts);
+            EXPECT_EQ(wideRead, wide);
             return in.i64() == std::numeric_limits<qint64>::min();
         });
         EXPECT_TRUE(read);

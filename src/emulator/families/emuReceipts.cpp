@@ -186,7 +186,8 @@ int LegacyItem(TEmuCall& call, int checkType, bool storno = false)
     line.item.tax = call.inInt(Tax1);
     line.department = call.inInt(Department);
     line.storno = storno;
-    call.input(IntToBin(qint64(std::llround(line.item.quantity * 1000)), 5) + IntToBin(line.item.price.raw() / 100, 5));
+    call.inputInt(qint64(std::llround(line.item.quantity * 1000)), 5);
+    call.inputInt(line.item.price.raw() / 100, 5);
     call.inputInt(quint32(line.department), 1);
     if (line.item.price < Currency() || !(line.item.quantity > 0) || line.item.tax < 0 || line.item.tax > 6)
         return EmuCode::BadValue;
@@ -229,7 +230,7 @@ int Adjust(TEmuCall& call, bool charge, bool storno)
 {
     TEmuReceiptState& s = State(call);
     const Currency amount = call.in<Currency>(Summ1);
-    call.input(IntToBin(amount.raw() / 100, 5));
+    call.inputInt(amount.raw() / 100, 5);
     if (!s.open)
         return EmuCode::WrongReceiptState;
     if (amount < Currency())
@@ -311,7 +312,8 @@ int DoFNOperation(TEmuCall& call)
     item.paymentTypeSign = call.inInt(PaymentTypeSign);
     item.paymentItemSign = call.inInt(PaymentItemSign);
     line.department = call.inInt(Department);
-    call.input(IntToBin(qint64(std::llround(item.quantity * 1000000)), 6) + IntToBin(item.price.raw() / 100, 5));
+    call.inputInt(qint64(std::llround(item.quantity * 1000000)), 6);
+    call.inputInt(item.price.raw() / 100, 5);
     call.inputInt(quint32(line.department), 1);
     call.inputInt(quint32(item.tax), 1);
     call.inputInt(quint32(item.paymentTypeSign), 1);
@@ -363,7 +365,7 @@ TClosing ReadPayments(TEmuCall& call, int count)
     TClosing closing;
     for (int n = 1; n <= count; ++n) {
         closing.payments[size_t(n)] = call.in<Currency>(sums[n - 1]);
-        call.input(IntToBin(closing.payments[size_t(n)].raw() / 100, 5));
+        call.inputInt(closing.payments[size_t(n)].raw() / 100, 5);
     }
     return closing;
 }
@@ -734,7 +736,7 @@ int DoBuildCorrectionReceipt(TEmuCall& call)
     const Currency sum = call.in<Currency>(Summ1);
     const int operation = call.inInt(CheckType);
     call.inputInt(quint32(operation), 1);
-    call.input(IntToBin(sum.raw() / 100, 5));
+    call.inputInt(sum.raw() / 100, 5);
     return BuildCorrection(call, sum, operation, 0, sum, Currency());
 }
 
@@ -754,7 +756,7 @@ int DoBuildCorrectionReceipt2(TEmuCall& call)
     const int taxType = call.inInt(TaxType);
     call.inputInt(quint32(correctionType), 1);
     call.inputInt(quint32(operation), 1);
-    call.input(IntToBin(sum.raw() / 100, 5));
+    call.inputInt(sum.raw() / 100, 5);
     call.inputInt(quint32(taxType), 1);
     if (correctionType < 0 || correctionType > 1)
         return EmuCode::FNBadParameter;
@@ -769,7 +771,7 @@ int CashMove(TEmuCall& call, bool income)
 {
     TEmuDevice& device = call.device();
     const Currency amount = call.in<Currency>(Summ1);
-    call.input(IntToBin(amount.raw() / 100, 5));
+    call.inputInt(amount.raw() / 100, 5);
     if (State(call).open)
         return EmuCode::WrongReceiptState;
     if (!(amount > Currency()))
