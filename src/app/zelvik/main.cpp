@@ -19,21 +19,22 @@ int main(int argc, char** argv)
     TGuiStart start(argc, argv);
     // Fontconfig reads its configuration and fonts meanwhile (see FontStart.h).
     TFontConfigStart fonts;
-    // And the settings store, which the main window reads as it is made, is checked meanwhile
-    // (while the application object waits for the display). This thread is made known to Qt as
-    // the program's main thread first, before the check's thread makes Qt objects.
+    // And, while the application object waits for the display, the settings store, which the
+    // main window reads as it is made, is checked (SettingsFile.h), and the connection to the
+    // session bus, which Qt's accessibility support needs when the group list is made, is
+    // opened (SessionBusStart.h). This thread is made known to Qt as the program's main thread
+    // first, before those threads make Qt objects.
     QThread::currentThread();
     TSettingsFileCheck params(ParamsStoreLocation());
+    TSessionBusStart bus;
     QApplication app(argc, argv);
     start.Started();
     // The registers keep their memory between runs in the file shared with Morantis. The
     // program's names are set here, before any of the threads below reads them.
     SetUpZelvik(TEmuStore::defaultPath());
     // Made meanwhile: the registers' world (the main window waits for it where it first reads
-    // a driver object) and the connection to the session bus that Qt's accessibility support
-    // makes when the group list is made.
+    // a driver object).
     std::optional<TZelvikWorldOpening> world {std::in_place};
-    TSessionBusStart bus;
     fonts.Wait();
 
     TZelvikForms forms;
