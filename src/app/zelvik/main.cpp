@@ -17,16 +17,19 @@ int main(int argc, char** argv)
     // A display that refuses the connection is tried again; at last the start ends with a
     // message, not a crash.
     TGuiStart start(argc, argv);
-    // Fontconfig reads its configuration and fonts meanwhile (see FontStart.h).
-    TFontConfigStart fonts;
-    // And, while the application object waits for the display, the settings store, which the
-    // main window reads as it is made, is checked (SettingsFile.h), and the connection to the
-    // session bus, which Qt's accessibility support needs when the group list is made, is
-    // opened (SessionBusStart.h). This thread is made known to Qt as the program's main thread
-    // first, before those threads make Qt objects.
+    // What the main window waits for but does not make itself is begun on threads of their own
+    // while the application object waits for the display. This thread is made known to Qt as
+    // the program's main thread first, before those threads make Qt objects.
     QThread::currentThread();
-    TSettingsFileCheck params(ParamsStoreLocation());
+    // The connection to the session bus, which Qt's accessibility support needs when the group
+    // list is made (SessionBusStart.h): first, while the program is smallest, since without a
+    // running bus it starts the bus's launcher as a process of its own.
     TSessionBusStart bus;
+    // Fontconfig's configuration and fonts (FontStart.h).
+    TFontConfigStart fonts;
+    // The check of the settings store, which the main window reads as it is made
+    // (SettingsFile.h).
+    TSettingsFileCheck params(ParamsStoreLocation());
     QApplication app(argc, argv);
     start.Started();
     // The registers keep their memory between runs in the file shared with Morantis. The
