@@ -183,6 +183,47 @@ TEST(SettingsFile, AFileChangedAfterItsCheckAheadIsCheckedAgain)
     RemoveStore();
 }
 
+TEST(SettingsFile, AFileReplacedOrRemovedAfterItsCheckAheadIsReadAsItIsThen)
+{
+    // The check ahead found the file healthy; before this program read it, another program
+    // wrote other values into it, or it was emptied or removed: the program reads what the file
+    // holds then, as a run without a check ahead would, never what the check saw.
+    RemoveStore();
+    const TRun fresh = RunProgram({}, {});
+    RemoveStore();
+    TValues otherA = fresh.readA;
+    otherA.edt = "новое";
+    otherA.spin = 5;
+    const struct {
+        const char* name;
+        std::optional<QByteArray> then; // none: removed
+        TValues readA;
+    } cases[] = {
+        {"other values", QByteArray("[General]\nfmA.edt=новое\nfmA.spin=5\n"), otherA},
+        {"emptied", QByteArray(), fresh.readA},
+        {"removed", std::nullopt, fresh.readA},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteStore("[General]\nfmA.edt=до\nfmA.spin=12\nfmB.edt=после\n");
+        {
+            const TSettingsFileCheck check(ParamsStoreLocation()); // ended, its verdict kept
+        }
+        if (c.then)
+            WriteStore(*c.then);
+        else
+            RemoveStore();
+        const TRun run = RunProgram({"a", "", 1, false}, {"b", "", 2, true});
+        EXPECT_TRUE(run.messages.isEmpty()) << run.messages.join('\n').toStdString();
+        EXPECT_EQ(run.readA, c.readA) << run.readA.text().toStdString();
+        EXPECT_EQ(run.readB, fresh.readB) << run.readB.text().toStdString();
+        const TRun next = RunProgram({}, {});
+        EXPECT_EQ(next.readA.edt, "a") << "the run's values were saved";
+        EXPECT_EQ(next.readB.spin, 2);
+    }
+    RemoveStore();
+}
+
 TEST(SettingsFile, ValuesAroundADamagedLineAreReadAndKept)
 {
     // Each damage between good values: the values before and after it are read, and saved

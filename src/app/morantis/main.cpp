@@ -1,4 +1,5 @@
 #include "common/platform/GuiStart.h"
+#include "common/platform/SessionBusStart.h"
 #include "common/settings/Language.h"
 #include "emulator/EmuProgram.h"
 #include "emulator/EmuStore.h"
@@ -7,12 +8,19 @@
 #include "wizard/registration/fmuReasonCodes.h"
 
 #include <QApplication>
+#include <QThread>
 
 int main(int argc, char** argv)
 {
     // A display that refuses the connection is tried again; at last the start ends with a
     // message, not a crash.
     TGuiStart start(argc, argv);
+    // The connection to the session bus, which Qt's accessibility support needs when the first
+    // window's controls are made, is opened while the application object waits for the display
+    // (SessionBusStart.h). This thread is made known to Qt as the program's main thread first,
+    // before that thread makes Qt objects.
+    QThread::currentThread();
+    TSessionBusStart bus;
     QApplication app(argc, argv);
     start.Started();
     // The product name is also the caption of the program's message boxes.

@@ -17,12 +17,18 @@ int main(int argc, char** argv)
     // A display that refuses the connection is tried again; at last the start ends with a
     // message, not a crash.
     TGuiStart start(argc, argv);
-    // Fontconfig reads its configuration and fonts meanwhile (see FontStart.h).
-    TFontConfigStart fonts;
-    // And the settings store, which the main window reads as it is made, is checked meanwhile
-    // (while the application object waits for the display). This thread is made known to Qt as
-    // the program's main thread first, before the check's thread makes Qt objects.
+    // What the main window waits for but does not make itself is begun on threads of their own
+    // while the application object waits for the display. This thread is made known to Qt as
+    // the program's main thread first, before those threads make Qt objects.
     QThread::currentThread();
+    // The connection to the session bus, which Qt's accessibility support needs when the group
+    // list is made (SessionBusStart.h): first, while the program is smallest, since without a
+    // running bus it starts the bus's launcher as a process of its own.
+    TSessionBusStart bus;
+    // Fontconfig's configuration and fonts (FontStart.h).
+    TFontConfigStart fonts;
+    // The check of the settings store, which the main window reads as it is made
+    // (SettingsFile.h).
     TSettingsFileCheck params(ParamsStoreLocation());
     QApplication app(argc, argv);
     start.Started();
@@ -30,10 +36,8 @@ int main(int argc, char** argv)
     // program's names are set here, before any of the threads below reads them.
     SetUpZelvik(TEmuStore::defaultPath());
     // Made meanwhile: the registers' world (the main window waits for it where it first reads
-    // a driver object) and the connection to the session bus that Qt's accessibility support
-    // makes when the group list is made.
+    // a driver object).
     std::optional<TZelvikWorldOpening> world {std::in_place};
-    TSessionBusStart bus;
     fonts.Wait();
 
     TZelvikForms forms;
