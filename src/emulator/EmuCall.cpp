@@ -22,15 +22,7 @@ bool TEmuCall::wasWritten(TFendrixMember member) const { return FObject.writeMar
 
 int TEmuCall::operatorOf(int password) { return password >= 1 && password <= 30 ? password : 0; }
 
-void TEmuCall::inputInt(qint64 value, int size)
-{
-    if (size < 1 || size > 8)
-        return;
-    char bytes[8];
-    for (int n = 0; n < size; ++n)
-        bytes[n] = char(quint64(value) >> (8 * n) & 0xFF);
-    FInput.append(bytes, size);
-}
+void TEmuCall::inputInt(qint64 value, int size) { AppendIntBin(FInput, value, size); }
 
 void TEmuCall::rawFrame(const QByteArray& sent, const QByteArray& received)
 {

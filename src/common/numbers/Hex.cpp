@@ -88,11 +88,18 @@ qint64 BinToInt(const QByteArray& data, int offset, int size)
 
 QByteArray IntToBin(qint64 value, int count)
 {
+    QByteArray bytes;
+    AppendIntBin(bytes, value, count);
+    return bytes;
+}
+
+void AppendIntBin(QByteArray& to, qint64 value, int count)
+{
     if (count < 1 || count > 8)
-        return {};
-    QByteArray bytes(count, Qt::Uninitialized);
+        return;
+    char bytes[8];
     auto v = static_cast<quint64>(value);
     for (int i = 0; i < count; ++i, v >>= 8)
         bytes[i] = static_cast<char>(v & 0xFF);
-    return bytes;
+    to.append(bytes, count);
 }

@@ -23,3 +23,5 @@ inline QByteArray HexToBytes(QStringView text) { return HexToStr(text); }
 qint64 BinToInt(const QByteArray& data, int offset, int size);
 // The count (1..8) low bytes of value, least significant first; empty for other counts.
 QByteArray IntToBin(qint64 value, int count);
+// The same bytes appended to `to` (nothing for other counts).
+void AppendIntBin(QByteArray& to, qint64 value, int count);
