@@ -857,8 +857,7 @@ TEmuOutcome TEmuStoreTables::writeRecord(
             continue;
         }
         const QByteArrayView part = Piece(bytes, n, piece);
-        if (n < savedPieces && part.size() == Piece(before, n, piece).size()
-            && SameSpan(bytes, before, n * piece, part.size()))
+        if (n < savedPieces && part == Piece(before, n, piece))
             continue;
         // The piece is bound from the record's bytes, which its value holds (shared, not copied).
         const TEmuSqlValue values[] {device, family, qint64(PiecesList), qint64(n),
