@@ -51,12 +51,6 @@ TEmuStatement& TEmuStatement::bind(std::initializer_list<TEmuSqlValue> values)
     return *this;
 }
 
-TEmuStatement& TEmuStatement::bind(const QList<TEmuSqlValue>& values)
-{
-    bindAll(values.constData(), values.constData() + values.size());
-    return *this;
-}
-
 TEmuStatement& TEmuStatement::bind(std::span<const TEmuSqlValue> values)
 {
     bindAll(values.data(), values.data() + values.size());

@@ -4,7 +4,6 @@
 // (RAII over sqlite3_stmt). And how a result code of SQLite is read: proof of damage, a part of
 // the file missing.
 #include <QByteArray>
-#include <QList>
 #include <QString>
 
 #include <initializer_list>
@@ -45,7 +44,6 @@ public:
     bool prepared() const { return FStmt != nullptr; }
     // Back at its start with its parameters cleared, then `values` bound from ?1 on.
     TEmuStatement& bind(std::initializer_list<TEmuSqlValue> values);
-    TEmuStatement& bind(const QList<TEmuSqlValue>& values);
     TEmuStatement& bind(std::span<const TEmuSqlValue> values);
     // The next row, the end, or a failure (code() tells which).
     TStep step();
