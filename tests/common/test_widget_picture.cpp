@@ -94,17 +94,23 @@ QImage Rendered(QWidget& page, QImage::Format format)
     return image;
 }
 
-} // namespace
-
-TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
+// The backgrounds a page of pictures is tried on: one colour, and gradients down and across a
+// page of the given size (where a picture must not be used).
+std::vector<QBrush> Backgrounds(int width, int height)
 {
-    QLinearGradient down(0, 0, 0, 260), across(0, 0, 420, 0);
+    QLinearGradient down(0, 0, 0, height), across(0, 0, width, 0);
     for (QLinearGradient* gradient : {&down, &across}) {
         gradient->setColorAt(0, QColor(250, 250, 250));
         gradient->setColorAt(1, QColor(180, 190, 230));
     }
-    const QBrush backgrounds[] = {QColor(239, 239, 239), down, across};
-    for (const QBrush& background : backgrounds)
+    return {QColor(239, 239, 239), down, across};
+}
+
+} // namespace
+
+TEST(WidgetPicture, LooksAsTheLineEditPaintsItself)
+{
+    for (const QBrush& background : Backgrounds(420, 260))
         for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             std::vector<QLineEdit*> own, kept;
             const auto ownPage = Page(background, false, own);
@@ -219,12 +225,7 @@ TEST(WidgetPicture, ListsLookAsTheyPaintThemselves)
         made->resize(300, 160);
         return made;
     };
-    QLinearGradient down(0, 0, 0, 160), across(0, 0, 300, 0);
-    for (QLinearGradient* gradient : {&down, &across}) {
-        gradient->setColorAt(0, QColor(250, 250, 250));
-        gradient->setColorAt(1, QColor(180, 190, 230));
-    }
-    for (const QBrush& background : {QBrush(QColor(239, 239, 239)), QBrush(down), QBrush(across)}) {
+    for (const QBrush& background : Backgrounds(300, 160)) {
         std::vector<QComboBox*> ownCombos, keptCombos;
         const auto own = page(background, false, ownCombos);
         const auto kept = page(background, true, keptCombos);
@@ -290,12 +291,7 @@ TEST(WidgetPicture, ButtonsLookAsTheyPaintThemselves)
         made->resize(360, 200);
         return made;
     };
-    QLinearGradient down(0, 0, 0, 200), across(0, 0, 360, 0);
-    for (QLinearGradient* gradient : {&down, &across}) {
-        gradient->setColorAt(0, QColor(250, 250, 250));
-        gradient->setColorAt(1, QColor(180, 190, 230));
-    }
-    for (const QBrush& background : {QBrush(QColor(239, 239, 239)), QBrush(down), QBrush(across)})
+    for (const QBrush& background : Backgrounds(360, 200))
         for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied}) {
             std::vector<QAbstractButton*> ownButtons, keptButtons;
             const auto own = page(background, false, ownButtons);
