@@ -15,12 +15,34 @@ using enum TFendrixMember;
 
 namespace {
 
-QByteArray CommandBytes(quint16 command)
+// A command's code as the frame carries it: one byte, or two with the high one first.
+void AppendCommand(QByteArray& to, quint16 command)
+{
+    if (command > 0xFF)
+        to.append(char(command >> 8));
+    to.append(char(command & 0xFF));
+}
+
+// The bytes the driver sends: the command, the password and the call's input.
+QByteArray FrameInput(quint16 command, int password, const QByteArray& input)
 {
     QByteArray bytes;
-    if (command > 0xFF)
-        bytes.append(char(command >> 8));
-    bytes.append(char(command & 0xFF));
+    bytes.reserve(2 + 4 + input.size());
+    AppendCommand(bytes, command);
+    AppendIntBin(bytes, quint32(password), 4);
+    bytes += input;
+    return bytes;
+}
+
+// The bytes the register answers: the command, the result and, on success, the answer.
+QByteArray FrameOutput(quint16 command, int result, const QByteArray& answer)
+{
+    QByteArray bytes;
+    bytes.reserve(2 + 1 + (result == 0 ? answer.size() : 0));
+    AppendCommand(bytes, command);
+    bytes.append(char(result & 0xFF));
+    if (result == 0)
+        bytes += answer;
     return bytes;
 }
 
@@ -196,12 +218,14 @@ int TEmuBackend::invoke(TFendrixMember member)
         std::lock_guard guard(FLock);
         result = script.answer->code;
         const TEmuMethod* entry = EmuMethods().method(member);
-        const QByteArray command = CommandBytes(entry ? entry->command : 0);
+        const quint16 command = entry ? entry->command : 0;
         const int password = FStore[size_t(Password)].toInt();
         const bool answered = result >= 0 && (!entry || entry->side == TEmuSide::Register);
+        QByteArray output;
+        if (answered)
+            AppendCommand(output, command);
         fillFrame(result, script.answer->description, password,
-            answered ? command + IntToBin(quint32(password), 4) : QByteArray(), answered ? command : QByteArray(),
-            answered);
+            answered ? FrameInput(command, password, {}) : QByteArray(), output, answered);
     } else {
         result = runMethod(member);
     }
@@ -299,26 +323,22 @@ int TEmuBackend::runMethod(TFendrixMember member)
         fillFrame(result, call.description(), call.password(), call.inputBytes(), call.answerBytes(), result >= 0);
         return result;
     }
-    const QByteArray command = CommandBytes(entry->command);
     const bool answered = result >= 0;
-    QByteArray output = command;
-    output.append(char(result & 0xFF));
-    if (result == 0)
-        output += call.answerBytes();
     fillFrame(result, call.description(), call.password(),
-        answered ? command + IntToBin(quint32(call.password()), 4) + call.inputBytes() : QByteArray(),
-        answered ? output : QByteArray(), answered);
+        answered ? FrameInput(entry->command, call.password(), call.inputBytes()) : QByteArray(),
+        answered ? FrameOutput(entry->command, result, call.answerBytes()) : QByteArray(), answered);
     return result;
 }
 
 void TEmuBackend::fillFrame(int result, const QString& description, int password, const QByteArray& input,
     const QByteArray& answer, bool registerAnswer)
 {
-    store(ResultCode, result);
-    store(ResultCodeDescription, description.isEmpty() ? EmuErrorDescription(result) : description);
-    store(ECRInput, BytesToHex(input));
-    store(ECROutput, BytesToHex(answer));
-    store(OperatorNumber, registerAnswer ? TEmuCall::operatorOf(password) : 0);
+    // Called with the lock held; each value is already of its member's type (numbers and texts).
+    FStore[size_t(ResultCode)] = result;
+    FStore[size_t(ResultCodeDescription)] = description.isEmpty() ? EmuErrorDescription(result) : description;
+    FStore[size_t(ECRInput)] = BytesToHex(input);
+    FStore[size_t(ECROutput)] = BytesToHex(answer);
+    FStore[size_t(OperatorNumber)] = registerAnswer ? TEmuCall::operatorOf(password) : 0;
 }
 
 TEmuConnectionSettings TEmuBackend::linkKey() const

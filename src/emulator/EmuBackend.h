@@ -72,6 +72,7 @@ private:
     void learn(TEmuDevice& device);
     void onConnected(TEmuDevice& device, const TEmuConnectionSettings& key);
     int runMethod(TFendrixMember member);
+    // The call's answer and frame as the properties show them (with the lock held).
     void fillFrame(int result, const QString& description, int password, const QByteArray& input,
         const QByteArray& answer, bool registerAnswer);
 

@@ -4,7 +4,10 @@
 
 TEmuCall::TEmuCall(TEmuBackend& object, TFendrixMember method, TEmuDevice* device, int password)
     : FObject(object), FMethod(method), FDevice(device), FPassword(password)
-{ }
+{
+    // Room for the input of most calls, which append their numbers a few bytes at a time.
+    FInput.reserve(64);
+}
 
 TEmuDevice& TEmuCall::device() const
 {

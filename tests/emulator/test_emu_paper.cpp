@@ -127,3 +127,47 @@ TEST(EmuPaperRoll, ThePresenterTakesPaperPrintedAfterTheRollIsFull)
     EXPECT_TRUE(driver.PresenterIn()) << "the paper is as long as before, but new";
     EXPECT_EQ(driver.OutputReceipt(), 0);
 }
+
+// A line goes to the stations the call chooses, the receipt's when it chooses none; its text is
+// what the register's code page prints: characters the code page lacks come out as "?".
+TEST(EmuPaperLine, GoesToTheChosenStationsAsTheCodePagePrintsIt)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    TFendrix driver;
+    const TEmuStation stations[] = {TEmuStation::Receipt, TEmuStation::Journal, TEmuStation::Slip};
+    for (int chosen = 0; chosen < 8; ++chosen) {
+        driver.setUseReceiptRibbon((chosen & 1) != 0);
+        driver.setUseJournalRibbon((chosen & 2) != 0);
+        driver.setUseSlipDocument((chosen & 4) != 0);
+        const QString text = QStringLiteral("выбор %1").arg(chosen);
+        driver.setStringForPrinting(text);
+        ASSERT_EQ(driver.PrintString(), 0) << chosen;
+        for (int n = 0; n < 3; ++n) {
+            const bool wanted = (chosen & (1 << n)) != 0 || (chosen == 0 && n == 0);
+            const QStringList lines = EmuPaper::Lines(device, stations[n]);
+            EXPECT_EQ(!lines.isEmpty() && lines.last() == text, wanted) << chosen << " station " << n;
+        }
+    }
+
+    struct Case {
+        QString text;
+        QString printed;
+    };
+    const Case cases[] = {
+        {QStringLiteral("Total = 15.00"), QStringLiteral("Total = 15.00")},
+        {QStringLiteral("АЯая Товар"), QStringLiteral("АЯая Товар")},
+        {QStringLiteral("Ёж ёлка € №"), QStringLiteral("Ёж ёлка € №")},
+        {QStringLiteral("чай ★ кофе"), QStringLiteral("чай ? кофе")},
+        {QStringLiteral("Ω") + QChar(0x0450), QStringLiteral("??")},
+        {QStringLiteral("a") + QString::fromUcs4(U"\U0001F600") + QStringLiteral("b"), QStringLiteral("a?b")},
+    };
+    driver.setUseReceiptRibbon(true);
+    driver.setUseJournalRibbon(false);
+    driver.setUseSlipDocument(false);
+    for (const Case& c : cases) {
+        driver.setStringForPrinting(c.text);
+        ASSERT_EQ(driver.PrintString(), 0) << c.text.toStdString();
+        EXPECT_EQ(EmuPaper::Lines(device).last(), c.printed) << c.text.toStdString();
+    }
+}

@@ -12,6 +12,8 @@
 #include <QFile>
 #include <QPainter>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 #include <zlib.h>
@@ -25,7 +27,16 @@ using TKind = TEmuPaperItem::TKind;
 TEmuPaperState& State(TEmuDevice& device) { return device.state<TEmuPaperState>(); }
 
 // Text as the register holds it: code page 1251, "?" for what it lacks.
-QString RegisterText(const QString& text) { return Win1251ToString(StringToWin1251(text)); }
+QString RegisterText(const QString& text)
+{
+    // ASCII and the Cyrillic letters А..я come back as they are: such a text is kept whole, with
+    // no bytes made of it and back.
+    const bool same = std::all_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return u < 0x80 || (u >= 0x0410 && u <= 0x044F);
+    });
+    return same ? text : Win1251ToString(StringToWin1251(text));
+}
 
 // Puts the item at the end of the paper; the oldest items go once the paper holds more than
 // a roll. The open document's start moves with the items it follows.
@@ -471,16 +482,24 @@ int LineWidth(TEmuDevice& device, int font)
 
 QList<TEmuStation> Stations(const TEmuCall& call)
 {
-    QList<TEmuStation> stations;
-    if (call.inBool(UseReceiptRibbon))
-        stations.append(TEmuStation::Receipt);
-    if (call.inBool(UseJournalRibbon))
-        stations.append(TEmuStation::Journal);
-    if (call.inBool(UseSlipDocument))
-        stations.append(TEmuStation::Slip);
-    if (stations.isEmpty())
-        stations.append(TEmuStation::Receipt);
-    return stations;
+    // The eight choices made once, so that a line printed shares one instead of making a list.
+    static const std::array<QList<TEmuStation>, 8> Choices = [] {
+        std::array<QList<TEmuStation>, 8> lists;
+        for (int chosen = 0; chosen < 8; ++chosen) {
+            if (chosen & 1)
+                lists[chosen].append(TEmuStation::Receipt);
+            if (chosen & 2)
+                lists[chosen].append(TEmuStation::Journal);
+            if (chosen & 4)
+                lists[chosen].append(TEmuStation::Slip);
+            if (lists[chosen].isEmpty())
+                lists[chosen].append(TEmuStation::Receipt);
+        }
+        return lists;
+    }();
+    const int chosen = (call.inBool(UseReceiptRibbon) ? 1 : 0) | (call.inBool(UseJournalRibbon) ? 2 : 0)
+        | (call.inBool(UseSlipDocument) ? 4 : 0);
+    return Choices[size_t(chosen)];
 }
 
 int PrintLine(TEmuDevice& device, const QList<TEmuStation>& stations, const QString& text, int font, bool wide)
