@@ -627,13 +627,24 @@ template <typename S> bool EmuLoadPlain(TEmuFamilyState& state, TEmuStateReader&
 // its record's lists from one call to the next: a write through one would change the copy kept
 // too and go unseen.
 struct TEmuFieldsKept {
+    // A copy of a field's value, and the kind of value it holds (the address of its type's tag),
+    // so that telling the kind takes one comparison (a field of each record is checked at every
+    // call, where a dynamic_cast took a walk through the type's information).
     struct TValue {
+        explicit TValue(const void* kind) : kind(kind) { }
         virtual ~TValue() = default;
+        const void* const kind;
     };
     template <typename T> struct TValueOf final : TValue {
-        explicit TValueOf(const T& v) : value(v) { }
+        static constexpr char Kind = 0;
+        explicit TValueOf(const T& v) : TValue(&Kind), value(v) { }
         const T value;
     };
+    // The copy of a `T` when `value` holds one; null otherwise.
+    template <typename T> static const TValueOf<T>* As(const TValue* value)
+    {
+        return value && value->kind == &TValueOf<T>::Kind ? static_cast<const TValueOf<T>*>(value) : nullptr;
+    }
     std::vector<std::unique_ptr<TValue>> values;
 };
 
@@ -677,7 +688,7 @@ private:
             FSame = false;
         } else {
             const TEmuFieldsKept::TValue* value = FAt < FKept.values.size() ? FKept.values[FAt++].get() : nullptr;
-            const auto* kept = dynamic_cast<const TEmuFieldsKept::TValueOf<T>*>(value);
+            const auto* kept = TEmuFieldsKept::As<T>(value);
             if (!kept)
                 FSame = false;
             else if constexpr (IsQList<T>::value)

@@ -2,11 +2,17 @@
 // what refers to places on it (the open document, the last document, the print buffer, the
 // presenter, the journal) keeps working once the oldest paper has gone.
 #include "driver/Fendrix.h"
+#include "emulator/EmuDevice.h"
 #include "emulator/EmuErrors.h"
+#include "emulator/EmuRecordBytes.h"
+#include "emulator/EmuRecordFields.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuPaper.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
+#include <typeindex>
 
 namespace {
 
@@ -169,5 +175,42 @@ TEST(EmuPaperLine, GoesToTheChosenStationsAsTheCodePagePrintsIt)
         driver.setStringForPrinting(c.text);
         ASSERT_EQ(driver.PrintString(), 0) << c.text.toStdString();
         EXPECT_EQ(EmuPaper::Lines(device).last(), c.printed) << c.text.toStdString();
+    }
+}
+
+// The paper's record proves itself unchanged while every field the store took is as kept: the
+// same numbers, switches and bytes, and lists still sharing the kept data; a field changed,
+// or a list changed in place, makes it a record to encode again.
+TEST(EmuPaperRecord, ProvesItselfUnchangedOnlyWhileItsFieldsAreAsKept)
+{
+    auto setup = ResetEmuWorld();
+    TEmuDevice& device = setup.world.device();
+    const TEmuStateCodec* codec = EmuStateCodecOf(std::type_index(typeid(TEmuPaperState)));
+    ASSERT_TRUE(codec && codec->keep && codec->same);
+    TEmuDeviceLock lock(device.mutex());
+    TEmuPaperState& state = device.state<TEmuPaperState>();
+    state.cliche = {QStringLiteral("первая"), QStringLiteral("вторая")};
+
+    struct Case {
+        const char* change;
+        std::function<void(TEmuPaperState&)> apply;
+        bool same;
+    };
+    const Case cases[] = {
+        {"nothing", [](TEmuPaperState&) {}, true},
+        {"a field the record does not keep", [](TEmuPaperState& s) { ++s.printedLines; }, true},
+        {"a number", [](TEmuPaperState& s) { ++s.documentNumber; }, false},
+        {"a switch", [](TEmuPaperState& s) { s.paperOut = !s.paperOut; }, false},
+        {"bytes", [](TEmuPaperState& s) { s.loadedFont.append('x'); }, false},
+        {"a list changed in place", [](TEmuPaperState& s) { s.cliche[0] = QStringLiteral("иная"); }, false},
+        {"a list made anew alike", [](TEmuPaperState& s) { s.cliche = QStringList(s.cliche.begin(), s.cliche.end()); },
+            false},
+    };
+    for (const Case& c : cases) {
+        const std::shared_ptr<const TEmuFieldsKept> kept = codec->keep(state);
+        const TEmuPaperState before = state;
+        c.apply(state);
+        EXPECT_EQ(codec->same(state, *kept), c.same) << c.change;
+        state = before;
     }
 }
