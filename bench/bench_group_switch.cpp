@@ -12,6 +12,11 @@
 // each to the next and the time before the first ("(before)": the group shown, its page brought up to date, laid out)
 // (class:events:time; one round's figures).
 //
+// The pointer is put on the group's item in the list before each switch, as a user's is when they
+// click it (the move delivered before the switch is timed); with LUMIDOR_BENCH_POINTER=still it
+// stays where the display put it (under Xvfb the screen's centre, over the page shown, whose
+// widgets then get enter and hover events at every switch).
+//
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
 // offscreen platform paints differently).
@@ -22,10 +27,13 @@
 #include "shell/fmuMain.h"
 #include "shell/fmuTabbedPage.h"
 
+#include <QCursor>
 #include <QElapsedTimer>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QTimer>
+#include <QWindow>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -60,6 +68,33 @@ int RoundsToRun()
     bool ok = false;
     const int rounds = qEnvironmentVariableIntValue("LUMIDOR_BENCH_ROUNDS", &ok);
     return ok && rounds > 1 ? rounds : 30;
+}
+
+// Puts the pointer on the row of the list, as a user's is when they click it, and waits until the
+// window has had the move and what it painted for it (for at most five seconds).
+bool PointAt(QListWidget& list, int row)
+{
+    QWindow* window = list.window()->windowHandle();
+    const QPoint at = list.viewport()->mapToGlobal(list.visualItemRect(list.item(row)).center());
+    if (!window)
+        return false;
+    struct TMoveSeen : QObject {
+        QPoint at;
+        bool seen = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
+                seen = seen || static_cast<QSinglePointEvent*>(event)->globalPosition().toPoint() == at;
+            return false;
+        }
+    } move;
+    move.at = at;
+    window->installEventFilter(&move);
+    QCursor::setPos(at);
+    const bool seen = RunUntil([&] { return move.seen; });
+    window->removeEventFilter(&move);
+    QCoreApplication::processEvents();
+    return seen;
 }
 
 // Counts the paint events of a switch (in the round after the timed ones) by the class of the widget painted, and
@@ -137,12 +172,17 @@ TSwitches MeasureSwitches()
     result.pixels.resize(static_cast<size_t>(groups));
     result.classes.resize(static_cast<size_t>(groups));
     const int rounds = RoundsToRun();
+    const bool pointer = qgetenv("LUMIDOR_BENCH_POINTER") != "still";
     for (int group = 0; group < groups; ++group)
         result.captions.push_back(window.ListBox->item(group)->text().trimmed());
     for (int round = 0; round <= rounds; ++round) {
         for (int step = 1; step <= groups; ++step) {
             const int group = (window.ListBox->currentRow() + 1) % groups;
             TfmTabbedPage* tabbed = window.Group(group);
+            if (pointer && !PointAt(*window.ListBox, group)) {
+                result.error = QStringLiteral("the pointer could not be put on group %1").arg(group + 1);
+                return result;
+            }
             // A page fills its background, so it is painted itself whenever it is shown.
             TFirstPaint painted(tabbed->SheetPage(tabbed->ActiveTab()));
             QElapsedTimer timer;
