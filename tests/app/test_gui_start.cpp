@@ -1,8 +1,9 @@
 // The programs' start on a display that refuses the connection: Qt alone ends such a start
 // with a fatal error (SIGABRT); the programs start again a few times and then end with a
-// Russian message and exit code 1.
+// Russian message and exit code 1, leaving nothing in the temporary folder.
 #include "common/platform/GuiStart.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
@@ -38,18 +39,51 @@ protected:
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("TMPDIR"), temp());
         process.setProcessEnvironment(env);
         process.start(program, {});
         ASSERT_TRUE(process.waitForStarted(10000)) << program.toStdString();
     }
 
+    QString temp() const { return home.path() + QStringLiteral("/tmp"); }
+    // What the programs left in their temporary folder.
+    QStringList LeftInTemp() const
+    {
+        return QDir(temp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        ASSERT_TRUE(QDir().mkpath(temp()));
+    }
+
     QTemporaryDir home;
 };
 
+// Writes a healthy settings file of Zelvik's size where the programs look for it: Zelvik begins
+// its check (and copies it) before it connects to the display.
+void WriteSettings(const QString& configHome)
+{
+    const QString folder = configHome + QStringLiteral("/Lumidor/Tests/Tavrin/A4");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile file(folder + QStringLiteral("/Param.ini"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    QByteArray text("[General]\n");
+    for (int n = 0; n < 600; ++n)
+        text += "fmPage" + QByteArray::number(n % 69) + ".value" + QByteArray::number(n) + "=значение "
+            + QByteArray::number(n) + "\n";
+    ASSERT_EQ(file.write(text), text.size());
+}
+
 TEST_F(GuiStart, ADisplayThatNeverAnswersEndsEveryProgramWithTheMessageAndCodeOne)
 {
+    // Every start is ended by replacing the process, the last by ending it: what a start began
+    // before the display refused it (Zelvik's check of its settings) is ended first, and leaves
+    // nothing in the temporary folder.
     const int display = FreeDisplay(300 + int(QCoreApplication::applicationPid() % 200));
     ASSERT_GT(display, 0);
+    WriteSettings(home.path() + QStringLiteral("/config"));
     for (const char* program : {GUI_START_PROBE, MORANTIS_PROGRAM, ZELVIK_PROGRAM}) {
         SCOPED_TRACE(program);
         QProcess process;
@@ -60,6 +94,7 @@ TEST_F(GuiStart, ADisplayThatNeverAnswersEndsEveryProgramWithTheMessageAndCodeOn
         EXPECT_EQ(process.exitCode(), 1);
         EXPECT_EQ(err.count(ConnectFailure), TGuiStart::MaxStarts) << err.toStdString();
         EXPECT_TRUE(err.contains(TGuiStart::FailureText(TGuiStart::MaxStarts))) << err.toStdString();
+        EXPECT_EQ(LeftInTemp(), QStringList()) << err.toStdString();
     }
 }
 

@@ -6,16 +6,22 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #ifdef Q_OS_LINUX
 #include <unistd.h>
 #endif
+
+// Ends what the living TEndBeforeNewStart guards stand for.
+void EndBeforeNewStart();
 
 namespace {
 
@@ -24,6 +30,11 @@ constexpr int PauseStepMs = 100; // the pause before start n + 1 is n times this
 QtMessageHandler PreviousHandler = nullptr;
 int StartNumber = 1;
 std::vector<std::string> Arguments;
+
+// The living TEndBeforeNewStart guards, in the order they were made. The lock is recursive: a
+// fatal error raised by an end comes back to the handler on the same thread.
+std::recursive_mutex EndsLock;
+std::vector<TEndBeforeNewStart*> Ends;
 
 void WriteError(const QString& text)
 {
@@ -51,8 +62,9 @@ void StartMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
         PreviousHandler(type, context, message);
         return;
     }
-    // Nothing is set up yet, so nothing is lost by leaving here.
+    // Nothing is set up yet, so nothing is lost by leaving here once what was begun has ended.
     WriteError(message);
+    EndBeforeNewStart();
     if (StartNumber < TGuiStart::MaxStarts)
         StartAgain();
     WriteError(TGuiStart::FailureText(StartNumber));
@@ -60,6 +72,30 @@ void StartMessageHandler(QtMsgType type, const QMessageLogContext& context, cons
 }
 
 } // namespace
+
+void EndBeforeNewStart()
+{
+    // Held while the ends run: a guard's destructor, on another thread, waits for its end.
+    const std::lock_guard guard(EndsLock);
+    for (auto it = Ends.rbegin(); it != Ends.rend(); ++it) {
+        // Each at most once.
+        const std::function<void()> end = std::exchange((*it)->FEnd, nullptr);
+        if (end)
+            end();
+    }
+}
+
+TEndBeforeNewStart::TEndBeforeNewStart(std::function<void()> end) : FEnd(std::move(end))
+{
+    const std::lock_guard guard(EndsLock);
+    Ends.push_back(this);
+}
+
+TEndBeforeNewStart::~TEndBeforeNewStart()
+{
+    const std::lock_guard guard(EndsLock);
+    Ends.erase(std::find(Ends.begin(), Ends.end(), this));
+}
 
 TGuiStart::TGuiStart(int argc, char** argv)
 {

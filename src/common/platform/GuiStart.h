@@ -12,9 +12,32 @@
 //     TGuiStart start(argc, argv);
 //     QApplication app(argc, argv);
 //     start.Started();
+//
+// Neither the new start (the process is replaced) nor the end after the last one runs a
+// destructor. What the program begins before its application object and must end first (a
+// thread that writes scratch files, which would be left behind) it registers with a
+// TEndBeforeNewStart for as long as it lives.
 #include <QtGlobal>
 
+#include <functional>
+
 class QWidget;
+
+// While it lives, `end` is called, on the thread whose start failed, before the process is
+// replaced by a new start or ended after the last one (those made later first); it ends what
+// it stands for (waits for it or cancels it) and removes what that left. Without a TGuiStart, or
+// once its start succeeded, it is never called.
+class TEndBeforeNewStart {
+public:
+    explicit TEndBeforeNewStart(std::function<void()> end);
+    ~TEndBeforeNewStart();
+    TEndBeforeNewStart(const TEndBeforeNewStart&) = delete;
+    TEndBeforeNewStart& operator=(const TEndBeforeNewStart&) = delete;
+
+private:
+    std::function<void()> FEnd;
+    friend void EndBeforeNewStart();
+};
 
 class TGuiStart {
 public:

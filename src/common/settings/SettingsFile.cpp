@@ -447,6 +447,7 @@ bool TSettingsFile::Save()
 }
 
 TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
+    : FEndBeforeNewStart([fileName] { ChecksAhead().waitFor(fileName); })
 {
     ChecksAhead().begin(fileName);
     try {

@@ -8,6 +8,8 @@
 // told, and it is read as far as it parses, keeping only the values the writer gives back as
 // they were read. The file the repair leaves reads back whole: the next start finds nothing to
 // repair, and every save from then on passes.
+#include "common/platform/GuiStart.h"
+
 #include <QByteArray>
 #include <QSettings>
 #include <QString>
@@ -54,7 +56,9 @@ void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
 // run would (whether the writer can give back what the reader finds in it), so that a program
 // can have it checked while it makes what comes before its window. The first TSettingsFile of
 // the file then waits for the check instead of making it again; a file found damaged, or one
-// changed since, is checked and repaired there as always (the user is told there).
+// changed since, is checked and repaired there as always (the user is told there). A start made
+// again (GuiStart.h) first waits for the check, which leaves nothing behind in the temporary
+// folder then.
 class TSettingsFileCheck {
 public:
     // May be made before the application object, once the thread that makes it has been made
@@ -66,5 +70,6 @@ public:
     TSettingsFileCheck& operator=(const TSettingsFileCheck&) = delete;
 
 private:
+    TEndBeforeNewStart FEndBeforeNewStart;
     std::thread FThread;
 };
