@@ -94,7 +94,9 @@ TEST_F(GuiStart, ADisplayThatNeverAnswersEndsEveryProgramWithTheMessageAndCodeOn
         EXPECT_EQ(process.exitCode(), 1);
         EXPECT_EQ(err.count(ConnectFailure), TGuiStart::MaxStarts) << err.toStdString();
         EXPECT_TRUE(err.contains(TGuiStart::FailureText(TGuiStart::MaxStarts))) << err.toStdString();
-        EXPECT_EQ(LeftInTemp(), QStringList()) << err.toStdString();
+        const QStringList left = LeftInTemp();
+        EXPECT_TRUE(left.isEmpty()) << "left: " << left.join(QStringLiteral(", ")).toStdString() << '\n'
+                                    << err.toStdString();
     }
 }
 

@@ -185,9 +185,9 @@ TEST(SettingsFile, AFileChangedAfterItsCheckAheadIsCheckedAgain)
 
 TEST(SettingsFile, AFileReplacedOrRemovedAfterItsCheckAheadIsReadAsItIsThen)
 {
-    // The check ahead found the file healthy; before this program read it, another program
-    // wrote other values into it, or it was emptied or removed: the program reads what the file
-    // holds then, as a run without a check ahead would, never what the check saw.
+    // The check ahead copied the healthy file it found; before this program read it, another
+    // program wrote other values into it, or it was emptied or removed: the program reads what
+    // the file holds then, as a run without a check ahead would, never the copy.
     RemoveStore();
     const TRun fresh = RunProgram({}, {});
     RemoveStore();
@@ -207,7 +207,7 @@ TEST(SettingsFile, AFileReplacedOrRemovedAfterItsCheckAheadIsReadAsItIsThen)
         SCOPED_TRACE(c.name);
         WriteStore("[General]\nfmA.edt=до\nfmA.spin=12\nfmB.edt=после\n");
         {
-            const TSettingsFileCheck check(ParamsStoreLocation()); // ended, its verdict kept
+            const TSettingsFileCheck check(ParamsStoreLocation()); // ended, its copy made
         }
         if (c.then)
             WriteStore(*c.then);

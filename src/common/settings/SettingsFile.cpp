@@ -12,7 +12,9 @@
 #include <QStringDecoder>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace {
@@ -268,32 +270,49 @@ TKnownHealthy& KnownHealthy()
 }
 
 // The files a TSettingsFileCheck is checking now: the first opening of one waits for its
-// verdict (TKnownHealthy) rather than making the same check beside it.
+// verdict (TKnownHealthy) rather than making the same check beside it, and takes the scratch
+// folder the check copied a healthy file into.
 class TChecksAhead {
 public:
+    // A scratch folder whose "settings.ini" holds `bytes`, the file's content as checked.
+    struct TCopy {
+        QTemporaryDir dir;
+        QByteArray bytes;
+    };
+
     void begin(const QString& fileName)
     {
         const std::lock_guard guard(FLock);
         FFiles.append(fileName);
     }
-    void end(const QString& fileName)
+    void end(const QString& fileName, std::optional<TCopy> copy)
     {
         {
             const std::lock_guard guard(FLock);
             FFiles.removeOne(fileName);
+            if (copy)
+                FCopies.insert_or_assign(fileName, std::move(*copy));
         }
         FEnded.notify_all();
     }
-    void waitFor(const QString& fileName)
+    // Waits for a check of the file under way; returns the copy a check made, once.
+    std::optional<TCopy> take(const QString& fileName)
     {
         std::unique_lock guard(FLock);
         FEnded.wait(guard, [&] { return !FFiles.contains(fileName); });
+        const auto it = FCopies.find(fileName);
+        if (it == FCopies.end())
+            return std::nullopt;
+        std::optional<TCopy> copy(std::move(it->second));
+        FCopies.erase(it);
+        return copy;
     }
 
 private:
     std::mutex FLock;
     std::condition_variable FEnded;
     QStringList FFiles;
+    std::map<QString, TCopy> FCopies;
 };
 
 TChecksAhead& ChecksAhead()
@@ -326,12 +345,22 @@ namespace settings_detail {
 
 TScratch::TScratch(const QString& fileName) : FTarget(fileName)
 {
-    if (!FDir.isValid()) {
-        FError = FDir.errorString();
+    // A check ahead of this file has copied it, when it found it healthy: that copy is the
+    // scratch copy, as long as the file still holds what was copied.
+    std::optional<TChecksAhead::TCopy> ahead = ChecksAhead().take(FTarget);
+    const bool read = ReadWhole(FTarget, FSaved, FError);
+    const bool copied = read && ahead && ahead->dir.isValid() && !FSaved.isEmpty() && ahead->bytes == FSaved;
+    if (copied)
+        FDir.emplace(std::move(ahead->dir));
+    else
+        FDir.emplace();
+    ahead.reset();
+    if (!FDir->isValid()) {
+        FError = FDir->errorString();
         return;
     }
-    FScratch = FDir.filePath(QStringLiteral("settings.ini"));
-    if (!ReadWhole(FTarget, FSaved, FError) || FSaved.isEmpty())
+    FScratch = FDir->filePath(QStringLiteral("settings.ini"));
+    if (!read || FSaved.isEmpty() || copied)
         return;
     // A file with lines the reader does not take (a save cut short by an earlier version
     // leaves one), or with keys, values or bytes the writer cannot give back as they were read
@@ -340,8 +369,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     // parses, without what the writer cannot give back, and written by the writer. What it
     // writes reads back whole, so the next start finds nothing to repair; the next save writes
     // it into the file (FSaved still holds the damaged text).
-    TIniBench bench(FDir.path());
-    ChecksAhead().waitFor(FTarget);
+    TIniBench bench(FDir->path());
     bool healthy = KnownHealthy().holds(FTarget, FSaved);
     if (!healthy && !Healthy(bench, FSaved, healthy, FError))
         return;
@@ -416,7 +444,7 @@ bool TSettingsFile::TrySave(QString* error)
     // The settings writer does not report every failed write: read the text back and check
     // that it holds every value before it replaces the file.
     // A new name for every check: the settings library caches what it read by file name.
-    const QString check = FDir.filePath(QStringLiteral("check%1.ini").arg(++FChecks));
+    const QString check = FDir->filePath(QStringLiteral("check%1.ini").arg(++FChecks));
     if (!WriteScratch(check, bytes, reason))
         return fail();
     {
@@ -447,31 +475,42 @@ bool TSettingsFile::Save()
 }
 
 TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
-    : FEndBeforeNewStart([fileName] { ChecksAhead().waitFor(fileName); })
+    // Before a new start: the check has ended (its folder is removed), and the copy it made,
+    // taken here and dropped, is removed with its folder.
+    : FEndBeforeNewStart([fileName] { ChecksAhead().take(fileName); })
 {
     ChecksAhead().begin(fileName);
     try {
         FThread = std::thread([fileName] {
-            // Only the verdict on a healthy file is kept: anything else is found again, and
-            // dealt with, where the file is opened.
+            // Only the verdict on a healthy file, and its copy, are kept: anything else is
+            // found again, and dealt with, where the file is opened.
+            std::optional<TChecksAhead::TCopy> copy;
             try {
                 QByteArray bytes;
                 QString error;
-                // A folder named without the application's name, which the program may not have
+                // Folders named without the application's name, which the program may not have
                 // set yet (the check may begin before the application object).
                 const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/settings-check-XXXXXX"));
                 bool healthy = false;
                 if (folder.isValid() && ReadWhole(fileName, bytes, error) && !bytes.isEmpty()) {
                     TIniBench bench(folder.path());
-                    if (Healthy(bench, bytes, healthy, error) && healthy)
+                    if (Healthy(bench, bytes, healthy, error) && healthy) {
                         KnownHealthy().remember(fileName, bytes);
+                        copy.emplace(TChecksAhead::TCopy {
+                            QTemporaryDir(QDir::tempPath() + QStringLiteral("/settings-XXXXXX")), bytes});
+                        if (!copy->dir.isValid()
+                            || !WriteScratch(copy->dir.filePath(QStringLiteral("settings.ini")), bytes, error))
+                            copy.reset();
+                    }
                 }
-            } catch (...) { }
-            ChecksAhead().end(fileName);
+            } catch (...) {
+                copy.reset();
+            }
+            ChecksAhead().end(fileName, std::move(copy));
         });
     } catch (const std::system_error&) {
         // No thread to be had: the file is checked where it is opened, as always.
-        ChecksAhead().end(fileName);
+        ChecksAhead().end(fileName, std::nullopt);
     }
 }
 

@@ -15,13 +15,14 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <thread>
 
 namespace settings_detail {
 // The scratch copy, made before the settings object that works on it.
 struct TScratch {
     explicit TScratch(const QString& fileName);
-    QTemporaryDir FDir;
+    std::optional<QTemporaryDir> FDir;
     QString FTarget;
     QString FScratch;
     QByteArray FSaved; // the file's content as last read or written
@@ -54,11 +55,13 @@ void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
 
 // Checks a settings file on a thread of its own, as the first TSettingsFile of that file in the
 // run would (whether the writer can give back what the reader finds in it), so that a program
-// can have it checked while it makes what comes before its window. The first TSettingsFile of
-// the file then waits for the check instead of making it again; a file found damaged, or one
-// changed since, is checked and repaired there as always (the user is told there). A start made
-// again (GuiStart.h) first waits for the check, which leaves nothing behind in the temporary
-// folder then.
+// can have it checked while it makes what comes before its window. A file found healthy is
+// also copied into a scratch folder there (the copy is forced onto the disk, which may wait for
+// the disk a while). The first TSettingsFile of the file then waits for the check instead of
+// making it again, and works on that copy when the file still holds what was copied; a file
+// found damaged, or one changed since, is checked and repaired there as always (the user is
+// told there). A start made again (GuiStart.h) first waits for the check and removes the copy,
+// which leaves nothing behind in the temporary folder then.
 class TSettingsFileCheck {
 public:
     // May be made before the application object, once the thread that makes it has been made
