@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMap>
 #include <QStringDecoder>
+#include <QTemporaryFile>
 
 #include <condition_variable>
 #include <map>
@@ -38,11 +39,28 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
-// Writes a file of the scratch folder through the one atomic writer, so that a reader never
-// takes a file half written.
+// Writes a file of the scratch folder under a name of its own first, renamed once it is written
+// whole, so that a reader never takes a file half written. Unlike the file a user keeps, it is
+// not forced onto the disk: it lives no longer than the run and is read back from the system's
+// cache, so that wait (tens of milliseconds while the disk is busy) would buy nothing.
 bool WriteScratch(const QString& fileName, const QByteArray& bytes, QString& error)
 {
-    return WriteFileAtomically(fileName, bytes, &error);
+    QTemporaryFile file(fileName + QStringLiteral(".XXXXXX"));
+    const bool written
+        = file.open() && file.write(bytes) == bytes.size() && file.flush() && file.error() == QFileDevice::NoError;
+    if (!written) {
+        error = file.errorString();
+        return false;
+    }
+    // A scratch name is not used twice, but a file left under it would keep the rename from
+    // taking its place.
+    QFile::remove(fileName);
+    if (!file.rename(fileName)) {
+        error = file.errorString();
+        return false;
+    }
+    file.setAutoRemove(false); // it is the scratch file now
+    return true;
 }
 
 // A value in a form that compares equal however it was typed: what was set (a number, a

@@ -56,8 +56,7 @@ void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
 // Checks a settings file on a thread of its own, as the first TSettingsFile of that file in the
 // run would (whether the writer can give back what the reader finds in it), so that a program
 // can have it checked while it makes what comes before its window. A file found healthy is
-// also copied into a scratch folder there (the copy is forced onto the disk, which may wait for
-// the disk a while). The first TSettingsFile of the file then waits for the check instead of
+// also copied into a scratch folder there. The first TSettingsFile of the file then waits for the check instead of
 // making it again, and works on that copy when the file still holds what was copied; a file
 // found damaged, or one changed since, is checked and repaired there as always (the user is
 // told there). A start made again (GuiStart.h) first waits for the check and removes the copy,
