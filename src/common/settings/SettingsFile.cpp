@@ -147,11 +147,20 @@ public:
         return ReadWhole(fileName, bytes, error);
     }
     // Whether the values come back exactly as they went in (the same keys, the same values,
-    // every line taken) once the writer wrote them: `bytes` gets what it wrote.
-    bool ComeBack(const TValues& values, QByteArray& bytes, bool& same, QString& error)
+    // every line taken) once the writer wrote them: `bytes` gets what it wrote. `readWhole` is
+    // the text the values were read from, every line taken, when they were: a writer that
+    // gives that text back gives them back (the reader makes the same of the same text).
+    bool ComeBack(
+        const TValues& values, QByteArray& bytes, bool& same, QString& error, const QByteArray* readWhole = nullptr)
     {
+        if (!Write(values, bytes, error))
+            return false;
+        if (readWhole && bytes == *readWhole) {
+            same = true;
+            return true;
+        }
         const QString fileName = NewFile();
-        if (!Write(values, bytes, error) || !WriteScratch(fileName, bytes, error))
+        if (!WriteScratch(fileName, bytes, error))
             return false;
         TValues back;
         bool whole = false;
@@ -189,7 +198,8 @@ bool Healthy(TIniBench& bench, const QByteArray& bytes, bool& healthy, QString& 
     if (!bench.Read(bytes, values, whole, error))
         return false;
     QByteArray written;
-    return !whole || bench.ComeBack(values, written, healthy, error);
+    // A file the program wrote itself is what the writer writes for its values.
+    return !whole || bench.ComeBack(values, written, healthy, error, &bytes);
 }
 
 // The lines of a damaged INI text that the reader takes, each judged on its own: a section
