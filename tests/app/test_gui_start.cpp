@@ -37,7 +37,7 @@ protected:
         env.remove(QStringLiteral("WAYLAND_DISPLAY"));
         env.remove(QString::fromLatin1(TGuiStart::StartVariable));
         env.insert(QStringLiteral("HOME"), home.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
         env.insert(QStringLiteral("TMPDIR"), temp());
         process.setProcessEnvironment(env);
@@ -46,16 +46,24 @@ protected:
     }
 
     QString temp() const { return home.path() + QStringLiteral("/tmp"); }
-    // What the programs left in their temporary folder.
+    QString runtime() const { return home.path() + QStringLiteral("/runtime"); }
+    // What the programs left in their temporary and runtime folders.
     QStringList LeftInTemp() const
     {
-        return QDir(temp()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        QStringList left;
+        for (const QString& folder : {temp(), runtime()})
+            for (const QString& name :
+                QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+                left << folder + QLatin1Char('/') + name;
+        return left;
     }
 
     void SetUp() override
     {
         ASSERT_TRUE(home.isValid());
         ASSERT_TRUE(QDir().mkpath(temp()));
+        ASSERT_TRUE(QDir().mkpath(runtime()));
+        ASSERT_TRUE(QFile::setPermissions(runtime(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     }
 
     QTemporaryDir home;
@@ -80,7 +88,7 @@ TEST_F(GuiStart, ADisplayThatNeverAnswersEndsEveryProgramWithTheMessageAndCodeOn
 {
     // Every start is ended by replacing the process, the last by ending it: what a start began
     // before the display refused it (Zelvik's check of its settings) is ended first, and leaves
-    // nothing in the temporary folder.
+    // nothing in the temporary folder or the runtime folder (where scratch files go first).
     const int display = FreeDisplay(300 + int(QCoreApplication::applicationPid() % 200));
     ASSERT_GT(display, 0);
     WriteSettings(home.path() + QStringLiteral("/config"));

@@ -39,6 +39,25 @@ bool ReadWhole(const QString& fileName, QByteArray& bytes, QString& error)
     return true;
 }
 
+// A new scratch folder. It is made in the user's runtime folder (XDG_RUNTIME_DIR), else in
+// /dev/shm, which are kept in memory on Linux: the settings library forces what it writes onto
+// the disk (a lock file and the file, each a wait of tens of milliseconds while the disk is
+// busy), which buys nothing for files that live no longer than the run. Where neither is a
+// folder the program can write in, the temporary folder. Named without the application's name,
+// which the program may not have set yet (a check may begin before the application object).
+QString NewScratchFolderTemplate(const char* name)
+{
+    QString root = QDir::tempPath();
+    for (const QString& candidate : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QStringLiteral("/dev/shm")}) {
+        const QFileInfo folder(candidate);
+        if (!candidate.isEmpty() && folder.isDir() && folder.isWritable()) {
+            root = candidate;
+            break;
+        }
+    }
+    return root + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-XXXXXX");
+}
+
 // Writes a file of the scratch folder under a name of its own first, renamed once it is written
 // whole, so that a reader never takes a file half written. Unlike the file a user keeps, it is
 // not forced onto the disk: it lives no longer than the run and is read back from the system's
@@ -381,7 +400,7 @@ TScratch::TScratch(const QString& fileName) : FTarget(fileName)
     if (copied)
         FDir.emplace(std::move(ahead->dir));
     else
-        FDir.emplace();
+        FDir.emplace(NewScratchFolderTemplate("settings"));
     ahead.reset();
     if (!FDir->isValid()) {
         FError = FDir->errorString();
@@ -516,16 +535,13 @@ TSettingsFileCheck::TSettingsFileCheck(const QString& fileName)
             try {
                 QByteArray bytes;
                 QString error;
-                // Folders named without the application's name, which the program may not have
-                // set yet (the check may begin before the application object).
-                const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/settings-check-XXXXXX"));
+                const QTemporaryDir folder(NewScratchFolderTemplate("settings-check"));
                 bool healthy = false;
                 if (folder.isValid() && ReadWhole(fileName, bytes, error) && !bytes.isEmpty()) {
                     TIniBench bench(folder.path());
                     if (Healthy(bench, bytes, healthy, error) && healthy) {
                         KnownHealthy().remember(fileName, bytes);
-                        copy.emplace(TChecksAhead::TCopy {
-                            QTemporaryDir(QDir::tempPath() + QStringLiteral("/settings-XXXXXX")), bytes});
+                        copy.emplace(TChecksAhead::TCopy {QTemporaryDir(NewScratchFolderTemplate("settings")), bytes});
                         if (!copy->dir.isValid()
                             || !WriteScratch(copy->dir.filePath(QStringLiteral("settings.ini")), bytes, error))
                             copy.reset();

@@ -1,13 +1,13 @@
 #pragma once
 // Settings in an INI file that is only ever replaced whole. The values are read from the file
-// into a scratch copy in a temporary folder, where they are edited; saving writes them back
-// through WriteFileAtomically, so a save that fails (a full disk, a size limit) leaves the
-// file as it was, and the user is told. A file that a save could not write back as it was read
-// (lines the reader does not take, keys, values or bytes the writer gives back otherwise: a key
-// of slashes, text that is not UTF-8) is kept beside itself once ("<name>.damaged"), the user is
-// told, and it is read as far as it parses, keeping only the values the writer gives back as
-// they were read. The file the repair leaves reads back whole: the next start finds nothing to
-// repair, and every save from then on passes.
+// into a scratch copy in a scratch folder (kept in memory where it can be), where they are
+// edited; saving writes them back through WriteFileAtomically, so a save that fails (a full
+// disk, a size limit) leaves the file as it was, and the user is told. A file that a save could
+// not write back as it was read (lines the reader does not take, keys, values or bytes the
+// writer gives back otherwise: a key of slashes, text that is not UTF-8) is kept beside itself
+// once ("<name>.damaged"), the user is told, and it is read as far as it parses, keeping only
+// the values the writer gives back as they were read. The file the repair leaves reads back
+// whole: the next start finds nothing to repair, and every save from then on passes.
 #include "common/platform/GuiStart.h"
 
 #include <QByteArray>
@@ -55,12 +55,12 @@ void ReportSettingsNotSaved(const QString& fileName, const QString& reason);
 
 // Checks a settings file on a thread of its own, as the first TSettingsFile of that file in the
 // run would (whether the writer can give back what the reader finds in it), so that a program
-// can have it checked while it makes what comes before its window. A file found healthy is
-// also copied into a scratch folder there. The first TSettingsFile of the file then waits for the check instead of
-// making it again, and works on that copy when the file still holds what was copied; a file
-// found damaged, or one changed since, is checked and repaired there as always (the user is
-// told there). A start made again (GuiStart.h) first waits for the check and removes the copy,
-// which leaves nothing behind in the temporary folder then.
+// can have it checked while it makes what comes before its window. A file found healthy is also
+// copied into a scratch folder there. The first TSettingsFile of the file then waits for the
+// check instead of making it again, and works on that copy when the file still holds what was
+// copied; a file found damaged, or one changed since, is checked and repaired there as always
+// (the user is told there). A start made again (GuiStart.h) first waits for the check and
+// removes the copy, which leaves nothing behind in the scratch folders then.
 class TSettingsFileCheck {
 public:
     // May be made before the application object, once the thread that makes it has been made
