@@ -184,6 +184,53 @@ TEST(PaintCacheStyle, GroupBoxesAreFusionsFrameAroundThePage)
     }
 }
 
+// A frame drawn from the kept small picture: a box drawn again at another place, and a paint
+// whose region cuts the frame (a partial update), give the pixels of a whole paint, and
+// nothing is drawn outside the region.
+TEST(PaintCacheStyle, GroupBoxFramesLookTheSameWhereverAndHoweverPartlyPainted)
+{
+    TPaintCacheStyle cached(QStyleFactory::create(QStringLiteral("Fusion")));
+    for (const QSize size : {QSize(200, 64), QSize(431, 277), QSize(120, 500)}) {
+        for (const bool checkable : {false, true}) {
+            QWidget page;
+            page.setAutoFillBackground(true);
+            auto* box = new QGroupBox(QStringLiteral("Закрытие чека"), &page);
+            box->setCheckable(checkable);
+            box->setStyle(&cached);
+            page.resize(size + QSize(40, 40));
+            box->setGeometry(QRect(QPoint(10, 10), size));
+            const QImage whole = Rendered(page);
+            const std::string where
+                = std::to_string(size.width()) + "x" + std::to_string(size.height()) + (checkable ? " checkable" : "");
+
+            box->move(23, 17); // the same box elsewhere: the kept picture
+            const QImage moved = Rendered(page);
+            EXPECT_EQ(
+                FirstPixelDifference(whole.copy(QRect(QPoint(10, 10), size)), moved.copy(QRect(QPoint(23, 17), size))),
+                "")
+                << where << ": moved";
+            box->move(10, 10);
+
+            // Strips across the top line, down an edge and over a bottom corner.
+            const QRegion parts = QRegion(0, 12, page.width(), 30) + QRegion(size.width() + 2, 0, 15, page.height())
+                + QRegion(0, size.height() - 4, 40, 20);
+            const QColor outside(200, 30, 30);
+            QImage part(page.size(), QImage::Format_ARGB32_Premultiplied);
+            part.fill(outside);
+            page.render(&part, QPoint(), parts);
+            std::string first;
+            for (int y = 0; y < part.height() && first.empty(); ++y)
+                for (int x = 0; x < part.width() && first.empty(); ++x) {
+                    const QRgb expected = parts.contains(QPoint(x, y)) ? whole.pixel(x, y) : outside.rgba();
+                    if (part.pixel(x, y) != expected)
+                        first = PixelDifferenceText(x, y, part.pixel(x, y), expected);
+                }
+            EXPECT_EQ(first, "") << where << ": a partial paint";
+            box->setStyle(nullptr);
+        }
+    }
+}
+
 TEST(PaintCacheStyle, TextsLookAsDrawnDirectly)
 {
     TBothStyles styles;
