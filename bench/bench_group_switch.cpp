@@ -17,6 +17,10 @@
 // stays where the display put it (under Xvfb the screen's centre, over the page shown, whose
 // widgets then get enter and hover events at every switch).
 //
+// With LUMIDOR_BENCH_COLLECT=<NN> and the program run under valgrind's callgrind with
+// --collect-atstart=no, only the timed switches to group NN are collected (their instructions,
+// divided by the rounds counted, are a switch's).
+//
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
 // offscreen platform paints differently).
@@ -41,6 +45,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define LUMIDOR_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define LUMIDOR_TOGGLE_COLLECT()
+#endif
 
 namespace {
 
@@ -61,6 +71,14 @@ bool RunUntil(const std::function<bool()>& done)
     while (!done() && timer.elapsed() < 5000)
         QCoreApplication::processEvents();
     return done();
+}
+
+// The group whose switches are collected (LUMIDOR_BENCH_COLLECT, counted from 1), or -1.
+int GroupCollected()
+{
+    bool ok = false;
+    const int group = qEnvironmentVariable("LUMIDOR_BENCH_COLLECT").toInt(&ok, 10);
+    return ok ? group - 1 : -1;
 }
 
 int RoundsToRun()
@@ -173,6 +191,7 @@ TSwitches MeasureSwitches()
     result.classes.resize(static_cast<size_t>(groups));
     const int rounds = RoundsToRun();
     const bool pointer = qgetenv("LUMIDOR_BENCH_POINTER") != "still";
+    const int collected = GroupCollected();
     for (int group = 0; group < groups; ++group)
         result.captions.push_back(window.ListBox->item(group)->text().trimmed());
     for (int round = 0; round <= rounds; ++round) {
@@ -189,9 +208,15 @@ TSwitches MeasureSwitches()
             std::optional<TPaintCount> count;
             if (round == rounds)
                 count.emplace();
+            const bool collect = group == collected && round > 0 && round < rounds;
+            if (collect)
+                LUMIDOR_TOGGLE_COLLECT();
             timer.start();
             window.ListBox->setCurrentRow(group);
-            if (!RunUntil([&] { return painted.done(); })) {
+            const bool done = RunUntil([&] { return painted.done(); });
+            if (collect)
+                LUMIDOR_TOGGLE_COLLECT();
+            if (!done) {
                 result.error = QStringLiteral("group %1 was not painted after its switch").arg(group + 1);
                 return result;
             }
