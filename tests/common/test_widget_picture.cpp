@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
+#include <QtTest/QTest>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -331,5 +333,62 @@ TEST(WidgetPicture, ButtonsLookAsTheyPaintThemselves)
                 EXPECT_EQ(FirstPixelDifference(Rendered(*own, format), Rendered(*kept, format)), "")
                     << where << " change " << c;
             }
+        }
+}
+
+// A shown window paints on its back buffer (the tests above render into an image of their own):
+// there too every kind of control looks as it paints itself, on the first paint, from its picture
+// on the next ones, and after a change.
+TEST(WidgetPicture, AShownWindowLooksAsTheControlsPaintThemselves)
+{
+    // A page of controls of one kind; kept: painted from pictures. The change is made to each.
+    struct TKind {
+        std::function<QWidget*()> make;
+        std::function<void(QWidget*)> change;
+    };
+    const std::vector<TKind> kinds {
+        {[] { return new QLineEdit(QStringLiteral("1234,56")); },
+            [](QWidget* w) { static_cast<QLineEdit*>(w)->setText(QStringLiteral("Товар")); }},
+        {[] { return new QComboBox; }, [](QWidget* w) { static_cast<QComboBox*>(w)->setCurrentIndex(1); }},
+        {[] { return new QPushButton(QStringLiteral("Продажа")); }, [](QWidget* w) { w->setEnabled(false); }},
+        {[] { return new QCheckBox(QStringLiteral("Сумма:")); },
+            [](QWidget* w) { static_cast<QCheckBox*>(w)->setChecked(true); }},
+    };
+    const auto page = [](const TKind& kind, const QBrush& background, bool kept) {
+        auto made = std::make_unique<TFilledBackground>(background);
+        auto* grid = new QGridLayout(made.get());
+        for (int i = 0; i < 6; ++i) {
+            QWidget* control = kind.make();
+            control->setFocusPolicy(Qt::NoFocus); // focus is shown only in the active window
+            if (auto* combo = qobject_cast<QComboBox*>(control))
+                combo->addItems({QStringLiteral("1. НДС 22%"), QStringLiteral("2. НДС 10%")});
+            if (kept)
+                KeepPictures(control);
+            grid->addWidget(control, i / 2, i % 2);
+        }
+        made->resize(360, 160);
+        made->show();
+        return made;
+    };
+    // What the window's back buffer holds after a paint.
+    const auto shown = [](QWidget& window) {
+        window.repaint();
+        return window.screen()->grabWindow(window.winId()).toImage();
+    };
+    for (size_t k = 0; k < kinds.size(); ++k)
+        for (const QBrush& background : Backgrounds(360, 160)) {
+            const auto own = page(kinds[k], background, false);
+            const auto kept = page(kinds[k], background, true);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(own.get()));
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(kept.get()));
+            const std::string where
+                = "kind " + std::to_string(k) + " over " + std::to_string(static_cast<int>(background.style()));
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(FirstPixelDifference(shown(*own), shown(*kept)), "") << where << " round " << round;
+            for (QWidget* window : {own.get(), kept.get()})
+                for (QWidget* control : window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                    kinds[k].change(control);
+            for (int round = 0; round < 2; ++round)
+                EXPECT_EQ(FirstPixelDifference(shown(*own), shown(*kept)), "") << where << " changed, round " << round;
         }
 }
