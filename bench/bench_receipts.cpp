@@ -380,6 +380,10 @@ double ResidentMB()
     return double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// A line of a receipt, in a function of its own that is never inlined, so that a profiler can
+// count what one takes (valgrind --tool=callgrind --toggle-collect='*ReceiptLine*').
+[[gnu::noinline]] int ReceiptLine(TFendrix& driver) { return driver.FNOperation(); }
+
 void SellFiveItems(TFendrix& driver, benchmark::State& state)
 {
     driver.setCheckType(0);
@@ -394,7 +398,7 @@ void SellFiveItems(TFendrix& driver, benchmark::State& state)
         driver.setPaymentItemSign(1);
         driver.setSumm1Enabled(false);
         driver.setStringForPrinting(QStringLiteral("%1 Товар").arg(k));
-        Timed([&] { return driver.FNOperation(); });
+        Timed([&] { return ReceiptLine(driver); });
     }
     Timed([&] { return driver.CheckSubTotal(); });
     driver.setSumm1(driver.Summ1());
