@@ -465,11 +465,14 @@ TEST(EmuStoreUpgrade, ALayoutFourFileComesUpWhole)
     ExpectBroughtUpAsWritten(QStringLiteral("store-layout4-40b0f67"), 4);
 }
 
-// This layout's own file as the release before this one wrote it: its rows' checks were worked
-// out by zlib, and each is proved as it is read.
+// This layout's own file as two of its releases wrote it: the rows' checks of f3efd70's worked out
+// by zlib, those of 94681af's by libdeflate (the same CRC-32), each proved as it is read.
 TEST(EmuStoreUpgrade, ALayoutFiveFileOfTheLastReleaseComesUpWhole)
 {
-    ExpectBroughtUpAsWritten(QStringLiteral("store-layout5-f3efd70"), 5);
+    for (const char* name : {"store-layout5-f3efd70", "store-layout5-94681af"}) {
+        SCOPED_TRACE(name);
+        ExpectBroughtUpAsWritten(QString::fromLatin1(name), 5);
+    }
 }
 
 TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEarlierVersions)
