@@ -21,6 +21,10 @@
 // --collect-atstart=no, only the timed switches to group NN are collected (their instructions,
 // divided by the rounds counted, are a switch's).
 //
+// Beside each switch's time, the processor time the main thread spent in it (cpu_median_ms) and
+// the rest (off_cpu_median_ms: the time the thread waited, for the display's answers, for other
+// threads, or to be run): what the instructions of a switch cannot show.
+//
 // The program's own set-up is made first (PrepareZelvik: its style, its thread pool). Run under
 // xvfb-run with QT_QPA_PLATFORM=xcb for figures as a user's display gives them (the
 // offscreen platform paints differently).
@@ -44,6 +48,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <time.h>
 #include <vector>
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
@@ -71,6 +76,14 @@ bool RunUntil(const std::function<bool()>& done)
     while (!done() && timer.elapsed() < 5000)
         QCoreApplication::processEvents();
     return done();
+}
+
+// The processor time the calling thread has used, in nanoseconds.
+qint64 ThreadCpuNs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
 // The group whose switches are collected (LUMIDOR_BENCH_COLLECT, counted from 1), or -1.
@@ -166,6 +179,7 @@ struct TSwitches {
     QString error;
     std::vector<QString> captions;
     std::vector<std::vector<double>> ms; // per group
+    std::vector<std::vector<double>> cpuMs; // per group, the main thread's processor time
     std::vector<int> paints; // per group, in the round after the timed ones
     std::vector<qint64> pixels;
     std::vector<QString> classes;
@@ -186,6 +200,7 @@ TSwitches MeasureSwitches()
     }
     const int groups = window.GroupCount();
     result.ms.resize(static_cast<size_t>(groups));
+    result.cpuMs.resize(static_cast<size_t>(groups));
     result.paints.resize(static_cast<size_t>(groups));
     result.pixels.resize(static_cast<size_t>(groups));
     result.classes.resize(static_cast<size_t>(groups));
@@ -211,17 +226,22 @@ TSwitches MeasureSwitches()
             const bool collect = group == collected && round > 0 && round < rounds;
             if (collect)
                 LUMIDOR_TOGGLE_COLLECT();
+            const qint64 cpuStart = ThreadCpuNs();
             timer.start();
             window.ListBox->setCurrentRow(group);
             const bool done = RunUntil([&] { return painted.done(); });
+            const qint64 elapsed = timer.nsecsElapsed();
+            const qint64 cpu = ThreadCpuNs() - cpuStart;
             if (collect)
                 LUMIDOR_TOGGLE_COLLECT();
             if (!done) {
                 result.error = QStringLiteral("group %1 was not painted after its switch").arg(group + 1);
                 return result;
             }
-            if (round > 0 && round < rounds)
-                result.ms[static_cast<size_t>(group)].push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+            if (round > 0 && round < rounds) {
+                result.ms[static_cast<size_t>(group)].push_back(static_cast<double>(elapsed) / 1e6);
+                result.cpuMs[static_cast<size_t>(group)].push_back(static_cast<double>(cpu) / 1e6);
+            }
             if (count) {
                 count->Ended();
                 const auto at = static_cast<size_t>(group);
@@ -266,11 +286,16 @@ void BM_GroupSwitch(benchmark::State& state, int group)
         return;
     }
     std::vector<double> ms;
-    if (group >= 0)
-        ms = switches.ms[static_cast<size_t>(group)];
-    else
-        for (const std::vector<double>& each : switches.ms)
-            ms.insert(ms.end(), each.begin(), each.end());
+    std::vector<double> cpuMs;
+    std::vector<double> offCpuMs;
+    for (size_t at = 0; at < switches.ms.size(); ++at) {
+        if (group >= 0 && at != static_cast<size_t>(group))
+            continue;
+        ms.insert(ms.end(), switches.ms[at].begin(), switches.ms[at].end());
+        cpuMs.insert(cpuMs.end(), switches.cpuMs[at].begin(), switches.cpuMs[at].end());
+        for (size_t i = 0; i < switches.ms[at].size(); ++i)
+            offCpuMs.push_back(switches.ms[at][i] - switches.cpuMs[at][i]);
+    }
     for (auto _ : state)
         state.SetIterationTime(Median(ms) / 1000);
     if (group >= 0) {
@@ -285,6 +310,8 @@ void BM_GroupSwitch(benchmark::State& state, int group)
     state.counters["median_ms"] = Median(ms);
     state.counters["max_ms"] = *std::max_element(ms.begin(), ms.end());
     state.counters["ratio"] = Median(ms) / MedianOfMedians(switches);
+    state.counters["cpu_median_ms"] = Median(cpuMs);
+    state.counters["off_cpu_median_ms"] = Median(offCpuMs);
 }
 
 // After the static initialisation: the page table is one of its objects.
