@@ -183,15 +183,7 @@ public:
     // While on, a row an earlier layout wrote, before the step that checks rows, is read
     // without its check (it has none); every other row is checked as ever.
     void readEarlierRows(bool on) { FEarlierRows = on; }
-    // The tables of an earlier layout get the column of the check, empty, so that the writers
-    // can write them as the current layout does.
-    TEmuOutcome addCheckColumns();
-    // Makes the tables of the current layout anew from those there, each row with its check
-    // computed from its values as they are (the step into the layout of checked rows).
-    TEmuOutcome remakeWithChecks();
-    // Makes the documents table anew in the current layout's form, every row copied as it is
-    // (the step into the layout whose documents table has a rowid).
-    TEmuOutcome remakeDocuments();
+    bool readsEarlierRows() const { return FEarlierRows; }
 
     // ---- Statements of the caller's own (a layout's rows an upgrade step reads) ----
     // `sql` is a literal: its statement is prepared once and kept by its address. `row` is given
@@ -260,6 +252,10 @@ public:
     static quint64 documentRowsRead();
 
 private:
+    // The tables of layout 5, which the upgrade steps write as they were, run their statements
+    // as these tables do.
+    friend class TEmuLayout5Tables;
+
     // The kept statement of `sql` with `values` bound; null when it could not be prepared
     // (`failure` says why).
     template <typename Values> TEmuStatement* bound(const char* sql, const Values& values, TEmuOutcome& failure);

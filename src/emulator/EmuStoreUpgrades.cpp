@@ -1,5 +1,6 @@
 #include "EmuStoreUpgrades.h"
 
+#include "emulator/EmuLayout5Tables.h"
 #include "emulator/EmuRecordFields.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuStoreTables.h"
@@ -28,7 +29,7 @@ constexpr qsizetype Layout1Piece = 900;
 // A record's bytes as layout 1 kept them: 'I' and the bytes, or 'C' alone with the bytes in
 // pieces (rows of list Layout1Pieces, numbered from 0).
 TEmuOutcome Layout1Bytes(
-    TEmuStoreTables& tables, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
+    TEmuLayout5Tables& tables, const QString& device, const QString& family, const QByteArray& data, QByteArray& bytes)
 {
     if (data.front() == 'I') {
         bytes = data.mid(1);
@@ -60,8 +61,9 @@ TEmuOutcome Layout1Bytes(
 // as this program does (the receipts, whose layout-2 form differs from today's, go through
 // Receipts1To2). What the record means is checked by the family's own reader when the register
 // first reads it; here it must be whole and typed.
-TEmuOutcome Record1To2(TEmuStoreTables& tables, TEmuDevice& scratch, const QString& device, const TEmuStateCodec& codec,
-    qint64 version, const QByteArray& data, std::unique_ptr<TEmuFamilyState>* read = nullptr)
+TEmuOutcome Record1To2(TEmuLayout5Tables& tables, TEmuDevice& scratch, const QString& device,
+    const TEmuStateCodec& codec, qint64 version, const QByteArray& data,
+    std::unique_ptr<TEmuFamilyState>* read = nullptr)
 {
     const QString family = QString::fromLatin1(codec.family);
     QByteArray bytes;
@@ -79,7 +81,7 @@ TEmuOutcome Record1To2(TEmuStoreTables& tables, TEmuDevice& scratch, const QStri
     });
     TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
     if (outcome.ok())
-        outcome = tables.writeRecord(device, family, quint64(version), written, nullptr);
+        outcome = tables.writeRecord(device, family, quint64(version), written);
     if (outcome.ok() && read)
         *read = std::move(state);
     return outcome;
@@ -89,7 +91,7 @@ TEmuOutcome Record1To2(TEmuStoreTables& tables, TEmuDevice& scratch, const QStri
 // the step to layout 3 turns it into the session's totals.
 const char* const ReceiptsFamily = "receipts";
 
-TEmuOutcome Receipts1To2(TEmuStoreTables& tables, const QString& device, qint64 version, const QByteArray& data)
+TEmuOutcome Receipts1To2(TEmuLayout5Tables& tables, const QString& device, qint64 version, const QByteArray& data)
 {
     const QString family = QString::fromLatin1(ReceiptsFamily);
     QByteArray bytes;
@@ -117,7 +119,7 @@ TEmuOutcome Receipts1To2(TEmuStoreTables& tables, const QString& device, qint64 
                              : Unreadable(QStringLiteral("%1: the record %2 fails decoding").arg(device, family));
     TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
     if (outcome.ok())
-        outcome = tables.writeRecord(device, family, quint64(version), upgraded.record, nullptr);
+        outcome = tables.writeRecord(device, family, quint64(version), upgraded.record);
     const QList<QByteArray>* lists[] = {&upgraded.receipts, &upgraded.lines};
     for (qint64 list = 0; list < 2; ++list)
         for (qsizetype n = 0; n < lists[list]->size() && outcome.ok(); ++n)
@@ -135,7 +137,7 @@ constexpr int Layout1Archive = 0;
 // the first one with its documents moved to the documents table (their bytes as layout 1 wrote
 // them, brought to this program's encoding with every other document by Documents1To2).
 TEmuOutcome FiscalStorage1To2(
-    TEmuStoreTables& tables, TEmuDevice& scratch, const QString& device, qint64 version, const QByteArray& data)
+    TEmuLayout5Tables& tables, TEmuDevice& scratch, const QString& device, qint64 version, const QByteArray& data)
 {
     const QString family = QString::fromLatin1(FiscalStorageFamily);
     const TEmuStateCodec* codec = EmuStateCodecNamed(family);
@@ -179,7 +181,7 @@ TEmuOutcome FiscalStorage1To2(
         codec->save(fn, writer);
     });
     TEmuOutcome outcome = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2", {device, family});
-    return outcome.ok() ? tables.writeRecord(device, family, quint64(version), written, nullptr) : outcome;
+    return outcome.ok() ? tables.writeRecord(device, family, quint64(version), written) : outcome;
 }
 
 struct TRecordRow {
@@ -189,7 +191,7 @@ struct TRecordRow {
 };
 
 // A register's records: its configuration first (its families' states are made for it).
-TEmuOutcome Device1To2(TEmuStoreTables& tables, const QString& device)
+TEmuOutcome Device1To2(TEmuLayout5Tables& tables, const QString& device)
 {
     QList<TRecordRow> records;
     if (const TEmuOutcome read = tables.each("SELECT family, version, data FROM records WHERE device=?1", {device},
@@ -237,7 +239,7 @@ TEmuOutcome Device1To2(TEmuStoreTables& tables, const QString& device)
 // The world's record of the logical devices: layout 1 wrote 4-byte numbers and UTF-16 texts,
 // layout 2 the same values in this program's encoding (bare, as layout 2 kept the world's
 // record), with the ranges its reader checks.
-TEmuOutcome World1To2(TEmuStoreTables& tables, const QString& family)
+TEmuOutcome World1To2(TEmuLayout5Tables& tables, const QString& family)
 {
     const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
     QByteArray data;
@@ -277,7 +279,7 @@ TEmuOutcome World1To2(TEmuStoreTables& tables, const QString& family)
 }
 
 // The fiscal documents, a few hundred rows at a time in key order (none is held twice).
-TEmuOutcome Documents1To2(TEmuStoreTables& tables)
+TEmuOutcome Documents1To2(TEmuLayout5Tables& tables)
 {
     QString device;
     qint64 number = 0;
@@ -311,7 +313,7 @@ TEmuOutcome Documents1To2(TEmuStoreTables& tables)
 }
 
 // The documents table as layout 1 made it once it had one (a file of its first form has none).
-TEmuOutcome Layout1Documents(TEmuStoreTables& tables)
+TEmuOutcome Layout1Documents(TEmuLayout5Tables& tables)
 {
     for (const char* sql :
         {"CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
@@ -324,7 +326,7 @@ TEmuOutcome Layout1Documents(TEmuStoreTables& tables)
     return tables.addCheckColumns();
 }
 
-TEmuOutcome Layout1To2(TEmuStoreTables& tables)
+TEmuOutcome Layout1To2(TEmuLayout5Tables& tables)
 {
     if (const TEmuOutcome made = Layout1Documents(tables); !made.ok())
         return made;
@@ -348,7 +350,7 @@ TEmuOutcome Layout1To2(TEmuStoreTables& tables)
 
 // Layout 2 kept the logical devices as their bare bytes; they are the world's record's fields
 // as they are now, kept with its form like the registers' records.
-TEmuOutcome WorldRecord2To3(TEmuStoreTables& tables, const QString& device, const TEmuStateCodec& codec,
+TEmuOutcome WorldRecord2To3(TEmuLayout5Tables& tables, const QString& device, const TEmuStateCodec& codec,
     const QString& family, qint64 version, const QByteArray& data)
 {
     TEmuDevice scratch(0, TEmuDeviceConfig {});
@@ -357,10 +359,10 @@ TEmuOutcome WorldRecord2To3(TEmuStoreTables& tables, const QString& device, cons
     TEmuStateReader reader(in);
     if (!codec.load(*state, reader) || !in.ok() || !in.atEnd())
         return Unreadable(QStringLiteral("the record of the logical devices fails decoding"));
-    return tables.writeRecord(device, family, quint64(version), data, nullptr);
+    return tables.writeRecord(device, family, quint64(version), data);
 }
 
-TEmuOutcome Layout2To3(TEmuStoreTables& tables)
+TEmuOutcome Layout2To3(TEmuLayout5Tables& tables)
 {
     const QString device = QString::fromLatin1(TEmuWorld::RecordKey);
     const TEmuStateCodec& codec = EmuWorldRecordCodecs().front();
@@ -385,7 +387,7 @@ TEmuOutcome Layout2To3(TEmuStoreTables& tables)
 // Until layout 4 a family a register had never written had no record: it started as it makes
 // itself. Each gets the mark of a family reset, which means the same, so that a record missing
 // from now on is damage.
-TEmuOutcome MarkFamiliesNeverWritten(TEmuStoreTables& tables)
+TEmuOutcome MarkFamiliesNeverWritten(TEmuLayout5Tables& tables)
 {
     QList<QPair<QString, qint64>> devices;
     if (const TEmuOutcome read = tables.each("SELECT key, version FROM devices WHERE version>=1", {},
@@ -411,11 +413,11 @@ TEmuOutcome MarkFamiliesNeverWritten(TEmuStoreTables& tables)
     return TEmuOutcome::done();
 }
 
-TEmuOutcome Layout3To4(TEmuStoreTables& tables)
+TEmuOutcome Layout3To4(TEmuLayout5Tables& tables)
 {
     TEmuOutcome outcome = tables.remakeWithChecks();
     if (outcome.ok())
-        outcome = tables.makeIdentity();
+        outcome = tables.tables().makeIdentity();
     // A file of layout 3's first form keeps its receipts as layout 2 did.
     if (outcome.ok())
         outcome = EmuUpgradeReceiptsOfLayout3FirstForm(tables);
@@ -426,7 +428,7 @@ TEmuOutcome Layout3To4(TEmuStoreTables& tables)
 
 // ---- Layout 4 to 5: the documents table with a rowid ----
 
-TEmuOutcome Layout4To5(TEmuStoreTables& tables) { return tables.remakeDocuments(); }
+TEmuOutcome Layout4To5(TEmuLayout5Tables& tables) { return tables.remakeDocuments(); }
 
 // ---- Once the steps are done: every record reads as the register reads it ----
 
@@ -543,7 +545,7 @@ TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
 // The tables every earlier layout has, with the columns the steps read of them; the documents
 // from layout 1's second form on (its first form has none, layout 2 on always has them). A file
 // that lacks one is no upgrade: a step would make it anew, empty, and take the loss in.
-TEmuOutcome EarlierParts(TEmuStoreTables& tables, int layout)
+TEmuOutcome EarlierParts(TEmuLayout5Tables& tables, int layout)
 {
     const struct {
         const char* table;
@@ -593,7 +595,7 @@ TEmuOutcome EarlierParts(TEmuStoreTables& tables, int layout)
 // The steps, each from the layout it reads to the next one.
 struct TStepUp {
     int from;
-    TEmuOutcome (*run)(TEmuStoreTables& tables);
+    TEmuOutcome (*run)(TEmuLayout5Tables& tables);
 };
 constexpr TStepUp Steps[] = {
     {1, &Layout1To2},
@@ -628,15 +630,17 @@ TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
     // they are read as they are, and the column the writers write is there from the start.
     tables.readEarlierRows(true);
     const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
-    if (const TEmuOutcome parts = EarlierParts(tables, layout); !parts.ok())
+    // The steps up to layout 5 read and write its tables as it kept them.
+    TEmuLayout5Tables layout5(tables);
+    if (const TEmuOutcome parts = EarlierParts(layout5, layout); !parts.ok())
         return parts;
-    if (const TEmuOutcome added = tables.addCheckColumns(); !added.ok())
+    if (const TEmuOutcome added = layout5.addCheckColumns(); !added.ok())
         return added;
     for (int l = layout; l < TEmuStore::Layout; ++l) {
         const TStepUp* step = StepFrom(l);
         if (!step)
             return Unreadable(QStringLiteral("layout %1 has no step up").arg(l));
-        if (const TEmuOutcome outcome = step->run(tables); !outcome.ok())
+        if (const TEmuOutcome outcome = step->run(layout5); !outcome.ok())
             return outcome;
         const QByteArray bump = "PRAGMA user_version=" + QByteArray::number(l + 1);
         if (!tables.exec(bump.constData()))

@@ -12,9 +12,10 @@
 //   aside as it was found and the user told that an earlier version wrote it. Once the steps
 //   are done every record is read as the register reads it, and every family's record of a
 //   register the store knows must be there, before the new layout is set.
-// - A step writes layout n + 1 exactly, and nothing else: a record as it is kept through the
-//   store's own writer (TEmuStoreTables::writeRecord), the forms an earlier layout had alone
-//   with statements of its own. A step that reads records through the
+// - A step writes layout n + 1 exactly, and nothing else: the steps up to layout 5 through
+//   layout 5's tables as it kept them (EmuLayout5Tables.h), the forms an earlier layout had
+//   alone with statements of their own, so that only the step into the current layout writes
+//   the current tables (through the store's own writer). A step that reads records through the
 //   families' field lists holds only while those lists are what layout n wrote; each step is
 //   tested on a file the release before it wrote (tests/emulator/data).
 #include "emulator/EmuStoreOutcome.h"

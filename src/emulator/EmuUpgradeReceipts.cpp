@@ -1,7 +1,7 @@
 #include "EmuUpgradeReceipts.h"
 
+#include "emulator/EmuLayout5Tables.h"
 #include "emulator/EmuRecordBytes.h"
-#include "emulator/EmuStoreTables.h"
 #include "emulator/families/emuReceipts.h"
 
 #include <QStringList>
@@ -13,7 +13,7 @@ namespace {
 constexpr const char* Family = "receipts";
 
 // One register's record.
-TEmuOutcome Upgrade(TEmuStoreTables& tables, const QString& device)
+TEmuOutcome Upgrade(TEmuLayout5Tables& tables, const QString& device)
 {
     const QString family = QString::fromLatin1(Family);
     QByteArray bytes, upgraded;
@@ -47,11 +47,11 @@ TEmuOutcome Upgrade(TEmuStoreTables& tables, const QString& device)
     // The session's rows go; the record is kept with its totals, under the version it had.
     const TEmuOutcome removed
         = tables.run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list>=0", {device, family});
-    return removed.ok() ? tables.writeRecord(device, family, version, upgraded, nullptr) : removed;
+    return removed.ok() ? tables.writeRecord(device, family, version, upgraded) : removed;
 }
 
 // The registers with a receipts record.
-TEmuOutcome Devices(TEmuStoreTables& tables, QStringList& devices)
+TEmuOutcome Devices(TEmuLayout5Tables& tables, QStringList& devices)
 {
     return tables.each("SELECT device FROM records WHERE family=?1", {QString::fromLatin1(Family)},
         [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
@@ -70,7 +70,7 @@ bool ReadsAsTotals(const QByteArray& bytes)
 
 } // namespace
 
-TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuStoreTables& tables)
+TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuLayout5Tables& tables)
 {
     QStringList devices;
     if (const TEmuOutcome read = Devices(tables, devices); !read.ok())
@@ -81,7 +81,7 @@ TEmuOutcome EmuUpgradeReceiptsToLayout3(TEmuStoreTables& tables)
     return TEmuOutcome::done();
 }
 
-TEmuOutcome EmuUpgradeReceiptsOfLayout3FirstForm(TEmuStoreTables& tables)
+TEmuOutcome EmuUpgradeReceiptsOfLayout3FirstForm(TEmuLayout5Tables& tables)
 {
     const QString family = QString::fromLatin1(Family);
     QStringList devices;

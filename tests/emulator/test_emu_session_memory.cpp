@@ -8,6 +8,7 @@
 #include "driver/Fendrix.h"
 #include "emulator/EmuClock.h"
 #include "emulator/EmuErrors.h"
+#include "emulator/EmuLayout5Tables.h"
 #include "emulator/EmuStore.h"
 #include "emulator/EmuStoreTables.h"
 #include "emulator/EmuTesting.h"
@@ -350,8 +351,9 @@ TEST(EmuSessionMemory, TheStepFromTheReceiptsOfLayoutTwoRefusesWhatItCannotRead)
             ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
             // As the upgrade runs it: the rows of layout 2 have no check yet.
             tables.readEarlierRows(true);
-            ASSERT_TRUE(tables.addCheckColumns().ok());
-            upgraded = EmuUpgradeReceiptsToLayout3(tables);
+            TEmuLayout5Tables layout5(tables);
+            ASSERT_TRUE(layout5.addCheckColumns().ok());
+            upgraded = EmuUpgradeReceiptsToLayout3(layout5);
             tables.exec("ROLLBACK");
         }
         EXPECT_EQ(upgraded.ok(), !*c.spoil);

@@ -1,6 +1,6 @@
 #include "StoreFiles.h"
 
-#include "emulator/EmuStoreTables.h"
+#include "emulator/EmuLayout5Tables.h"
 
 #include <QFile>
 
@@ -23,7 +23,7 @@ void Reseal(const QString& file)
     TEmuStoreTables tables;
     ASSERT_TRUE(tables.openFile(file, 5000).ok());
     ASSERT_TRUE(tables.exec("BEGIN IMMEDIATE"));
-    const TEmuOutcome remade = tables.remakeWithChecks();
+    const TEmuOutcome remade = TEmuLayout5Tables(tables).remakeWithChecks();
     ASSERT_TRUE(remade.ok()) << remade.why().toStdString() << ": " << tables.lastMessage();
     ASSERT_TRUE(tables.exec("COMMIT"));
 }
