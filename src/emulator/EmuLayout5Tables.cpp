@@ -213,8 +213,10 @@ TEmuOutcome TEmuLayout5Tables::changedSince(
 // ---- Records ----
 
 TEmuOutcome TEmuLayout5Tables::readRecord(
-    const QString& device, const QString& family, QByteArray& bytes, quint64& version)
+    const QString& device, const QString& family, QByteArray& bytes, quint64& version, bool* reset)
 {
+    if (reset)
+        *reset = false;
     bool found = false;
     bool whole = true;
     QByteArray head;
@@ -231,6 +233,8 @@ TEmuOutcome TEmuLayout5Tables::readRecord(
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, family));
     // No record, or the mark of a reset.
+    if (reset && read.ok() && found && head.isEmpty())
+        *reset = true;
     if (!read.ok() || !found || head.isEmpty())
         return read.ok() ? TEmuOutcome::nothing() : read;
     int pageSize = 0;

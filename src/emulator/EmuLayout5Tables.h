@@ -52,9 +52,10 @@ public:
     TEmuOutcome changedSince(const QString& device, quint64 version, QList<QPair<QString, qint64>>& families);
 
     // ---- Records ----
-    // A family's record whole, its pieces joined: found, missing (none, or the mark of a reset),
-    // or damaged.
-    TEmuOutcome readRecord(const QString& device, const QString& family, QByteArray& bytes, quint64& version);
+    // A family's record whole, its pieces joined: found, missing (none, or the mark of a reset,
+    // `reset` then set, with its version), or damaged.
+    TEmuOutcome readRecord(
+        const QString& device, const QString& family, QByteArray& bytes, quint64& version, bool* reset = nullptr);
     // Writes a family's record whole under `version` (every piece it had before removed).
     TEmuOutcome writeRecord(const QString& device, const QString& family, quint64 version, const QByteArray& bytes);
     TEmuOutcome markReset(const QString& device, const QString& family, quint64 version);

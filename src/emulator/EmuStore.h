@@ -61,7 +61,7 @@ public:
     // The layout this program writes; a store of a newer layout is refused, never misread. A
     // change of what a record holds raises it and adds the step up from the one before
     // (EmuStoreUpgrades.cpp).
-    static constexpr int Layout = 5;
+    static constexpr int Layout = 6;
     // The page size of a new file: small, so that a call writes little (a record's piece, a
     // document's row) however large the file grows.
     static constexpr int NewPageSize = 1024;

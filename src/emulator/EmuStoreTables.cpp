@@ -19,13 +19,13 @@ std::atomic<quint64> RecordRowsRead {0};
 std::atomic<quint64> DocumentRowsRead {0};
 
 const char* const Schema[] = {
-    "CREATE TABLE IF NOT EXISTS devices(key TEXT PRIMARY KEY, version INTEGER NOT NULL, crc INTEGER NOT NULL)"
-    " WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS records(device TEXT NOT NULL, family TEXT NOT NULL, version INTEGER NOT NULL,"
-    " data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family)) WITHOUT ROWID",
-    "CREATE TABLE IF NOT EXISTS rows(device TEXT NOT NULL, family TEXT NOT NULL, list INTEGER NOT NULL,"
-    " idx INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL, PRIMARY KEY(device, family, list, idx))"
-    " WITHOUT ROWID",
+    "CREATE TABLE IF NOT EXISTS device_ids(id INTEGER PRIMARY KEY, key TEXT NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS family_ids(id INTEGER PRIMARY KEY, name TEXT NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS devices(id INTEGER PRIMARY KEY, version INTEGER NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS records(id INTEGER PRIMARY KEY, device INTEGER NOT NULL, family INTEGER NOT NULL,"
+    " version INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS rows(id INTEGER PRIMARY KEY, device INTEGER NOT NULL, family INTEGER NOT NULL,"
+    " idx INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS documents(device TEXT NOT NULL, number INTEGER NOT NULL, session INTEGER NOT NULL,"
     " ticket INTEGER NOT NULL, data BLOB NOT NULL, crc INTEGER NOT NULL)",
     "CREATE UNIQUE INDEX IF NOT EXISTS documents_numbers ON documents(device, number)",
@@ -34,7 +34,41 @@ const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
 };
 
-const char* const Tables[] = {"devices", "records", "rows", "documents", "identity"};
+// ---- Keys made of ids ----
+// A device's id and a family's are numbers the file gives them (device_ids, family_ids), from 1
+// up, never taken back: a record's head is the row of records whose rowid packs the two, its
+// pieces the rows of rows whose rowid adds the piece's number + 1 below.
+constexpr qint64 MaxDeviceId = (qint64(1) << 23) - 1;
+constexpr qint64 MaxFamilyId = (qint64(1) << 16) - 1;
+constexpr qint64 MaxPieces = (qint64(1) << 24) - 2;
+
+constexpr qint64 RecordKey(qint64 device, qint64 family) { return device << 40 | family << 24; }
+constexpr qint64 PieceKey(qint64 device, qint64 family, qint64 index)
+{
+    return RecordKey(device, family) | (index + 1);
+}
+// The first key past a device's records.
+constexpr qint64 DeviceEnd(qint64 device) { return RecordKey(device + 1, 0); }
+
+// The checks of the rows of this layout.
+qint64 IdCheck(const char* table, qint64 id, const QString& name) { return (TRowCheck(table) << id << name).value(); }
+qint64 VersionCheck(qint64 device, qint64 version) { return (TRowCheck("devices") << device << version).value(); }
+qint64 HeadCheck(qint64 key, qint64 device, qint64 family, qint64 version, QByteArrayView data)
+{
+    return (TRowCheck("records") << key << device << family << version << data).value();
+}
+// Of a piece, from the check of "rows", its device and its family (taken once for a record).
+qint64 PieceCheck6(TRowCheck record, qint64 key, qint64 index, QByteArrayView data)
+{
+    return (record << key << index << data).value();
+}
+TRowCheck PiecesOf(qint64 device, qint64 family) { return TRowCheck("rows") << device << family; }
+
+// The length of a record's pieces in a file of pages of `pageSize` bytes: nearly a page, as
+// long as a row of the rows table keeps in its cell with its key and its other values.
+constexpr qsizetype PieceSize6(int pageSize) { return qsizetype(pageSize) - 75; }
+
+const char* const Tables[] = {"device_ids", "family_ids", "devices", "records", "rows", "documents", "identity"};
 
 // The row a statement on a device's documents stands on (device, number, session, ticket, data,
 // check), when it is the device's and its check holds.
@@ -88,6 +122,8 @@ void TEmuStoreTables::close(bool checkpoint)
     sqlite3_close(FDb);
     FDb = nullptr;
     FPageSize = 0;
+    FDeviceIds.clear();
+    FFamilyIds.clear();
     forgetWrites();
     dropKept();
 }
@@ -147,7 +183,7 @@ TEmuOutcome TEmuStoreTables::checkTables()
         if (found != 1)
             return TEmuOutcome::proof(QStringLiteral("the table %1 is missing").arg(QLatin1String(table)));
     }
-    return TEmuOutcome::done();
+    return checkIds();
 }
 
 TEmuOutcome TEmuStoreTables::readPageSize(int& size)
@@ -167,7 +203,7 @@ TEmuOutcome TEmuStoreTables::pieceSize(qsizetype& size)
 {
     int pageSize = 0;
     const TEmuOutcome read = readPageSize(pageSize);
-    size = PieceSize(pageSize);
+    size = PieceSize6(pageSize);
     return read;
 }
 
@@ -236,6 +272,7 @@ void TEmuStoreTables::beginKept()
     if (!FKept.valid || !dataVersion(now) || now != FKept.at)
         forgetKept();
     FKeeping = true;
+    FMadeIds.clear();
     FSeenId.clear();
     FSeenCommits = -1;
     FSeenVersions.clear();
@@ -265,6 +302,9 @@ void TEmuStoreTables::keptCommitted()
     FKeeping = false;
     FSeenVersions.clear();
     FSeenCommits = -1;
+    for (const TMadeId& made : FMadeIds)
+        (made.family ? FFamilyIds : FDeviceIds).insert(made.name, made.id);
+    FMadeIds.clear();
 }
 
 void TEmuStoreTables::forgetKept()
@@ -279,6 +319,7 @@ void TEmuStoreTables::forgetKept()
 void TEmuStoreTables::dropKept()
 {
     forgetKept();
+    FMadeIds.clear();
     FKeeping = false;
     FSeenId.clear();
     FSeenCommits = -1;
@@ -352,6 +393,121 @@ TEmuOutcome TEmuStoreTables::makeWritesAgain()
     return TEmuOutcome::done();
 }
 
+// ---- Ids ----
+
+TEmuOutcome TEmuStoreTables::idOf(bool family, const QString& name, bool make, qint64& id)
+{
+    TEmuByDevice<qint64>& known = family ? FFamilyIds : FDeviceIds;
+    if (const qint64* kept = known.find(name)) {
+        id = *kept;
+        return TEmuOutcome::done();
+    }
+    for (const TMadeId& made : FMadeIds)
+        if (made.family == family && made.name == name) {
+            id = made.id;
+            return TEmuOutcome::done();
+        }
+    const char* table = family ? "family_ids" : "device_ids";
+    bool found = false;
+    bool whole = true;
+    const TEmuOutcome read = each(family ? "SELECT id, name, crc FROM family_ids WHERE name=?1"
+                                         : "SELECT id, key, crc FROM device_ids WHERE key=?1",
+        {name}, [&](const TEmuStatement& row) {
+            found = true;
+            const TForm form = FormOf(row, {TKind::Number, TKind::Text, TKind::Number}, false);
+            id = row.number(0);
+            whole = form == TForm::Checked && row.text(1) == name && id >= 1
+                && id <= (family ? MaxFamilyId : MaxDeviceId) && row.number(2) == IdCheck(table, id, name);
+            return false;
+        });
+    if (!read.ok())
+        return read;
+    if (found && !whole)
+        return TEmuOutcome::proof(QStringLiteral("the id of %1 fails its check").arg(name));
+    if (found) {
+        // Ids are never taken back: one read from the file is its name's for as long as the file.
+        known.insert(name, id);
+        return TEmuOutcome::done();
+    }
+    if (!make)
+        return TEmuOutcome::nothing();
+    qint64 last = 0;
+    if (const TEmuOutcome counted
+        = number(family ? "SELECT coalesce(max(id), 0) FROM family_ids" : "SELECT coalesce(max(id), 0) FROM device_ids",
+            last);
+        !counted.ok())
+        return counted;
+    id = last + 1;
+    if (id > (family ? MaxFamilyId : MaxDeviceId))
+        return TEmuOutcome::failure(SQLITE_FULL, QStringLiteral("no id left for %1").arg(name));
+    const TEmuOutcome written = run(family ? "INSERT INTO family_ids(id, name, crc) VALUES(?1, ?2, ?3)"
+                                           : "INSERT INTO device_ids(id, key, crc) VALUES(?1, ?2, ?3)",
+        {id, name, IdCheck(table, id, name)});
+    // Known once its transaction commits (a rollback takes it back).
+    if (written.ok())
+        FMadeIds.push_back({family, name, id});
+    return written;
+}
+
+TEmuOutcome TEmuStoreTables::checkIds()
+{
+    for (const bool family : {false, true}) {
+        const char* table = family ? "family_ids" : "device_ids";
+        QString broken;
+        TEmuOutcome read = each(family ? "SELECT id, name, crc FROM family_ids" : "SELECT id, key, crc FROM device_ids",
+            {}, [&](const TEmuStatement& row) {
+                const TForm form = FormOf(row, {TKind::Number, TKind::Text, TKind::Number}, false);
+                const qint64 id = row.number(0);
+                const QString name = row.text(1);
+                if (form != TForm::Checked || name.isEmpty() || id < 1 || id > (family ? MaxFamilyId : MaxDeviceId)
+                    || row.number(2) != IdCheck(table, id, name)) {
+                    broken = QStringLiteral("%1 %2").arg(QLatin1String(table)).arg(id);
+                    return false;
+                }
+                return true;
+            });
+        if (read.ok() && broken.isNull())
+            read = each(family ? "SELECT name FROM family_ids GROUP BY name HAVING count(*)>1 LIMIT 1"
+                               : "SELECT key FROM device_ids GROUP BY key HAVING count(*)>1 LIMIT 1",
+                {}, [&](const TEmuStatement& row) {
+                    broken = QStringLiteral("%1 gives two ids to %2").arg(QLatin1String(table), row.text(0));
+                });
+        if (!read.ok())
+            return read;
+        if (!broken.isNull())
+            return TEmuOutcome::proof(QStringLiteral("the ids fail their checks: %1").arg(broken));
+    }
+    // Every row names a device and a family the file has ids for.
+    static const char* const Named[] = {
+        "SELECT 'devices', id FROM devices WHERE id NOT IN (SELECT id FROM device_ids) LIMIT 1",
+        "SELECT 'records', id FROM records WHERE device NOT IN (SELECT id FROM device_ids)"
+        " OR family NOT IN (SELECT id FROM family_ids) LIMIT 1",
+        "SELECT 'rows', id FROM rows WHERE device NOT IN (SELECT id FROM device_ids)"
+        " OR family NOT IN (SELECT id FROM family_ids) LIMIT 1",
+    };
+    for (const char* sql : Named) {
+        QString broken;
+        if (const TEmuOutcome read = each(sql, {},
+                [&broken](const TEmuStatement& row) {
+                    broken = QStringLiteral("a row of %1 (%2) names an unknown device or family")
+                                 .arg(row.text(0))
+                                 .arg(row.number(1));
+                });
+            !read.ok())
+            return read;
+        if (!broken.isNull())
+            return TEmuOutcome::proof(broken);
+    }
+    return TEmuOutcome::done();
+}
+
+TEmuOutcome TEmuStoreTables::recordDevices(QStringList& devices)
+{
+    devices.clear();
+    return each("SELECT key FROM device_ids WHERE id IN (SELECT device FROM records) ORDER BY key", {},
+        [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+}
+
 // ---- Devices ----
 
 TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
@@ -369,15 +525,17 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
             return TEmuOutcome::done();
         }
     }
+    qint64 id = 0;
+    if (const TEmuOutcome known = idOf(false, device, false, id); !known.ok())
+        return known;
     bool found = false;
     bool whole = true;
     const TEmuOutcome read
-        = each("SELECT key, version, crc FROM devices WHERE key=?1", {device}, [&](const TEmuStatement& row) {
-              const TForm form = FormOf(row, {TKind::Text, TKind::Number, TKind::Number}, FEarlierRows);
-              const QString key = row.text(0);
+        = each("SELECT id, version, crc FROM devices WHERE id=?1", {id}, [&](const TEmuStatement& row) {
+              const TForm form = FormOf(row, {TKind::Number, TKind::Number, TKind::Number}, FEarlierRows);
               version = row.number(1);
               found = true;
-              whole = key == device && Holds(form, row, 2, [&] { return DeviceCheck(device, version); });
+              whole = row.number(0) == id && Holds(form, row, 2, [&] { return VersionCheck(id, version); });
           });
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the device's row fails its check").arg(device));
@@ -388,9 +546,12 @@ TEmuOutcome TEmuStoreTables::version(const QString& device, qint64& version)
 
 TEmuOutcome TEmuStoreTables::setVersion(const QString& device, quint64 version)
 {
+    qint64 id = 0;
+    if (const TEmuOutcome known = idOf(false, device, true, id); !known.ok())
+        return known;
     // One statement, whether the store knows the device or not (see writeRecord()).
-    const TEmuOutcome written = run("INSERT OR REPLACE INTO devices(key, version, crc) VALUES(?1, ?2, ?3)",
-        {device, qint64(version), DeviceCheck(device, qint64(version))});
+    const TEmuOutcome written = run("INSERT OR REPLACE INTO devices(id, version, crc) VALUES(?1, ?2, ?3)",
+        {id, qint64(version), VersionCheck(id, qint64(version))});
     if (written.ok() && FKeeping)
         FSeenVersions.insert(device, qint64(version));
     return written;
@@ -400,36 +561,68 @@ TEmuOutcome TEmuStoreTables::removeDevice(const QString& device)
 {
     if (FKeeping)
         FSeenVersions.insert(device, std::nullopt);
-    for (const char* sql : {"DELETE FROM devices WHERE key=?1", "DELETE FROM records WHERE device=?1",
-             "DELETE FROM rows WHERE device=?1", "DELETE FROM documents WHERE device=?1"})
-        if (const TEmuOutcome removed = run(sql, {device}); !removed.ok())
-            return removed;
-    return TEmuOutcome::done();
+    qint64 id = 0;
+    const TEmuOutcome known = idOf(false, device, false, id);
+    if (known.failed() || known.damaged())
+        return known;
+    // Its id stays: ids are never taken back.
+    if (known.ok())
+        for (const char* sql : {"DELETE FROM devices WHERE id=?1", "DELETE FROM records WHERE id>=?2 AND id<?3",
+                 "DELETE FROM rows WHERE id>=?2 AND id<?3"})
+            if (const TEmuOutcome removed = run(sql, {id, RecordKey(id, 0), DeviceEnd(id)}); !removed.ok())
+                return removed;
+    return run("DELETE FROM documents WHERE device=?1", {device});
 }
 
 TEmuOutcome TEmuStoreTables::changedSince(
     const QString& device, quint64 version, QList<QPair<QString, qint64>>& families)
 {
     families.clear();
+    qint64 id = 0;
+    if (const TEmuOutcome known = idOf(false, device, false, id); !known.ok())
+        return known.missing() ? TEmuOutcome::done() : known;
     QString broken;
-    const TEmuOutcome read = each(
-        "SELECT device, family, version, data, crc FROM records WHERE device=?1 AND (version>?2 OR version<1)",
-        {device, qint64(version)}, [&](const TEmuStatement& row) {
-            const TForm form
-                = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
-            const QString key = row.text(0);
-            const QString family = row.text(1);
-            const qint64 at = row.number(2);
-            if (key != device || !Holds(form, row, 4, [&] { return RecordCheck(device, family, at, row.blob(3)); })) {
-                broken = family;
+    QList<QPair<qint64, qint64>> found;
+    const TEmuOutcome read = each("SELECT id, device, family, version, data, crc FROM records WHERE id>=?1 AND id<?2"
+                                  " AND (version>?3 OR version<1)",
+        {RecordKey(id, 0), DeviceEnd(id), qint64(version)}, [&](const TEmuStatement& row) {
+            const TForm form = FormOf(row,
+                {TKind::Number, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+            const qint64 key = row.number(0);
+            const qint64 family = row.number(2);
+            const qint64 at = row.number(3);
+            if (row.number(1) != id || family < 1 || family > MaxFamilyId || key != RecordKey(id, family)
+                || !Holds(form, row, 5, [&] { return HeadCheck(key, id, family, at, row.blob(4)); })) {
+                broken = QString::number(key);
                 return false;
             }
-            families.append({family, at});
+            found.append({family, at});
             return true;
         });
     if (read.ok() && !broken.isNull())
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, broken));
-    return read;
+    if (!read.ok() || found.isEmpty())
+        return read;
+    // The families' names by their ids (a few rows, read once).
+    QHash<qint64, QString> names;
+    if (const TEmuOutcome named = each("SELECT id, name, crc FROM family_ids", {},
+            [&names](const TEmuStatement& row) { names.insert(row.number(0), row.text(1)); });
+        !named.ok())
+        return named;
+    for (const auto& [family, at] : std::as_const(found)) {
+        const QString name = names.value(family);
+        if (name.isEmpty())
+            return TEmuOutcome::proof(
+                QStringLiteral("%1: a record names the unknown family %2").arg(device).arg(family));
+        qint64 known = 0;
+        // The id as the file gives it, checked.
+        if (const TEmuOutcome checked = idOf(true, name, false, known); !checked.ok() || known != family)
+            return checked.ok() || checked.missing()
+                ? TEmuOutcome::proof(QStringLiteral("%1: the id of the family %2 fails its check").arg(device, name))
+                : checked;
+        families.append({name, at});
+    }
+    return TEmuOutcome::done();
 }
 
 // ---- Records ----
@@ -437,20 +630,26 @@ TEmuOutcome TEmuStoreTables::changedSince(
 TEmuOutcome TEmuStoreTables::recordHead(
     const QString& device, const QString& family, QByteArray& head, quint64& version)
 {
+    qint64 deviceId = 0, familyId = 0;
+    if (const TEmuOutcome known = idOf(false, device, false, deviceId); !known.ok())
+        return known;
+    if (const TEmuOutcome known = idOf(true, family, false, familyId); !known.ok())
+        return known;
+    const qint64 key = RecordKey(deviceId, familyId);
     bool found = false;
     bool whole = true;
-    const TEmuOutcome read
-        = each("SELECT device, family, version, data, crc FROM records WHERE device=?1 AND family=?2", {device, family},
-            [&](const TEmuStatement& row) {
-                ++RecordRowsRead;
-                found = true;
-                const TForm form
-                    = FormOf(row, {TKind::Text, TKind::Text, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
-                const bool own = row.text(0) == device && row.text(1) == family;
-                version = quint64(row.number(2));
-                head = row.blob(3);
-                whole = own && Holds(form, row, 4, [&] { return RecordCheck(device, family, qint64(version), head); });
-            });
+    const TEmuOutcome read = each(
+        "SELECT id, device, family, version, data, crc FROM records WHERE id=?1", {key}, [&](const TEmuStatement& row) {
+            ++RecordRowsRead;
+            found = true;
+            const TForm form = FormOf(row,
+                {TKind::Number, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
+            const bool own = row.number(0) == key && row.number(1) == deviceId && row.number(2) == familyId;
+            version = quint64(row.number(3));
+            head = row.blob(4);
+            whole
+                = own && Holds(form, row, 5, [&] { return HeadCheck(key, deviceId, familyId, qint64(version), head); });
+        });
     if (read.ok() && !whole)
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, family));
     return read.ok() && !found ? TEmuOutcome::nothing() : read;
@@ -469,17 +668,24 @@ TEmuOutcome TEmuStoreTables::readRecord(
         return size;
     QList<QPair<qint64, QByteArray>> pieces;
     if (KeptInPieces(head)) {
+        // Known: the head was found by them.
+        qint64 deviceId = 0, familyId = 0;
+        idOf(false, device, false, deviceId);
+        idOf(true, family, false, familyId);
+        const TRowCheck record = PiecesOf(deviceId, familyId);
         bool whole = true;
-        const TEmuOutcome rows = each("SELECT device, family, list, idx, data, crc FROM rows WHERE device=?1 AND "
-                                      "family=?2 AND list=?3 ORDER BY idx",
-            {device, family, qint64(PiecesList)}, [&](const TEmuStatement& row) {
+        const TEmuOutcome rows = each("SELECT id, device, family, idx, data, crc FROM rows WHERE id>=?1 AND id<?2",
+            {PieceKey(deviceId, familyId, 0), RecordKey(deviceId, familyId + 1)}, [&](const TEmuStatement& row) {
                 ++RecordRowsRead;
                 const TForm form = FormOf(row,
-                    {TKind::Text, TKind::Text, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, FEarlierRows);
-                const bool own = row.text(0) == device && row.text(1) == family && row.number(2) == PiecesList;
+                    {TKind::Number, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number},
+                    FEarlierRows);
+                const qint64 key = row.number(0);
                 const qint64 index = row.number(3);
                 QByteArray data = row.blob(4);
-                whole = own && Holds(form, row, 5, [&] { return PieceCheck(device, family, PiecesList, index, data); });
+                whole = row.number(1) == deviceId && row.number(2) == familyId && index >= 0 && index <= MaxPieces
+                    && key == PieceKey(deviceId, familyId, index)
+                    && Holds(form, row, 5, [&] { return PieceCheck6(record, key, index, data); });
                 pieces.append({index, std::move(data)});
                 return whole;
             });
@@ -500,17 +706,25 @@ TEmuOutcome TEmuStoreTables::writeRecord(
     qsizetype piece = 0;
     if (const TEmuOutcome size = pieceSize(piece); !size.ok())
         return size;
+    qint64 deviceId = 0, familyId = 0;
+    if (const TEmuOutcome known = idOf(false, device, true, deviceId); !known.ok())
+        return known;
+    if (const TEmuOutcome known = idOf(true, family, true, familyId); !known.ok())
+        return known;
+    const qint64 first = PieceKey(deviceId, familyId, 0);
+    const qint64 end = RecordKey(deviceId, familyId + 1);
     TEmuOutcome written;
     // What the store held of it is not known: every piece it had goes.
     if (!saved)
-        written
-            = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3", {device, family, qint64(PiecesList)});
+        written = run("DELETE FROM rows WHERE id>=?1 AND id<?2", {first, end});
     const QByteArray none;
     const QByteArray& before = saved ? *saved : none;
     // Only the pieces whose bytes changed are written.
     const qsizetype pieces = PieceCount(bytes, piece);
+    if (pieces > MaxPieces)
+        return TEmuOutcome::failure(SQLITE_TOOBIG, QStringLiteral("%1: the record %2").arg(device, family));
     const qsizetype savedPieces = PieceCount(before, piece);
-    const TRowCheck list = TRowCheck("rows") << device << family << qint64(PiecesList);
+    const TRowCheck record = PiecesOf(deviceId, familyId);
     // Pieces are compared a run at a time: most of a long record is as the store holds it, and
     // one comparison over a run passes it over where one per piece cost most of the writing.
     constexpr qsizetype Run = 8;
@@ -522,43 +736,38 @@ TEmuOutcome TEmuStoreTables::writeRecord(
         const QByteArrayView part = Piece(bytes, n, piece);
         if (n < savedPieces && part == Piece(before, n, piece))
             continue;
+        const qint64 key = PieceKey(deviceId, familyId, n);
         // The piece is bound from the record's bytes, which its value holds (shared, not copied).
-        const TEmuSqlValue values[] {device, family, qint64(PiecesList), qint64(n),
-            TEmuSqlPart {bytes, n * piece, part.size()}, PieceCheck(list, n, part)};
-        // One statement whether the store holds the piece or not: a row replaced is not read
-        // first (an UPDATE of a table without a rowid reads the old row's values, its 900 bytes
-        // among them, to make the new one), and a piece it turns out not to hold needs no second
-        // statement.
+        const TEmuSqlValue values[] {key, deviceId, familyId, qint64(n), TEmuSqlPart {bytes, n * piece, part.size()},
+            PieceCheck6(record, key, n, part)};
+        // One statement whether the store holds the piece or not: a row of a table with a rowid
+        // is overwritten in place.
         written = runValues(
-            "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", values);
+            "INSERT OR REPLACE INTO rows(id, device, family, idx, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", values);
     }
     if (written.ok() && savedPieces > pieces)
-        written = run("DELETE FROM rows WHERE device=?1 AND family=?2 AND list=?3 AND idx>=?4",
-            {device, family, qint64(PiecesList), qint64(pieces)});
+        written = run("DELETE FROM rows WHERE id>=?1 AND id<?2", {PieceKey(deviceId, familyId, pieces), end});
     if (!written.ok())
         return written;
-    return putRecord(device, family, version, Head(bytes, piece));
+    return putRecord(deviceId, familyId, version, Head(bytes, piece));
 }
 
 TEmuOutcome TEmuStoreTables::markReset(const QString& device, const QString& family, quint64 version)
 {
-    return putRecord(device, family, version, QByteArray());
+    qint64 deviceId = 0, familyId = 0;
+    if (const TEmuOutcome known = idOf(false, device, true, deviceId); !known.ok())
+        return known;
+    if (const TEmuOutcome known = idOf(true, family, true, familyId); !known.ok())
+        return known;
+    return putRecord(deviceId, familyId, version, QByteArray());
 }
 
-TEmuOutcome TEmuStoreTables::putRecord(
-    const QString& device, const QString& family, quint64 version, const QByteArray& head)
+TEmuOutcome TEmuStoreTables::putRecord(qint64 device, qint64 family, quint64 version, const QByteArray& head)
 {
     // One statement, whether a head of the family is kept or not (see writeRecord()).
-    return run("INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5)",
-        {device, family, qint64(version), head, RecordCheck(device, family, qint64(version), head)});
-}
-
-TEmuOutcome TEmuStoreTables::rows(const QString& device, const QString& family, int list,
-    const std::function<bool(qint64 index, const QByteArray& data)>& row)
-{
-    return each("SELECT idx, data FROM rows WHERE device=?1 AND family=?2 AND list=?3 ORDER BY idx",
-        {device, family, qint64(list)},
-        [&row](const TEmuStatement& stmt) { return row(stmt.number(0), stmt.blob(1)); });
+    const qint64 key = RecordKey(device, family);
+    return run("INSERT OR REPLACE INTO records(id, device, family, version, data, crc) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
+        {key, device, family, qint64(version), head, HeadCheck(key, device, family, qint64(version), head)});
 }
 
 quint64 TEmuStoreTables::recordRowsRead() { return RecordRowsRead.load(); }

@@ -7,16 +7,23 @@
 // to (EmuStoreOutcome.h) and the store decides what a failure means for its transaction.
 //
 // The tables of the current layout (TEmuStore::Layout):
-//   devices(key, version, crc)                 one row per register (key "COM<n>"), and the
-//                                              world's own row (key "world"); the version grows
-//                                              with every call that changed something
-//   records(device, family, version, data, crc)   one per family state record: the head, "I"
-//                                              and the record, or "C", the number of pieces and
-//                                              the length when it is kept in pieces (list -1
-//                                              of rows, so that a change rewrites the pieces it
-//                                              falls in); empty: the mark of a family reset
-//   rows(device, family, list, idx, data, crc)    the pieces of records, numbered from 0, each
-//                                              short enough to stay within its page
+//   device_ids(id, key, crc)                   the id the file gives a device (key "COM<n>", or
+//                                              "world" for the world's own rows), from 1 up,
+//                                              never taken back; a key has one id
+//   family_ids(id, name, crc)                  the same for a family's name
+//   devices(id, version, crc)                  one row per device the store knows, by its id;
+//                                              the version grows with every call that changed
+//                                              something
+//   records(id, device, family, version, data, crc)   one per family state record, its rowid
+//                                              device << 40 | family << 24: the head, "I" and
+//                                              the record, or "C", the number of pieces and the
+//                                              length when it is kept in pieces; empty: the
+//                                              mark of a family reset
+//   rows(id, device, family, idx, data, crc)   the pieces of records, numbered from 0, their
+//                                              rowid the record's + idx + 1, each nearly a page
+//                                              long (as long as a row keeps in its cell), so
+//                                              that a head or a piece is found with one seek
+//                                              and a piece rewritten is one page written
 //   documents(device, number, session, ticket, data, crc)   the fiscal storage's archive: one
 //                                              row per document addressed by its number (1..n
 //                                              without a gap, a unique index), the operator's
@@ -33,6 +40,8 @@
 //                                              change, which every such commit raises, so that
 //                                              this row's page is among the pages of every
 //                                              commit in the log
+// The ids are checked as the file is opened (checkTables()): each id row whole, no key or name
+// with two ids, and every row of devices, records and rows naming ids the file has.
 // Every row carries its check (crc): the CRC-32 of its table's name and of all its values, its
 // key included, each with its kind and length, so that one bit changed anywhere in a row, or a
 // row moved to another key, fails it. A document's ticket is mixed in as a mark the check takes
@@ -49,6 +58,7 @@
 #include <QList>
 #include <QPair>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <initializer_list>
@@ -147,7 +157,8 @@ public:
     // ---- The layout's tables ----
     // Makes the tables and indexes of the current layout that are not there.
     TEmuOutcome makeTables();
-    // Every table of the current layout is there; damaged (which one is missing) otherwise.
+    // Every table of the current layout is there and the ids hold (see above); damaged (what is
+    // wrong) otherwise.
     TEmuOutcome checkTables();
     // The size of the file's pages, read once (records longer than a piece that fits one are
     // kept in pieces).
@@ -225,10 +236,8 @@ public:
         const QByteArray* saved);
     // The mark of a family reset: an empty record.
     TEmuOutcome markReset(const QString& device, const QString& family, quint64 version);
-    // The rows of a list of a family's, as earlier layouts kept them, in index order: each is
-    // given to `row` until it answers false.
-    TEmuOutcome rows(const QString& device, const QString& family, int list,
-        const std::function<bool(qint64 index, const QByteArray& data)>& row);
+    // The devices that have records, by their keys.
+    TEmuOutcome recordDevices(QStringList& devices);
     // Rows of records and of their pieces this process has read for the store.
     static quint64 recordRowsRead();
 
@@ -271,7 +280,12 @@ private:
     TEmuOutcome documentRow(const QString& device, const char* sql, std::initializer_list<TEmuSqlValue> values,
         TEmuDocumentRow* row, bool byRowid);
     // A record's row: its head (or the mark of a reset) under `version`.
-    TEmuOutcome putRecord(const QString& device, const QString& family, quint64 version, const QByteArray& head);
+    TEmuOutcome putRecord(qint64 device, qint64 family, quint64 version, const QByteArray& head);
+    // The id of a device's key (`family`: of a family's name): found, read and checked from the
+    // file once, or missing; made when `make` (in the open transaction).
+    TEmuOutcome idOf(bool family, const QString& name, bool make, qint64& id);
+    // The ids hold: each row whole, one id a name, every row naming known ids.
+    TEmuOutcome checkIds();
 
     // What the last commit left, forgotten (its room kept).
     void forgetKept();
@@ -305,6 +319,16 @@ private:
         TEmuByDevice<qint64> versions;
     };
     TKept FKept;
+    // The ids read from the file (never taken back, so kept while it is open), and those the
+    // open transaction made, known once it commits.
+    TEmuByDevice<qint64> FDeviceIds;
+    TEmuByDevice<qint64> FFamilyIds;
+    struct TMadeId {
+        bool family;
+        QString name;
+        qint64 id;
+    };
+    std::vector<TMadeId> FMadeIds;
     // A call's transaction is open (between beginKept() and its end): what it read or wrote of
     // the identity and the devices' versions (a device removed: none), kept if it commits.
     bool FKeeping = false;

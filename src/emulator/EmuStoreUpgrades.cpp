@@ -430,6 +430,72 @@ TEmuOutcome Layout3To4(TEmuLayout5Tables& tables)
 
 TEmuOutcome Layout4To5(TEmuLayout5Tables& tables) { return tables.remakeDocuments(); }
 
+// ---- Layout 5 to 6: records and pieces keyed by the ids of their device and family ----
+
+// Every device's row and every record as layout 5 keeps them (each row checked as read, each
+// record whole), its pieces joined; the tables of layout 5 go and layout 6's take them, each
+// record cut anew into pieces of its length. The documents and the identity stay as they are.
+TEmuOutcome Layout5To6(TEmuLayout5Tables& layout5)
+{
+    struct TRecord {
+        QString device;
+        QString family;
+        quint64 version = 0;
+        bool reset = false;
+        QByteArray bytes;
+    };
+    QStringList devices;
+    QList<TRecord> records;
+    if (const TEmuOutcome read = layout5.each("SELECT key FROM devices ORDER BY key", {},
+            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
+        !read.ok())
+        return read;
+    if (const TEmuOutcome read = layout5.each("SELECT device, family FROM records ORDER BY device, family", {},
+            [&records](const TEmuStatement& row) {
+                TRecord record;
+                record.device = row.text(0);
+                record.family = row.text(1);
+                records.append(record);
+            });
+        !read.ok())
+        return read;
+    QList<QPair<QString, qint64>> versions;
+    for (const QString& device : std::as_const(devices)) {
+        qint64 version = 0;
+        const TEmuOutcome read = layout5.version(device, version);
+        if (read.damaged())
+            return Unreadable(read.why());
+        if (!read.ok())
+            return read;
+        versions.append({device, version});
+    }
+    for (TRecord& record : records) {
+        const TEmuOutcome read
+            = layout5.readRecord(record.device, record.family, record.bytes, record.version, &record.reset);
+        if (read.damaged())
+            return Unreadable(read.why());
+        if (read.failed())
+            return read;
+    }
+    for (const char* sql : {"DROP TABLE devices", "DROP TABLE records", "DROP TABLE rows"})
+        if (!layout5.exec(sql))
+            return TEmuOutcome::failure(layout5.lastCode(), QString::fromLatin1(sql));
+    TEmuStoreTables& tables = layout5.tables();
+    if (const TEmuOutcome made = tables.makeTables(); !made.ok())
+        return made;
+    for (const auto& [device, version] : std::as_const(versions))
+        if (const TEmuOutcome written = tables.setVersion(device, quint64(version)); !written.ok())
+            return written;
+    for (const TRecord& record : std::as_const(records)) {
+        const TEmuOutcome written = record.reset
+            ? tables.markReset(record.device, record.family, record.version)
+            : tables.writeRecord(record.device, record.family, record.version, record.bytes, nullptr);
+        if (!written.ok())
+            return written;
+    }
+    return TEmuOutcome::done();
+}
+
 // ---- Once the steps are done: every record reads as the register reads it ----
 
 // A step reads only the records whose form it changes. The others are read here, with the
@@ -439,9 +505,7 @@ TEmuOutcome Layout4To5(TEmuLayout5Tables& tables) { return tables.remakeDocument
 TEmuOutcome EveryRecordReads(TEmuStoreTables& tables)
 {
     QStringList devices;
-    if (const TEmuOutcome read = tables.each("SELECT DISTINCT device FROM records ORDER BY device", {},
-            [&devices](const TEmuStatement& row) { devices.append(row.text(0)); });
-        !read.ok())
+    if (const TEmuOutcome read = tables.recordDevices(devices); !read.ok())
         return read;
     const TEmuStateCodec* configCodec = EmuStateCodecOf(std::type_index(typeid(TEmuConfigRecord)));
     for (const QString& device : std::as_const(devices)) {
@@ -602,6 +666,7 @@ constexpr TStepUp Steps[] = {
     {2, &Layout2To3},
     {3, &Layout3To4},
     {4, &Layout4To5},
+    {5, &Layout5To6},
 };
 static_assert(std::size(Steps) > 0 && Steps[std::size(Steps) - 1].from + 1 == TEmuStore::Layout,
     "a new layout needs its step up from the one before");
@@ -628,6 +693,7 @@ TEmuOutcome EmuUpgrade(TEmuStoreTables& tables, int layout)
 {
     // The rows of the earlier layouts have no check until the step into layout 4 makes theirs:
     // they are read as they are, and the column the writers write is there from the start.
+    tables.dropKept();
     tables.readEarlierRows(true);
     const auto checked = qScopeGuard([&tables] { tables.readEarlierRows(false); });
     // The steps up to layout 5 read and write its tables as it kept them.

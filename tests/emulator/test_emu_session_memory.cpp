@@ -296,9 +296,12 @@ TEST(EmuSessionMemory, AStoreThePreviousReleaseWroteKeepsItsSessionAndItsOpenRec
             QStringLiteral("КАССИР 01: ЧЕКОВ 4, СУММА 323.14"));
     }
     ResetEmuWorld();
-    // The file is of the new layout and holds no session rows; a new program opens it as it is.
+    // The file is of the new layout and holds no session rows (every row of rows is a piece of a
+    // record kept in pieces); a new program opens it as it is.
     EXPECT_EQ(SqlNumber(file, "PRAGMA user_version"), TEmuStore::Layout);
-    EXPECT_EQ(SqlNumber(file, "SELECT count(*) FROM rows WHERE list>=0"), 0);
+    EXPECT_EQ(SqlNumber(file,
+                  "SELECT count(*) FROM rows WHERE (id>>24)<<24 NOT IN (SELECT id FROM records WHERE substr(data, 1, 1)=x'43')"),
+        0);
     auto setup = FileWorld(file, QDateTime(QDate(2024, 3, 15), QTime(14, 0), Qt::UTC));
     EXPECT_TRUE(setup.ui.storeNotices.isEmpty());
     TFendrix driver;
@@ -382,15 +385,20 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
         const char* name;
         const char* spoil;
     } cases[] = {
-        {"a piece missing", "DELETE FROM rows WHERE family='registers' AND list=-1 AND idx=3"},
+        {"a piece missing",
+            "DELETE FROM rows WHERE family=(SELECT id FROM family_ids WHERE name='registers') AND idx=3"},
         {"a piece too many",
-            "INSERT INTO rows SELECT device, family, list, idx+1, data, 0 FROM rows WHERE family='registers' AND "
-            "list=-1 "
-            "AND idx=(SELECT max(idx) FROM rows WHERE family='registers' AND list=-1)"},
-        {"a piece cut short", "UPDATE rows SET data=substr(data, 2) WHERE family='registers' AND list=-1 AND idx=2"},
+            "INSERT INTO rows SELECT id+1, device, family, idx+1, data, 0 FROM rows WHERE family=(SELECT id FROM "
+            "family_ids WHERE name='registers')"
+            " AND idx=(SELECT max(idx) FROM rows WHERE family=(SELECT id FROM family_ids WHERE name='registers'))"},
+        {"a piece cut short",
+            "UPDATE rows SET data=substr(data, 2) WHERE family=(SELECT id FROM family_ids WHERE name='registers') AND "
+            "idx=2"},
+        {"a piece under another's key",
+            "UPDATE rows SET id=id+100 WHERE family=(SELECT id FROM family_ids WHERE name='registers') AND idx=2"},
         {"a head naming fewer pieces",
-            "UPDATE records SET data=substr(data, 1, 1) || X'0100000000000000' || substr(data, 10) "
-            "WHERE family='registers'"},
+            "UPDATE records SET data=substr(data, 1, 1) || X'0100000000000000' || substr(data, 10) WHERE "
+            "family=(SELECT id FROM family_ids WHERE name='registers')"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -402,7 +410,9 @@ TEST(EmuSessionMemory, PiecesThatDisagreeWithTheirRecordAreDamage)
             Sell(driver, setup.clock, {1, 0, 0, {{QStringLiteral("Хлеб"), 4550, 2}}});
         }
         ResetEmuWorld();
-        ASSERT_GT(SqlNumber(file, "SELECT count(*) FROM rows WHERE family='registers' AND list=-1"), 3);
+        ASSERT_GT(SqlNumber(file,
+                      "SELECT count(*) FROM rows WHERE family=(SELECT id FROM family_ids WHERE name='registers')"),
+            3);
         // With the rows' checks made again, so that what is found wrong is the pieces' order.
         SqlResealed(file, QString::fromUtf8(c.spoil));
         {

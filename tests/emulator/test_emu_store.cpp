@@ -392,13 +392,20 @@ TEST(EmuStore, WhatALastCommitLeftGivesWayToAnyCommitSinceAndToARollback)
             // Another program's change of the device's row by SQL, resealed with its check.
             if (version == 0)
                 break;
-            SqlResealed(file, QStringLiteral("UPDATE devices SET version=version+1 WHERE key='%1'").arg(device));
+            SqlResealed(file,
+                QStringLiteral(
+                    "UPDATE devices SET version=version+1 WHERE id=(SELECT id FROM device_ids WHERE key='%1')")
+                    .arg(device));
             ++version;
             break;
         }
-        ASSERT_EQ(SqlNumber(file, "SELECT count(*) FROM devices WHERE key='COM9'"), version > 0 ? 1 : 0);
+        ASSERT_EQ(SqlNumber(file, "SELECT count(*) FROM devices WHERE id=(SELECT id FROM device_ids WHERE key='COM9')"),
+            version > 0 ? 1 : 0);
         if (version > 0) {
-            ASSERT_EQ(SqlNumber(file, "SELECT version FROM devices WHERE key='COM9'"), version) << turn;
+            ASSERT_EQ(
+                SqlNumber(file, "SELECT version FROM devices WHERE id=(SELECT id FROM device_ids WHERE key='COM9')"),
+                version)
+                << turn;
         }
         ASSERT_EQ(SqlNumber(file, "SELECT commits FROM identity"), countAtStart + commits) << turn;
     }
@@ -496,16 +503,16 @@ void SpoilLastNumber(const QString& file, qint64 lines)
         return changed;
     };
     bool inPieces = false;
-    ChangeBlobs(file, "SELECT data, device, family FROM records WHERE family='receipts'",
-        "UPDATE records SET data=?1 WHERE device=?2 AND family=?3", [&](const QByteArray& head) {
+    ChangeBlobs(file, "SELECT data, id FROM records WHERE family=(SELECT id FROM family_ids WHERE name='receipts')",
+        "UPDATE records SET data=?1 WHERE id=?2", [&](const QByteArray& head) {
             inPieces = head.front() == 'C';
             return inPieces ? head : withLastNumber(head);
         });
     if (inPieces)
         ChangeBlobs(file,
-            "SELECT data, device, family, list, idx FROM rows WHERE family='receipts' AND list=-1 AND "
-            "idx=(SELECT max(idx) FROM rows WHERE family='receipts' AND list=-1)",
-            "UPDATE rows SET data=?1 WHERE device=?2 AND family=?3 AND list=?4 AND idx=?5", withLastNumber);
+            "SELECT data, id FROM rows WHERE family=(SELECT id FROM family_ids WHERE name='receipts') AND "
+            "idx=(SELECT max(idx) FROM rows WHERE family=(SELECT id FROM family_ids WHERE name='receipts'))",
+            "UPDATE rows SET data=?1 WHERE id=?2", withLastNumber);
 }
 
 // The receipts record as the program would write it of a state `change` leaves (inline).
@@ -547,8 +554,9 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
         // the checks of the records themselves (a row that fails its check is damage too).
         bool inRows = true;
     };
-    const char* const receiptsRecord = "SELECT data, device, family FROM records WHERE family='receipts'";
-    const char* const putRecord = "UPDATE records SET data=?1 WHERE device=?2 AND family=?3";
+    const char* const receiptsRecord
+        = "SELECT data, id FROM records WHERE family=(SELECT id FROM family_ids WHERE name='receipts')";
+    const char* const putRecord = "UPDATE records SET data=?1 WHERE id=?2";
     QList<TCase> cases = {
         {"bytes that are no database",
             [](const QString& file) {
@@ -611,24 +619,60 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
             [](const QString& file) { Sql(file, QStringLiteral("UPDATE devices SET version=-1")); }},
         {"a record at version 0",
             [](const QString& file) {
-                Sql(file, QStringLiteral("UPDATE records SET version=0 WHERE family='fiscal storage'"));
+                Sql(file,
+                    QStringLiteral("UPDATE records SET version=0 WHERE family=(SELECT id FROM family_ids WHERE "
+                                   "name='fiscal storage')"));
             }},
         {"a record at version -1",
             [](const QString& file) {
-                Sql(file, QStringLiteral("UPDATE records SET version=-1 WHERE family='fiscal storage'"));
+                Sql(file,
+                    QStringLiteral("UPDATE records SET version=-1 WHERE family=(SELECT id FROM family_ids WHERE "
+                                   "name='fiscal storage')"));
             }},
         {"a record newer than its device",
             [](const QString& file) {
-                Sql(file, QStringLiteral("UPDATE records SET version=version+1000 WHERE family='receipts'"));
+                Sql(file,
+                    QStringLiteral("UPDATE records SET version=version+1000 WHERE family=(SELECT id FROM family_ids "
+                                   "WHERE name='receipts')"));
             }},
         {"the devices' row gone, their records left",
             [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM devices")); }},
         {"the registers' record gone while the session holds receipts",
-            [](const QString& file) { Sql(file, QStringLiteral("DELETE FROM records WHERE family='registers'")); }},
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral(
+                        "DELETE FROM records WHERE family=(SELECT id FROM family_ids WHERE name='registers')"));
+            }},
         {"a register's configuration record gone",
             [](const QString& file) {
-                Sql(file, QStringLiteral("DELETE FROM records WHERE device='COM1' AND family='config'"));
+                Sql(file,
+                    QStringLiteral("DELETE FROM records WHERE device=(SELECT id FROM device_ids WHERE key='COM1') AND "
+                                   "family=(SELECT id FROM family_ids WHERE name='config')"));
             }},
+        // The ids of devices and families, each row whole: a name with no id, or a row naming an
+        // id the file does not give, is found at the opening.
+        {"a register's id with no name",
+            [](const QString& file) { Sql(file, QStringLiteral("UPDATE device_ids SET key='' WHERE key='COM1'")); }},
+        {"two ids for one family",
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral(
+                        "INSERT INTO family_ids(id, name, crc) SELECT max(id)+1, 'goods', 0 FROM family_ids"));
+            }},
+        {"a record of a device with no id",
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral("INSERT INTO records SELECT (4000<<40)|(family<<24), 4000, family, version, data, 0"
+                                   " FROM records WHERE id=(SELECT min(id) FROM records)"));
+            }},
+        {"a piece of a family with no id",
+            [](const QString& file) {
+                Sql(file,
+                    QStringLiteral("INSERT INTO rows SELECT (device<<40)|(999<<24)|(idx+1), device, 999, idx, data, 0"
+                                   " FROM rows WHERE id=(SELECT min(id) FROM rows)"));
+            }},
+        {"a device's version of a device with no id",
+            [](const QString& file) { Sql(file, QStringLiteral("INSERT INTO devices VALUES(4000, 1, 0)")); }},
     };
     // Session totals no receipt could have left.
     const struct {
@@ -672,7 +716,9 @@ TEST(EmuStore, AStoreThatCannotBeReadIsKeptAsideAndANewRegisterStarts)
     quint32 seed = 1;
     for (const QString& family : Families()) {
         const QByteArray select
-            = QStringLiteral("SELECT data, device, family FROM records WHERE family='%1'").arg(family).toUtf8();
+            = QStringLiteral("SELECT data, id FROM records WHERE family=(SELECT id FROM family_ids WHERE name='%1')")
+                  .arg(family)
+                  .toUtf8();
         cases.append({QStringLiteral("random bytes in the record ") + family, [=](const QString& file) {
                           ChangeBlobs(file, select.constData(), putRecord,
                               [seed](const QByteArray& r) { return Random(r, seed); });
@@ -1072,9 +1118,10 @@ TEST(EmuStore, DamageAnotherProgramLeftIsFoundAtTheNextCallAndTheFileIsPutAsideO
     // change this program takes in at its next call.
     SpoilLastNumber(file, -1);
     SqlResealed(file,
-        QStringLiteral("UPDATE devices SET version=version+1 WHERE key='COM1';"
-                       "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1') "
-                       "WHERE device='COM1' AND family='receipts';"));
+        QStringLiteral("UPDATE devices SET version=version+1 WHERE id=(SELECT id FROM device_ids WHERE key='COM1');"
+                       "UPDATE records SET version=(SELECT version FROM devices WHERE id=records.device)"
+                       " WHERE device=(SELECT id FROM device_ids WHERE key='COM1')"
+                       " AND family=(SELECT id FROM family_ids WHERE name='receipts');"));
 
     // The call that finds it answers an error and changes nothing; the half-read record is
     // never used nor written back; the file is put aside once and a new register starts.
@@ -1696,10 +1743,12 @@ TEST(EmuStore, DamageFoundMidRunStopsTheCallAndTheFileIsPutAsideAsFound)
         {"the device at version 0", "UPDATE devices SET version=0"},
         {"a record newer than its device",
             "UPDATE devices SET version=version+1;"
-            "UPDATE records SET version=(SELECT version FROM devices WHERE key='COM1')+5 WHERE family='fiscal "
-            "storage'"},
+            "UPDATE records SET version=(SELECT version FROM devices WHERE id=(SELECT id FROM device_ids WHERE "
+            "key='COM1'))+5 WHERE family=(SELECT id FROM family_ids WHERE name='fiscal "
+            "storage')"},
         {"a record at version 0",
-            "UPDATE devices SET version=version+1; UPDATE records SET version=0 WHERE family='fiscal storage'"},
+            "UPDATE devices SET version=version+1; UPDATE records SET version=0 WHERE family=(SELECT id FROM "
+            "family_ids WHERE name='fiscal storage')"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

@@ -192,11 +192,14 @@ QByteArray RecordOf(sqlite3_stmt* row)
 
 // Where the bytes of the row a query gives lie in a file of `page` byte pages: the part in its
 // cell and those in overflow pages, each as (offset, length). `index`: the row is in a table
-// without rowid.
-QList<QPair<qsizetype, qsizetype>> RowBytes(const QString& file, const QByteArray& bytes, const char* query, bool index)
+// without rowid. `key`: a query of the row's rowid when it is the row's key, whose bytes in the
+// cell (just before the record) are then a part too.
+QList<QPair<qsizetype, qsizetype>> RowBytes(
+    const QString& file, const QByteArray& bytes, const char* query, bool index, const char* key = nullptr)
 {
     sqlite3* db = nullptr;
     QByteArray payload;
+    QByteArray rowid;
     qint64 page = 0;
     EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     sqlite3_stmt* stmt = nullptr;
@@ -204,6 +207,13 @@ QList<QPair<qsizetype, qsizetype>> RowBytes(const QString& file, const QByteArra
     if (sqlite3_step(stmt) == SQLITE_ROW)
         payload = RecordOf(stmt);
     sqlite3_finalize(stmt);
+    if (key) {
+        EXPECT_EQ(sqlite3_prepare_v2(db, key, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            rowid = Varint(quint64(sqlite3_column_int64(stmt, 0)));
+        sqlite3_finalize(stmt);
+        EXPECT_FALSE(rowid.isEmpty()) << key;
+    }
     sqlite3_prepare_v2(db, "PRAGMA page_size", -1, &stmt, nullptr);
     if (sqlite3_step(stmt) == SQLITE_ROW)
         page = sqlite3_column_int64(stmt, 0);
@@ -226,8 +236,17 @@ QList<QPair<qsizetype, qsizetype>> RowBytes(const QString& file, const QByteArra
         const qsizetype at = bytes.indexOf(part);
         EXPECT_GE(at, 0) << query << " part at " << from;
         EXPECT_EQ(bytes.lastIndexOf(part), at) << query << ": the part at " << from << " is not the only one";
-        if (at >= 0)
+        // The cell: the record's length, its rowid, then the record, whose first value is the
+        // rowid's column: SQLite gives the rowid for it, and what the record holds for it (the
+        // kind of its value, after the length of the record's header) is never read.
+        if (at >= 0 && from == 0 && !rowid.isEmpty()) {
+            EXPECT_EQ(bytes.mid(at - rowid.size(), rowid.size()), rowid) << key;
+            EXPECT_EQ(payload[0] & 0x80, 0) << "a header of one byte";
+            parts.append({at - rowid.size(), rowid.size() + 1});
+            parts.append({at + 2, part.size() - 2});
+        } else if (at >= 0) {
             parts.append({at, part.size()});
+        }
     }
     return parts;
 }
@@ -262,8 +281,11 @@ QByteArray MadeStore(const QString& file)
 struct TRowKind {
     const char* name;
     const char* query;
-    // The row is in a table without rowid (all but the identity and the documents).
-    bool index = true;
+    // The row is in a table without rowid (none of this layout's: a query of a table whose rowid
+    // is its key gives NULL for it, as the row keeps it).
+    bool index = false;
+    // The query of its rowid, when that is its key.
+    const char* key = nullptr;
 };
 
 // A file holding `spoilt` is opened: the damage is found before anything of it is used (at the
@@ -306,7 +328,7 @@ void ExpectEveryFlipFound(const TRowKind& kind)
     QTemporaryDir made;
     const QString source = made.filePath(QStringLiteral("registers.db"));
     const QByteArray bytes = MadeStore(source);
-    const auto parts = RowBytes(source, bytes, kind.query, kind.index);
+    const auto parts = RowBytes(source, bytes, kind.query, kind.index, kind.key);
     ASSERT_FALSE(parts.isEmpty());
     int flips = 0;
     for (const auto& [at, size] : parts)
@@ -317,7 +339,8 @@ void ExpectEveryFlipFound(const TRowKind& kind)
             ExpectFoundBeforeUse(flipped);
             ++flips;
         }
-    EXPECT_GT(flips, 10);
+    // Every byte of a row that can be read: the shortest, the world's version 1, has 8.
+    EXPECT_GE(flips, 8);
 }
 
 // Changes a file as another program's writer of this store would (every row it writes carries
@@ -333,28 +356,46 @@ void WriteAsAnotherProgram(const QString& file, const std::function<void(TEmuSto
 
 } // namespace
 
+// The rows of the registers' tables by the ids of their device and family.
+#define COM1 "(SELECT id FROM device_ids WHERE key='COM1')"
+#define WORLD "(SELECT id FROM device_ids WHERE key='world')"
+#define REGISTERS "(SELECT id FROM family_ids WHERE name='registers')"
+
 TEST(EmuStoreProof, OneBitFlippedInTheIdentityOrADevicesRowIsFoundBeforeUse)
 {
-    for (const TRowKind& kind : {TRowKind {"the identity", "SELECT id, commits, crc FROM identity", false},
-             TRowKind {"a register's row", "SELECT * FROM devices WHERE key='COM1'"},
-             TRowKind {"the world's row", "SELECT * FROM devices WHERE key='world'"}})
+    for (const TRowKind& kind : {TRowKind {"the identity", "SELECT id, commits, crc FROM identity"},
+             TRowKind {"a register's id", "SELECT NULL, key, crc FROM device_ids WHERE key='COM1'", false,
+                 "SELECT id FROM device_ids WHERE key='COM1'"},
+             TRowKind {"a family's id", "SELECT NULL, name, crc FROM family_ids WHERE name='registers'", false,
+                 "SELECT id FROM family_ids WHERE name='registers'"},
+             TRowKind {"a register's row", "SELECT NULL, version, crc FROM devices WHERE id=" COM1, false,
+                 "SELECT id FROM devices WHERE id=" COM1},
+             TRowKind {"the world's row", "SELECT NULL, version, crc FROM devices WHERE id=" WORLD, false,
+                 "SELECT id FROM devices WHERE id=" WORLD}})
         ExpectEveryFlipFound(kind);
 }
 
 TEST(EmuStoreProof, OneBitFlippedInARecordOrItsPieceIsFoundBeforeUse)
 {
+#define RECORD(where)                                                                                                  \
+    "SELECT NULL, device, family, version, data, crc FROM records WHERE " where, false,                                \
+        "SELECT id FROM records WHERE " where
+#define PIECE(where)                                                                                                   \
+    "SELECT NULL, device, family, idx, data, crc FROM rows WHERE " where, false, "SELECT id FROM rows WHERE " where
     for (const TRowKind& kind : {
-             TRowKind {"a record kept whole", "SELECT * FROM records WHERE device='COM1' AND family='fiscal storage'"},
-             TRowKind {"a record's head", "SELECT * FROM records WHERE device='COM1' AND family='registers'"},
+             TRowKind {"a record kept whole",
+                 RECORD("device=" COM1 " AND family=(SELECT id FROM family_ids WHERE name='fiscal storage')")},
+             TRowKind {"a record's head", RECORD("device=" COM1 " AND family=" REGISTERS)},
              TRowKind {"the mark of a family never used",
-                 "SELECT * FROM records WHERE device='COM1' AND data=x'' ORDER BY family LIMIT 1"},
-             TRowKind {"the first piece of a record",
-                 "SELECT * FROM rows WHERE device='COM1' AND family='registers' AND list=-1 AND idx=0"},
+                 RECORD("id=(SELECT min(id) FROM records WHERE device=" COM1 " AND data=x'')")},
+             TRowKind {"the first piece of a record", PIECE("device=" COM1 " AND family=" REGISTERS " AND idx=0")},
              TRowKind {"the last piece of a record",
-                 "SELECT * FROM rows WHERE device='COM1' AND family='registers' AND list=-1 ORDER BY idx DESC LIMIT 1"},
-             TRowKind {"the logical devices", "SELECT * FROM records WHERE device='world'"},
+                 PIECE("id=(SELECT max(id) FROM rows WHERE device=" COM1 " AND family=" REGISTERS ")")},
+             TRowKind {"the logical devices", RECORD("device=" WORLD)},
          })
         ExpectEveryFlipFound(kind);
+#undef RECORD
+#undef PIECE
 }
 
 TEST(EmuStoreProof, OneBitFlippedInADocumentsRowIsFoundBeforeUse)
@@ -442,22 +483,28 @@ TEST(EmuStoreProof, EveryFamilysRecordIsThereOnceTheRegisterIsKnown)
             QTemporaryDir made;
             const QString file = made.filePath(QStringLiteral("registers.db"));
             MadeStore(file);
-            const QByteArray held = QStringLiteral("SELECT length(data) FROM records WHERE device='%1' AND family='%2'")
-                                        .arg(device, family)
-                                        .toUtf8();
+            const QByteArray held
+                = QStringLiteral("SELECT length(data) FROM records WHERE device=(SELECT id FROM device_ids WHERE "
+                                 "key='%1') AND family=(SELECT id FROM family_ids WHERE name='%2')")
+                      .arg(device, family)
+                      .toUtf8();
             if (emptied && SqlNumber(file, held.constData()) == 0)
                 continue;
             ASSERT_EQ(SqlNumber(file,
-                          QStringLiteral("SELECT count(*) FROM records WHERE device='%1' AND family='%2'")
+                          QStringLiteral("SELECT count(*) FROM records WHERE device=(SELECT id FROM device_ids WHERE "
+                                         "key='%1') AND family=(SELECT id FROM family_ids WHERE name='%2')")
                               .arg(device, family)
                               .toUtf8()
                               .constData()),
                 1);
             Sql(file,
-                emptied ? QStringLiteral("UPDATE records SET data=x'' WHERE device='%1' AND family='%2'")
+                emptied ? QStringLiteral("UPDATE records SET data=x'' WHERE device=(SELECT id FROM device_ids WHERE "
+                                         "key='%1') AND family=(SELECT id FROM family_ids WHERE name='%2')")
                               .arg(device, family)
-                        : QStringLiteral("DELETE FROM records WHERE device='%1' AND family='%2';"
-                                         "DELETE FROM rows WHERE device='%1' AND family='%2'")
+                        : QStringLiteral("DELETE FROM records WHERE device=(SELECT id FROM device_ids WHERE key='%1') "
+                                         "AND family=(SELECT id FROM family_ids WHERE name='%2');"
+                                         "DELETE FROM rows WHERE device=(SELECT id FROM device_ids WHERE key='%1') AND "
+                                         "family=(SELECT id FROM family_ids WHERE name='%2')")
                               .arg(device, family));
             ExpectFoundBeforeUse(FileBytes(file));
         }
@@ -529,7 +576,8 @@ TEST(EmuStoreProof, AVersionNeverWraps)
         EXPECT_TRUE(KeptAside(folder).isEmpty());
         ResetEmuWorld();
     }
-    EXPECT_EQ(SqlNumber(file, "SELECT version FROM devices WHERE key='COM1'"), qint64(TEmuStore::MaxVersion));
+    EXPECT_EQ(SqlNumber(file, "SELECT version FROM devices WHERE id=(SELECT id FROM device_ids WHERE key='COM1')"),
+        qint64(TEmuStore::MaxVersion));
 }
 
 TEST(EmuStoreProof, AnAmountBeyondWhatTheRegisterKeepsIsRefusedAndNothingOfItIsKept)

@@ -519,11 +519,17 @@ TEST(EmuStoreUpgrade, AnEarlierFileThatCannotBeReadSoIsKeptAsFoundAndToldAsAnEar
         // From layout 4 on a register has every family's record (or its reset's mark).
         {4, "a record missing", "DELETE FROM records WHERE family='tax officer'"},
         {4, "the registers' record missing", "DELETE FROM records WHERE family='registers'"},
+        // The step into layout 6 reads every row of layout 5 with its check.
+        {5, "a piece that fails its check", "UPDATE rows SET crc=crc+1 WHERE family='registers' AND idx=0"},
+        {5, "a record that fails its check", "UPDATE records SET crc=crc+1 WHERE family='tax officer'"},
+        {5, "a device's row that fails its check", "UPDATE devices SET crc=crc+1"},
     };
     // Layout 3 in its later form, which the step into layout 4 changes least.
     const auto source = [](int layout) {
         if (layout == 4)
             return DataFolder + QStringLiteral("/store-layout4-40b0f67.db");
+        if (layout == 5)
+            return DataFolder + QStringLiteral("/store-layout5-f3efd70.db");
         return layout == 3 ? DataFolder + QStringLiteral("/store-layout3-164b148.db") : Written(layout);
     };
     for (const TCase& c : cases) {
@@ -588,8 +594,8 @@ TEST(EmuStore, ADamagedRecordOfTheLogicalDevicesAnswersAnErrorWritesNothingAndIs
     // row's check made again, as that program's writer would).
     SqlResealed(file,
         QStringLiteral("UPDATE records SET data=substr(data, 1, 9) || x'0500000000000000' || substr(data, 18),"
-                       " version=version+1 WHERE device='world';"
-                       "UPDATE devices SET version=version+1 WHERE key='world';"));
+                       " version=version+1 WHERE device=(SELECT id FROM device_ids WHERE key='world');"
+                       "UPDATE devices SET version=version+1 WHERE id=(SELECT id FROM device_ids WHERE key='world');"));
     const QByteArray spoilt = FileBytes(file);
 
     auto setup = ResetEmuWorld(FileWorld(file));
@@ -674,8 +680,9 @@ QMap<QString, QByteArray> Fingerprints(TEmuDevice& device)
 // new layout's fingerprints here. A layout's fingerprints never change once released.
 TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasItsStepAndItsFile)
 {
-    // Layout 4 added the file's identity and the rows' checks, layout 5 the documents table's rowid;
-    // both kept every record's fields.
+    // Layout 4 added the file's identity and the rows' checks, layout 5 the documents table's rowid,
+    // layout 6 the keys made of the ids of devices and families and pieces of nearly a page; each
+    // kept every record's fields.
     const QMap<QString, QByteArray> layout3 = {
         {QStringLiteral("(a fiscal document)"), "76ccb577ddbf5903"},
         {QStringLiteral("barcode blocks"), "d7e7a867fd743e99"},
@@ -701,7 +708,7 @@ TEST(EmuStoreLayout, EachLayoutsRecordsKeepTheirFieldsAndEveryEarlierLayoutHasIt
         {QStringLiteral("tables"), "93f896d9e1af12fb"},
         {QStringLiteral("tax officer"), "c98fd6def80aae7d"},
     };
-    const QMap<int, QMap<QString, QByteArray>> layouts = {{3, layout3}, {4, layout3}, {5, layout3}};
+    const QMap<int, QMap<QString, QByteArray>> layouts = {{3, layout3}, {4, layout3}, {5, layout3}, {6, layout3}};
     auto setup = ResetEmuWorld();
     const QMap<QString, QByteArray> now = Fingerprints(setup.world.device());
     ASSERT_TRUE(layouts.contains(TEmuStore::Layout)) << "no fingerprints of layout " << TEmuStore::Layout;

@@ -41,7 +41,7 @@ namespace {
 
 // ---- The layout of the memory file as the hostile changes see it (docs/store.md) ----
 // All that knows the layout is here: the tables, the marks, and the check every row carries.
-// Each table with its columns (the device's key first), its key columns, its column of bytes and
+// Each table with its columns, its key columns, its column of bytes and
 // a column of numbers; a change picks a row by its place in key order. A row of any bytes is
 // added by `add`: ?1 the bytes, ?2 a device, ?3 a family, ?4 a number. `reseal` gives every
 // row of the table the check its values give now, as the store writes it (rowcheck, below).
@@ -54,15 +54,25 @@ struct TTable {
     const char* add; // null: none
     const char* reseal;
 };
-static_assert(TEmuStore::Layout == 5, "the tables below are layout 5's");
-const TTable Devices {"devices", "key, version, crc", "key", nullptr, "version", nullptr,
-    "UPDATE devices SET crc=rowcheck('devices', key, version)"};
-const TTable Records {"records", "device, family, version, data, crc", "device, family", "data", "version",
-    "INSERT OR REPLACE INTO records(device, family, version, data, crc) VALUES(?2, ?3, ?4, ?1, 0)",
-    "UPDATE records SET crc=rowcheck('records', device, family, version, data)"};
-const TTable Pieces {"rows", "device, family, list, idx, data, crc", "device, family, list, idx", "data", "idx",
-    "INSERT OR REPLACE INTO rows(device, family, list, idx, data, crc) VALUES(?2, ?3, -1, ?4, ?1, 0)",
-    "UPDATE rows SET crc=rowcheck('rows', device, family, list, idx, data)"};
+static_assert(TEmuStore::Layout == 6, "the tables below are layout 6's");
+// The ids the file gives devices and families, which the rows of devices, records and rows name.
+const TTable DeviceIds {"device_ids", "id, key, crc", "id", nullptr, "id", nullptr,
+    "UPDATE device_ids SET crc=rowcheck('device_ids', id, key)"};
+const TTable FamilyIds {"family_ids", "id, name, crc", "id", nullptr, "id", nullptr,
+    "UPDATE family_ids SET crc=rowcheck('family_ids', id, name)"};
+const TTable Devices {"devices", "id, version, crc", "id", nullptr, "version", nullptr,
+    "UPDATE devices SET crc=rowcheck('devices', id, version)"};
+// A record's key packs its device's id and its family's, a piece's adds its index + 1.
+const TTable Records {"records", "id, device, family, version, data, crc", "device, family", "data", "version",
+    "INSERT OR REPLACE INTO records(id, device, family, version, data, crc)"
+    " SELECT (d.id<<40)|(f.id<<24), d.id, f.id, ?4, ?1, 0 FROM device_ids AS d, family_ids AS f"
+    " WHERE d.key=?2 AND f.name=?3",
+    "UPDATE records SET crc=rowcheck('records', id, device, family, version, data)"};
+const TTable Pieces {"rows", "id, device, family, idx, data, crc", "device, family, idx", "data", "idx",
+    "INSERT OR REPLACE INTO rows(id, device, family, idx, data, crc)"
+    " SELECT (d.id<<40)|(f.id<<24)|(?4+1), d.id, f.id, ?4, ?1, 0 FROM device_ids AS d, family_ids AS f"
+    " WHERE d.key=?2 AND f.name=?3",
+    "UPDATE rows SET crc=rowcheck('rows', device, family, id, idx, data)"};
 // A document's ticket is mixed into its check as a mark (crc ^ mark, written (c|m)-(c&m)).
 const TTable Documents {"documents", "device, number, session, ticket, data, crc", "device, number", "data", "ticket",
     "INSERT OR REPLACE INTO documents(device, number, session, ticket, data, crc) VALUES(?2, ?4, 1, 0, ?1, 0)",
@@ -72,17 +82,17 @@ const TTable Documents {"documents", "device, number, session, ticket, data, crc
 const TTable Identity {"identity", "id, commits, crc", "rowid", "id", "commits",
     "INSERT INTO identity(id, commits, crc) VALUES(?1, ?4, 0)",
     "UPDATE identity SET crc=rowcheck('identity', id, commits)"};
-const TTable* const Tables[] = {&Devices, &Records, &Pieces, &Documents, &Identity};
+const TTable* const Tables[] = {&DeviceIds, &FamilyIds, &Devices, &Records, &Pieces, &Documents, &Identity};
 // Sets every row's check of a table to %1.
 const char* const SetCheck = "UPDATE %1 SET crc=%2";
 // A record's version past its register's, by %1 more.
 const char* const PastTheRegister
-    = "UPDATE records SET version=(SELECT version FROM devices WHERE key=records.device)+%1";
+    = "UPDATE records SET version=(SELECT version FROM devices WHERE id=records.device)+%1";
 // The marks that make the file this program's and give its layout.
 const char* const ApplicationMark = "application_id";
 const char* const LayoutMark = "user_version";
 constexpr qint64 OurApplicationId = 0x4C6D4552;
-constexpr qint64 OurLayout = 5;
+constexpr qint64 OurLayout = 6;
 // The world's own row beside the registers'.
 const char* const WorldKey = "world";
 // A record's first byte when it is kept whole.
@@ -300,7 +310,10 @@ struct TBase {
     QTemporaryDir folder;
     QByteArray bytes;
     int documents = 0;
-    QStringList records; // "device family" of every record
+    QStringList records; // "device family" of every record, by their ids
+    QStringList families; // the families' names
+    qint64 register1 = 0; // the ids of the register's device and the world's
+    qint64 world = 0;
 };
 
 const TBase& Base()
@@ -331,6 +344,26 @@ const TBase& Base()
     const TDb db(file);
     for (const TRowKey& row : RowsOf(db, Records))
         base.records << row.key[0].toString() + u' ' + row.key[1].toString();
+    for (const TRowKey& row : RowsOf(db, DeviceIds)) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db.db, "SELECT key FROM device_ids WHERE id=?1", -1, &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, row.key[0].toLongLong());
+            if (sqlite3_step(stmt) == SQLITE_ROW) {
+                const QString key = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+                if (key == QLatin1String("COM1"))
+                    base.register1 = row.key[0].toLongLong();
+                else if (key == QLatin1String(WorldKey))
+                    base.world = row.key[0].toLongLong();
+            }
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, "SELECT name FROM family_ids ORDER BY id", -1, &stmt, nullptr) == SQLITE_OK)
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            base.families << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    FUZZ_CHECK(base.register1 > 0 && base.world > 0 && !base.families.isEmpty(), QStringLiteral("the base's ids"));
     return base;
 }
 
@@ -517,12 +550,15 @@ private:
         const bool identity = &table == &Identity;
         const bool baseRecord = row && (&table == &Records || &table == &Pieces) && Base().records.contains(record);
         // A row every run reads: the register's, a record of the base and its pieces, a document
-        // of the base, the identity.
+        // of the base, the identity, the ids (every opening reads them all).
+        // Whether the row is of a device (by its id, or its key in the documents).
+        const auto of = [&](qint64 id, const char* key) {
+            return row && (&table == &Documents ? row->key[0] == QLatin1String(key) : row->key[0].toLongLong() == id);
+        };
         const bool read = row
-            && ((&table == &Devices && row->key[0] == QLatin1String("COM1")) || baseRecord
-                || (&table == &Documents && row->key[0] == QLatin1String("COM1")
-                    && row->key[1].toLongLong() <= Base().documents)
-                || identity);
+            && ((&table == &Devices && of(Base().register1, "COM1")) || baseRecord
+                || (&table == &Documents && of(0, "COM1") && row->key[1].toLongLong() <= Base().documents) || identity
+                || &table == &DeviceIds || &table == &FamilyIds);
         FCertain = false;
         bool changed = false; // what the row holds is no longer what its check was made of
         const auto certain = [&](bool sure, const QString& what) {
@@ -571,7 +607,7 @@ private:
                     = OnRow(db, table, *row,
                           QStringLiteral("UPDATE %1 SET %2=%3").arg(name, QLatin1String(table.number)).arg(value), {})
                     && value != row->number;
-            const bool base = row && (row->key[0] == QLatin1String("COM1") || row->key[0] == QLatin1String(WorldKey));
+            const bool base = of(Base().register1, "COM1") || of(Base().world, WorldKey);
             certain(&table == &Devices && base && value <= 0, QStringLiteral("a device's version of %1:").arg(value));
             if (&table == &Records && baseRecord && value <= 0)
                 certain(true, QStringLiteral("a record's version of %1:").arg(value));
@@ -613,9 +649,8 @@ private:
             if (table.add && sqlite3_prepare_v2(db.db, table.add, -1, &stmt, nullptr) == SQLITE_OK) {
                 const QByteArray bytes = FInput.piece();
                 const QByteArray device = FInput.flag() ? QByteArray("COM1") : FInput.piece();
-                const QByteArray family = FInput.flag() && !Base().records.isEmpty()
-                    ? Base().records[FInput.byte() % Base().records.size()].section(u' ', 1).toUtf8()
-                    : FInput.piece();
+                const QByteArray family
+                    = FInput.flag() ? Base().families[FInput.byte() % Base().families.size()].toUtf8() : FInput.piece();
                 sqlite3_bind_blob(stmt, 1, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(stmt, 2, device.constData(), int(device.size()), SQLITE_TRANSIENT);
                 sqlite3_bind_text(stmt, 3, family.constData(), int(family.size()), SQLITE_TRANSIENT);
@@ -631,8 +666,7 @@ private:
             if (row && &table == &Records) {
                 changed = OnRow(db, table, *row, QString::fromLatin1(PastTheRegister).arg(1 + FInput.word()), {});
                 const bool base = Base().records.contains(record);
-                certain(
-                    base && row->key[0] == QLatin1String("COM1"), QStringLiteral("a record newer than its register:"));
+                certain(base && of(Base().register1, "COM1"), QStringLiteral("a record newer than its register:"));
             }
             break;
         default: { // every row's check of the table set to a number

@@ -7,7 +7,8 @@
 // Runs SQL statements on the file; a statement that fails fails the test.
 void Sql(const QString& file, const QString& statements);
 // Gives every row of the file the check its values give now, as the store's own writer would
-// have: what SQL changed then passes the rows' checks and reaches the checks of what they hold.
+// have: what SQL changed then passes the rows' checks and reaches the checks of what they hold
+// (a file of an earlier layout, as the layout of checked rows has them).
 void Reseal(const QString& file);
 // Sql(), then Reseal().
 void SqlResealed(const QString& file, const QString& statements);
