@@ -299,9 +299,9 @@ TEST(EmuSessionMemory, AStoreThePreviousReleaseWroteKeepsItsSessionAndItsOpenRec
     // The file is of the new layout and holds no session rows (every row of rows is a piece of a
     // record kept in pieces); a new program opens it as it is.
     EXPECT_EQ(SqlNumber(file, "PRAGMA user_version"), TEmuStore::Layout);
-    EXPECT_EQ(SqlNumber(file,
-                  "SELECT count(*) FROM rows WHERE (id>>24)<<24 NOT IN (SELECT id FROM records WHERE substr(data, 1, 1)=x'43')"),
-        0);
+    const char* const notAPiece = "SELECT count(*) FROM rows"
+                                  " WHERE (id>>24)<<24 NOT IN (SELECT id FROM records WHERE substr(data, 1, 1)=x'43')";
+    EXPECT_EQ(SqlNumber(file, notAPiece), 0);
     auto setup = FileWorld(file, QDateTime(QDate(2024, 3, 15), QTime(14, 0), Qt::UTC));
     EXPECT_TRUE(setup.ui.storeNotices.isEmpty());
     TFendrix driver;
