@@ -5,6 +5,7 @@
 
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <libdeflate.h>
@@ -603,12 +604,15 @@ TEmuOutcome TEmuStoreTables::changedSince(
         return TEmuOutcome::proof(QStringLiteral("%1: the record %2 fails its check").arg(device, broken));
     if (!read.ok() || found.isEmpty())
         return read;
-    // The families' names by their ids (a few rows, read once).
+    // The families' names by their ids: those the connection knows, the others read (a few rows).
     QHash<qint64, QString> names;
-    if (const TEmuOutcome named = each("SELECT id, name, crc FROM family_ids", {},
-            [&names](const TEmuStatement& row) { names.insert(row.number(0), row.text(1)); });
-        !named.ok())
-        return named;
+    for (const auto& [name, id] : FFamilyIds)
+        names.insert(id, name);
+    if (std::any_of(found.cbegin(), found.cend(), [&names](const auto& kept) { return !names.contains(kept.first); }))
+        if (const TEmuOutcome named = each("SELECT id, name, crc FROM family_ids", {},
+                [&names](const TEmuStatement& row) { names.insert(row.number(0), row.text(1)); });
+            !named.ok())
+            return named;
     for (const auto& [family, at] : std::as_const(found)) {
         const QString name = names.value(family);
         if (name.isEmpty())
