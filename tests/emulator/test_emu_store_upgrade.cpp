@@ -422,6 +422,13 @@ void ExpectBroughtUpAsWritten(const QString& name, int layout)
         QStringList facts = Facts(setup.world);
         ResetEmuWorld();
         EXPECT_EQ(SqlNumber(file, "PRAGMA user_version"), TEmuStore::Layout);
+        // Every record is cut anew: each piece but a record's last as long as a page of the file
+        // keeps (the page less 75 bytes).
+        EXPECT_EQ(SqlNumber(file,
+                      "SELECT count(*) FROM rows AS r WHERE length(data)<>(SELECT page_size FROM pragma_page_size)-75"
+                      " AND id<>(SELECT max(id) FROM rows WHERE id>>24=r.id>>24)"),
+            0);
+        EXPECT_GT(SqlNumber(file, "SELECT count(*) FROM rows"), 0);
         // The next program reads what this one left: its reports printed once more are counted.
         if (run == 1)
             facts = facts.filter(QRegularExpression(QStringLiteral("^(registration|document|session|ld)")));
@@ -569,7 +576,7 @@ TEST(EmuStoreUpgrade, TwoProgramsOpeningAnEarlierFileAtOnceBringItUpOnce)
         EXPECT_EQ(client->exitCode(), 0) << client->readAllStandardError().toStdString();
         const QStringList lines
             = QString::fromUtf8(client->readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        ASSERT_EQ(lines.size(), 5);
+        ASSERT_EQ(lines.size(), 5) << lines.join(QLatin1Char('\n')).toStdString();
         EXPECT_EQ(lines[0], QStringLiteral("last 4"));
         for (int number = 1; number <= 4; ++number)
             EXPECT_EQ(lines[number], QStringLiteral("document %1 %2").arg(number).arg(FiscalSigns[number - 1]));
