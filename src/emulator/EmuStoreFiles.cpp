@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QSet>
 
 #include <algorithm>
@@ -211,6 +212,20 @@ bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& 
     // index this process holds open is not opened again here, since closing another descriptor of
     // it would drop the locks SQLite holds on it.
     if (!IsOpenHere(shm) && LockedByAnyone(index, shm) == false)
+        return false;
+    // The index is held open while the list is read, so that its device and inode name it
+    // throughout: one removed meanwhile (a program letting go of the file removes it) frees its
+    // inode for the next file made on the volume, whose holder would be taken for one of this
+    // index. One this process holds open is pinned already.
+    const int pin = IsOpenHere(shm) ? -1 : ::open(index.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    const auto unpin = qScopeGuard([pin] {
+        if (pin >= 0)
+            ::close(pin);
+    });
+    struct stat pinned { };
+    if (pin >= 0 && (::fstat(pin, &pinned) != 0 || TFileId {quint64(pinned.st_dev), quint64(pinned.st_ino)} != shm))
+        return false;
+    if (pin < 0 && !IsOpenHere(shm))
         return false;
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
