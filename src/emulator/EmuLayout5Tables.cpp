@@ -24,6 +24,32 @@ const char* const Schema[] = {
     "CREATE TABLE IF NOT EXISTS identity(id BLOB NOT NULL, commits INTEGER NOT NULL, crc INTEGER NOT NULL)",
 };
 
+// The checks of layout 5's rows keyed by texts.
+qint64 DeviceCheck(const QString& key, qint64 version) { return (TRowCheck("devices") << key << version).value(); }
+
+qint64 RecordCheck(const QString& device, const QString& family, qint64 version, QByteArrayView data)
+{
+    return (TRowCheck("records") << device << family << version << data).value();
+}
+
+qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qint64 index, QByteArrayView data)
+{
+    return (TRowCheck("rows") << device << family << list << index << data).value();
+}
+
+// The length of the pieces a record longer than one is kept in, in a file of pages of
+// `pageSize` bytes: as long as a row of the rows table can be and still stay within its page
+// (with room for its key), so that a piece rewritten is one page written. Files of 4 KB pages
+// have always had pieces of 900 bytes.
+constexpr qsizetype PieceSize(int pageSize)
+{
+    if (pageSize == 4096)
+        return 900;
+    // The longest payload a row keeps within its page, less its key (device, family, list, index).
+    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
+    return qMax<qsizetype>(64, local - 56);
+}
+
 // The row a statement on a device's documents stands on (device, number, session, ticket, data,
 // check), when it is the device's and its check holds.
 bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)

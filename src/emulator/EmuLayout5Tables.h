@@ -11,7 +11,7 @@
 //   documents(device, number, session, ticket, data, crc)   with a rowid, a unique index on
 //                                              (device, number)
 //   identity(id, commits, crc)                 as the current layout keeps it
-// The rows' checks are those of EmuStoreRowForm.h over these values. Every row read is checked
+// The rows' checks are made as EmuStoreRowForm.h makes them (TRowCheck), over these values. Every row read is checked
 // (or, while the tables' earlier rows are read, taken as it is when it has no check yet).
 #include "emulator/EmuStoreTables.h"
 

@@ -105,26 +105,6 @@ inline qint64 IdentityCheck(QByteArrayView id, qint64 commits)
     return (TRowCheck("identity") << id << commits).value();
 }
 
-inline qint64 DeviceCheck(const QString& key, qint64 version)
-{
-    return (TRowCheck("devices") << key << version).value();
-}
-
-inline qint64 RecordCheck(const QString& device, const QString& family, qint64 version, QByteArrayView data)
-{
-    return (TRowCheck("records") << device << family << version << data).value();
-}
-
-inline qint64 PieceCheck(const QString& device, const QString& family, qint64 list, qint64 index, QByteArrayView data)
-{
-    return (TRowCheck("rows") << device << family << list << index << data).value();
-}
-
-// The check of a piece as PieceCheck() gives it, from the check of its key's first values
-// (`list` the check of "rows", the device, the family and the list), taken once for a record's
-// pieces.
-inline qint64 PieceCheck(TRowCheck list, qint64 index, QByteArrayView data) { return (list << index << data).value(); }
-
 // A document's ticket, the one value of its row that changes after it is made, is mixed into
 // its check as this mark: the ticket given, the check takes the mark in place (SQL's
 // (crc | m) - (crc & m) is crc ^ m), so that a row found wrong stays wrong. (Its bit 31 is 0: the
@@ -171,19 +151,6 @@ inline bool Holds(TForm form, const TEmuStatement& row, int column, const std::f
 // pieces and the whole length, the pieces being rows of list PiecesList in order. The head tells
 // which; the pieces are read only for a record kept in them.
 constexpr int PiecesList = -1;
-
-// The length of the pieces a record longer than one is kept in, in a file of pages of
-// `pageSize` bytes: as long as a row of the rows table can be and still stay within its page
-// (with room for its key), so that a piece rewritten is one page written. Files of 4 KB pages
-// have always had pieces of 900 bytes.
-constexpr qsizetype PieceSize(int pageSize)
-{
-    if (pageSize == 4096)
-        return 900;
-    // The longest payload a row keeps within its page, less its key (device, family, list, index).
-    const qsizetype local = (qsizetype(pageSize) - 12) * 64 / 255 - 23;
-    return qMax<qsizetype>(64, local - 56);
-}
 
 inline qsizetype PieceCount(const QByteArray& bytes, qsizetype piece)
 {

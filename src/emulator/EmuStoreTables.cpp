@@ -59,7 +59,7 @@ qint64 HeadCheck(qint64 key, qint64 device, qint64 family, qint64 version, QByte
     return (TRowCheck("records") << key << device << family << version << data).value();
 }
 // Of a piece, from the check of "rows", its device and its family (taken once for a record).
-qint64 PieceCheck6(TRowCheck record, qint64 key, qint64 index, QByteArrayView data)
+qint64 PieceCheck(TRowCheck record, qint64 key, qint64 index, QByteArrayView data)
 {
     return (record << key << index << data).value();
 }
@@ -67,7 +67,7 @@ TRowCheck PiecesOf(qint64 device, qint64 family) { return TRowCheck("rows") << d
 
 // The length of a record's pieces in a file of pages of `pageSize` bytes: nearly a page, as
 // long as a row of the rows table keeps in its cell with its key and its other values.
-constexpr qsizetype PieceSize6(int pageSize) { return qsizetype(pageSize) - 75; }
+constexpr qsizetype PieceSize(int pageSize) { return qsizetype(pageSize) - 75; }
 
 const char* const Tables[] = {"device_ids", "family_ids", "devices", "records", "rows", "documents", "identity"};
 
@@ -204,7 +204,7 @@ TEmuOutcome TEmuStoreTables::pieceSize(qsizetype& size)
 {
     int pageSize = 0;
     const TEmuOutcome read = readPageSize(pageSize);
-    size = PieceSize6(pageSize);
+    size = PieceSize(pageSize);
     return read;
 }
 
@@ -689,7 +689,7 @@ TEmuOutcome TEmuStoreTables::readRecord(
                 QByteArray data = row.blob(4);
                 whole = row.number(1) == deviceId && row.number(2) == familyId && index >= 0 && index <= MaxPieces
                     && key == PieceKey(deviceId, familyId, index)
-                    && Holds(form, row, 5, [&] { return PieceCheck6(record, key, index, data); });
+                    && Holds(form, row, 5, [&] { return PieceCheck(record, key, index, data); });
                 pieces.append({index, std::move(data)});
                 return whole;
             });
@@ -743,7 +743,7 @@ TEmuOutcome TEmuStoreTables::writeRecord(
         const qint64 key = PieceKey(deviceId, familyId, n);
         // The piece is bound from the record's bytes, which its value holds (shared, not copied).
         const TEmuSqlValue values[] {key, deviceId, familyId, qint64(n), TEmuSqlPart {bytes, n * piece, part.size()},
-            PieceCheck6(record, key, n, part)};
+            PieceCheck(record, key, n, part)};
         // One statement whether the store holds the piece or not: a row of a table with a rowid
         // is overwritten in place.
         written = runValues(
