@@ -26,26 +26,17 @@ qint64 SizeOf(const QString& file)
 
 #ifdef Q_OS_LINUX
 // Whether anybody holds a lock (POSIX or open file description, as SQLite takes them) on any
-// byte of the file `id` names by `name`; unknown (nullopt) when that cannot be told: the name no
-// longer gives the file, or the system does not answer.
-std::optional<bool> LockedByAnyone(const QString& name, const EmuStoreFiles::TFileId& id)
+// byte of the file open as `fd`; unknown (nullopt) when the system does not answer.
+std::optional<bool> LockedByAnyone(int fd)
 {
-    const int fd = ::open(name.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
+    // A write lock over the whole file conflicts with every lock another holds (a lock taken with
+    // flock, which SQLite does not take, is not seen).
+    struct flock probe { };
+    probe.l_type = F_WRLCK;
+    probe.l_whence = SEEK_SET;
+    if (::fcntl(fd, F_OFD_GETLK, &probe) != 0)
         return std::nullopt;
-    struct stat st { };
-    std::optional<bool> locked;
-    if (::fstat(fd, &st) == 0 && EmuStoreFiles::TFileId {quint64(st.st_dev), quint64(st.st_ino)} == id) {
-        // A write lock over the whole file conflicts with every lock another holds (a lock taken
-        // with flock, which SQLite does not take, is not seen).
-        struct flock probe { };
-        probe.l_type = F_WRLCK;
-        probe.l_whence = SEEK_SET;
-        if (::fcntl(fd, F_OFD_GETLK, &probe) == 0)
-            locked = probe.l_type != F_UNLCK;
-    }
-    ::close(fd);
-    return locked;
+    return probe.l_type != F_UNLCK;
 }
 #endif
 
@@ -210,23 +201,25 @@ bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& 
     // letting go): asking the index itself costs nothing, where reading the system's list of
     // locks stops every lock operation of the system until it is read (8 to 27 ms under load). An
     // index this process holds open is not opened again here, since closing another descriptor of
-    // it would drop the locks SQLite holds on it.
-    if (!IsOpenHere(shm) && LockedByAnyone(index, shm) == false)
-        return false;
-    // The index is held open while the list is read, so that its device and inode name it
-    // throughout: one removed meanwhile (a program letting go of the file removes it) frees its
-    // inode for the next file made on the volume, whose holder would be taken for one of this
-    // index. One this process holds open is pinned already.
-    const int pin = IsOpenHere(shm) ? -1 : ::open(index.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    // it would drop the locks SQLite holds on it. The index is opened once and held open while
+    // the system's list is read, so that its device and inode name it throughout: one removed
+    // meanwhile (a program letting go of the file removes it) frees its inode for the next file
+    // made on the volume, whose holder would be taken for one of this index. One this process
+    // holds open is pinned already.
+    const bool openHere = IsOpenHere(shm);
+    const int pin = openHere ? -1 : ::open(index.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     const auto unpin = qScopeGuard([pin] {
         if (pin >= 0)
             ::close(pin);
     });
-    struct stat pinned { };
-    if (pin >= 0 && (::fstat(pin, &pinned) != 0 || TFileId {quint64(pinned.st_dev), quint64(pinned.st_ino)} != shm))
-        return false;
-    if (pin < 0 && !IsOpenHere(shm))
-        return false;
+    if (!openHere) {
+        struct stat pinned { };
+        // An index whose name no longer gives the file first asked is no evidence.
+        if (pin < 0 || ::fstat(pin, &pinned) != 0 || TFileId {quint64(pinned.st_dev), quint64(pinned.st_ino)} != shm)
+            return false;
+        if (LockedByAnyone(pin) == false)
+            return false;
+    }
     QFile locks(QStringLiteral("/proc/locks"));
     if (!locks.open(QIODevice::ReadOnly))
         return false;
