@@ -14,7 +14,10 @@
 //     fonts.Wait();
 //
 // Where fontconfig is not among the program's libraries (another platform, or a Qt without it)
-// nothing is started.
+// nothing is started. A start retried after the display refused it (GuiStart.h) waits for the
+// set-up first, so that the new start never cuts short fontconfig writing its caches.
+#include "GuiStart.h"
+
 #include <thread>
 
 class TFontConfigStart {
@@ -31,4 +34,5 @@ public:
 
 private:
     std::thread FThread;
+    TEndBeforeNewStart FEndBeforeNewStart {[this] { Wait(); }};
 };
