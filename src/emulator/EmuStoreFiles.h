@@ -45,7 +45,10 @@ bool RenameIfSame(const QString& name, const TFileId& file, const QString& to);
 // is held by a program that holds no lock on `file`: a program uses it, and the log beside it,
 // for another file (one that stood at this path, and was moved away or replaced while the
 // program held it). Told from the system's list of locks, which is read only when somebody
-// holds a lock on the index (its own locks asked of the index first).
+// holds a lock on the index (its own locks asked of the index first). A holder that is ending,
+// or gone, is no evidence (the system closes an ending program's descriptors one by one, the
+// file's possibly first), and what is found must be found again on a second reading a moment
+// later.
 bool IndexServesAnotherFile(const QString& index, const QString& file);
 // A free name beside `file`: "<file>.<what>-<date>", numbered when taken.
 QString DatedName(const QString& file, const char* what);
