@@ -307,6 +307,77 @@ bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& 
 #endif
 }
 
+namespace {
+
+// SQLite's locks (its unix build): a connection holds a read lock on the file's 510 shared bytes
+// (from 2 past its pending byte, 0x40000000) while it is open in the log mode; a last connection
+// closing takes a write lock over them before it checkpoints and removes the log. In the index,
+// byte 120 is the lock of its writer and 121 that of its checkpointer, each taken for writing.
+constexpr off_t SharedBytes = 0x40000000 + 2;
+constexpr off_t SharedLength = 510;
+constexpr off_t WriterByte = 120;
+constexpr off_t LockedIndexBytes = 2;
+
+// A read lock of the open file description `fd` on `length` bytes from `start`, not waited for.
+bool ReadLock(int fd, off_t start, off_t length)
+{
+#ifdef Q_OS_LINUX
+    struct flock lock { };
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(start);
+    Q_UNUSED(length);
+    return false;
+#endif
+}
+
+} // namespace
+
+EmuStoreFiles::TQuietLog::TQuietLog(const QString& file, const QString& index) : FIndex(index)
+{
+    // The file first: held, it cannot be closed by its last connection, whose index alone is
+    // removed with it, so that an index found now stays the file's index while this lives.
+    FFile = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (FFile < 0)
+        return;
+    if (!ReadLock(FFile, SharedBytes, SharedLength)) {
+        FBusy = errno == EAGAIN || errno == EACCES;
+        return;
+    }
+    FIndexFd = ::open(index.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (FIndexFd < 0) {
+        FHeld = errno == ENOENT;
+        return;
+    }
+    // An index removed since it was opened (by a program setting aside the log beside it) is
+    // another moment's: taken as busy, to be asked again.
+    struct stat opened { };
+    if (::fstat(FIndexFd, &opened) != 0
+        || FileIdOf(index) != TFileId {quint64(opened.st_dev), quint64(opened.st_ino)}) {
+        FBusy = true;
+        return;
+    }
+    FHeld = ReadLock(FIndexFd, WriterByte, LockedIndexBytes);
+    FBusy = !FHeld && (errno == EAGAIN || errno == EACCES);
+}
+
+EmuStoreFiles::TQuietLog::~TQuietLog()
+{
+    // The index first, then the file, so that a program reading the system's list of locks never
+    // finds this process holding the index without the file.
+    if (FIndexFd >= 0)
+        ::close(FIndexFd);
+    if (FFile >= 0)
+        ::close(FFile);
+}
+
+bool EmuStoreFiles::TQuietLog::indexMade() const { return FIndexFd < 0 && FileIdOf(FIndex).known(); }
+
 bool EmuStoreFiles::RemoveIfSame(const QString& name, const TFileId& file)
 {
     return file.known() && FileIdOf(name) == file && ::unlink(name.toLocal8Bit().constData()) == 0;
