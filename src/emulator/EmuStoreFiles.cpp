@@ -38,6 +38,73 @@ std::optional<bool> LockedByAnyone(int fd)
         return std::nullopt;
     return probe.l_type != F_UNLCK;
 }
+
+// How long the second reading of the system's list of locks waits after the first.
+constexpr useconds_t StrangerRecheckUs = 20000;
+
+// A file as the system's list of locks names it: "<major>:<minor>:<inode>", the device's numbers
+// in hex.
+QString LockKey(const EmuStoreFiles::TFileId& id)
+{
+    return QStringLiteral("%1:%2:%3")
+        .arg(uint(major(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+        .arg(uint(minor(dev_t(id.device))), 2, 16, QLatin1Char('0'))
+        .arg(id.inode);
+}
+
+// The process `pid` is ending or gone: its state ("Z" or "X") or the flag the system sets as it
+// begins to end (PF_EXITING, before it closes any of the process's descriptors) in
+// /proc/<pid>/stat, or no such process. A number that names no process (an open file
+// description's lock, or a process this one cannot see) is not.
+bool Ending(const QString& pid)
+{
+    bool number = false;
+    if (const long id = pid.toLong(&number); !number || id <= 0)
+        return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    // "<pid> (<name>) <state> <ppid> <pgrp> <session> <tty> <tpgid> <flags> ...": the name may
+    // hold spaces and parentheses, so the fields are counted from its last ')'.
+    const QByteArray line = stat.readAll();
+    const qsizetype named = line.lastIndexOf(')');
+    if (named < 0)
+        return true;
+    const QList<QByteArray> fields = line.mid(named + 1).simplified().split(' ');
+    if (fields.size() < 7)
+        return true;
+    constexpr quint64 PfExiting = 0x4;
+    return fields[0] == "Z" || fields[0] == "X" || (fields[6].toULongLong() & PfExiting) != 0;
+}
+
+// The holders of a lock on the index `shmKey` that hold none on the file `dbKey`, less those
+// ending, from one reading of the system's list of locks (none when it cannot be read).
+QSet<QString> Strangers(const QString& shmKey, const QString& dbKey)
+{
+    QFile locks(QStringLiteral("/proc/locks"));
+    if (!locks.open(QIODevice::ReadOnly))
+        return {};
+    // "<n>: POSIX|OFDLCK ADVISORY READ|WRITE <pid> <major>:<minor>:<inode> <start> <end>" (an
+    // open file description's lock has the pid -1); a lock waited for is marked "->" and held by
+    // nobody yet.
+    QSet<QString> indexHolders, fileHolders;
+    for (const QByteArray& line : locks.readAll().split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 6 || fields[1] == "->")
+            continue;
+        const QString pid = QString::fromLatin1(fields[4]);
+        const QString where = QString::fromLatin1(fields[5]);
+        if (where == shmKey)
+            indexHolders.insert(pid);
+        else if (where == dbKey)
+            fileHolders.insert(pid);
+    }
+    QSet<QString> strangers;
+    for (const QString& pid : indexHolders - fileHolders)
+        if (!Ending(pid))
+            strangers.insert(pid);
+    return strangers;
+}
 #endif
 
 } // namespace
@@ -220,37 +287,96 @@ bool EmuStoreFiles::IndexServesAnotherFile(const QString& index, const QString& 
         if (LockedByAnyone(pin) == false)
             return false;
     }
-    QFile locks(QStringLiteral("/proc/locks"));
-    if (!locks.open(QIODevice::ReadOnly))
+    // Evidence is a holder of the index that holds no lock on the file and is not ending, found so
+    // on two readings of the list a moment apart (the second read only when the first finds one).
+    // A program that ends without letting go has its descriptors closed by the system one by one,
+    // so that for a moment it may hold the index's lock and no longer the file's: it is marked as
+    // ending before the first is closed, and a holder the list names by no process (a lock of an
+    // open file description) or a number taken since by another process is told by the second
+    // reading, by which the ending program holds nothing.
+    const QString shmKey = LockKey(shm), dbKey = db.known() ? LockKey(db) : QString();
+    const QSet<QString> first = Strangers(shmKey, dbKey);
+    if (first.isEmpty())
         return false;
-    // "<n>: POSIX ADVISORY READ|WRITE <pid> <major>:<minor>:<inode> <start> <end>", the device's
-    // numbers in hex; a lock waited for is marked "->" and held by nobody yet.
-    const auto key = [](const TFileId& id) {
-        return QStringLiteral("%1:%2:%3")
-            .arg(uint(major(dev_t(id.device))), 2, 16, QLatin1Char('0'))
-            .arg(uint(minor(dev_t(id.device))), 2, 16, QLatin1Char('0'))
-            .arg(id.inode);
-    };
-    const QString shmKey = key(shm), dbKey = db.known() ? key(db) : QString();
-    QSet<QString> indexHolders, fileHolders;
-    for (const QByteArray& line : locks.readAll().split('\n')) {
-        const QList<QByteArray> fields = line.simplified().split(' ');
-        if (fields.size() < 6 || fields[1] == "->")
-            continue;
-        const QString pid = QString::fromLatin1(fields[4]);
-        const QString where = QString::fromLatin1(fields[5]);
-        if (where == shmKey)
-            indexHolders.insert(pid);
-        else if (where == dbKey)
-            fileHolders.insert(pid);
-    }
-    return !(indexHolders - fileHolders).isEmpty();
+    ::usleep(StrangerRecheckUs);
+    return first.intersects(Strangers(shmKey, dbKey));
 #else
     Q_UNUSED(index);
     Q_UNUSED(file);
     return false;
 #endif
 }
+
+namespace {
+
+// SQLite's locks (its unix build): a connection holds a read lock on the file's 510 shared bytes
+// (from 2 past its pending byte, 0x40000000) while it is open in the log mode; a last connection
+// closing takes a write lock over them before it checkpoints and removes the log. In the index,
+// byte 120 is the lock of its writer and 121 that of its checkpointer, each taken for writing.
+constexpr off_t SharedBytes = 0x40000000 + 2;
+constexpr off_t SharedLength = 510;
+constexpr off_t WriterByte = 120;
+constexpr off_t LockedIndexBytes = 2;
+
+// A read lock of the open file description `fd` on `length` bytes from `start`, not waited for.
+bool ReadLock(int fd, off_t start, off_t length)
+{
+#ifdef Q_OS_LINUX
+    struct flock lock { };
+    lock.l_type = F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = start;
+    lock.l_len = length;
+    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
+#else
+    Q_UNUSED(fd);
+    Q_UNUSED(start);
+    Q_UNUSED(length);
+    return false;
+#endif
+}
+
+} // namespace
+
+EmuStoreFiles::TQuietLog::TQuietLog(const QString& file, const QString& index) : FIndex(index)
+{
+    // The file first: held, it cannot be closed by its last connection, whose index alone is
+    // removed with it, so that an index found now stays the file's index while this lives.
+    FFile = ::open(file.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (FFile < 0)
+        return;
+    if (!ReadLock(FFile, SharedBytes, SharedLength)) {
+        FBusy = errno == EAGAIN || errno == EACCES;
+        return;
+    }
+    FIndexFd = ::open(index.toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (FIndexFd < 0) {
+        FHeld = errno == ENOENT;
+        return;
+    }
+    // An index removed since it was opened (by a program setting aside the log beside it) is
+    // another moment's: taken as busy, to be asked again.
+    struct stat opened { };
+    if (::fstat(FIndexFd, &opened) != 0
+        || FileIdOf(index) != TFileId {quint64(opened.st_dev), quint64(opened.st_ino)}) {
+        FBusy = true;
+        return;
+    }
+    FHeld = ReadLock(FIndexFd, WriterByte, LockedIndexBytes);
+    FBusy = !FHeld && (errno == EAGAIN || errno == EACCES);
+}
+
+EmuStoreFiles::TQuietLog::~TQuietLog()
+{
+    // The index first, then the file, so that a program reading the system's list of locks never
+    // finds this process holding the index without the file.
+    if (FIndexFd >= 0)
+        ::close(FIndexFd);
+    if (FFile >= 0)
+        ::close(FFile);
+}
+
+bool EmuStoreFiles::TQuietLog::indexMade() const { return FIndexFd < 0 && FileIdOf(FIndex).known(); }
 
 bool EmuStoreFiles::RemoveIfSame(const QString& name, const TFileId& file)
 {

@@ -45,8 +45,42 @@ bool RenameIfSame(const QString& name, const TFileId& file, const QString& to);
 // is held by a program that holds no lock on `file`: a program uses it, and the log beside it,
 // for another file (one that stood at this path, and was moved away or replaced while the
 // program held it). Told from the system's list of locks, which is read only when somebody
-// holds a lock on the index (its own locks asked of the index first).
+// holds a lock on the index (its own locks asked of the index first). A holder that is ending,
+// or gone, is no evidence (the system closes an ending program's descriptors one by one, the
+// file's possibly first), and what is found must be found again on a second reading a moment
+// later.
 bool IndexServesAnotherFile(const QString& index, const QString& file);
+// SQLite's own locks on a file in its log mode and on its index, taken (without waiting) as
+// another program's connection would hold them, so that while this lives no other program writes
+// the file (a checkpoint, which copies the log's pages into it, needs the index's checkpoint lock,
+// or a lock on the whole file when the last connection closes) nor the log (a commit, and the log
+// started anew, need the index's write lock). They are locks of open file descriptions of this
+// object's own: they conflict with the locks every program's connection takes, this process's
+// among them, and no descriptor closed elsewhere in this process drops them. Not for a file this
+// process holds open as a store (its connection's locks would refuse them for as long as it holds
+// a write). With no index beside the file, no program holds it: only the file is locked, and
+// whether an index was made meanwhile is asked at the end (`indexMade`).
+class TQuietLog {
+public:
+    TQuietLog(const QString& file, const QString& index);
+    ~TQuietLog();
+    TQuietLog(const TQuietLog&) = delete;
+    TQuietLog& operator=(const TQuietLog&) = delete;
+    // The locks are held (on the file, and on the index when there is one).
+    bool held() const { return FHeld; }
+    // Not held because another program holds a lock that refuses them (a connection writing or
+    // checkpointing, or closing the file), where the system might give them a moment later.
+    bool busy() const { return FBusy; }
+    // An index is beside the file now where there was none when the locks were taken.
+    bool indexMade() const;
+
+private:
+    QString FIndex;
+    int FFile = -1;
+    int FIndexFd = -1;
+    bool FHeld = false;
+    bool FBusy = false;
+};
 // A free name beside `file`: "<file>.<what>-<date>", numbered when taken.
 QString DatedName(const QString& file, const char* what);
 // Gives the finished file `made` the first dated name beside `file` that is free at that moment

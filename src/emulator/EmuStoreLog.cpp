@@ -1,8 +1,10 @@
 #include "EmuStoreLog.h"
 
 #include "emulator/EmuSql.h"
+#include "emulator/EmuStoreFiles.h"
 
 #include <QFile>
+#include <QThread>
 #include <QUrl>
 #include <QtEndian>
 
@@ -211,5 +213,41 @@ EmuStoreLog::TVerdict EmuStoreLog::Judge(const QString& name, const TFileFacts& 
     if (facts.commits >= 0 && log.firstCount > facts.commits + 1)
         return {TOwner::Foreign,
             QStringLiteral("commits from %1 on, the file's last %2").arg(log.firstCount).arg(facts.commits)};
+    return {TOwner::Own, {}};
+}
+
+EmuStoreLog::TVerdict EmuStoreLog::JudgeBeside(const QString& file, const QString& name, const QString& index)
+{
+    // At most about a fifth of a second: another program's commit holds the writer's lock for a
+    // few milliseconds at most, and a checkpoint of the 1 MB the log is kept to about as long.
+    constexpr int Tries = 100;
+    constexpr unsigned long PauseMs = 2;
+    for (int tries = 0; tries < Tries; ++tries) {
+        if (tries > 0)
+            QThread::msleep(PauseMs);
+        const EmuStoreFiles::TQuietLog quiet(file, index);
+        TFileFacts facts;
+        if (quiet.held()) {
+            if (!ReadFileFacts(file, facts))
+                return {TOwner::Own, {}};
+            const TVerdict verdict = Judge(name, facts);
+            // A program began on the file meanwhile (it made the index): read again, under its
+            // index's locks.
+            if (quiet.indexMade())
+                continue;
+            return verdict;
+        }
+        if (quiet.busy())
+            continue;
+        // No such locks here: the file's facts read before and after the log, trusted only when
+        // the same (every checkpoint that copies a commit raises the count of commits).
+        TFileFacts after;
+        if (!ReadFileFacts(file, facts))
+            return {TOwner::Own, {}};
+        const TVerdict verdict = Judge(name, facts);
+        if (!ReadFileFacts(file, after) || !(after == facts))
+            return {TOwner::Own, {}};
+        return verdict;
+    }
     return {TOwner::Own, {}};
 }

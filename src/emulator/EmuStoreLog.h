@@ -34,6 +34,7 @@ struct TFileFacts {
     QByteArray identity;
     qint64 commits = -1;
     quint32 identityPage = 0;
+    bool operator==(const TFileFacts&) const = default;
 };
 // The facts of `file`; false when it is no database (its header cannot be read).
 bool ReadFileFacts(const QString& file, TFileFacts& facts);
@@ -64,5 +65,16 @@ struct TVerdict {
 };
 // Whose the log `name` is, beside a file with `facts`.
 TVerdict Judge(const QString& name, const TFileFacts& facts);
+
+// Whose the log `name` beside `file` (its index `index`) is, the file and the log read at one
+// moment: under SQLite's own locks, which keep every other program from checkpointing (the file's
+// count of commits rises) or starting the log anew meanwhile (EmuStoreFiles::TQuietLog); read
+// apart, a log started anew after a checkpoint between the two readings would not go on from the
+// count read, and the live log would be taken for a later copy's. The locks are asked for without
+// waiting, a few times over a short while; a log kept busy throughout is not judged another
+// file's (a program is writing it). Where the system gives no such locks (a volume without them),
+// the file is read before and after the log, and only the same facts twice are trusted. Not for a
+// file this process holds open as a store.
+TVerdict JudgeBeside(const QString& file, const QString& name, const QString& index);
 
 } // namespace EmuStoreLog

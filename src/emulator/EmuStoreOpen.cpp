@@ -138,13 +138,12 @@ TEmuOutcome TEmuStore::keepForeignLog(bool unborn)
     const QString shm = FFileName + QStringLiteral("-shm");
     const bool logged = QFileInfo(wal).size() > 0;
     QString why;
-    EmuStoreLog::TFileFacts facts;
     if (IndexServesAnotherFile(shm, FFileName))
         why = QStringLiteral("a program holds the log and its index for another file");
     else if (logged && unborn)
         why = QStringLiteral("the file holds nothing");
-    else if (logged && !IsOpenHere(FileIdOf(FFileName)) && EmuStoreLog::ReadFileFacts(FFileName, facts))
-        why = EmuStoreLog::Judge(wal, facts).why;
+    else if (logged && !IsOpenHere(FileIdOf(FFileName)))
+        why = EmuStoreLog::JudgeBeside(FFileName, wal, shm).why;
     if (why.isEmpty())
         return TEmuOutcome::done();
     const QString kept = logged ? DatedName(wal, "kept") : QString();

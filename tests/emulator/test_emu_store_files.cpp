@@ -1,5 +1,6 @@
 // The store's look at the files beside it: whether the index beside the file serves another
 // file, asked of the index's own locks before the system's list of locks is read.
+#include "LockHolder.h"
 #include "emulator/EmuStoreFiles.h"
 
 #include <QDir>
@@ -72,5 +73,44 @@ TEST(EmuStoreFiles, AnIndexServesAnotherFileOnlyWhenItsHolderHoldsNoLockOnTheFil
             EXPECT_TRUE(EmuStoreFiles::IndexServesAnotherFile(index, file)) << type;
         }
         EXPECT_FALSE(EmuStoreFiles::IndexServesAnotherFile(index, file)) << "let go";
+    }
+}
+
+TEST(EmuStoreFiles, AProgramEndingWithoutLettingGoIsNoEvidenceThatItsIndexServesAnotherFile)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString file = QDir(folder.path()).filePath(QStringLiteral("registers.db"));
+    const QString index = file + QStringLiteral("-shm");
+    Write(file);
+    Write(index);
+    const struct {
+        const char* name;
+        bool holdsFile;
+    } cases[] = {
+        {"a program holding the file and its index", true},
+        {"a program holding the index alone", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Several programs in turn: the moment the file's lock is gone and the index's is not is
+        // short, each asked in it as often as the system lets.
+        for (int round = 0; round < 5; ++round) {
+            // Locks of the process on the file's shared bytes and the index's byte of its dead
+            // man's switch, as a connection in the log mode holds them; the file's descriptor
+            // first, then as many others as it may open, then the index's.
+            QList<TLockSpec> locks {{index, 128, 1}};
+            if (c.holdsFile)
+                locks.prepend({file, 0x40000002, 510, false, true});
+            TLockHolder holder(locks);
+            ASSERT_TRUE(holder.holding());
+            EXPECT_EQ(EmuStoreFiles::IndexServesAnotherFile(index, file), !c.holdsFile);
+            int evidence = 0;
+            const int asked
+                = holder.end([&] { evidence += EmuStoreFiles::IndexServesAnotherFile(index, file) ? 1 : 0; });
+            EXPECT_GT(asked, 0);
+            EXPECT_EQ(evidence, 0) << "of " << asked << ", round " << round;
+        }
+        EXPECT_FALSE(EmuStoreFiles::IndexServesAnotherFile(index, file)) << "ended";
     }
 }

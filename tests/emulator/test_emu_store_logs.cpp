@@ -3,12 +3,14 @@
 // linked under another name, a refused write named until its cause is gone.
 #include "FaultyDisk.h"
 #include "FileSizeLimit.h"
+#include "LockHolder.h"
 #include "SaleLine.h"
 #include "StoreFiles.h"
 #include "StoreScenario.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuErrors.h"
 #include "emulator/EmuStore.h"
+#include "emulator/EmuStoreLog.h"
 #include "emulator/EmuTesting.h"
 #include "emulator/families/emuFN.h"
 
@@ -119,6 +121,14 @@ public:
         FErrors += FProcess.readAllStandardError();
         EXPECT_EQ(FProcess.exitCode(), 0) << FErrors.toStdString();
         return ended && FProcess.exitStatus() == QProcess::NormalExit && FProcess.exitCode() == 0;
+    }
+    // Ends it at once (as the system ends a program killed), without waiting.
+    void kill() { FProcess.kill(); }
+    // It has ended (what it wrote is read).
+    bool ended()
+    {
+        FOutput += FProcess.readAllStandardOutput();
+        return FProcess.state() == QProcess::NotRunning || FProcess.waitForFinished(0);
     }
     QStringList lines() const { return Lines(FOutput); }
     // What it wrote to its error output (the store's warnings among them), once it ended.
@@ -526,6 +536,52 @@ TEST(EmuStoreLogs, ALogThatIsNotTheFilesOwnIsKeptAsFoundAndNeverApplied)
     }
 }
 
+TEST(EmuStoreLogs, ALogIsJudgedOnlyWhenNoOtherProgramCanWriteItOrTheFileMeanwhile)
+{
+    // Beside a store's file, another database's log (of pages four times as large): another
+    // file's, once the file and the log can be read at one moment.
+    QTemporaryDir folder;
+    const QString file = folder.filePath(QStringLiteral("registers.db"));
+    const QString log = file + QStringLiteral("-wal"), index = file + QStringLiteral("-shm");
+    {
+        ResetEmuWorld(FileWorld(file));
+        TFendrix driver;
+        RegisterFN(driver);
+        ResetEmuWorld();
+    }
+    WriteFile(log,
+        LogOfAnOpenDatabase(folder.filePath(QStringLiteral("notes.db")), 4096,
+            {QStringLiteral("CREATE TABLE notes(text TEXT)"), QStringLiteral("INSERT INTO notes VALUES('a')")}));
+    // The locks another program's connection takes: the file's shared bytes (read while it is
+    // open, written by the last one as it closes), and the index's bytes of its writer and its
+    // checkpointer.
+    const TLockSpec open {file, 0x40000002, 510}, closing {file, 0x40000002, 510, true};
+    const TLockSpec writing {index, 120, 1, true}, checkpointing {index, 121, 1, true};
+    const struct {
+        const char* name;
+        bool indexBeside;
+        QList<TLockSpec> held;
+        EmuStoreLog::TOwner owner;
+    } cases[] = {
+        {"nobody holds the file", true, {}, EmuStoreLog::TOwner::Foreign},
+        {"no index beside the file", false, {}, EmuStoreLog::TOwner::Foreign},
+        {"a program holds the file, idle", true, {open}, EmuStoreLog::TOwner::Foreign},
+        {"a program writes the log", true, {open, writing}, EmuStoreLog::TOwner::Own},
+        {"a program writes the log into the file", true, {open, checkpointing}, EmuStoreLog::TOwner::Own},
+        {"the last program closes the file", true, {closing}, EmuStoreLog::TOwner::Own},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(index);
+        if (c.indexBeside)
+            WriteFile(index, QByteArray(32768, '\0'));
+        const TLockHolder holder(c.held);
+        ASSERT_TRUE(holder.holding());
+        const EmuStoreLog::TVerdict verdict = EmuStoreLog::JudgeBeside(file, log, index);
+        EXPECT_EQ(verdict.owner, c.owner) << verdict.why.toStdString();
+    }
+}
+
 TEST(EmuStoreLogs, AFileRefusedOrFoundDamagedIsKeptWithItsLogExactlyAsFound)
 {
     // Refused at the opening: another program's database with its own log, not yet written
@@ -637,5 +693,72 @@ TEST(EmuStoreLogs, AFileDeletedUnderItsNameButLinkedUnderAnotherIsNamedByAName)
         ResetEmuWorld();
         EXPECT_FALSE(QFileInfo(names[1] + QStringLiteral("-wal")).size() > 0);
         ExpectAllIn({{sold, {}}}, DocumentsOf(names[1]), "the old memory");
+    }
+}
+
+TEST(EmuStoreLogs, AProgramOpeningTheFileNeverSetsAsideTheLogOfAnotherStillUsingIt)
+{
+    enum class TOther {
+        // Writes the log into the file after each receipt: the file's count of commits rises and
+        // the log starts anew at the next commit, between any two readings of them.
+        Checkpointing,
+        // Killed while it sells, with many descriptors open between the file's and the index's:
+        // ending, it holds the index for a while after the file's lock is gone.
+        Killed,
+    };
+    const struct {
+        const char* name;
+        TOther other;
+        // Programs in turn, and the openings beside each (killed: until the system ended it).
+        int programs;
+        int openings;
+    } cases[] = {
+        {"beside a program writing its log into the file after each receipt", TOther::Checkpointing, 1, 400},
+        {"beside programs killed as they sell", TOther::Killed, 12, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir folder;
+        const QString file = folder.filePath(QStringLiteral("registers.db"));
+        const QString stop = folder.filePath(QStringLiteral("stop"));
+        RunClient(file, {QStringLiteral("register")});
+        QList<TAnswered> answered;
+        int openings = 0;
+        for (int program = 0; program < c.programs; ++program) {
+            TClient other(file,
+                c.other == TOther::Checkpointing
+                    ? QStringList {QStringLiteral("checkpointing"), QStringLiteral("sell-through"), stop}
+                    : QStringList {QStringLiteral("crowded"), QStringLiteral("sell"), QStringLiteral("0")});
+            const auto sold = [](const QStringList& lines) { return Count(lines, QStringLiteral("receipt")) >= 2; };
+            ASSERT_TRUE(other.waitFor(sold)) << other.lines().join(QLatin1Char('\n')).toStdString();
+            // This program opens the file again and again while the other holds it (and, killed,
+            // while the system ends it, and once after).
+            const auto open = [&] {
+                const auto store = TEmuStore::openFile(file);
+                EXPECT_TRUE(store->available()) << store->problem().toStdString();
+                ++openings;
+            };
+            if (c.other == TOther::Killed) {
+                other.kill();
+                while (!other.ended())
+                    open();
+                open();
+            } else {
+                for (int n = 0; n < c.openings; ++n)
+                    open();
+                QFile(stop).open(QIODevice::WriteOnly);
+                ASSERT_TRUE(other.finish());
+            }
+            // It never found its file gone or its memory failing.
+            const auto [before, after] = SplitAtFailure(other.lines());
+            EXPECT_TRUE(after.receipts.isEmpty()) << other.lines().join(QLatin1Char('\n')).toStdString();
+            EXPECT_TRUE(other.lines().filter(QStringLiteral("notice")).isEmpty())
+                << other.lines().join(QLatin1Char('\n')).toStdString();
+            answered.append(before);
+        }
+        // No log was set aside, and every receipt each program was told was sold is in the file.
+        EXPECT_EQ(Entries(folder.path(), QStringLiteral("registers.db-wal.kept-*")), QStringList())
+            << openings << " openings";
+        ExpectAllIn(answered, DocumentsOf(file), "the file");
     }
 }

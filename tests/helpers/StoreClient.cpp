@@ -15,11 +15,20 @@
 //                   receipt is open: the receipt is opened again) or "failed <code>" (the
 //                   receipt is begun anew); while the file "<stop file>.pause" exists it makes
 //                   no call, holding the store open, and says "paused" once
+// Before the job, any of these words may stand, each changing how it holds the store:
+//   checkpointing   after each receipt, a connection of its own writes the log into the file
+//                   (the log then starts anew at the next commit)
+//   crowded         it keeps as many descriptors open as it may, the file's (a second one, made
+//                   once the store is open: "crowded <descriptor>") below them all and the
+//                   index's above, so that a run killed leaves go of the file's lock long before
+//                   the index's (the system closes a process's descriptors in their order)
 // The register's notices about its memory are written as "notice <text>" (one line). It exits
 // with 0 when every call succeeded (sell-through: when it stopped on its stop file).
 #include "SaleLine.h"
 #include "driver/Fendrix.h"
 #include "emulator/EmuBackend.h"
+#include "emulator/EmuSql.h"
+#include "emulator/EmuStoreFiles.h"
 #include "emulator/EmuUi.h"
 #include "emulator/EmuWorld.h"
 
@@ -27,7 +36,13 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
+#include <functional>
+#include <sqlite3.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -129,7 +144,7 @@ int SellOne(TFendrix& driver, int n)
     return 0;
 }
 
-bool SellThrough(TFendrix& driver, const QString& stop)
+bool SellThrough(TFendrix& driver, const QString& stop, const std::function<void()>& afterEach)
 {
     int failures = 0;
     const QString pause = stop + QStringLiteral(".pause");
@@ -140,7 +155,9 @@ bool SellThrough(TFendrix& driver, const QString& stop)
             while (QFileInfo::exists(pause) && !QFileInfo::exists(stop))
                 QThread::msleep(5);
         }
-        if (const int code = SellOne(driver, n); code != 0) {
+        const int code = SellOne(driver, n);
+        afterEach();
+        if (code != 0) {
             std::printf("failed %d\n", code);
             std::fflush(stdout);
             std::fprintf(stderr, "(%d) %s\n", code, qPrintable(driver.ResultCodeDescription()));
@@ -168,13 +185,81 @@ bool Documents(TFendrix& driver)
     return true;
 }
 
+// A connection of its own on `file` that writes the whole log into the file when asked (the
+// next commit then starts the log anew).
+class TCheckpointer {
+public:
+    explicit TCheckpointer(const QString& file)
+    {
+        EmuSqlSetUp();
+        if (sqlite3_open_v2(file.toUtf8().constData(), &FDb, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
+            return;
+        sqlite3_busy_timeout(FDb, 1000);
+        // Unsynced, a checkpoint takes microseconds: the log starts anew right after the file's
+        // count of commits rose.
+        sqlite3_exec(FDb, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    }
+    ~TCheckpointer() { sqlite3_close(FDb); }
+    TCheckpointer(const TCheckpointer&) = delete;
+    TCheckpointer& operator=(const TCheckpointer&) = delete;
+    void checkpoint() { sqlite3_wal_checkpoint_v2(FDb, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr); }
+
+private:
+    sqlite3* FDb = nullptr;
+};
+
+// Takes every descriptor the process may open but a few (left for the store), keeping the lowest
+// free; returns it (-1 when none could be taken).
+int Crowd()
+{
+    // Up to 2^18 where the system lets it raise its limit that far, else as many as it may.
+    rlimit limit {};
+    if (getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+        const rlimit wanted {std::max<rlim_t>(limit.rlim_cur, 1 << 18), std::max<rlim_t>(limit.rlim_max, 1 << 18)};
+        if (setrlimit(RLIMIT_NOFILE, &wanted) != 0 && limit.rlim_cur < limit.rlim_max) {
+            limit.rlim_cur = limit.rlim_max;
+            setrlimit(RLIMIT_NOFILE, &limit);
+        }
+    }
+    const int low = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (low < 0)
+        return -1;
+    const rlim_t most = getrlimit(RLIMIT_NOFILE, &limit) == 0 ? limit.rlim_cur : 1024;
+    for (rlim_t n = 0; n + 64 < std::min<rlim_t>(most, 1 << 18); ++n)
+        if (::fcntl(low, F_DUPFD_CLOEXEC, low + 1) < 0)
+            break;
+    return low;
+}
+
+// Gives the store's file, open by now, the descriptor `low` too.
+bool PutFileBelow(const QString& file, int low)
+{
+    const QString held = EmuStoreFiles::HeldName(EmuStoreFiles::FileIdOf(file));
+    if (held.isEmpty())
+        return false;
+    const int fd = held.section(QLatin1Char('/'), -1).toInt();
+    if (::dup3(fd, low, O_CLOEXEC) != low)
+        return false;
+    std::printf("crowded %d\n", low);
+    std::fflush(stdout);
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments();
+    QStringList args = app.arguments();
+    bool checkpointing = false, crowded = false;
+    while (args.size() > 2 && (args[2] == QLatin1String("checkpointing") || args[2] == QLatin1String("crowded"))) {
+        (args[2] == QLatin1String("checkpointing") ? checkpointing : crowded) = true;
+        args.removeAt(2);
+    }
     if (args.size() < 3)
+        return 2;
+    const int low = crowded ? Crowd() : -1;
+    if (crowded && low < 0)
         return 2;
     SetFendrixBackendFactory(CreateEmulatorBackend);
     SetEmuUi(std::make_unique<TPrintedUi>());
@@ -183,6 +268,11 @@ int main(int argc, char** argv)
     config.storeFile = args[1];
     EmuWorld().reset(config);
     TFendrix driver;
+    if (crowded && (driver.FNGetStatus() != 0 || !PutFileBelow(args[1], low)))
+        return 2;
+    std::optional<TCheckpointer> checkpointer;
+    if (checkpointing)
+        checkpointer.emplace(args[1]);
     bool ok = false;
     if (args[2] == QLatin1String("register"))
         ok = Register(driver);
@@ -191,7 +281,10 @@ int main(int argc, char** argv)
     else if (args[2] == QLatin1String("documents"))
         ok = Documents(driver);
     else if (args[2] == QLatin1String("sell-through") && args.size() > 3)
-        ok = SellThrough(driver, args[3]);
+        ok = SellThrough(driver, args[3], [&checkpointer] {
+            if (checkpointer)
+                checkpointer->checkpoint();
+        });
     std::fflush(stdout);
     if (!ok)
         std::fprintf(stderr, "(%d) %s\n", driver.ResultCode(), qPrintable(driver.ResultCodeDescription()));
