@@ -50,22 +50,6 @@ constexpr qsizetype PieceSize(int pageSize)
     return qMax<qsizetype>(64, local - 56);
 }
 
-// The row a statement on a device's documents stands on (device, number, session, ticket, data,
-// check), when it is the device's and its check holds.
-bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
-{
-    const TForm form = FormOf(
-        stmt, {TKind::Text, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, earlierRows);
-    const QString key = stmt.text(0);
-    row.number = stmt.number(1);
-    const qint64 session = stmt.number(2);
-    const qint64 ticket = stmt.number(3);
-    row.ticket = ticket != 0;
-    row.data = stmt.blob(4);
-    return key == device && (ticket == 0 || ticket == 1)
-        && Holds(form, stmt, 5, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
-}
-
 } // namespace
 
 TEmuOutcome TEmuLayout5Tables::makeTables()

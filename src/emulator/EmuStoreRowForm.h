@@ -4,6 +4,7 @@
 // of its values, and how a long record is cut into pieces and joined again.
 #include "emulator/EmuRecordBytes.h"
 #include "emulator/EmuSql.h"
+#include "emulator/EmuStoreTables.h"
 
 #include <QByteArray>
 #include <QList>
@@ -144,6 +145,22 @@ inline TForm FormOf(const TEmuStatement& row, std::initializer_list<TKind> kinds
 inline bool Holds(TForm form, const TEmuStatement& row, int column, const std::function<qint64()>& check)
 {
     return form == TForm::Earlier || (form == TForm::Checked && row.number(column) == check());
+}
+
+// The row a statement on a device's documents stands on (device, number, session, ticket, data,
+// check), when it is the device's and its check holds.
+inline bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
+{
+    const TForm form = FormOf(
+        stmt, {TKind::Text, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, earlierRows);
+    const QString key = stmt.text(0);
+    row.number = stmt.number(1);
+    const qint64 session = stmt.number(2);
+    const qint64 ticket = stmt.number(3);
+    row.ticket = ticket != 0;
+    row.data = stmt.blob(4);
+    return key == device && (ticket == 0 || ticket == 1)
+        && Holds(form, stmt, 5, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
 }
 
 // ---- How a record is kept ----

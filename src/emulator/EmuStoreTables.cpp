@@ -71,21 +71,11 @@ constexpr qsizetype PieceSize(int pageSize) { return qsizetype(pageSize) - 75; }
 
 const char* const Tables[] = {"device_ids", "family_ids", "devices", "records", "rows", "documents", "identity"};
 
-// The row a statement on a device's documents stands on (device, number, session, ticket, data,
-// check), when it is the device's and its check holds.
-bool DocumentOf(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
+// A document's row as DocumentOf reads it, counted.
+bool ReadDocumentRow(const QString& device, const TEmuStatement& stmt, bool earlierRows, TEmuDocumentRow& row)
 {
     ++DocumentRowsRead;
-    const TForm form = FormOf(
-        stmt, {TKind::Text, TKind::Number, TKind::Number, TKind::Number, TKind::Blob, TKind::Number}, earlierRows);
-    const QString key = stmt.text(0);
-    row.number = stmt.number(1);
-    const qint64 session = stmt.number(2);
-    const qint64 ticket = stmt.number(3);
-    row.ticket = ticket != 0;
-    row.data = stmt.blob(4);
-    return key == device && (ticket == 0 || ticket == 1)
-        && Holds(form, stmt, 5, [&] { return DocumentCheck(device, row.number, session, row.ticket, row.data); });
+    return DocumentOf(device, stmt, earlierRows, row);
 }
 
 } // namespace
@@ -823,7 +813,7 @@ TEmuOutcome TEmuStoreTables::documentRow(const QString& device, const char* sql,
         if (row && byRowid)
             rowid = stmt.number(0);
         else if (row)
-            whole = DocumentOf(device, stmt, FEarlierRows, *row);
+            whole = ReadDocumentRow(device, stmt, FEarlierRows, *row);
         found = true;
         return false;
     });
@@ -831,7 +821,7 @@ TEmuOutcome TEmuStoreTables::documentRow(const QString& device, const char* sql,
         found = false;
         read = each("SELECT device, number, session, ticket, data, crc FROM documents WHERE rowid=?1", {rowid},
             [&](const TEmuStatement& stmt) {
-                whole = DocumentOf(device, stmt, FEarlierRows, *row);
+                whole = ReadDocumentRow(device, stmt, FEarlierRows, *row);
                 found = true;
                 return false;
             });
@@ -864,7 +854,7 @@ TEmuOutcome TEmuStoreTables::rewriteDocument(const QString& device, qint64 numbe
     bool found = false;
     bool whole = true;
     const auto take = [&](const TEmuStatement& stmt) {
-        whole = DocumentOf(device, stmt, FEarlierRows, row) && row.number == number;
+        whole = ReadDocumentRow(device, stmt, FEarlierRows, row) && row.number == number;
         session = stmt.number(2);
         found = true;
     };
